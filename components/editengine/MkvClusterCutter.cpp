@@ -1,4 +1,5 @@
 #include "MkvClusterCutter.h"
+#include "MkvCut.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,106 +22,14 @@
 
 namespace editengine {
 
-namespace {
+namespace mkvcut {
 
 using namespace ebml;
-
-constexpr int64_t kTolerance = 10000;          // 1 ms: timestamps rounded by their time base
-constexpr int64_t kStatedSlack = 50000000;     // a stated length this far past the data: cut off
-constexpr int64_t kCopyChunk = int64_t(32) << 20;  // bytes the kernel copies between cancel checks
 
 WriteResult NotHere(const QString& why)
 {
     return WriteResult {E_NOTIMPL, why, QString()};
 }
-
-// A piece of the output: bytes made here, or a run of the source.
-struct Piece {
-    QByteArray bytes;
-    int64_t from = -1, size = 0;
-    int64_t Size() const { return from < 0 ? int64_t(bytes.size()) : size; }
-};
-
-class CMkvCut {
-public:
-    CMkvCut(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, MkvProbe probe)
-        : m_job(job), m_clip(job.clips.front()), m_path(job.clips.front().source), m_cancel(cancel), m_progress(progress),
-          m_probeAlways(probe == MkvProbe::Always)
-    {
-    }
-    CMkvCut(const CMkvCut&) = delete;
-    CMkvCut& operator=(const CMkvCut&) = delete;
-    ~CMkvCut() { JoinOpener(); }
-
-    WriteResult Run();
-
-private:
-    bool Refuse(const QString& why)
-    {
-        m_why = why;
-        return false;
-    }
-    bool Damaged(int64_t at) { return Refuse(QStringLiteral("its structure cannot be read at byte %1").arg(at)); }
-
-    // The demuxer's open runs beside the structure read; its probe, which decodes the first
-    // pictures, only where the structure leaves open what the cut needs.
-    void StartOpener();
-    void JoinOpener();
-    bool Probe();
-    std::optional<int64_t> OriginOfBlocks() const;
-    int64_t FrameLength(const AVStream* st);
-
-    // What the cut keeps.
-    bool Plan(std::vector<Piece>& pieces);
-    void Forget();
-    bool MapStreams();
-    bool Decide();
-    std::optional<size_t> KeyToCutOn(int64_t start);
-    bool Settle(size_t key, int64_t dataEnd);
-    bool IsLeadKey(const MkvBlock& b);
-    int64_t DurationOf(const MkvBlock& b);
-
-    // The output.
-    struct OutCluster {
-        std::vector<Piece> parts;
-        int64_t size = 0;                               // whole element
-        std::vector<std::pair<int64_t, int64_t>> cues;  // output ticks, offset in the cluster's data
-    };
-    bool Lay(std::vector<Piece>& pieces);
-    bool LayClusters(std::vector<OutCluster>& clusters);
-    QByteArray InfoElement() const;
-    QByteArray TracksElement() const;
-    std::optional<QByteArray> ChaptersElement();
-    QByteArray TagsElement() const;
-    WriteResult Write(const std::vector<Piece>& pieces);
-    HRESULT CopyRange(int out, int64_t from, int64_t size, QString* why);
-    HRESULT WriteBytes(int out, const char* data, int64_t size, QString* why);
-
-    const OutputJob& m_job;
-    const ClipJob& m_clip;
-    const QString m_path;
-    const std::atomic<bool>& m_cancel;
-    const ProgressFn& m_progress;
-    const bool m_probeAlways;
-    QString m_why;
-
-    CMkvStructure m_file;
-    bool m_kernelCopies = true;
-
-    // Written by the opener thread until JoinOpener, read by the job's thread after it.
-    ff::Source m_src;
-    ff::Error m_openError;
-    bool m_opened = false;
-    std::thread m_opener;
-    bool m_probed = false;
-    bool m_guessed = false;      // a frame length came from the demuxer before its probe
-
-    int m_lead = -1;             // track leading the cut
-    int64_t m_keyTime = 0;       // its media time
-    int64_t m_end = 0;           // media time where the kept pictures end
-    int64_t m_shift = 0;         // output ticks = source ticks - shift
-    int64_t m_outEnd = 0;        // output ticks where the last kept block ends
-};
 
 void CMkvCut::StartOpener()
 {
@@ -480,155 +389,6 @@ bool CMkvCut::Settle(size_t key, int64_t dataEnd)
     return true;
 }
 
-QByteArray CMkvCut::InfoElement() const
-{
-    CWriter body;
-    const int64_t base = m_file.infoEl->pos;
-    CChildren kids(m_file.info, m_file.infoEl->Data() - base, m_file.info.size());
-    for (Element e; kids.Next(e);)
-        if (e.id != kDuration && e.id != kSegmentUid && e.id != kPrevUid && e.id != kNextUid && e.id != kCrc32 && e.id != kVoid)
-            body.Raw(kids.Whole(e));
-    body.Float(kDuration, double(m_outEnd));
-    CWriter w;
-    w.Master(kInfo, body.Bytes());
-    return w.Bytes();
-}
-
-QByteArray CMkvCut::TracksElement() const
-{
-    if (std::all_of(m_file.tracks.begin(), m_file.tracks.end(), [](const MkvTrack& t) { return t.kept; }))
-        return m_file.tracksElement;
-    CWriter body;
-    for (const MkvTrack& t : m_file.tracks)
-        if (t.kept)
-            body.Raw(t.entry);
-    CWriter w;
-    w.Master(kTracks, body.Bytes());
-    return w.Bytes();
-}
-
-// The chapters within the kept time, moved to where it begins in the output; none when the
-// source has none. Nothing (no value) for chapters the cut cannot carry.
-std::optional<QByteArray> CMkvCut::ChaptersElement()
-{
-    if (!m_file.chaptersEl)
-        return QByteArray();
-    CChildren editions(m_file.chapters, m_file.chaptersEl->Data() - m_file.chaptersEl->pos, m_file.chapters.size());
-    CWriter out;
-    int count = 0;
-    for (Element ed; editions.Next(ed);) {
-        if (ed.id != kEditionEntry)
-            continue;
-        if (++count > 1) {
-            m_why = QStringLiteral("it has several chapter editions");
-            return std::nullopt;
-        }
-        CWriter edition;
-        CChildren atoms(m_file.chapters, ed.Data(), ed.End());
-        for (Element a; atoms.Next(a);) {
-            if (a.id != kChapterAtom) {
-                edition.Raw(atoms.Whole(a));
-                continue;
-            }
-            int64_t from = -1, to = -1;
-            CWriter rest;
-            CChildren kids(m_file.chapters, a.Data(), a.End());
-            for (Element k; kids.Next(k);) {
-                if (k.id == kChapterTimeStart)
-                    from = int64_t(ReadUint(kids.DataOf(k), size_t(k.size)));
-                else if (k.id == kChapterTimeEnd)
-                    to = int64_t(ReadUint(kids.DataOf(k), size_t(k.size)));
-                else if (k.id == kChapterAtom) {
-                    m_why = QStringLiteral("it has nested chapters");
-                    return std::nullopt;
-                } else
-                    rest.Raw(kids.Whole(k));
-            }
-            if (from < 0 || to < 0) {
-                m_why = QStringLiteral("a chapter states no end");
-                return std::nullopt;
-            }
-            const int64_t start = std::max(from / 100 - m_src.origin, m_keyTime);
-            const int64_t end = std::min(to / 100 - m_src.origin, m_end);
-            if (end <= start)
-                continue;
-            CWriter atom;
-            atom.Uint(kChapterTimeStart, uint64_t(start - m_keyTime) * 100);
-            atom.Uint(kChapterTimeEnd, uint64_t(end - m_keyTime) * 100);
-            atom.Raw(rest.Bytes());
-            edition.Master(kChapterAtom, atom.Bytes());
-        }
-        out.Master(kEditionEntry, edition.Bytes());
-    }
-    if (editions.Damaged()) {
-        m_why = QStringLiteral("its chapters cannot be read");
-        return std::nullopt;
-    }
-    CWriter w;
-    w.Master(kChapters, out.Bytes());
-    return w.Bytes();
-}
-
-// The source's tags without those of dropped tracks, each track's length as long as its part.
-QByteArray CMkvCut::TagsElement() const
-{
-    if (!m_file.tagsEl)
-        return QByteArray();
-    CChildren tags(m_file.tags, m_file.tagsEl->Data() - m_file.tagsEl->pos, m_file.tags.size());
-    CWriter out;
-    for (Element tag; tags.Next(tag);) {
-        if (tag.id != kTag)
-            continue;
-        const MkvTrack* target = nullptr;
-        bool dropped = false;
-        CWriter body;
-        CChildren kids(m_file.tags, tag.Data(), tag.End());
-        for (Element k; kids.Next(k);) {
-            if (k.id == kTargets) {
-                CChildren targets(m_file.tags, k.Data(), k.End());
-                for (Element t; targets.Next(t);)
-                    if (t.id == kTagTrackUid) {
-                        const uint64_t uid = ReadUint(targets.DataOf(t), size_t(t.size));
-                        for (const MkvTrack& track : m_file.tracks)
-                            if (track.uid == uid) {
-                                target = &track;
-                                dropped = dropped || !track.kept;
-                            }
-                    }
-            }
-            if (k.id != kSimpleTag || !target || target->outEnd < 0) {
-                body.Raw(kids.Whole(k));
-                continue;
-            }
-            CChildren simple(m_file.tags, k.Data(), k.End());
-            bool isDuration = false;
-            for (Element s; simple.Next(s);)
-                if (s.id == kTagName)
-                    isDuration = QByteArray(reinterpret_cast<const char*>(simple.DataOf(s)), qsizetype(s.size)).startsWith("DURATION");
-            if (!isDuration) {
-                body.Raw(kids.Whole(k));
-                continue;
-            }
-            const double seconds = double(target->outEnd) * double(m_file.scale) / 1e9;
-            const int hours = int(seconds / 3600), minutes = int(seconds / 60) % 60;
-            const QByteArray text = QStringLiteral("%1:%2:%3")
-                                        .arg(hours, 2, 10, QChar(u'0'))
-                                        .arg(minutes, 2, 10, QChar(u'0'))
-                                        .arg(seconds - hours * 3600 - minutes * 60, 12, 'f', 9, QChar(u'0'))
-                                        .toLatin1();
-            CWriter st;
-            st.Binary(kTagName, QByteArrayLiteral("DURATION"));
-            st.Binary(kTagString, text);
-            body.Master(kSimpleTag, st.Bytes());
-        }
-        if (!dropped)
-            out.Master(kTag, body.Bytes());
-    }
-    CWriter w;
-    w.Master(kTags, out.Bytes());
-    return w.Bytes();
-}
-
 // The output's clusters: their kept blocks as runs of the source, or rewritten where their
 // time stamp cannot move with them; also the length and each track's end.
 bool CMkvCut::LayClusters(std::vector<OutCluster>& clusters)
@@ -866,7 +626,7 @@ WriteResult CMkvCut::Write(const std::vector<Piece>& pieces)
 WriteResult CMkvCut::Run()
 {
     if (!m_file.Open(m_path))
-        return NotHere(QString());
+        return mkvcut::NotHere(QString());
     auto refused = [&] {
         return NotHere(QStringLiteral("the clusters of %1 are not copied: %2").arg(m_path, m_why));
     };
@@ -894,16 +654,16 @@ WriteResult CMkvCut::Run()
     return Write(pieces);
 }
 
-} // namespace
+} // namespace mkvcut
 
 WriteResult CutMkvClusters(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, MkvProbe probe)
 {
     if (job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty() || job.accuracy != 0)
-        return NotHere(QString());
+        return mkvcut::NotHere(QString());
     for (const ClipJob& clip : job.clips)
         if (clip.stop <= clip.start || clip.start < 0 || !QFileInfo(clip.source).isFile() || IsSameFile(clip.source, job.path))
-            return NotHere(QString());  // the stream-copy writer names the fault
-    return CMkvCut(job, cancel, progress, probe).Run();
+            return mkvcut::NotHere(QString());  // the stream-copy writer names the fault
+    return mkvcut::CMkvCut(job, cancel, progress, probe).Run();
 }
 
 } // namespace editengine

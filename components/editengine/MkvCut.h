@@ -1,0 +1,111 @@
+#pragma once
+// The Matroska cluster cut's own state, shared by its files: the cut itself
+// (MkvClusterCutter.cpp) and the elements written around the copied clusters (MkvCutElements.cpp).
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "MkvClusterCutter.h"
+#include "MkvStructure.h"
+#include "platform/ffmpeg/MediaIO.h"
+
+namespace editengine::mkvcut {
+
+constexpr int64_t kTolerance = 10000;          // 1 ms: timestamps rounded by their time base
+constexpr int64_t kStatedSlack = 50000000;     // a stated length this far past the data: cut off
+constexpr int64_t kCopyChunk = int64_t(32) << 20;  // bytes the kernel copies between cancel checks
+
+// A piece of the output: bytes made here, or a run of the source.
+struct Piece {
+    QByteArray bytes;
+    int64_t from = -1, size = 0;
+    int64_t Size() const { return from < 0 ? int64_t(bytes.size()) : size; }
+};
+
+class CMkvCut {
+public:
+    CMkvCut(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, MkvProbe probe)
+        : m_job(job), m_clip(job.clips.front()), m_path(job.clips.front().source), m_cancel(cancel), m_progress(progress),
+          m_probeAlways(probe == MkvProbe::Always)
+    {
+    }
+    CMkvCut(const CMkvCut&) = delete;
+    CMkvCut& operator=(const CMkvCut&) = delete;
+    ~CMkvCut() { JoinOpener(); }
+
+    WriteResult Run();
+
+private:
+    bool Refuse(const QString& why)
+    {
+        m_why = why;
+        return false;
+    }
+    bool Damaged(int64_t at) { return Refuse(QStringLiteral("its structure cannot be read at byte %1").arg(at)); }
+
+    // The demuxer's open runs beside the structure read; its probe, which decodes the first
+    // pictures, only where the structure leaves open what the cut needs.
+    void StartOpener();
+    void JoinOpener();
+    bool Probe();
+    std::optional<int64_t> OriginOfBlocks() const;
+    int64_t FrameLength(const AVStream* st);
+
+    // What the cut keeps.
+    bool Plan(std::vector<Piece>& pieces);
+    void Forget();
+    bool MapStreams();
+    bool Decide();
+    std::optional<size_t> KeyToCutOn(int64_t start);
+    bool Settle(size_t key, int64_t dataEnd);
+    bool IsLeadKey(const MkvBlock& b);
+    int64_t DurationOf(const MkvBlock& b);
+
+    // The output.
+    struct OutCluster {
+        std::vector<Piece> parts;
+        int64_t size = 0;                               // whole element
+        std::vector<std::pair<int64_t, int64_t>> cues;  // output ticks, offset in the cluster's data
+    };
+    bool Lay(std::vector<Piece>& pieces);
+    bool LayClusters(std::vector<OutCluster>& clusters);
+    QByteArray InfoElement() const;
+    QByteArray TracksElement() const;
+    std::optional<QByteArray> ChaptersElement();
+    QByteArray TagsElement() const;
+    WriteResult Write(const std::vector<Piece>& pieces);
+    HRESULT CopyRange(int out, int64_t from, int64_t size, QString* why);
+    HRESULT WriteBytes(int out, const char* data, int64_t size, QString* why);
+
+    const OutputJob& m_job;
+    const ClipJob& m_clip;
+    const QString m_path;
+    const std::atomic<bool>& m_cancel;
+    const ProgressFn& m_progress;
+    const bool m_probeAlways;
+    QString m_why;
+
+    CMkvStructure m_file;
+    bool m_kernelCopies = true;
+
+    // Written by the opener thread until JoinOpener, read by the job's thread after it.
+    ff::Source m_src;
+    ff::Error m_openError;
+    bool m_opened = false;
+    std::thread m_opener;
+    bool m_probed = false;
+    bool m_guessed = false;      // a frame length came from the demuxer before its probe
+
+    int m_lead = -1;             // track leading the cut
+    int64_t m_keyTime = 0;       // its media time
+    int64_t m_end = 0;           // media time where the kept pictures end
+    int64_t m_shift = 0;         // output ticks = source ticks - shift
+    int64_t m_outEnd = 0;        // output ticks where the last kept block ends
+};
+
+} // namespace editengine::mkvcut
