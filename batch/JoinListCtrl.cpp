@@ -289,21 +289,16 @@ void CJoinListCtrl::DeleteAll()
     m_nDragRow = m_nPressRow = -1;
 }
 
-void CJoinListCtrl::DeleteSelected()
+bool CJoinListCtrl::DeleteSelected()
 {
-    if (m_pModel->SelectedCount() > 0) {
+    const bool any = m_pModel->SelectedCount() > 0;
+    if (any) {
         // The table is filled again in one pass, which costs the same for one row as for many.
         m_pModel->RemoveSelected();
         Refill();
     }
     Post(JLCC_ROWS_DELETED, 0);
     update();
-}
-
-bool CJoinListCtrl::DeleteSelectedRows()
-{
-    const bool any = m_pModel->SelectedCount() > 0;
-    DeleteSelected();
     return any;
 }
 
@@ -413,7 +408,7 @@ BOOL CJoinListCtrl::PreTranslateMessage(MSG* pMsg)
             return TRUE;
         }
         if (vk == VK_DELETE) {
-            Edited(DeleteSelectedRows());
+            Edited(DeleteSelected());
             return TRUE;
         }
         if (vk == VK_INSERT) {
@@ -530,7 +525,7 @@ BOOL CJoinListCtrl::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (LOWORD(wParam)) {
     case ID_JL_ADD_FILE: Post(JLCC_ADD_FILES, 0); return TRUE;
     case ID_JL_SET_OUTPUT: Post(JLCC_SET_OUTPUT, 0); return TRUE;
-    case ID_JL_DELETE: Edited(DeleteSelectedRows()); return TRUE;
+    case ID_JL_DELETE: Edited(DeleteSelected()); return TRUE;
     case ID_JL_CLEAR: Edited(ClearList() == IDYES); return TRUE;
     case ID_JL_START: Post(JLCC_START, 0); return TRUE;
     case ID_JL_SELECT_ALL: Post(JLCC_SELECT_ALL, 0); return TRUE;

@@ -98,8 +98,8 @@ public:
     // Reads the side file's kind itself.
     int AddRow(const CMediaTypeChecker& analysis, bool select);
     void DeleteAll();
-    // Deletes the selected rows and posts JLCC_ROWS_DELETED.
-    void DeleteSelected();
+    // Deletes the selected rows and posts JLCC_ROWS_DELETED; true when a row went.
+    bool DeleteSelected();
     // Asks first; IDYES when the rows were deleted, IDNO otherwise.
     int ClearList();
     // Move the first selected row by one; true when a row moved.
@@ -139,8 +139,6 @@ protected:
     QColor RowBackColor(int row) const override;
 
 private:
-    // DeleteSelected; true when a row went.
-    bool DeleteSelectedRows();
     // Posts JLCC_EDITED when the list's own gesture changed the rows.
     void Edited(bool changed);
     void FillRow(int row);
