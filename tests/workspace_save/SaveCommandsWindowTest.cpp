@@ -24,6 +24,7 @@
 #include "app/ViewMenuCommands.h"
 #include "batch/TaskListDialog.h"
 #include "components/editengine/EditEngine.h"
+#include "saving/EngineConnection.h"
 #include "components/editengine/EditEngineIds.h"
 #include "components/editengine/EditEngineRegistration.h"
 #include "core/ComponentFactory.h"
@@ -547,13 +548,14 @@ TEST_F(SaveCommandsWindow, ClosingDuringASaveGoesWhenTheRunEndsWithoutHoldingThe
     ASSERT_TRUE(mainroad::StartProgram(*s_home));
     OpenAndMark(kMp4);
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    QSignalSpy released(&Parts()->Session(), &CPreviewSession::released);
+    QSignalSpy started(Parts()->Engine(), &engine::CEngineConnection::started);
     saveAnswer = out.filePath(QStringLiteral("closing.mp4"));
     ClickButton(IDC_SAVE_BUTTON);
     engine::CSaveRun* run = Parts()->SaveRun();
     ASSERT_TRUE(run && run->IsRunning()) << boxes.join(QLatin1Char('|')).toStdString();
-    // The engine starts once the preview has let go of the source: the close comes right after.
-    ASSERT_TRUE(!released.isEmpty() || released.wait(10000));
+    // The close comes once the engine runs (after the preview let go of the source): only a
+    // running engine has a slow stop to wait for.
+    ASSERT_TRUE(!started.isEmpty() || started.wait(10000));
     QSignalSpy runEnded(run, &engine::CSaveRun::finished);
 
     yesNoAnswer = IDNO;  // the project's changes are not saved
