@@ -64,6 +64,8 @@ void CDialogSplitByTimeSizeParts::CreateFileList()
 {
     m_List.Create(this, QRect(446, 40, 185, 258), IDC_SPLIT_LIST);
     m_List.InsertColumn(0, QStringLiteral("file name"), 185);
+    // A path too long for the column loses its folders, not its file name.
+    m_List.SetEllipsisMode(1);
     m_List.installEventFilter(this);
     // The window's dark colours, not a list control's white.
     m_List.SetBkColor(0x262626);

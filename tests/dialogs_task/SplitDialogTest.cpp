@@ -534,4 +534,25 @@ TEST_F(SplitDialogFixture, TheFileListIsDarkLikeTheWindow)
     EXPECT_LT(empty.lightness(), 80) << empty.name().toStdString();
 }
 
+TEST_F(SplitDialogFixture, ALongPathShowsItsFileNameWithTheFoldersCut)
+{
+    // Two files whose paths differ only in their names: where the row is cut at its right edge
+    // both rows look alike; cut before the folders, each shows its own name.
+    Open();
+    const QString folders = QStringLiteral("/m/") + QString(60, u'f') + QStringLiteral("/") + QString(60, u'g') + u'/';
+    AddAndWait({folders + QStringLiteral("a.mp4"), folders + QStringLiteral("w.mp4")});
+    auto* list = static_cast<CListCtrl*>(dialog->GetDlgItem(IDC_SPLIT_LIST));
+    ASSERT_EQ(list->GetItemCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        list->SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    const QImage picture = list->grab().toImage();
+    const QRect first = list->GetItemRect(0), second = list->GetItemRect(1);
+    ASSERT_EQ(first.size(), second.size());
+    int differing = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            differing += picture.pixel(first.topLeft() + QPoint(x, y)) != picture.pixel(second.topLeft() + QPoint(x, y));
+    EXPECT_GT(differing, 0) << "the two rows show the same text";
+}
+
 } // namespace
