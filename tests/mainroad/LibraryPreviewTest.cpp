@@ -420,7 +420,13 @@ TEST_F(LibraryPreviewTest, ANewTileGivenADeletedTilesIdPreviewsFromItsBeginning)
     ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 2; }, 20000));
     ASSERT_TRUE(Shows(next, 0)) << PreviewFrame();
     EXPECT_EQ(Preview().GetPreviewedItemId(), freed) << "the new tile took the deleted one's id";
-    QTest::qWait(200);
+    // A seek left over from the deleted tile would be among the commands asked so far.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            const CMpegPlayerAdv* player = Preview().Player();
+            return player && player->LastSettled() >= player->LastAsked();
+        },
+        10000));
     EXPECT_EQ(PreviewFrame(), 0);
     EXPECT_EQ(Preview().GetPositionSlider()->GetPos(), 0);
 }
