@@ -43,6 +43,7 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
+#include "ViewControlSet.h"
 #include "PreferencePagesLink.h"
 #include "ViewSettings.h"
 #include "WorkspaceSettings.h"
@@ -142,23 +143,16 @@ public:
     // The file named on the command line, opened once the start-up is over.
     void OpenCommandLineFile();
     void SwitchResourcesByMode();
-    void LoadButtonBitmaps();
-    void CreateFonts();
-    void TranslateControls();
     void ApplyLanguage() override;
-    void LayoutInfoLabels();
     void ShowSaveButton(int choice) override;
     void ShowCutOutButton(int choice);
-    void SetInfoTextColor(COLORREF color);
     void RecalcLayout() override;
     // The view's own door to its controls; the other concerns get theirs typed, below.
-    CWnd* GetControl(int id) const;
-    std::vector<int> GetControlIds() const;
+    CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
+    CViewControlSet& ControlSet() { return m_ControlSet; }
     // Each concern's controls, typed; handed to the parts once both exist.
     WorkspaceControls ConcernControls() const;
-    // The ids of the controls whose parts are not built yet: placed, and kept hidden.
-    static const std::vector<int>& LaterControlIds();
-    IQVLSliderCtrl* GetSlider() const override { return m_pSlider.Get(); }
+    IQVLSliderCtrl* GetSlider() const override { return m_ControlSet.Slider(); }
     void FocusView() override { setFocus(Qt::OtherFocusReason); }
     CWnd* DialogOwner() override { return this; }
 
@@ -399,12 +393,12 @@ public:
 
     // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
     CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
-    QWidget* GetSliderWindow() const override { return m_pSliderWnd; }
+    QWidget* GetSliderWindow() const override { return m_ControlSet.SliderWindow(); }
 
     // ---- The transport's and the navigation's part (CViewNavigationHost) ----
     // A position of the player: reaches the readout while the map stands.
     void NotifyMapPosition(int64_t time);
-    CSimpleSlider* GetVolumeSlider() const override { return m_pVolumeSlider.get(); }
+    CSimpleSlider* GetVolumeSlider() const override { return m_ControlSet.Volume().get(); }
 
 
     CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
@@ -550,12 +544,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    void CreateTemplateControls();
     // What the options give the preview's overlay now.
     void ApplySubtitleStyle() override;
-    void CreateOwnControls();
-    void StyleControls();
-    void CreateSlider();
     void BuildPopupMenus();
     void InitSliderContextMenu();
     void RunCommand(UINT id) { m_Commands.Run(id); }
@@ -570,8 +560,8 @@ private:
     void OpenButtonMenu(QMenu* menu, int buttonId);
     // The close path after the library's waiter has ended: the run's stop, then the close.
     void CloseAfterLibrary(std::function<void()> close);
-    void ShowButtonById(int id, bool show);
-    void EnableButtonById(int id, bool enable);
+    void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
+    void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
     void TranslateAccelerator(MSG* pMsg, bool* handled);
 
     QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
@@ -592,13 +582,8 @@ private:
                                       top->setVisible(show);
                               }};
     CCommandTable m_Commands;
-    std::map<int, QPointer<CWnd>> m_Controls;   // every child control by id
-    std::vector<std::unique_ptr<CWnd>> m_OwnedControls;
-    ComPtr<IQVLSliderCtrl> m_pSlider;
-    QPointer<QWidget> m_pSliderWnd;
-    std::unique_ptr<CSimpleSlider> m_pVolumeSlider;
-    std::unique_ptr<CFixedTicksSlider> m_pStepSlider;
-    CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_pVolumeSlider, m_pStepSlider,
+    CViewControlSet m_ControlSet {*this, *this};
+    CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_ControlSet.Volume(), m_ControlSet.Step(),
                                           [this](int64_t time) { NotifyMapPosition(time); }};
     int m_nPanelBottom = 0;
     std::unique_ptr<CPreferencesDialog> m_pPreferences;
@@ -607,7 +592,7 @@ private:
     std::unique_ptr<QMenu> m_pCutOutMenu;      // 535
     std::unique_ptr<QMenu> m_pMarkerModeMenu;  // 556
     std::unique_ptr<QMenu> m_pSliderMenu;      // 173
-    CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_pSliderWnd, m_pSliderMenu};
+    CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_pSliderMenu};
     std::vector<std::pair<QPointer<CWnd>, bool>> m_SavedControlStates;  // the modal lock
 
     FileCaps m_FileCaps;
@@ -649,7 +634,6 @@ private:
     bool m_bLargeInterface = false;
     bool m_bPlaying = false;
     bool m_bCursorHidden = false;
-    COLORREF m_crInfoText = 0x7E7E7E;
 
     // Options, tools, layout.
     CWorkspaceSettings m_Options{&g_SettingsStore};   // the options and the store they are kept in

@@ -152,8 +152,8 @@ void CVantorelAppView::FinishClose()
     m_fnShellPrepareToClose();
     // A join still going ends here (bounded); its window goes with the program.
     m_pJoinWindows->StopForClose();
-    if (m_pSlider)
-        m_pSlider->EnableControl(FALSE);
+    if (GetSlider())
+        GetSlider()->EnableControl(FALSE);
     for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})
         KillTimer(id);
 }

@@ -174,7 +174,8 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
             font = ProgramFont(QStringLiteral("Verdana"), (language.contains(QLatin1String("CHINESE")) ? 12 : 9) * k, QFont::Bold);
         }
         p.setFont(font);
-        p.setPen(QColor(GetRValue(m_crInfoText), GetGValue(m_crInfoText), GetBValue(m_crInfoText)));
+        const COLORREF info = m_ControlSet.InfoTextColor();
+        p.setPen(QColor(GetRValue(info), GetGValue(info), GetBValue(info)));
         const int ascent = p.fontMetrics().ascent();
         auto caption = [&](int y, const char* key, const char* english) {
             p.drawText(QPoint(10, y + ascent), Lang(key, english));

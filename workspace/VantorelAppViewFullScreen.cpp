@@ -68,8 +68,8 @@ void CVantorelAppView::EnterFullScreen()
     for (int id : kStripControls)
         strip.push_back(GetControl(id));
     strip.push_back(GetControl(m_bPlaying ? IDC_PAUSE_BUTTON : IDC_PLAY_BUTTON));
-    strip.push_back(m_pVolumeSlider.get());
-    strip.push_back(m_pStepSlider.get());
+    strip.push_back(m_ControlSet.Volume().get());
+    strip.push_back(m_ControlSet.Step().get());
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
     EnableEditControls(!m_bPreviewProject);

@@ -23,7 +23,7 @@ int CVantorelAppView::UpperAreaHeight(int lowest, int bar) const
     if (!m_bTimelineExpanded)
         return std::max(lowest - bar - 1, kMinUpperAreaHeight);
     // The timeline never gets less than the height its rows need.
-    const int needed = m_pSlider ? m_pSlider->GetRequiredHeight() : 0;
+    const int needed = GetSlider() ? GetSlider()->GetRequiredHeight() : 0;
     return std::max(std::min(m_Settings.MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
 }
 
@@ -90,8 +90,8 @@ void CVantorelAppView::SetTimelineExpanded(bool expanded)
     EnableEditControls(expanded && !m_bPreviewProject);
     // The zoom goes with the timeline it zooms.
     ShowButtonById(IDC_ZOOM_BUTTON, expanded);
-    if (m_pStepSlider)
-        m_pStepSlider->setVisible(expanded);
+    if (m_ControlSet.Step())
+        m_ControlSet.Step()->setVisible(expanded);
     if (!expanded)
         ShowSliderInfoWindow(false);
     RecalcLayout();
@@ -191,7 +191,7 @@ int CVantorelAppView::LayoutInputColumn()
         GetControl(IDC_INPUT_BUTTON)->move(0, 0);
     if (GetControl(IDC_OUTPUT_BUTTON))
         GetControl(IDC_OUTPUT_BUTTON)->move(0, ControlSize(IDC_INPUT_BUTTON).height() + 160 * Scale());
-    LayoutInfoLabels();
+    m_ControlSet.LayoutInfoLabels(Scale());
     return column;
 }
 
@@ -341,10 +341,10 @@ void CVantorelAppView::LayoutVideoArea(int T, int L, int left, int right)
         shot->move(right - 2 - shot->width(), rowTop + (P - shot->height()) / 2);
         if (CWnd* browse = GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON)) {
             browse->move(shot->x() - 2 - browse->width(), rowTop + (P - browse->height()) / 2);
-            if (m_pVolumeSlider) {
-                m_pVolumeSlider->move(browse->x() - (100 * k + 16), rowTop + (P - m_pVolumeSlider->height()) / 2);
+            if (m_ControlSet.Volume()) {
+                m_ControlSet.Volume()->move(browse->x() - (100 * k + 16), rowTop + (P - m_ControlSet.Volume()->height()) / 2);
                 if (CWnd* mute = GetControl(IDC_MUTE_BUTTON))
-                    mute->move(m_pVolumeSlider->x() - mute->width(), rowTop + (P - mute->height()) / 2);
+                    mute->move(m_ControlSet.Volume()->x() - mute->width(), rowTop + (P - mute->height()) / 2);
             }
         }
     }
@@ -389,8 +389,8 @@ void CVantorelAppView::LayoutStrip(int top)
             GetControl(IDC_PAUSE_BUTTON)->move(b->pos());
         gx += b->width();
     }
-    if (m_pVolumeSlider)
-        m_pVolumeSlider->resize(108 * k, m_pVolumeSlider->height());
+    if (m_ControlSet.Volume())
+        m_ControlSet.Volume()->resize(108 * k, m_ControlSet.Volume()->height());
     if (!m_bFullScreen)
         return;
     // The strip: the right end of the transport row, the bar, the timeline, the editing row.
@@ -398,9 +398,9 @@ void CVantorelAppView::LayoutStrip(int top)
         shot->move(right - 2 - shot->width(), top + (P - shot->height()) / 2);
         CWnd* browse = GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON);
         browse->move(shot->x() - 2 - browse->width(), shot->y());
-        if (m_pVolumeSlider) {
-            m_pVolumeSlider->move(browse->x() - (100 * k + 16), top + (P - m_pVolumeSlider->height()) / 2);
-            GetControl(IDC_MUTE_BUTTON)->move(m_pVolumeSlider->x() - GetControl(IDC_MUTE_BUTTON)->width(), top + (P - GetControl(IDC_MUTE_BUTTON)->height()) / 2);
+        if (m_ControlSet.Volume()) {
+            m_ControlSet.Volume()->move(browse->x() - (100 * k + 16), top + (P - m_ControlSet.Volume()->height()) / 2);
+            GetControl(IDC_MUTE_BUTTON)->move(m_ControlSet.Volume()->x() - GetControl(IDC_MUTE_BUTTON)->width(), top + (P - GetControl(IDC_MUTE_BUTTON)->height()) / 2);
         }
     }
     const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
@@ -474,10 +474,10 @@ void CVantorelAppView::LayoutEditingRow(int bottom)
     centre(IDC_THUMBNAILS_OFF_BUTTON, 10);
     centre(IDC_AUDIO_CURVE_ON_BUTTON, 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2);
     centre(IDC_AUDIO_CURVE_OFF_BUTTON, 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2);
-    if (m_pStepSlider) {
-        m_pStepSlider->resize(108 * k, m_pStepSlider->height());
-        m_pStepSlider->move(client - 110 * k - 1, rowTop + (browseHeight - m_pStepSlider->height()) / 2);
-        centre(IDC_ZOOM_BUTTON, m_pStepSlider->x() - width(IDC_ZOOM_BUTTON) - 2);
+    if (m_ControlSet.Step()) {
+        m_ControlSet.Step()->resize(108 * k, m_ControlSet.Step()->height());
+        m_ControlSet.Step()->move(client - 110 * k - 1, rowTop + (browseHeight - m_ControlSet.Step()->height()) / 2);
+        centre(IDC_ZOOM_BUTTON, m_ControlSet.Step()->x() - width(IDC_ZOOM_BUTTON) - 2);
     }
 }
 
@@ -687,6 +687,6 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_ListsHost.SetParts(*m_pParts);
     m_TrayHost.SetParts(*m_pParts);
     m_LibraryAddHost.SetParts(*m_pParts);
-    if (!m_Controls.empty())
+    if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());
 }

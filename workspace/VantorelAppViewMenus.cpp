@@ -87,8 +87,8 @@ void CVantorelAppView::BuildPopupMenus()
 void CVantorelAppView::InitSliderContextMenu()
 {
     Localise(m_pSliderMenu.get(), kSliderMenu);
-    if (m_pSlider)
-        m_pSlider->SetContextMenu(m_pSliderMenu.get());
+    if (GetSlider())
+        GetSlider()->SetContextMenu(m_pSliderMenu.get());
 }
 
 std::unique_ptr<QMenu> CVantorelAppView::BuildVideoWindowMenu(bool visible) const
@@ -209,8 +209,8 @@ void CVantorelAppView::EnableEditingMenus()
 
 void CVantorelAppView::EnableTimelineControls(bool enable)
 {
-    if (m_pSlider)
-        m_pSlider->EnableControl(enable);
+    if (GetSlider())
+        GetSlider()->EnableControl(enable);
     EnableButtonById(IDC_ZOOM_BUTTON, enable);
     for (int id : {IDC_THUMBNAILS_ON_BUTTON, IDC_THUMBNAILS_OFF_BUTTON, IDC_AUDIO_CURVE_ON_BUTTON,
                    IDC_AUDIO_CURVE_OFF_BUTTON})
@@ -267,8 +267,8 @@ void CVantorelAppView::EnableEditControls(bool show)
                    IDC_CALC_SIZE_BUTTON, IDC_REMOVE_MARKERS_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
                    IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
         ShowButtonById(id, false);
-    const bool thumbnails = show && m_pSlider && m_pSlider->GetThumbnailsShown();
-    const bool waveform = show && m_pSlider && m_pSlider->GetWaveformShown();
+    const bool thumbnails = show && GetSlider() && GetSlider()->GetThumbnailsShown();
+    const bool waveform = show && GetSlider() && GetSlider()->GetWaveformShown();
     ShowButtonById(IDC_THUMBNAILS_ON_BUTTON, show && thumbnails);
     ShowButtonById(IDC_THUMBNAILS_OFF_BUTTON, show && !thumbnails);
     ShowButtonById(IDC_AUDIO_CURVE_ON_BUTTON, show && waveform);

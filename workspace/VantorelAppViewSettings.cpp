@@ -46,7 +46,7 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     const bool placement =
         m_Options.Load(store, m_strProgramFolder.isEmpty() ? theApp.GetProgramFolder() : m_strProgramFolder);
     const ViewSettings& o = m_Settings;
-    m_crInfoText = o.Colour(2);
+    m_ControlSet.SetInfoTextColor(o.Colour(2));
 
     if (placement && !keepPlacement) {
         QWidget* top = window();
@@ -67,9 +67,9 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
         SetCheck(GetSubMenu(kViewMenu), ID_TIME_MODE, o.SavedTimeMode == 0);
     }
     // The volume slider takes the stored level and tells the player as a move of the user's does.
-    if (m_pVolumeSlider && m_pVolumeSlider->GetPos() != o.VolumeMute) {
-        m_pVolumeSlider->SetPos(std::clamp(o.VolumeMute, 0, 100));
-        m_pVolumeSlider->NotifyParent(SB_THUMBPOSITION);
+    if (m_ControlSet.Volume() && m_ControlSet.Volume()->GetPos() != o.VolumeMute) {
+        m_ControlSet.Volume()->SetPos(std::clamp(o.VolumeMute, 0, 100));
+        m_ControlSet.Volume()->NotifyParent(SB_THUMBPOSITION);
     }
     SetCheck(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors == 1);
     SetCheck(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider == 1);
@@ -79,9 +79,9 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     SetCheck(GetSubMenu(kViewMenu), ID_SHOW_AUDIO_CURVE, o.ShowAudioCurve == 1);
     // The item sits in the Control menu; its check is found wherever the menu puts it.
     SetCheck(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming == 1);
-    if (m_pSlider) {
-        m_pSlider->SetThumbnailsShown(o.ShowThumbNails == 1);
-        m_pSlider->SetWaveformShown(o.ShowAudioCurve == 1);
+    if (GetSlider()) {
+        GetSlider()->SetThumbnailsShown(o.ShowThumbNails == 1);
+        GetSlider()->SetWaveformShown(o.ShowAudioCurve == 1);
     }
     ShowButtonById(IDC_THUMBNAILS_ON_BUTTON, o.ShowThumbNails == 1);
     ShowButtonById(IDC_THUMBNAILS_OFF_BUTTON, o.ShowThumbNails != 1);
@@ -122,9 +122,9 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
         o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers);
         o.BatchAutoFileNaming = IsChecked(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming);
         o.ShowTimeSwitchWarnings1 = IsChecked(GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1);
-        if (m_pSlider) {
-            o.ShowThumbNails = m_pSlider->GetThumbnailsShown() ? 1 : 0;
-            o.ShowAudioCurve = m_pSlider->GetWaveformShown() ? 1 : 0;
+        if (GetSlider()) {
+            o.ShowThumbNails = GetSlider()->GetThumbnailsShown() ? 1 : 0;
+            o.ShowAudioCurve = GetSlider()->GetWaveformShown() ? 1 : 0;
         }
         o.SwitchMarkersType = m_TimelineHost.GetMarkerMode();
         o.Log = g_Logger.m_bEnabled ? 1 : 0;

@@ -66,7 +66,7 @@ void CVantorelAppView::ApplyViewOptions(const ViewSettings& before, bool showLib
     }
     SetLibraryView(o.DisplayExtendedPlaylist1 != 0);
     CheckPanelMenuItems();
-    SetInfoTextColor(o.Colour(2));
+    m_ControlSet.SetInfoTextColor(o.Colour(2));
     if (o.MapEnabled && !before.MapEnabled)
         FitFrameToMap();
     UpdateSensorsButtons();

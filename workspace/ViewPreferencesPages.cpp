@@ -46,8 +46,8 @@ SubtitleOverlayStyle CVantorelAppView::GetSubtitleOverlayStyle() const
 
 void CVantorelAppView::ApplyWaveformOptions()
 {
-    if (!m_pSlider)
+    if (!GetSlider())
         return;
-    m_pSlider->SetPeaksFolder(CAudioCurveSettingsDlg::ReadPeaksPath());
-    m_pSlider->SetWaveformFollowsSlider(CAudioCurveSettingsDlg::ReadFollowSlider() ? TRUE : FALSE);
+    GetSlider()->SetPeaksFolder(CAudioCurveSettingsDlg::ReadPeaksPath());
+    GetSlider()->SetWaveformFollowsSlider(CAudioCurveSettingsDlg::ReadFollowSlider() ? TRUE : FALSE);
 }

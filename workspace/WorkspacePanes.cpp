@@ -174,11 +174,11 @@ void CVantorelAppView::ExpandMapPane()
 
 void CVantorelAppView::ShowTimelineLayer(bool waveform, bool on)
 {
-    if (m_pSlider) {
+    if (GetSlider()) {
         if (waveform)
-            m_pSlider->SetWaveformShown(on);
+            GetSlider()->SetWaveformShown(on);
         else
-            m_pSlider->SetThumbnailsShown(on);
+            GetSlider()->SetThumbnailsShown(on);
     }
     const int first = waveform ? IDC_AUDIO_CURVE_ON_BUTTON : IDC_THUMBNAILS_ON_BUTTON;
     ShowButtonById(first, on);
@@ -366,7 +366,7 @@ void CVantorelAppView::ShowSliderInfoWindow(bool show)
     if (!show || !m_bTimelineExpanded || m_bFullScreen)
         info->hide();
     else
-        PlaceOverTimeline(info, m_pSlider.Get(), GetControl(IDC_TIMELINE_SLIDER));
+        PlaceOverTimeline(info, GetSlider(), GetControl(IDC_TIMELINE_SLIDER));
 }
 
 void CVantorelAppView::ShowLibraryDragHint(bool accepted)
@@ -384,5 +384,5 @@ void CVantorelAppView::ShowSliderHintWindow(bool show)
     if (!show || !m_Panes.hintAllowed)
         hint->hide();
     else
-        PlaceOverTimeline(hint, m_pSlider.Get(), GetControl(IDC_TIMELINE_SLIDER));
+        PlaceOverTimeline(hint, GetSlider(), GetControl(IDC_TIMELINE_SLIDER));
 }

@@ -52,7 +52,7 @@ TEST_F(ViewTest, EveryControlIdIsAChildOfTheViewWithItsId)
         EXPECT_EQ(wnd->GetDlgCtrlID(), id);
         EXPECT_EQ(wnd->parentWidget(), view.get()) << id;
     }
-    EXPECT_EQ(view->GetControlIds().size(), kAllControlIds.size());
+    EXPECT_EQ(view->ControlSet().Ids().size(), kAllControlIds.size());
 }
 
 // Each concern draws into the control it is meant to: a set handed over with a wrong id or a
@@ -148,7 +148,7 @@ TEST_F(ViewTest, ShownControlsArePlacedInsideTheViewWithoutOverlapping)
 
 TEST_F(ViewTest, ControlsOfLaterPartsAndAlternativesStayHidden)
 {
-    for (int id : CVantorelAppView::LaterControlIds())
+    for (int id : CViewControlSet::LaterIds())
         EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
     // Pause replaces Play while playing; the zoom buttons of the video and the batch button never show.
     for (int id : {IDC_PAUSE_BUTTON, IDC_VIDEO_ZOOM_IN_BUTTON, IDC_VIDEO_ZOOM_OUT_BUTTON, IDC_ADD_TASK_BUTTON,

@@ -75,7 +75,7 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     video->show();
     const QRect videoRect = video->geometry();
     std::vector<std::pair<int, bool>> shown;
-    for (int id : view->GetControlIds())
+    for (int id : view->ControlSet().Ids())
         shown.emplace_back(id, view->GetControl(id)->isVisible());
     QWidget* enter = view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
     ASSERT_TRUE(enter->isVisible());
