@@ -11,33 +11,13 @@ static_assert(KeyModifier::Shift == HOTKEYF_SHIFT && KeyModifier::Control == HOT
 
 namespace {
 
-struct ActionText {
-    UINT nId;
-    const char16_t* pszKey;
-    const char16_t* pszText;
-};
-
-// The batch manager's action names: string-resource id, language key, English text. The main
-// window's come with its commands' rows.
-constexpr ActionText kBatchActions[] = {
-    {IDS_HK_LOAD_TASK_LIST, u"spl_hk_load_task_list", u"Load Batch List"},
-    {IDS_HK_SAVE_TASK_LIST_AS, u"spl_hk_save_task_list_as", u"Save Batch List As..."},
-    {IDS_HK_ADD_TASK, u"spl_add_task_to_batch_queue", u"Add Task To Batch Queue"},
-    {IDS_HK_UPDATE_TASK, u"spl_update_task", u"Update Task"},
-    {IDS_HK_DELETE_SELECTED_TASKS, u"spl_delete_selected_tasks", u"Delete Selected Task(s)"},
-    {IDS_HK_DELETE_SELECTED_FRAGMENT, u"spl_delete_selected_fragment", u"Delete Selected Fragment"},
-    {IDS_HK_START_BATCH_PROCESSING, u"spl_start_batch_processing", u"Start Batch Processing"},
-    {IDS_HK_START_BATCH_SELECTED, u"spl_start_batch_processing_for_selected", u"Start Batch Processing For Selected Task(s)"},
-    {IDS_HK_SAVE_TASK_LIST, u"spl_hk_save_task_list", u"Save Batch List"},
-};
-
 // An action's language key and English text; false for an id no table names.
 bool FindAction(UINT id, QString* key, QString* text)
 {
-    for (const ActionText& a : kBatchActions) {
-        if (a.nId == id) {
-            *key = QString::fromUtf16(a.pszKey);
-            *text = QString::fromUtf16(a.pszText);
+    for (const BatchCommandRow& row : BatchCommandRows()) {
+        if (row.actionId == id && row.actionId != 0) {
+            *key = QString::fromLatin1(row.actionKey);
+            *text = QString::fromLatin1(row.actionText);
             return true;
         }
     }
@@ -108,17 +88,21 @@ const std::vector<HotKeyDefaultRow>& MainRows()
 
 const std::vector<HotKeyDefaultRow>& BatchRows()
 {
-    static const std::vector<HotKeyDefaultRow> rows = {
-        {kFile[0], kFile[1], IDS_HK_LOAD_TASK_LIST, 79, 2, ID_BM_LOAD, {}, {}},
-        {kFile[0], kFile[1], IDS_HK_SAVE_TASK_LIST_AS, 0, 0, ID_BM_SAVE_AS, {}, {}},
-        {kFile[0], kFile[1], IDS_HK_SAVE_TASK_LIST, 83, 2, ID_BM_SAVE, {}, {}},
-        {kEdit[0], kEdit[1], IDS_HK_ADD_TASK, 65, 0, ID_BM_ADD, {}, {}},
-        {kEdit[0], kEdit[1], IDS_HK_UPDATE_TASK, 85, 0, ID_BM_UPDATE, {}, {}},
-        {kEdit[0], kEdit[1], IDS_HK_DELETE_SELECTED_TASKS, 46, 8, ID_BM_DELETE, {}, {}},
-        {kEdit[0], kEdit[1], IDS_HK_DELETE_SELECTED_FRAGMENT, 46, 9, ID_BM_DELETE_SELECTED_FRAGMENT, {}, {}},
-        {kEdit[0], kEdit[1], IDS_HK_START_BATCH_PROCESSING, 84, 2, ID_BM_START, {}, {}},
-        {kEdit[0], kEdit[1], IDS_HK_START_BATCH_SELECTED, 84, 1, ID_BM_START_SELECTED, {}, {}},
-    };
+    static const std::vector<HotKeyDefaultRow> rows = [] {
+        std::vector<const BatchCommandRow*> lines;
+        for (const BatchCommandRow& row : BatchCommandRows())
+            if (row.hotKeyOrder > 0)
+                lines.push_back(&row);
+        std::sort(lines.begin(), lines.end(),
+                  [](const BatchCommandRow* a, const BatchCommandRow* b) { return a->hotKeyOrder < b->hotKeyOrder; });
+        std::vector<HotKeyDefaultRow> v;
+        for (const BatchCommandRow* row : lines) {
+            const char16_t* const* group = GroupTexts(row->hotKeyGroup);
+            v.push_back({group[0], group[1], row->actionId, row->hotKey.vk, row->hotKey.modifier,
+                         static_cast<WORD>(row->id), {}, {}});
+        }
+        return v;
+    }();
     return rows;
 }
 
