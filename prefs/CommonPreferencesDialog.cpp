@@ -89,7 +89,26 @@ CCommonPreferencesDialog::CCommonPreferencesDialog(CWnd* parent, HotKeyTable tab
 
 bool CCommonPreferencesDialog::TranslateHotKey(CWnd* pTarget, MSG* pMsg)
 {
-    if (!pTarget || !pMsg || g_bForwardingKey)
+    class Sender final : public IHotKeyTarget {
+    public:
+        explicit Sender(CWnd& wnd) : m_wnd(wnd) {}
+        LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey) override
+        {
+            return ::SendMessage(m_wnd.GetSafeHwnd(), WM_HOTKEY_COMMAND, command, virtualKey);
+        }
+
+    private:
+        CWnd& m_wnd;
+    };
+    if (!pTarget)
+        return false;
+    Sender sender(*pTarget);
+    return TranslateHotKey(sender, pMsg);
+}
+
+bool CCommonPreferencesDialog::TranslateHotKey(IHotKeyTarget& target, MSG* pMsg)
+{
+    if (!pMsg || g_bForwardingKey)
         return false;
     if (pMsg->message != WM_KEYDOWN && pMsg->message != WM_SYSKEYDOWN)
         return false;
@@ -99,7 +118,7 @@ bool CCommonPreferencesDialog::TranslateHotKey(CWnd* pTarget, MSG* pMsg)
     const WORD command = FindHotKeyCommand(vk, HotKeyModifierFromMessage(*pMsg, IsDown(VK_CONTROL), IsDown(VK_SHIFT)));
     if (command == 0)
         return false;
-    if (::SendMessage(pTarget->GetSafeHwnd(), WM_HOTKEY_COMMAND, command, vk) != 0) {
+    if (target.OnHotKeyCommand(command, vk) != 0) {
         QWidget* focus = QApplication::focusWidget();
         if (std::unique_ptr<QKeyEvent> key = focus ? KeyEventFromMessage(*pMsg) : nullptr) {
             g_bForwardingKey = true;

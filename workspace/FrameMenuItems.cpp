@@ -23,17 +23,21 @@ QMenu* CFrameMenuItems::SubMenu(int position) const
     return position >= 0 && position < actions.size() ? actions[position]->menu() : nullptr;
 }
 
-void CFrameMenuItems::Enable(int position, UINT id, bool enable) const
+QAction* CFrameMenuItems::Item(int position, UINT id) const
 {
     QMenu* menu = SubMenu(position);
-    if (QAction* a = menu ? FindMenuCommand(menu, id) : nullptr)
+    return menu ? FindMenuCommand(menu, id) : nullptr;
+}
+
+void CFrameMenuItems::Enable(int position, UINT id, bool enable) const
+{
+    if (QAction* a = Item(position, id))
         a->setEnabled(enable);
 }
 
 bool CFrameMenuItems::IsEnabled(int position, UINT id) const
 {
-    QMenu* menu = SubMenu(position);
-    QAction* a = menu ? FindMenuCommand(menu, id) : nullptr;
+    QAction* a = Item(position, id);
     return a && a->isEnabled();
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/win/WinDefs.h"
 
+class QAction;
 class QMenu;
 
 class CFrameMenuItems {
@@ -17,6 +18,8 @@ public:
     QMenu* Menu() const;
     // The top-level pop-up at that position; null when none.
     QMenu* SubMenu(int position) const;
+    // The item of that command in the pop-up at that position; null when none.
+    QAction* Item(int position, UINT id) const;
     void Enable(int position, UINT id, bool enable) const;
     // A missing item reads as grayed.
     bool IsEnabled(int position, UINT id) const;

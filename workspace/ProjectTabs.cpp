@@ -459,7 +459,7 @@ void CProjectTabs::UpdateEditMenu()
     if (!markers)
         return;
     CUndoRedoStack& stack = markers->CurrentStack();
-    stack.SetMenu(m_host.GetSubMenu(kEditMenu));
+    stack.SetMenuItems([this](unsigned id) { return m_host.GetMenuItem(kEditMenu, id); });
     stack.EnableItem(ID_EDIT_UNDO, stack.GetIndex() > 0);
     stack.EnableItem(ID_EDIT_REDO, stack.GetIndex() < stack.GetCount());
 }

@@ -8,9 +8,10 @@
 #include <QString>
 
 #include "medialib/MediaLibraryItem.h"
+#include "platform/win/WinDefs.h"
 
 class CMediaLibraryCtrlThumbnails;
-class QMenu;
+class QAction;
 class QWidget;
 struct IQVLSliderCtrl;
 struct ViewSettings;
@@ -30,8 +31,9 @@ public:
     // The grid shows the library's records again.
     virtual void RebuildLibraryGrid() = 0;
     virtual void SetInputFileName(const QString& path) = 0;
-    // The main menu's top-level pop-up at that position; null when none.
-    virtual QMenu* GetSubMenu(int position) const = 0;
+    // The item of that command in the main menu's top-level pop-up at that position; null
+    // when none.
+    virtual QAction* GetMenuItem(int position, UINT id) const = 0;
     // The library preview's file went from the Player tab: its GPS track and second camera's
     // window go with it.
     virtual void ClearPreviewPanes() = 0;

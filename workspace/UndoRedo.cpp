@@ -1,11 +1,9 @@
 #include "UndoRedo.h"
 
 #include <QAction>
-#include <QMenu>
 
 #include "MarkerCommands.h"
 #include "core/XMLLangTable.h"
-#include "platform/win/Menu.h"
 
 namespace {
 QString Text(const char* key, const char* english)
@@ -144,7 +142,7 @@ IActionBase* CUndoRedoStack::GetAt(int i) const
 
 QAction* CUndoRedoStack::Item(unsigned id) const
 {
-    return m_pMenu ? FindMenuCommand(m_pMenu, id) : nullptr;
+    return m_fnMenuItems ? m_fnMenuItems(id) : nullptr;
 }
 
 void CUndoRedoStack::EnableItem(unsigned id, bool enable)

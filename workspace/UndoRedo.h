@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "components/slider/SliderRecords.h"
 
 class QAction;
-class QMenu;
+class QAction;
 class CMarkerCommands;
 
 
@@ -188,9 +189,10 @@ public:
     int GetCount() const { return static_cast<int>(m_actions.size()); }
     int GetIndex() const { return m_nIndex; }
 
-    // The menu holding Undo and Redo; null skips the menu work.
-    void SetMenu(QMenu* menu) { m_pMenu = menu; }
-    QMenu* GetMenu() const { return m_pMenu; }
+    // Where the Undo and Redo items are found by command id; none (or a null item) skips the
+    // menu work.
+    using MenuItems = std::function<QAction*(unsigned id)>;
+    void SetMenuItems(MenuItems items) { m_fnMenuItems = std::move(items); }
     void EnableItem(unsigned id, bool enable);
     void UpdateMenuItem(unsigned id);
     void UpdateMenu();
@@ -200,5 +202,5 @@ private:
 
     std::vector<std::unique_ptr<IActionBase>> m_actions;
     int m_nIndex = 0;
-    QMenu* m_pMenu = nullptr;
+    MenuItems m_fnMenuItems;
 };

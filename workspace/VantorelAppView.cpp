@@ -49,7 +49,6 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     m_pTools = std::make_unique<CViewTools>(*this);
     m_fnExitProcess = [](int code) { QCoreApplication::exit(code); };
     m_fnShellPrepareToClose = [this] { return CShellView::PrepareToClose(); };
-    BuildPopupMenus();
     BindOwnCommands();
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
 }
@@ -91,11 +90,11 @@ void CVantorelAppView::OnInitialUpdate()
     g_Logger.Write(u"\r\nCVantorelAppView::OnInitialUpdate()-IN\r\n{\r\n");
     if (!HasWindow())
         Create(qobject_cast<CWnd*>(parentWidget()), geometry(), 0x0E900, QString(), true);
-    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && !GetFrameMenu()) {
-        SetFrameMenu(frame->GetMenu());
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && !m_Menus.GetFrameMenu()) {
+        m_Menus.SetFrameMenu(frame->GetMenu());
         // Update Task follows the timeline, which changes without a word to the batch manager:
         // its state is asked again as the menu opens.
-        if (QMenu* control = GetControlMenu())
+        if (QMenu* control = m_Menus.GetSubMenu(kControlMenu))
             connect(control, &QMenu::aboutToShow, this, [this] { m_pBatchWindow->UpdateMenuState(); });
     }
     // The menu starts as the manager stands (no file: nothing to add), not as its resource.
@@ -108,13 +107,13 @@ void CVantorelAppView::OnInitialUpdate()
 
     m_TimelineHost.ShowMarkerMode(m_TimelineHost.GetMarkerMode());
     m_bLayoutReady = true;
-    InitSliderContextMenu();
+    m_Menus.InitSliderContextMenu();
     m_ControlSet.Translate();
     m_ControlSet.LayoutInfoLabels(Scale());
     m_pPreferences->CreateModeless();
-    m_pPreferences->AddMenu(GetFrameMenu());
-    m_pPreferences->AddMenu(m_pSliderMenu.get());
-    m_pPreferences->AddMenu(m_pCutOutMenu.get());
+    m_pPreferences->AddMenu(m_Menus.GetFrameMenu());
+    m_pPreferences->AddMenu(m_Menus.SliderMenu().get());
+    m_pPreferences->AddMenu(m_Menus.GetCutOutMenu());
     m_pPreferences->LoadConfig(QStringLiteral("config.xml"));
     ConnectControlViewPlaybackPages();
     ConnectMediaPages();
@@ -122,9 +121,7 @@ void CVantorelAppView::OnInitialUpdate()
     ConnectPreferencesWindow();
 
     SetNoFileMenuState();
-    ShowSaveButton(m_nSaveGroupChoice);
-    ShowCutOutButton(m_nCutOutChoice);
-    EnableEditControls(m_bEditControlsEnabled);
+    m_Menus.ShowChosenButtons();
     EnableTimelineControls(false);
     for (int id : CViewControlSet::LaterIds())
         ShowButtonById(id, false);
@@ -136,7 +133,7 @@ void CVantorelAppView::OnInitialUpdate()
         LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
     m_TimelineHost.ShowMarkerMode(m_Settings.SwitchMarkersType == 1 ? 1 : 0);
-    CheckPanelMenuItems();
+    m_Menus.CheckPanelMenuItems();
     CheckMapsMenu();
     CheckForUpdates();
     RecalcLayout();
@@ -224,32 +221,6 @@ void CVantorelAppView::ApplyLanguage()
     m_pPreferences->UpdateTexts();
     if (m_pParts)
         m_pParts->OnLanguageChanged();
-}
-
-void CVantorelAppView::ShowSaveButton(int choice)
-{
-    for (int id : {IDC_CALC_SIZE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
-                   IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
-        ShowButtonById(id, false);
-    // The save group stands beside Save; the edit controls' rule may hide it again.
-    if (choice == 0)
-        ShowButtonById(IDC_SAVE_CURRENT_FRAGMENT_BUTTON, m_bEditControlsEnabled);
-    else if (choice == 3)
-        ShowButtonById(IDC_SLICING_BUTTON, m_bEditControlsEnabled);
-    else
-        ShowButtonById(IDC_SAVE_ALL_FRAGMENTS_BUTTON, m_bEditControlsEnabled);
-    m_nSaveGroupChoice = choice == 2 ? 1 : choice;
-}
-
-void CVantorelAppView::ShowCutOutButton(int choice)
-{
-    ShowButtonById(IDC_CUT_OUT_FRAGMENT_BUTTON, false);
-    ShowButtonById(IDC_CUT_OUT_PREVIOUS_BUTTON, false);
-    if (choice == 0)
-        ShowButtonById(IDC_CUT_OUT_FRAGMENT_BUTTON, m_bEditControlsEnabled);
-    else if (choice == 1)
-        ShowButtonById(IDC_CUT_OUT_PREVIOUS_BUTTON, m_bEditControlsEnabled);
-    m_nCutOutChoice = choice;
 }
 
 void CVantorelAppView::CheckForUpdates()

@@ -24,7 +24,8 @@
 #include "ViewLibraryAddHost.h"
 #include "LibraryAdding.h"
 #include "LibraryIndexingWaiter.h"
-#include "FrameMenuItems.h"
+#include "ViewKeyRouting.h"
+#include "ViewMenus.h"
 #include "ViewListManagersHost.h"
 #include "ViewNavigationHost.h"
 #include "OpenedFileHost.h"
@@ -144,8 +145,7 @@ public:
     void OpenCommandLineFile();
     void SwitchResourcesByMode();
     void ApplyLanguage() override;
-    void ShowSaveButton(int choice) override;
-    void ShowCutOutButton(int choice);
+    void ShowSaveButton(int choice) override { m_Menus.ShowSaveButton(choice); }
     void RecalcLayout() override;
     // The view's own door to its controls; the other concerns get theirs typed, below.
     CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
@@ -218,41 +218,12 @@ public:
     // ---- Output names and the save dialog's options ----
     CViewOutputNames& OutputNames() { return m_OutputNames; }
 
-    // ---- Menus and command states ----
-    // The main frame's menu: one top-level pop-up per position (File, Edit, View, Navigation,
-    // Control, Tools, Help).
-    void SetFrameMenu(QMenu* menu) { m_FrameMenu.SetMenu(menu); }
-    QMenu* GetFrameMenu() const { return m_FrameMenu.Menu(); }
-    QMenu* GetSubMenu(int position) const override { return m_FrameMenu.SubMenu(position); }
-    QMenu* GetControlMenu() const { return GetSubMenu(kControlMenu); }
-    QMenu* GetToolsMenu() const { return GetSubMenu(kToolsMenu); }
-    void EnableMenuItem(int position, UINT id, bool enable) override { m_FrameMenu.Enable(position, id, enable); }
-    // A missing item reads as grayed.
-    bool IsMenuItemEnabled(int position, UINT id) const { return m_FrameMenu.IsEnabled(position, id); }
-    void CheckMenuItem(UINT id, bool checked) override { m_FrameMenu.Check(id, checked); }
-    std::optional<bool> FlipMenuCheck(UINT id) override { return m_FrameMenu.FlipCheck(id); }
-    void EnableTimeFormatItems(bool enable);
-    void EnableKFrameAccuracyItems(bool enable);
-    void EnableIndexMPEG2Item(bool enable);
-    void EnableEditControls(bool show);
-    bool AreEditControlsEnabled() const { return m_bEditControlsEnabled; }
-    void DisableAllControls();
-    void RestoreAllControls();
-    DWORD GetEngineTrackFlags() const;
-    void OnToggleInfoPanel();
-    void OnToggleMapPanel();
-    void OnToggleSensorsPanel();
-    void CheckPanelMenuItems();
-    void OnJoinerMenuState(WPARAM flags, LPARAM kind);
-    void OnTaskListCommand(WPARAM flags, LPARAM kind);
-    void OnSaveMenuButton();
-    void OnCutOutMenuButton();
-    void OnMarkerModeButton();
-    QMenu* GetSaveMenu() const { return m_pSaveMenu.get(); }
-    QMenu* GetCutOutMenu() const { return m_pCutOutMenu.get(); }
-    QMenu* GetMarkerModeMenu() const { return m_pMarkerModeMenu.get(); }
-    // The video window's menu as it opens for a visible or a hidden window.
-    std::unique_ptr<QMenu> BuildVideoWindowMenu(bool visible) const;
+    // ---- Menus and command states (CViewMenus) ----
+    CViewMenus& Menus() { return m_Menus; }
+    QAction* GetMenuItem(int position, UINT id) const override { return m_Menus.Items().Item(position, id); }
+    void EnableMenuItem(int position, UINT id, bool enable) override { m_Menus.EnableMenuItem(position, id, enable); }
+    void CheckMenuItem(UINT id, bool checked) override { m_Menus.Items().Check(id, checked); }
+    std::optional<bool> FlipMenuCheck(UINT id) override { return m_Menus.Items().FlipCheck(id); }
 
     const QString& GetInputFileName() const override { return m_strInputFileName; }
     const QString& GetOutputFileName() const override { return m_strOutputFileName; }
@@ -469,14 +440,9 @@ public:
     std::unique_ptr<CViewSlicing> MakeSlicing(ISlicingEditing& editing) override;
     void CloseProgramLater() override;
 
-    // ---- Routing ----
+    // ---- Routing (CViewKeyRouting) ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
-    LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey);
-    void OnFrameCommand(UINT id);
-    bool IsTimeFieldFocused() const;
-    bool IsSearchFieldFocused() const;
-    bool IsLibraryFocused() const;
-    bool IsTextFieldFocused() const;
+    CViewKeyRouting& KeyRouting() { return m_Routing; }
 
     // ---- Timers, tray and closing ----
     // TRUE when the view is ready to close now; with a run to stop it is FALSE and the close
@@ -546,23 +512,17 @@ protected:
 private:
     // What the options give the preview's overlay now.
     void ApplySubtitleStyle() override;
-    void BuildPopupMenus();
-    void InitSliderContextMenu();
-    void RunCommand(UINT id) { m_Commands.Run(id); }
     // The commands the view runs itself, bound at its construction.
     void BindOwnCommands();
-    void PasteTime();
     // The timeline's, full screen's and the panes' commands.
     void BindLayoutCommands();
     void BindPaneCommands();
     // The upper area's height from the stored option and the space the window has.
     int UpperAreaHeight(int lowest, int bar) const;
-    void OpenButtonMenu(QMenu* menu, int buttonId);
     // The close path after the library's waiter has ended: the run's stop, then the close.
     void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
-    void TranslateAccelerator(MSG* pMsg, bool* handled);
 
     QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
     std::function<BOOL()> m_fnShellPrepareToClose;
@@ -575,8 +535,26 @@ private:
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
-    CFrameMenuItems m_FrameMenu;
-    CViewListManagersHost m_ListsHost {*this, m_FrameMenu, m_NoParts};
+    CViewMenus m_Menus {*this, m_Commands, *this, m_FileCaps, m_pJoinWindows, m_NoParts, CViewMenus::Links {
+        [this](int id) { return GetControl(id); }, [this](int id, bool show) { ShowButtonById(id, show); },
+        [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
+    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, *this, m_NoParts,
+        CViewKeyRouting::State {m_bFullScreen, m_bCursorHidden, m_strInputFileName, m_FileCaps, m_TimelineHost,
+                                m_pLibraryGrid, m_pPreferences, m_pTray, m_pJoinWindows},
+        CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
+                                [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
+                                [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
+                                [this](int64_t time) { UpdateGPSReadout(time, false); }, [this] { OnFilesPending(); },
+                                [this](std::function<void()> close) { CloseWhenReady(std::move(close)); },
+                                [this] {
+                                    m_TrayHost.ShowMainWindow(false);
+                                    m_fnExitProcess(0);
+                                },
+                                [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+                                    return OnLibraryMessage(message, wParam, lParam, result);
+                                },
+                                [this] { m_FrameAccuracy.OnSmartTrimmingCommand(); }}};
+    CViewListManagersHost m_ListsHost {*this, m_Menus.Items(), m_NoParts};
     CViewTrayHost m_TrayHost {*this, m_NoParts, [this](bool show) {
                                   if (QWidget* top = window())
                                       top->setVisible(show);
@@ -588,12 +566,7 @@ private:
     int m_nPanelBottom = 0;
     std::unique_ptr<CPreferencesDialog> m_pPreferences;
 
-    std::unique_ptr<QMenu> m_pSaveMenu;        // 485
-    std::unique_ptr<QMenu> m_pCutOutMenu;      // 535
-    std::unique_ptr<QMenu> m_pMarkerModeMenu;  // 556
-    std::unique_ptr<QMenu> m_pSliderMenu;      // 173
-    CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_pSliderMenu};
-    std::vector<std::pair<QPointer<CWnd>, bool>> m_SavedControlStates;  // the modal lock
+    CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
     FileCaps m_FileCaps;
     QString m_strInputFileName;
@@ -623,12 +596,8 @@ private:
     void CheckMapsMenu();
     CGPSTrackStore m_GPSStore;  // UI thread
     CJobThread m_GpsReads;      // after the store: joined before it goes
-    bool m_bFileIsAvc = false;
     bool m_bFullScreen = false;
     int64_t m_nCurrentTimelineItem = -1;
-    int m_nSaveGroupChoice = 1;
-    int m_nCutOutChoice = 0;
-    bool m_bEditControlsEnabled = true;
     bool m_bPreviewProject = false;  // a preview project is shown: no editing, no library pane
     bool m_bLayoutReady = false;
     bool m_bLargeInterface = false;
@@ -640,7 +609,7 @@ private:
     const ViewSettings& m_Settings = m_Options.Get();  // for reading: changes go through UpdateSettings
     CPreferencePagesLink m_PagesLink{*this, *this};    // the pages of the preferences window and the options
     CViewOutputNames m_OutputNames {*this, m_pPreferences, m_Options};
-    CViewFrameAccuracy m_FrameAccuracy {*this, m_FrameMenu, *this, m_strInputFileName, m_pPreferences, [this] { StoreSettings(); }};
+    CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), *this, m_strInputFileName, m_pPreferences, [this] { StoreSettings(); }};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;
@@ -682,7 +651,7 @@ private:
 
     void BindLibraryAddCommands();
     CViewLibraryAddHost m_LibraryAddHost {m_NoParts, [this] { return GetFilterProfile(); },
-                                          [this] { EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo()); }};
+                                          [this] { m_Menus.EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo()); }};
     // Last, so it goes first of the members: its worker is joined and its reports dropped.
     CLibraryAdding m_LibraryAdding {*this, *this, m_LibraryAddHost};
 };

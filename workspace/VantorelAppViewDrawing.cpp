@@ -142,7 +142,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
     const QRect library = GetLibraryPaneRect();
     if (!library.isEmpty())
         p.fillRect(QRect(library.right() + 1, 0, 1, library.bottom() + 1), separator);
-    if (sliderRect.height() > 1 && m_bEditControlsEnabled)
+    if (sliderRect.height() > 1 && m_Menus.AreEditControlsEnabled())
         p.fillRect(QRect(0, height() - 48 * k, width(), 1), Qt::black);
 
     if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {

@@ -72,7 +72,7 @@ void CVantorelAppView::EnterFullScreen()
     strip.push_back(m_ControlSet.Step().get());
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
-    EnableEditControls(!m_bPreviewProject);
+    m_Menus.EnableEditControls(!m_bPreviewProject);
     ShowSliderInfoWindow(false);
     ShowExtraCamWindow(false);
 
@@ -126,7 +126,7 @@ void CVantorelAppView::LeaveFullScreen()
         if (child)
             child->setVisible(visible);
     m_SavedVisibility.clear();
-    EnableEditControls(m_bTimelineExpanded && !m_bPreviewProject);
+    m_Menus.EnableEditControls(m_bTimelineExpanded && !m_bPreviewProject);
     RecalcLayout();
     // The video came back on top of its siblings; what stands over it goes over it again.
     for (int id : {IDC_VIDEO_ZOOM_HINT, IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB, IDC_ENTER_FULLSCREEN_BUTTON})

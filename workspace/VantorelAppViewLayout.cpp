@@ -87,7 +87,7 @@ void CVantorelAppView::SetTimelineExpanded(bool expanded)
     if (m_bTimelineExpanded == expanded)
         return;
     m_bTimelineExpanded = expanded;
-    EnableEditControls(expanded && !m_bPreviewProject);
+    m_Menus.EnableEditControls(expanded && !m_bPreviewProject);
     // The zoom goes with the timeline it zooms.
     ShowButtonById(IDC_ZOOM_BUTTON, expanded);
     if (m_ControlSet.Step())
@@ -128,7 +128,7 @@ void CVantorelAppView::RecalcLayout()
     const int h = height();
     const int T = GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 40 * k;
     const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-    const int editRow = m_bEditControlsEnabled && m_bTimelineExpanded ? 48 * k : 0;
+    const int editRow = m_Menus.AreEditControlsEnabled() && m_bTimelineExpanded ? 48 * k : 0;
     const int L = UpperAreaHeight(h - T - editRow, B);
     m_nPanelBottom = T + L;
 
@@ -685,6 +685,8 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
 {
     m_pParts = parts ? parts : &m_NoParts;
     m_ListsHost.SetParts(*m_pParts);
+    m_Menus.SetParts(*m_pParts);
+    m_Routing.SetParts(*m_pParts);
     m_TrayHost.SetParts(*m_pParts);
     m_LibraryAddHost.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())

@@ -1,176 +1,28 @@
-// The states of the main menu's items, the view's pop-up menus and the modal lock.
+// The menus' states as a file opens or closes and the timeline's controls with it.
 #include <QMenu>
 
 #include "VantorelAppView.h"
 #include "BatchManagerWindow.h"
-#include "JoinManagerWindows.h"
-#include "core/Logger.h"
-#include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
-
-namespace {
-
-
-struct MenuRow {
-    UINT id;
-    const char* key;
-    const char* text;
-};
-
-QAction* AddItem(QMenu* menu, UINT id, const QString& text)
-{
-    QAction* a = menu->addAction(text);
-    SetActionCommandId(a, id);
-    return a;
-}
-
-// Relabels by the menu's key table: the label before the first tab is translated, the
-// shortcut after it kept, and a tab written in every case.
-void Localise(QMenu* menu, const std::vector<MenuRow>& rows)
-{
-    for (QAction* a : menu->actions()) {
-        const UINT id = GetActionCommandId(a);
-        auto it = std::find_if(rows.begin(), rows.end(), [id](const MenuRow& r) { return r.id == id; });
-        if (it == rows.end() || !id)
-            continue;
-        const QString text = a->text();
-        const int tab = text.indexOf(QLatin1Char('\t'));
-        const QString label = tab < 0 ? text : text.left(tab);
-        const QString shortcut = tab < 0 ? QString() : text.mid(tab + 1);
-        a->setText(GetLanguageString(QString::fromLatin1(it->key), label) + QLatin1Char('\t') + shortcut);
-    }
-}
-
-const std::vector<MenuRow> kSaveMenu = {
-    {ID_SAVE_MENU_CALC_SIZE, "spl_hk_calc_dest_file_size", nullptr}, {ID_SAVE_MENU_SELECTED_FRAGMENT, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
-    {ID_SAVE_MENU_ALL_FRAGMENTS, "spl_save_all_fragments_as", "Save All Fragments As..."}, {ID_SAVE_MENU_ADD_TASK, "spl_add_task_to_batch_queue", nullptr},
-    {ID_SAVE_MENU_SLICING, "spl_slicing", "Slicing..."}};
-const std::vector<MenuRow> kCutOutMenu = {{ID_CUT_OUT_MENU_SELECTED, "spl_cut_out_fragment", "Cut Out Selected Fragment "},
-                                          {ID_CUT_OUT_MENU_PREVIOUS, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"}};
-const std::vector<MenuRow> kMarkerModeMenu = {{ID_MARKERS_MODE_CUT, "spl_marker_cut", "Cut"}, {ID_MARKERS_MODE_KEEP, "spl_marker_keep", "Keep"}};
-const std::vector<MenuRow> kSliderMenu = {
-    {ID_CONTEXT_ADD_BEGIN_MARKER, "spl_act_add_marker_begin", "Add Begin Marker"}, {ID_CONTEXT_ADD_END_MARKER, "spl_add_marker_end", "Add End Marker"},
-    {ID_CONTEXT_REMOVE_MARKERS, "spl_delete_marker", "Remove Marker(s)"}, {ID_CONTEXT_KEEP_FRAGMENT, "spl_act_keep_fragment", "Keep &Selected Fragment"},
-    {ID_CONTEXT_CUT_OUT_FRAGMENT, "spl_act_cut_out_fragment", "Cut Out Selecte&d Fragment"},
-    {ID_CONTEXT_CUT_OUT_PREVIOUS, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"},
-    {ID_CONTEXT_INVERT_FRAGMENTS, "spl_act_invert_time_line_fragments", "&Invert Time Line Fragments"},
-    {ID_CONTEXT_CLEAR_ALL_MARKERS, "spl_clear_all_markers", "Clear All Markers"}, {ID_CONTEXT_SET_AUDIO_SILENCE, "spl_act_set_audio_silence", "Set Audio Silence"},
-    {ID_CONTEXT_SAVE_SELECTED_FRAGMENT, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
-    {ID_CONTEXT_SAVE_ALL_FRAGMENTS, "spl_save_all_fragments_as", "Save All Fragments As..."},
-    {ID_REMOVE_FILE_FROM_TIMELINE, "spl_delete_file_from_timeline", "Delete Current Video"},
-    {ID_REMOVE_ALL_FILES_FROM_TIMELINE, "spl_delete_all_files_from_timeline", "Delete All Videos"}};
-const std::vector<MenuRow> kVideoMenu = {
-    {ID_VIDEO_ZOOM_IN, "spl_zoom_video_in", "Zoom In"}, {ID_VIDEO_ZOOM_OUT, "spl_zoom_video_out", "Zoom Out"},
-    {ID_VIDEO_ZOOM_RESET, "spl_zoom_video_reset", "Reset Zoom"}, {ID_VIDEO_STOP, "spl_stop", "Stop"}, {ID_VIDEO_PLAY, "spl_play", "Play"},
-    {ID_VIDEO_PAUSE, "spl_pause", "Pause"}, {ID_VIDEO_OPEN_MEDIA_FILE, "spl_add_media_file", "Open Media File..."},
-    {ID_VIDEO_SELECT_STREAMS, "spl_streamselection", "Select Streams..."}, {ID_VIDEO_EXIT, "spl_exit", "Exit"}};
-
-std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuRow>& rows)
-{
-    auto menu = std::make_unique<QMenu>();
-    for (const MenuRow& r : rows)
-        if (r.text)
-            AddItem(menu.get(), r.id, QString::fromLatin1(r.text));
-    return menu;
-}
-
-}  // namespace
-
-void CVantorelAppView::BuildPopupMenus()
-{
-    m_pSaveMenu = BuildMenu(kSaveMenu);
-    m_pCutOutMenu = BuildMenu(kCutOutMenu);
-    m_pMarkerModeMenu = BuildMenu(kMarkerModeMenu);
-    m_pSliderMenu = BuildMenu(kSliderMenu);
-}
-
-void CVantorelAppView::InitSliderContextMenu()
-{
-    Localise(m_pSliderMenu.get(), kSliderMenu);
-    if (GetSlider())
-        GetSlider()->SetContextMenu(m_pSliderMenu.get());
-}
-
-std::unique_ptr<QMenu> CVantorelAppView::BuildVideoWindowMenu(bool visible) const
-{
-    auto menu = std::make_unique<QMenu>();
-    for (UINT id : {ID_VIDEO_ZOOM_IN, ID_VIDEO_ZOOM_OUT, ID_VIDEO_ZOOM_RESET})
-        AddItem(menu.get(), id, QString());
-    menu->addSeparator();
-    for (UINT id : {ID_VIDEO_STOP, ID_VIDEO_PLAY, ID_VIDEO_PAUSE})
-        AddItem(menu.get(), id, QString());
-    menu->addSeparator();
-    AddItem(menu.get(), ID_VIDEO_OPEN_MEDIA_FILE, QString());
-    AddItem(menu.get(), ID_VIDEO_SELECT_STREAMS, QString());
-    menu->addSeparator();
-    AddItem(menu.get(), ID_VIDEO_EXIT, QString());
-    for (QAction* a : menu->actions()) {
-        const UINT id = GetActionCommandId(a);
-        auto it = std::find_if(kVideoMenu.begin(), kVideoMenu.end(), [id](const MenuRow& r) { return r.id == id; });
-        if (it != kVideoMenu.end())
-            a->setText(QString::fromLatin1(it->text));
-    }
-    Localise(menu.get(), kVideoMenu);
-    auto removeAt = [&menu](int position) {
-        const QList<QAction*> actions = menu->actions();
-        if (position < actions.size())
-            menu->removeAction(actions[position]);
-    };
-    if (!visible)
-        for (int position : {9, 7, 6, 5, 4})
-            removeAt(position);
-    for (int position : {3, 2, 1, 0})
-        removeAt(position);
-    return menu;
-}
-
-void CVantorelAppView::OpenButtonMenu(QMenu* menu, int buttonId)
-{
-    CWnd* button = GetControl(buttonId);
-    if (!menu || !button)
-        return;
-    // Right-aligned at the button's right edge, its bottom 3 pixels below the button's top.
-    const QSize hint = menu->sizeHint();
-    const QPoint anchor = button->mapToGlobal(QPoint(button->width(), 3));
-    TrackPopupMenu(menu, QPoint(anchor.x() - hint.width(), anchor.y() - hint.height()), this);
-}
-
-void CVantorelAppView::OnSaveMenuButton()
-{
-    Localise(m_pSaveMenu.get(), kSaveMenu);
-    OpenButtonMenu(m_pSaveMenu.get(), IDC_SAVE_DROPDOWN);
-}
-
-void CVantorelAppView::OnCutOutMenuButton()
-{
-    Localise(m_pCutOutMenu.get(), kCutOutMenu);
-    OpenButtonMenu(m_pCutOutMenu.get(), IDC_CUT_OUT_DROPDOWN);
-}
-
-void CVantorelAppView::OnMarkerModeButton()
-{
-    Localise(m_pMarkerModeMenu.get(), kMarkerModeMenu);
-    OpenButtonMenu(m_pMarkerModeMenu.get(), IDC_MARKER_MODE_DROPDOWN);
-}
 
 void CVantorelAppView::SetNoFileMenuState()
 {
     // Nothing to make a task of.
     m_pBatchWindow->OnNoFile();
     for (UINT id : kNoFileToolsGrayed)
-        EnableMenuItem(kToolsMenu, id, false);
-    EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, false);
-    EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, false);
+        m_Menus.EnableMenuItem(kToolsMenu, id, false);
+    m_Menus.EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, false);
+    m_Menus.EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, false);
     for (UINT id : kZoomItems)
-        EnableMenuItem(kViewMenu, id, false);
+        m_Menus.EnableMenuItem(kViewMenu, id, false);
     for (UINT id : kNoFileEditItems)
-        EnableMenuItem(kEditMenu, id, false);
+        m_Menus.EnableMenuItem(kEditMenu, id, false);
     for (UINT id : kNoFileNavigationItems)
-        EnableMenuItem(kNavigationMenu, id, false);
-    EnableKFrameAccuracyItems(false);
-    EnableIndexMPEG2Item(false);
+        m_Menus.EnableMenuItem(kNavigationMenu, id, false);
+    m_Menus.EnableKFrameAccuracyItems(false);
+    m_Menus.EnableIndexMPEG2Item(false);
     // With items in the media library every File item stays as it is.
-    QMenu* file = GetSubMenu(kFileMenu);
+    QMenu* file = m_Menus.GetSubMenu(kFileMenu);
     if (!file || !m_MediaLibraryItems.empty())
         return;
     for (QAction* a : file->actions()) {
@@ -186,25 +38,25 @@ void CVantorelAppView::EnableEditingMenus()
 {
     m_pBatchWindow->OnEditingEnabled();
     for (UINT id : kZoomItems)
-        EnableMenuItem(kViewMenu, id, true);
+        m_Menus.EnableMenuItem(kViewMenu, id, true);
     for (UINT id : kLoadedEditItems)
-        EnableMenuItem(kEditMenu, id, true);
-    EnableMenuItem(kEditMenu, ID_SET_AUDIO_SILENCE, m_FileCaps.hasAudio);
+        m_Menus.EnableMenuItem(kEditMenu, id, true);
+    m_Menus.EnableMenuItem(kEditMenu, ID_SET_AUDIO_SILENCE, m_FileCaps.hasAudio);
     EnableButtonById(IDC_AUDIO_SILENCE_BUTTON, m_FileCaps.hasAudio);
     static const std::vector<int32_t> keyFrameTypes = {4, 5, 6, 7, 8, 10, 11, 12};
     const bool keyFrames = m_FileCaps.timelineObject || !m_FileCaps.hasVideo ||
                            std::find(keyFrameTypes.begin(), keyFrameTypes.end(), m_FileCaps.fileType) != keyFrameTypes.end();
     if (keyFrames) {
-        EnableMenuItem(kNavigationMenu, ID_NEXT_KFRAME, true);
-        EnableMenuItem(kNavigationMenu, ID_PREV_KFRAME, true);
+        m_Menus.EnableMenuItem(kNavigationMenu, ID_NEXT_KFRAME, true);
+        m_Menus.EnableMenuItem(kNavigationMenu, ID_PREV_KFRAME, true);
     }
-    EnableKFrameAccuracyItems(m_FileCaps.timelineObject);
+    m_Menus.EnableKFrameAccuracyItems(m_FileCaps.timelineObject);
     for (UINT id : kLoadedNavigationItems)
-        EnableMenuItem(kNavigationMenu, id, true);
-    EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, true);
+        m_Menus.EnableMenuItem(kNavigationMenu, id, true);
+    m_Menus.EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, true);
     // Only a Windows Media source can be repaired.
-    EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == 2);
-    InitSliderContextMenu();
+    m_Menus.EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == 2);
+    m_Menus.InitSliderContextMenu();
 }
 
 void CVantorelAppView::EnableTimelineControls(bool enable)
@@ -222,9 +74,9 @@ void CVantorelAppView::EnableTimelineControls(bool enable)
         if (m_FileCaps.hasAudio)
             for (int id : {IDC_AUDIO_CURVE_ON_BUTTON, IDC_AUDIO_CURVE_OFF_BUTTON})
                 EnableButtonById(id, true);
-        EnableTimeFormatItems(m_FileCaps.hasVideo);
+        m_Menus.EnableTimeFormatItems(m_FileCaps.hasVideo);
     } else {
-        EnableTimeFormatItems(false);
+        m_Menus.EnableTimeFormatItems(false);
     }
     for (int id : {IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_KEEP_FRAGMENT_BUTTON,
                    IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
@@ -232,184 +84,4 @@ void CVantorelAppView::EnableTimelineControls(bool enable)
                    IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
         EnableButtonById(id, enable);
     EnableButtonById(IDC_MARKER_MODE_DROPDOWN, true);
-}
-
-void CVantorelAppView::EnableTimeFormatItems(bool enable)
-{
-    EnableMenuItem(kViewMenu, ID_TIME_AND_FRAMES, enable);
-    EnableMenuItem(kViewMenu, ID_TIME_MODE, enable);
-}
-
-void CVantorelAppView::EnableKFrameAccuracyItems(bool enable)
-{
-    g_Logger.Write(u"\r\nCVantorelAppView::EnableKFrameAccuracyItems-IN\r\n{\r\n");
-    EnableMenuItem(kControlMenu, ID_MARKERS_KFRAME_POSITIONING, enable);
-    EnableMenuItem(kControlMenu, ID_SLIDER_KFRAME_POSITIONING, enable);
-    g_Logger.Write(u"}\r\nCVantorelAppView::EnableKFrameAccuracyItems-OUT\r\n\r\n");
-}
-
-void CVantorelAppView::EnableIndexMPEG2Item(bool enable)
-{
-    g_Logger.Write(u"\r\nCVantorelAppView::EnableIndexMPEG2Item-IN\r\n{\r\n");
-    EnableMenuItem(kToolsMenu, ID_INDEX_LIBRARY_MPEG2, enable);
-    g_Logger.Write(u"}\r\nCVantorelAppView::EnableIndexMPEG2Item-OUT\r\n\r\n");
-}
-
-void CVantorelAppView::EnableEditControls(bool show)
-{
-    m_bEditControlsEnabled = show;
-    for (int id : {IDC_MARKER_MODE_DROPDOWN, IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_SAVE_BUTTON,
-                   IDC_BROWSE_OUTPUT_BUTTON, IDC_AUDIO_SILENCE_BUTTON, IDC_FRAGMENT_START_FIELD,
-                   IDC_FRAGMENT_END_FIELD})
-        ShowButtonById(id, show);
-    for (int id : {IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON,
-                   IDC_CUT_OUT_DROPDOWN, IDC_INVERT_FRAGMENTS_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
-                   IDC_CALC_SIZE_BUTTON, IDC_REMOVE_MARKERS_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
-                   IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
-        ShowButtonById(id, false);
-    const bool thumbnails = show && GetSlider() && GetSlider()->GetThumbnailsShown();
-    const bool waveform = show && GetSlider() && GetSlider()->GetWaveformShown();
-    ShowButtonById(IDC_THUMBNAILS_ON_BUTTON, show && thumbnails);
-    ShowButtonById(IDC_THUMBNAILS_OFF_BUTTON, show && !thumbnails);
-    ShowButtonById(IDC_AUDIO_CURVE_ON_BUTTON, show && waveform);
-    ShowButtonById(IDC_AUDIO_CURVE_OFF_BUTTON, show && !waveform);
-}
-
-void CVantorelAppView::DisableAllControls()
-{
-    for (int position = 0; position < 7; ++position)
-        if (QMenu* menu = GetFrameMenu(); menu && position < menu->actions().size())
-            menu->actions()[position]->setEnabled(false);
-    m_SavedControlStates.clear();
-    for (QObject* child : children()) {
-        auto* wnd = qobject_cast<CWnd*>(child);
-        if (!wnd)
-            continue;
-        const bool enabled = wnd->isEnabled();
-        m_SavedControlStates.emplace_back(wnd, enabled);
-        if (enabled)
-            wnd->EnableWindow(FALSE);
-    }
-}
-
-void CVantorelAppView::RestoreAllControls()
-{
-    for (int position = 0; position < 7; ++position)
-        if (QMenu* menu = GetFrameMenu(); menu && position < menu->actions().size())
-            menu->actions()[position]->setEnabled(true);
-    for (auto& [wnd, enabled] : m_SavedControlStates)
-        if (wnd)
-            wnd->EnableWindow(enabled);
-    m_SavedControlStates.clear();
-}
-
-DWORD CVantorelAppView::GetEngineTrackFlags() const
-{
-    auto checked = [this](UINT id) {
-        QMenu* control = GetControlMenu();
-        QAction* a = control ? FindMenuCommand(control, id) : nullptr;
-        return a && a->isChecked();
-    };
-    DWORD flags = 0;
-    if (checked(ID_OBEY_SAMPLE_TIMES))
-        flags |= 0x2;
-    if (checked(ID_IGNORE_TRIMMING_ERRORS))
-        flags |= 0x100;
-    if (m_Settings.NavigateToInterlacedFields)
-        flags |= 0x800;
-    if (m_Settings.DisableVideoFrameAlignment && m_FileCaps.fileType == 12 && m_bFileIsAvc)
-        flags |= 0x400;
-    if (m_Settings.SingleThreadModeMPEG2Encoder)
-        flags |= 0x4000;
-    if (m_Settings.KeepMPEGClosedCaptions)
-        flags |= 0x2000;
-    if (m_Settings.PaddingOnMpegTS)
-        flags |= 0x8000;
-    if (m_Settings.HintRTPOption1 == 0)
-        flags |= 0x100000;
-    else if (m_Settings.HintRTPOption1 == 1)
-        flags |= 0x80000;
-    if (m_Settings.KeepMPEGTSInfo)
-        flags |= 0x200000;
-    return flags;
-}
-
-void CVantorelAppView::CheckPanelMenuItems()
-{
-    const std::pair<UINT, bool> items[] = {{ID_TOGGLE_INFO_PANEL, m_Settings.ShowInputOutputPanel1},
-                                           {ID_TOGGLE_MAP_PANEL, m_Settings.MapEnabled},
-                                           {ID_TOGGLE_SENSORS_PANEL, m_Settings.SensorsEnabled}};
-    QMenu* view = GetSubMenu(kViewMenu);
-    for (const auto& [id, on] : items) {
-        if (QAction* a = view ? FindMenuCommand(view, id) : nullptr) {
-            a->setCheckable(true);
-            a->setChecked(on);
-        }
-    }
-}
-
-void CVantorelAppView::OnToggleInfoPanel()
-{
-    UpdateSettings([](ViewSettings& o) { o.ShowInputOutputPanel1 = !o.ShowInputOutputPanel1; });
-    CheckPanelMenuItems();
-    RecalcLayout();
-    StoreSettings();
-}
-
-void CVantorelAppView::OnToggleMapPanel()
-{
-    UpdateSettings([](ViewSettings& o) { o.MapEnabled = !o.MapEnabled; });
-    CheckPanelMenuItems();
-    RecalcLayout();
-    update();
-    StoreSettings();
-}
-
-void CVantorelAppView::OnToggleSensorsPanel()
-{
-    UpdateSettings([](ViewSettings& o) { o.SensorsEnabled = !o.SensorsEnabled; });
-    CheckPanelMenuItems();
-    RecalcLayout();
-    update();
-    StoreSettings();
-}
-
-void CVantorelAppView::OnJoinerMenuState(WPARAM flags, LPARAM kind)
-{
-    if (kind == 2) {
-        m_pJoinWindows->UpdateBarButtons();
-        return;
-    }
-    if (kind != 1)
-        return;
-    for (int position : {0, 5}) {
-        EnableMenuItem(position, ID_LOAD_JOIN_LIST, (flags & 0x1) != 0);
-        EnableMenuItem(position, ID_SAVE_JOIN_LIST_AS, (flags & 0x2) != 0);
-        EnableMenuItem(position, ID_SAVE_JOIN_LIST, (flags & 0x2) != 0);
-    }
-}
-
-void CVantorelAppView::OnTaskListCommand(WPARAM flags, LPARAM kind)
-{
-    switch (kind) {
-    case 6: {
-        // The list items live in File, the batch commands in Control (the Part's Tools menu).
-        EnableMenuItem(kFileMenu, ID_LOAD_TASK_LIST, (flags & 0x4) != 0);
-        EnableMenuItem(kFileMenu, ID_SAVE_TASK_LIST, (flags & 0x8) != 0);
-        EnableMenuItem(kFileMenu, ID_SAVE_TASK_LIST_AS, (flags & 0x8) != 0);
-        EnableMenuItem(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK, (flags & 0x1) != 0);
-        // Updating a task with the edit it already holds writes nothing: offered only when
-        // the workspace's timeline differs from the selected task.
-        const bool update = (flags & 0x2) != 0 && !(m_pParts && m_pParts->IsCurrentTimelineSameAsSelectedTask());
-        EnableMenuItem(kControlMenu, ID_UPDATE_BATCH_TASK, update);
-        EnableMenuItem(kControlMenu, ID_START_BATCH_PROCESSING, (flags & 0x10) != 0);
-        return;
-    }
-    case 1: m_Commands.Run(ID_ADD_EDIT_AS_BATCH_TASK); return;
-    case 2: m_Commands.Run(ID_LOAD_TASK_LIST); return;
-    case 3: m_Commands.Run(ID_SAVE_TASK_LIST); return;
-    case 4: m_Commands.Run(ID_SAVE_TASK_LIST_AS); return;
-    case 0: case 5: case 7: case 8: case 9: m_pParts->OnBatchRequest(static_cast<int>(kind), flags); return;
-    default: return;
-    }
 }

@@ -60,25 +60,25 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
         }
     }
 
-    SetCheck(GetToolsMenu(), ID_ENABLE_LOGS, g_Logger.m_bEnabled);
+    SetCheck(m_Menus.GetSubMenu(kToolsMenu), ID_ENABLE_LOGS, g_Logger.m_bEnabled);
     // The time format the next video opens in; an open file keeps the one it shows.
     if (m_strInputFileName.isEmpty()) {
-        SetCheck(GetSubMenu(kViewMenu), ID_TIME_AND_FRAMES, o.SavedTimeMode == 1);
-        SetCheck(GetSubMenu(kViewMenu), ID_TIME_MODE, o.SavedTimeMode == 0);
+        SetCheck(m_Menus.GetSubMenu(kViewMenu), ID_TIME_AND_FRAMES, o.SavedTimeMode == 1);
+        SetCheck(m_Menus.GetSubMenu(kViewMenu), ID_TIME_MODE, o.SavedTimeMode == 0);
     }
     // The volume slider takes the stored level and tells the player as a move of the user's does.
     if (m_ControlSet.Volume() && m_ControlSet.Volume()->GetPos() != o.VolumeMute) {
         m_ControlSet.Volume()->SetPos(std::clamp(o.VolumeMute, 0, 100));
         m_ControlSet.Volume()->NotifyParent(SB_THUMBPOSITION);
     }
-    SetCheck(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors == 1);
-    SetCheck(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider == 1);
-    SetCheck(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers == 1);
-    SetCheck(GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1 == 1);
-    SetCheck(GetSubMenu(kViewMenu), ID_SHOW_FRAME_THUMBNAILS, o.ShowThumbNails == 1);
-    SetCheck(GetSubMenu(kViewMenu), ID_SHOW_AUDIO_CURVE, o.ShowAudioCurve == 1);
+    SetCheck(m_Menus.GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors == 1);
+    SetCheck(m_Menus.GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider == 1);
+    SetCheck(m_Menus.GetSubMenu(kControlMenu), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers == 1);
+    SetCheck(m_Menus.GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1 == 1);
+    SetCheck(m_Menus.GetSubMenu(kViewMenu), ID_SHOW_FRAME_THUMBNAILS, o.ShowThumbNails == 1);
+    SetCheck(m_Menus.GetSubMenu(kViewMenu), ID_SHOW_AUDIO_CURVE, o.ShowAudioCurve == 1);
     // The item sits in the Control menu; its check is found wherever the menu puts it.
-    SetCheck(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming == 1);
+    SetCheck(m_Menus.GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming == 1);
     if (GetSlider()) {
         GetSlider()->SetThumbnailsShown(o.ShowThumbNails == 1);
         GetSlider()->SetWaveformShown(o.ShowAudioCurve == 1);
@@ -116,12 +116,12 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
     // What the menus, the timeline and the window show is taken into the options first.
     UpdateSettings([this](ViewSettings& o) {
         // A check mark put on is kept for the next starts only as its question decided.
-        if (!IsChecked(GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors))
+        if (!IsChecked(m_Menus.GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS, o.IgnoreTrimErrors))
             o.IgnoreTrimErrors = 0;
-        o.UseKeyFramesOnSlider = IsChecked(GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider);
-        o.UseKeyFramesOnMarkers = IsChecked(GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers);
-        o.BatchAutoFileNaming = IsChecked(GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming);
-        o.ShowTimeSwitchWarnings1 = IsChecked(GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1);
+        o.UseKeyFramesOnSlider = IsChecked(m_Menus.GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING, o.UseKeyFramesOnSlider);
+        o.UseKeyFramesOnMarkers = IsChecked(m_Menus.GetSubMenu(kControlMenu), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers);
+        o.BatchAutoFileNaming = IsChecked(m_Menus.GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming);
+        o.ShowTimeSwitchWarnings1 = IsChecked(m_Menus.GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1);
         if (GetSlider()) {
             o.ShowThumbNails = GetSlider()->GetThumbnailsShown() ? 1 : 0;
             o.ShowAudioCurve = GetSlider()->GetWaveformShown() ? 1 : 0;

@@ -1,5 +1,5 @@
 #pragma once
-// What a concern of the workspace uses of the view's window: the main menu's pop-ups and items,
+// What a concern of the workspace uses of the view's window: the main menu's items,
 // the open file's and the output's names, the timeline and the keyboard focus. The view
 // implements it; a concern that needs no more takes this, not the whole view. The controls a
 // concern draws are handed to it typed (WorkspaceControls.h).
@@ -10,13 +10,14 @@
 #include "platform/win/WinDefs.h"
 
 class CWnd;
-class QMenu;
+class QAction;
 struct IQVLSliderCtrl;
 
 class IViewAccess {
 public:
-    // The main menu's top-level pop-up at that position; null when none.
-    virtual QMenu* GetSubMenu(int position) const = 0;
+    // The item of that command in the main menu's top-level pop-up at that position; null
+    // when none.
+    virtual QAction* GetMenuItem(int position, UINT id) const = 0;
     virtual void EnableMenuItem(int position, UINT id, bool enable) = 0;
     virtual const QString& GetInputFileName() const = 0;
     virtual const QString& GetOutputFileName() const = 0;

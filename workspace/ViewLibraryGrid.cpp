@@ -72,7 +72,7 @@ void CVantorelAppView::RebuildLibraryGrid()
             rows.push_back(record);
     // The frames stay cached: a rebuilt row shows its strip at once.
     grid->RebuildItems(rows);
-    EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
+    m_Menus.EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
 }
 
 void CVantorelAppView::SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis)
@@ -124,7 +124,7 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
         // synchronised rebuild, so that the timeline still follows the library at its end.
         if (kind == 1 && m_nLibraryWaitKind == 0) {
             m_nLibraryWaitKind = 1;
-            DisableAllControls();
+            m_Menus.DisableAllControls();
         }
         std::vector<int> rest;
         grid->GetItemsNotIndexing(indices, rest);
@@ -146,12 +146,12 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
     // A drop or a synchronised rebuild waits with the workspace locked: nothing may change
     // the timeline under it.
     if (kind == 1 || kind == 4)
-        DisableAllControls();
+        m_Menus.DisableAllControls();
     // The grid says when its last job has ended; a close before that cancels the jobs.
     QPointer<CMediaLibraryCtrlThumbnails> guarded = grid;
     StartLibraryIndexingWaiter([this, guarded] {
         if (const int stopped = std::exchange(m_nLibraryWaitKind, -1); stopped == 1 || stopped == 4)
-            RestoreAllControls();
+            m_Menus.RestoreAllControls();
         m_LibraryWaitIds.clear();
         m_LibraryWaitPayload = {};
         ForgetWaitingLibraryDrops(*this);
@@ -180,12 +180,12 @@ void CVantorelAppView::OnLibraryIndexationEnded()
         grid->StopProgressThread();
     switch (kind) {
     case 1:
-        RestoreAllControls();
+        m_Menus.RestoreAllControls();
         SyncTimelineWithLibrary(*this);
         break;
     case 4:
         // The modal lock of a waiting drop ends with the wait.
-        RestoreAllControls();
+        m_Menus.RestoreAllControls();
         break;
     case 2:
         if (payload.timeline)
@@ -215,7 +215,7 @@ bool CVantorelAppView::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lPar
             [[fallthrough]];
         case CMediaLibraryCtrlThumbnails::NotifySelection:
             // Selection and items change what the library's commands can do.
-            EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
+            m_Menus.EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
             if (wParam == CMediaLibraryCtrlThumbnails::NotifySelection)
                 m_pParts->OnLibrarySelectionChanged();
             break;

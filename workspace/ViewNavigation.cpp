@@ -322,8 +322,7 @@ int64_t CViewNavigation::KeyFrameHolding(int64_t t)
 
 bool CViewNavigation::IsControlItemChecked(UINT item) const
 {
-    QMenu* control = m_view.GetSubMenu(kControlMenu);
-    QAction* a = control ? FindMenuCommand(control, item) : nullptr;
+    QAction* a = m_view.GetMenuItem(kControlMenu, item);
     return a && a->isChecked();
 }
 
@@ -569,8 +568,7 @@ void CViewNavigation::JumpBy(bool forward, int64_t amount)
     SetKeyFramePositioning(false);
     if (amount == -1 && m_player.HasVideo()) {
         const UINT item = marker ? ID_MARKERS_KFRAME_POSITIONING : ID_SLIDER_KFRAME_POSITIONING;
-        QMenu* control = m_view.GetSubMenu(kControlMenu);
-        QAction* a = control ? FindMenuCommand(control, item) : nullptr;
+        QAction* a = m_view.GetMenuItem(kControlMenu, item);
         SetKeyFramePositioning(!a || a->isChecked());
         if (unsnapped != end)
             result = Snap(NeighbourFrame(result, forward));
@@ -722,9 +720,6 @@ void CViewNavigation::OnFieldTime(int fieldId)
 
 void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
 {
-    QMenu* navigation = m_view.GetSubMenu(kNavigationMenu);
-    if (!navigation)
-        return;
     const QString ctrl = Lang("spl_ctrl", "Ctrl") + QStringLiteral(" + ");
     struct Item {
         UINT id;
@@ -741,6 +736,6 @@ void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
          Lang("spl_left", "Left")},
     };
     for (const Item& item : items)
-        if (QAction* a = FindMenuCommand(navigation, item.id))
+        if (QAction* a = m_view.GetMenuItem(kNavigationMenu, item.id))
             a->setText((noVideo ? item.audio : item.video) + QLatin1Char('\t') + item.key);
 }

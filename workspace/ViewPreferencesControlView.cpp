@@ -65,7 +65,7 @@ void CVantorelAppView::ApplyViewOptions(const ViewSettings& before, bool showLib
             HideLibraryPane(true);
     }
     SetLibraryView(o.DisplayExtendedPlaylist1 != 0);
-    CheckPanelMenuItems();
+    m_Menus.CheckPanelMenuItems();
     m_ControlSet.SetInfoTextColor(o.Colour(2));
     if (o.MapEnabled && !before.MapEnabled)
         FitFrameToMap();
@@ -123,6 +123,6 @@ void CVantorelAppView::OnFrameAlignmentChanged()
     if (target < 0)
         return;
     // As the View menu's own item, so the timeline and the menu marks follow.
-    OnFrameCommand(target == 0 ? ID_TIME_MODE : ID_TIME_AND_FRAMES);
+    m_Routing.OnFrameCommand(target == 0 ? ID_TIME_MODE : ID_TIME_AND_FRAMES);
     UpdateSettings([target](ViewSettings& o) { o.SavedTimeMode = target; });
 }

@@ -23,8 +23,7 @@ namespace {
 
 QAction* ToolsItem(IViewAccess& view, UINT id)
 {
-    QMenu* menu = view.GetSubMenu(kToolsMenu);
-    return menu ? FindMenuCommand(menu, id) : nullptr;
+    return view.GetMenuItem(kToolsMenu, id);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ void CViewTools::OpenLog()
 
 void CViewTools::ToggleLogs()
 {
-    QAction* item = m_View.GetSubMenu(kToolsMenu) ? FindMenuCommand(m_View.GetSubMenu(kToolsMenu), ID_ENABLE_LOGS) : nullptr;
+    QAction* item = m_View.GetMenuItem(kToolsMenu, ID_ENABLE_LOGS);
     // The log's own state decides: a menu choice has already flipped a checkable item's mark
     // before the command arrives, so the mark would read as the state to come.
     const bool wasOn = g_Logger.m_bEnabled;

@@ -66,13 +66,11 @@ void CViewZoom::OnZoomStepSlider(int tick)
 
 void CViewZoom::SetSliderMode(int mode)
 {
-    if (QMenu* view = m_view.GetSubMenu(kViewMenu)) {
-        for (UINT id : {ID_TIME_AND_FRAMES, ID_TIME_MODE})
-            if (QAction* a = FindMenuCommand(view, id)) {
-                a->setCheckable(true);
-                a->setChecked((id == ID_TIME_AND_FRAMES && mode == 1) || (id == ID_TIME_MODE && mode == 0));
-            }
-    }
+    for (UINT id : {ID_TIME_AND_FRAMES, ID_TIME_MODE})
+        if (QAction* a = m_view.GetMenuItem(kViewMenu, id)) {
+            a->setCheckable(true);
+            a->setChecked((id == ID_TIME_AND_FRAMES && mode == 1) || (id == ID_TIME_MODE && mode == 0));
+        }
     if (m_slider.GetTimeMode() != mode)
         m_slider.SetTimeMode(mode);
     for (CSkinEditFramesEx* field : m_controls.fields.All())

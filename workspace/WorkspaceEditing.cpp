@@ -455,8 +455,7 @@ void CWorkspaceEditing::OnZoomStepsChanged()
 
 void CWorkspaceEditing::SetKeyFrameMenuCheck(unsigned command, bool checked)
 {
-    QMenu* control = m_access.GetSubMenu(kControlMenu);
-    QAction* item = control ? FindMenuCommand(control, command) : nullptr;
+    QAction* item = m_access.GetMenuItem(kControlMenu, command);
     if (!item || item->isChecked() == checked)
         return;
     item->setCheckable(true);

@@ -123,7 +123,7 @@ void CVantorelAppView::BindPaneCommands()
     bind(IDC_EXPAND_MAP_BUTTON, [this] { ExpandMapPane(); });
     bind(IDC_CLOSE_MAP_BUTTON, [this] {
         UpdateSettings([](ViewSettings& o) { o.MapEnabled = 0; });
-        CheckPanelMenuItems();
+        m_Menus.CheckPanelMenuItems();
         RecalcLayout();
         StoreSettings();
     });
@@ -131,7 +131,7 @@ void CVantorelAppView::BindPaneCommands()
     bind(ID_MAP_YANDEX, [this] { SetMapProvider(445); });
     bind(IDC_CLOSE_SENSORS_BUTTON, [this] {
         UpdateSettings([](ViewSettings& o) { o.SensorsEnabled = 0; });
-        CheckPanelMenuItems();
+        m_Menus.CheckPanelMenuItems();
         RecalcLayout();
         StoreSettings();
     });
@@ -183,11 +183,10 @@ void CVantorelAppView::ShowTimelineLayer(bool waveform, bool on)
     const int first = waveform ? IDC_AUDIO_CURVE_ON_BUTTON : IDC_THUMBNAILS_ON_BUTTON;
     ShowButtonById(first, on);
     ShowButtonById(first + 1, !on);
-    if (QMenu* view = GetSubMenu(kViewMenu))
-        if (QAction* item = FindMenuCommand(view, waveform ? ID_SHOW_AUDIO_CURVE : ID_SHOW_FRAME_THUMBNAILS)) {
-            item->setCheckable(true);
-            item->setChecked(on);
-        }
+    if (QAction* item = m_Menus.Items().Item(kViewMenu, waveform ? ID_SHOW_AUDIO_CURVE : ID_SHOW_FRAME_THUMBNAILS)) {
+        item->setCheckable(true);
+        item->setChecked(on);
+    }
 }
 
 void CVantorelAppView::HideLibraryPane(bool saveWidth)
@@ -340,7 +339,7 @@ void CVantorelAppView::ShowPreviewProject(bool shown)
     if (m_bPreviewProject == shown)
         return;
     m_bPreviewProject = shown;
-    EnableEditControls(!shown && (m_bFullScreen || m_bTimelineExpanded));
+    m_Menus.EnableEditControls(!shown && (m_bFullScreen || m_bTimelineExpanded));
     RecalcLayout();
     update();
 }

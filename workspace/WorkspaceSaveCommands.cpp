@@ -64,8 +64,7 @@ std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::a
 
 QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
 {
-    QMenu* control = m_access.GetSubMenu(kControlMenu);
-    QAction* a = control ? FindMenuCommand(control, id) : nullptr;
+    QAction* a = m_access.GetMenuItem(kControlMenu, id);
     if (a)
         a->setCheckable(true);
     return a;

@@ -273,8 +273,9 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     item->setEnabled(offered);
     item->setChecked(m_bKeptAccuracyMark ? d.offered && *m_bKeptAccuracyMark : offered && d.checked);
     // The grayed item says why, when the pointer rests on it.
-    if (QMenu* control = m_access.GetSubMenu(kControlMenu))
-        control->setToolTipsVisible(true);
+    for (QObject* holder : item->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(holder))
+            menu->setToolTipsVisible(true);
     item->setToolTip(d.reason);
     item->setStatusTip(d.reason);
     // The smart-mode page lists the codecs the cut would use and the encoder's report.

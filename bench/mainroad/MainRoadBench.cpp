@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         }
         const double timelineMs = timer.nsecsElapsed() / 1e6;
         // The mode is decided by the open's analysis; the user changes it on the Control menu.
-        QAction* accurate = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY);
+        QAction* accurate = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY);
         if ((analysed.isEmpty() && !analysed.wait(60000)) || !accurate) {
             std::fprintf(stderr, "the open's analysis did not end\n");
             return 1;

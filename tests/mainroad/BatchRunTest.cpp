@@ -125,7 +125,7 @@ TEST_F(BatchRun, TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
     const QString gone = out.filePath(QStringLiteral("gone.avi"));
     ASSERT_TRUE(QFile::copy(a, gone));
     // Frame-exact cutting would re-encode around the cut: the checks below read a copy.
-    if (QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
+    if (QAction* accuracy = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
         ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_FRAME_ACCURACY));
     }
 
@@ -227,8 +227,8 @@ TEST_F(BatchRun, ManagerStateReachesTheControlMenu)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
     CTaskListDialog& manager = Manager();
-    const auto enabled = [](UINT id) { return View().IsMenuItemEnabled(kControlMenu, id); };
-    const auto menuOpens = [] { QMetaObject::invokeMethod(View().GetControlMenu(), "aboutToShow"); };
+    const auto enabled = [](UINT id) { return View().Menus().IsMenuItemEnabled(kControlMenu, id); };
+    const auto menuOpens = [] { QMetaObject::invokeMethod(View().Menus().GetSubMenu(kControlMenu), "aboutToShow"); };
     EXPECT_FALSE(enabled(ID_ADD_EDIT_AS_BATCH_TASK)) << "no file to make a task of";
     EXPECT_FALSE(enabled(ID_START_BATCH_PROCESSING)) << "no task to run";
 
@@ -382,7 +382,7 @@ TEST_F(BatchRun, AutomaticNamingAddsTasksWithoutTheDialog)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
     ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     MarkFragmentCut(25, 60);
-    QAction* automatic = FindMenuCommand(View().GetControlMenu(), ID_AUTO_OUTPUT_NAMING);
+    QAction* automatic = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_AUTO_OUTPUT_NAMING);
     ASSERT_TRUE(automatic);
     ASSERT_FALSE(automatic->isChecked());
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_AUTO_OUTPUT_NAMING));

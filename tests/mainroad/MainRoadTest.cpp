@@ -155,7 +155,7 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     // The frames checked below are those of a copy cut on key frames: where the source is cut
     // on its frames by default, Control > Frame Accuracy is switched off.
     ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
-    if (QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
+    if (QAction* accuracy = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
         ASSERT_TRUE(ChooseFromMenu(4, ID_FRAME_ACCURACY));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !accuracy->isChecked(); }, 10000));
     }

@@ -322,7 +322,7 @@ TEST_F(PreferenceEffects, TheSmartModeReportFollowsThePreferredListWhileThePageI
     const QString xvid = QStringLiteral("MPEG-4 Part 2 Encoder (libxvid)");
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
-    QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY);
+    QAction* accuracy = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY);
     ASSERT_TRUE(QTest::qWaitFor([&] { return accuracy && accuracy->isChecked(); }, 20000)) << "frame accuracy is on";
     CSmartTrimmingDlg* page = OpenPage<CSmartTrimmingDlg>();
     ASSERT_NE(page, nullptr);
@@ -370,7 +370,7 @@ TEST_F(PreferenceEffects, AFrameAccurateSaveUsesTheEncoderPreferredOnTheSmartMod
     ClosePreferences();
 
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
-    QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY);
+    QAction* accuracy = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY);
     // The capability is decided once the file's streams are analysed, off the UI thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return accuracy && accuracy->isChecked(); }, 20000))
         << "frame accuracy is on for this file";

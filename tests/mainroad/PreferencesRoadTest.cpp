@@ -61,7 +61,7 @@ protected:
 
     static bool IgnoreTrimErrorsChecked()
     {
-        QAction* item = FindMenuCommand(mainroad::View().GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS);
+        QAction* item = FindMenuCommand(mainroad::View().Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS);
         return item && item->isChecked();
     }
 

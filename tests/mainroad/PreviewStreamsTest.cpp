@@ -158,7 +158,7 @@ TEST_F(PreviewStreams, NoPictureChosenLeavesTheSoundPlayingAndThePictureComesBac
     EXPECT_FALSE(video->isVisible()) << "no picture: the video window is hidden";
     EXPECT_FALSE(Enabled(IDC_THUMBNAILS_ON_BUTTON) || Enabled(IDC_THUMBNAILS_OFF_BUTTON));
     EXPECT_TRUE(Enabled(IDC_AUDIO_CURVE_ON_BUTTON) || Enabled(IDC_AUDIO_CURVE_OFF_BUTTON));
-    EXPECT_FALSE(View().IsMenuItemEnabled(kViewMenu, ID_TIME_AND_FRAMES)) << "no frames to count";
+    EXPECT_FALSE(View().Menus().IsMenuItemEnabled(kViewMenu, ID_TIME_AND_FRAMES)) << "no frames to count";
     EXPECT_GT(PeakWhilePlaying(), 1000) << "the sound plays on";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 

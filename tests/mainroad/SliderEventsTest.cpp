@@ -77,7 +77,7 @@ protected:
     }
     static QString EditItemText(UINT id)
     {
-        QAction* item = FindMenuCommand(View().GetSubMenu(kEditMenu), id);
+        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kEditMenu), id);
         return item ? item->text() : QString();
     }
     static int64_t PositionShown()
@@ -207,7 +207,7 @@ TEST_F(SliderEvents, TheKFramePositioningItemsSnapTheCursorAndADroppedMarkerToKe
     };
     for (const Row& row : rows) {
         // The item clicked in the Control menu: its check mark flips.
-        QAction* item = FindMenuCommand(View().GetControlMenu(), row.item);
+        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), row.item);
         ASSERT_TRUE(item && item->isEnabled()) << row.what;
         item->trigger();
         ASSERT_TRUE(item->isChecked()) << row.what;
@@ -237,7 +237,7 @@ TEST_F(SliderEvents, SwitchingAKFramePositioningItemIsAStepOfUndoAndRedo)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.check);
-        QAction* item = FindMenuCommand(View().GetControlMenu(), row.item);
+        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), row.item);
         ASSERT_TRUE(item && item->isEnabled());
         const bool was = item->isChecked();
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(4, row.item));
@@ -333,7 +333,7 @@ TEST_F(SliderEvents, CheckableItemsChosenInTheRealMenuSwitchOnceEachTime)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
-        QAction* item = FindMenuCommand(View().GetControlMenu(), row.id);
+        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), row.id);
         ASSERT_TRUE(item);
         ASSERT_TRUE(QTest::qWaitFor([&] { return item->isEnabled(); }, 20000)) << "the file's frame accuracy was never decided";
         const bool before = item->isChecked();

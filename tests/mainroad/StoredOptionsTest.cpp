@@ -121,7 +121,7 @@ protected:
 
     static bool Checked(int menu, UINT id)
     {
-        QMenu* sub = mainroad::View().GetSubMenu(menu);
+        QMenu* sub = mainroad::View().Menus().GetSubMenu(menu);
         QAction* a = sub ? FindMenuCommand(sub, id) : nullptr;
         return a && a->isCheckable() && a->isChecked();
     }

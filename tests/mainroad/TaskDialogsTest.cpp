@@ -24,7 +24,7 @@ const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");
 
 class TaskDialogs : public MainWindowTest {
 protected:
-    static QAction* FrameItem(UINT id) { return FindMenuCommand(View().GetFrameMenu(), id); }
+    static QAction* FrameItem(UINT id) { return FindMenuCommand(View().Menus().GetFrameMenu(), id); }
 };
 
 // A click on the cut fragment selects its pair of markers; the calculator then takes the two

@@ -107,7 +107,7 @@ int main(int argc, char** argv)
             view.SetLargeUI(true);
         frame.setGeometry(0, 0, w, h);
         if (argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("panel"))
-            view.OnToggleInfoPanel();
+            view.Menus().OnToggleInfoPanel();
     } else if (mode == QLatin1String("large")) {
         view.SetLargeUI(true);
         frame.resize(2400, 1500);
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
         view.SetGpsTrackData(true);
         for (int id : {IDC_HIDE_LIBRARY_BUTTON, IDC_COLLAPSE_MAP_BUTTON})
             view.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
-        view.OnToggleInfoPanel();  // and the input/output panel shown
+        view.Menus().OnToggleInfoPanel();  // and the input/output panel shown
     } else if (mode == QLatin1String("cameras")) {
         view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COLLAPSE_SENSORS_BUTTON, 0), 0);
         view.SetCameraMode(true);

@@ -83,7 +83,7 @@ protected:
     void OpenForKeys()
     {
         OpenFile();
-        view->EnableEditControls(true);
+        view->Menus().EnableEditControls(true);
         for (UINT id : CommandsWithRule(CommandRule::GrayedWithoutFile, kEditMenu))
             view->EnableMenuItem(kEditMenu, id, true);
         view->EnableMenuItem(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK, true);
@@ -140,7 +140,7 @@ TEST_F(CommandKeysTest, AGrayedEditItemStopsItsHotKey)
         if (!row.hotKey.vk || !(row.rules & CommandRule::EditMenuGate))
             continue;
         ASSERT_NE(row.StateMenu(), -1) << row.name;
-        QAction* item = FindMenuCommand(view->GetSubMenu(row.StateMenu()), row.id);
+        QAction* item = FindMenuCommand(view->Menus().GetSubMenu(row.StateMenu()), row.id);
         ASSERT_NE(item, nullptr) << row.name;
         EXPECT_FALSE(item->isEnabled()) << row.name;
         EXPECT_TRUE(Press(row.hotKey).empty()) << row.name;

@@ -112,7 +112,7 @@ protected:
         redo = edit.addAction(QStringLiteral("Redo\tCtrl+Y"));
         SetActionCommandId(undo, ID_EDIT_UNDO);
         SetActionCommandId(redo, ID_EDIT_REDO);
-        cmds->CurrentStack().SetMenu(&edit);
+        cmds->CurrentStack().SetMenuItems([this](unsigned id) { return FindMenuCommand(&edit, id); });
     }
 
     std::vector<std::string> History()

@@ -290,7 +290,7 @@ protected:
         });
         menu = BuildTestMainMenu();
         view.reset(CreateWorkspaceView());
-        view->SetFrameMenu(menu.get());
+        view->Menus().SetFrameMenu(menu.get());
         view->SetSettingsStore(nullptr);
         view->SetExitProcess([](int) {});
         view->SetShowMainWindow([](bool) {});

@@ -281,7 +281,7 @@ protected:
         });
         menu = BuildTestMainMenu();
         view.reset(CreateWorkspaceView());
-        view->SetFrameMenu(menu.get());
+        view->Menus().SetFrameMenu(menu.get());
         view->SetExitProcess([](int) {});
         view->SetShowMainWindow([](bool) {});
         view->resize(1280, 720);

@@ -220,7 +220,7 @@ TEST_F(MediaPagesView, TheSubtitleFontIsStoredAsTheWideCharacterFontRecord)
 
 TEST_F(MediaPagesView, AnAccuracyRadioClickedWithoutAFileSetsTheFrameAccuracyMarkAtOnce)
 {
-    QAction* item = FindMenuCommand(view->GetControlMenu(), ID_FRAME_ACCURACY);
+    QAction* item = FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY);
     ASSERT_NE(item, nullptr);
     CPreferencesPage& p = ShowPage(CSmartTrimmingDlg::IDD);
     EXPECT_EQ(As<CSmartTrimmingDlg>(p).GetTrimmingAccuracy(), 1) << "the default is frame-accurate";

@@ -1,6 +1,10 @@
 // The enabled and checked states of the main menu by file state, and the modal lock.
 #include "ViewFixture.h"
 
+#include <map>
+#include <random>
+#include <sstream>
+
 #include "workspace/WorkspaceCommands.h"
 
 namespace {
@@ -31,9 +35,9 @@ TEST_F(ViewTest, NoFileStateGraysEditingNavigationAndFileItems)
                     Items(2, {ID_TIME_AND_FRAMES, ID_TIME_MODE})})
         grayed.insert(grayed.end(), v.begin(), v.end());
     for (const ItemState& s : grayed)
-        EXPECT_FALSE(view->IsMenuItemEnabled(s.position, s.id)) << s.id;
+        EXPECT_FALSE(view->Menus().IsMenuItemEnabled(s.position, s.id)) << s.id;
     for (UINT id : kFileItemsKeptEnabled)
-        EXPECT_TRUE(view->IsMenuItemEnabled(0, id)) << id;
+        EXPECT_TRUE(view->Menus().IsMenuItemEnabled(0, id)) << id;
 }
 
 TEST_F(ViewTest, WithLibraryItemsTheNoFileStateLeavesEveryFileItem)
@@ -41,12 +45,12 @@ TEST_F(ViewTest, WithLibraryItemsTheNoFileStateLeavesEveryFileItem)
     auto* item = new MediaLibraryItem;
     item->m_nId = 0;
     view->GetLibraryItems().push_back(item);
-    for (QAction* a : view->GetSubMenu(0)->actions())
+    for (QAction* a : view->Menus().GetSubMenu(0)->actions())
         a->setEnabled(true);
     view->SetNoFileMenuState();
-    for (QAction* a : view->GetSubMenu(0)->actions())
+    for (QAction* a : view->Menus().GetSubMenu(0)->actions())
         EXPECT_TRUE(a->isEnabled()) << GetActionCommandId(a);
-    EXPECT_FALSE(view->IsMenuItemEnabled(1, ID_ADD_BEGIN_MARKER));
+    EXPECT_FALSE(view->Menus().IsMenuItemEnabled(1, ID_ADD_BEGIN_MARKER));
 }
 
 TEST_F(ViewTest, FileLoadedStateFollowsWhatTheFileHolds)
@@ -67,18 +71,18 @@ TEST_F(ViewTest, FileLoadedStateFollowsWhatTheFileHolds)
         view->SetFileCaps(r.caps);
         OpenFile();
         for (UINT id : kLoadedEditItems)
-            EXPECT_TRUE(view->IsMenuItemEnabled(1, id)) << r.what << " " << id;
-        EXPECT_FALSE(view->IsMenuItemEnabled(1, ID_REMOVE_MARKERS)) << r.what;
-        EXPECT_EQ(view->IsMenuItemEnabled(1, ID_SET_AUDIO_SILENCE), r.silence) << r.what;
+            EXPECT_TRUE(view->Menus().IsMenuItemEnabled(1, id)) << r.what << " " << id;
+        EXPECT_FALSE(view->Menus().IsMenuItemEnabled(1, ID_REMOVE_MARKERS)) << r.what;
+        EXPECT_EQ(view->Menus().IsMenuItemEnabled(1, ID_SET_AUDIO_SILENCE), r.silence) << r.what;
         EXPECT_EQ(view->GetControl(IDC_AUDIO_SILENCE_BUTTON)->isEnabled(), r.silence) << r.what;
-        EXPECT_EQ(view->IsMenuItemEnabled(3, ID_NEXT_KFRAME), r.keyFrames) << r.what;
-        EXPECT_EQ(view->IsMenuItemEnabled(3, ID_PREV_KFRAME), r.keyFrames) << r.what;
-        EXPECT_EQ(view->IsMenuItemEnabled(2, ID_TIME_AND_FRAMES), r.timeFormat) << r.what;
-        EXPECT_EQ(view->IsMenuItemEnabled(2, ID_TIME_MODE), r.timeFormat) << r.what;
+        EXPECT_EQ(view->Menus().IsMenuItemEnabled(3, ID_NEXT_KFRAME), r.keyFrames) << r.what;
+        EXPECT_EQ(view->Menus().IsMenuItemEnabled(3, ID_PREV_KFRAME), r.keyFrames) << r.what;
+        EXPECT_EQ(view->Menus().IsMenuItemEnabled(2, ID_TIME_AND_FRAMES), r.timeFormat) << r.what;
+        EXPECT_EQ(view->Menus().IsMenuItemEnabled(2, ID_TIME_MODE), r.timeFormat) << r.what;
         EXPECT_EQ(view->GetControl(IDC_THUMBNAILS_ON_BUTTON)->isEnabled(), r.thumbnails) << r.what;
         EXPECT_EQ(view->GetControl(IDC_AUDIO_CURVE_ON_BUTTON)->isEnabled(), r.waveform) << r.what;
         for (UINT id : kLoadedNavigationItems)
-            EXPECT_TRUE(view->IsMenuItemEnabled(3, id)) << r.what << " " << id;
+            EXPECT_TRUE(view->Menus().IsMenuItemEnabled(3, id)) << r.what << " " << id;
         EXPECT_TRUE(view->GetControl(IDC_MARKER_MODE_DROPDOWN)->isEnabled());
         EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isEnabled());
     }
@@ -88,12 +92,12 @@ TEST_F(ViewTest, ModalLockGraysTheMenusAndGivesEachControlItsStateBack)
 {
     OpenFile();
     view->GetControl(IDC_SCREENSHOT_BUTTON)->EnableWindow(FALSE);
-    view->DisableAllControls();
-    for (QAction* top : view->GetFrameMenu()->actions())
+    view->Menus().DisableAllControls();
+    for (QAction* top : view->Menus().GetFrameMenu()->actions())
         EXPECT_FALSE(top->isEnabled());
     EXPECT_FALSE(view->GetControl(IDC_PLAY_BUTTON)->isEnabled());
-    view->RestoreAllControls();
-    for (QAction* top : view->GetFrameMenu()->actions())
+    view->Menus().RestoreAllControls();
+    for (QAction* top : view->Menus().GetFrameMenu()->actions())
         EXPECT_TRUE(top->isEnabled());
     EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isEnabled());
     EXPECT_FALSE(view->GetControl(IDC_SCREENSHOT_BUTTON)->isEnabled());
@@ -112,14 +116,14 @@ TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
                                          {true, false, 1, false, 0x80000 | 0x2},
                                          {false, true, 2, true, 0x100 | 0x200000},
                                          {true, true, 3, false, 0x102}}) {
-        FindMenuCommand(view->GetControlMenu(), ID_OBEY_SAMPLE_TIMES)->setChecked(r.obey);
-        FindMenuCommand(view->GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS)->setChecked(r.ignore);
+        FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_OBEY_SAMPLE_TIMES)->setChecked(r.obey);
+        FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS)->setChecked(r.ignore);
         view->UpdateSettings([&](ViewSettings& o) { o.HintRTPOption1 = r.hint; });
         view->UpdateSettings([&](ViewSettings& o) { o.KeepMPEGTSInfo = r.keepTs; });
-        EXPECT_EQ(view->GetEngineTrackFlags(), r.flags) << r.hint;
+        EXPECT_EQ(view->Menus().GetEngineTrackFlags(), r.flags) << r.hint;
     }
     EXPECT_EQ(view->FrameAccuracy().IsFrameAccuracyChecked(), 0);
-    view->GetControlMenu()->removeAction(FindMenuCommand(view->GetControlMenu(), ID_FRAME_ACCURACY));
+    view->Menus().GetSubMenu(kControlMenu)->removeAction(FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY));
     EXPECT_EQ(view->FrameAccuracy().IsFrameAccuracyChecked(), -1);
 }
 
@@ -128,39 +132,104 @@ TEST_F(ViewTest, ListManagersSetTheirItemsByFlagBits)
     static const UINT joinerCmd = RegisterWindowMessage(QStringLiteral("WM_JOINER_CMD"));
     view->SendMessage(joinerCmd, 0x1, 1);
     for (int position : {0, 5}) {
-        EXPECT_TRUE(view->IsMenuItemEnabled(position, ID_LOAD_JOIN_LIST));
-        EXPECT_FALSE(view->IsMenuItemEnabled(position, ID_SAVE_JOIN_LIST_AS));
-        EXPECT_FALSE(view->IsMenuItemEnabled(position, ID_SAVE_JOIN_LIST));
+        EXPECT_TRUE(view->Menus().IsMenuItemEnabled(position, ID_LOAD_JOIN_LIST));
+        EXPECT_FALSE(view->Menus().IsMenuItemEnabled(position, ID_SAVE_JOIN_LIST_AS));
+        EXPECT_FALSE(view->Menus().IsMenuItemEnabled(position, ID_SAVE_JOIN_LIST));
     }
     static const UINT taskCmd = RegisterWindowMessage(QStringLiteral("WM_TASKLIST_CMD"));
     // The list items in File, the batch commands in Control.
     view->SendMessage(taskCmd, 0x4 | 0x10, 6);
-    EXPECT_TRUE(view->IsMenuItemEnabled(0, ID_LOAD_TASK_LIST));
-    EXPECT_FALSE(view->IsMenuItemEnabled(0, ID_SAVE_TASK_LIST));
-    EXPECT_FALSE(view->IsMenuItemEnabled(0, ID_SAVE_TASK_LIST_AS));
-    EXPECT_FALSE(view->IsMenuItemEnabled(4, ID_ADD_EDIT_AS_BATCH_TASK));
-    EXPECT_FALSE(view->IsMenuItemEnabled(4, ID_UPDATE_BATCH_TASK));
-    EXPECT_TRUE(view->IsMenuItemEnabled(4, ID_START_BATCH_PROCESSING));
+    EXPECT_TRUE(view->Menus().IsMenuItemEnabled(0, ID_LOAD_TASK_LIST));
+    EXPECT_FALSE(view->Menus().IsMenuItemEnabled(0, ID_SAVE_TASK_LIST));
+    EXPECT_FALSE(view->Menus().IsMenuItemEnabled(0, ID_SAVE_TASK_LIST_AS));
+    EXPECT_FALSE(view->Menus().IsMenuItemEnabled(4, ID_ADD_EDIT_AS_BATCH_TASK));
+    EXPECT_FALSE(view->Menus().IsMenuItemEnabled(4, ID_UPDATE_BATCH_TASK));
+    EXPECT_TRUE(view->Menus().IsMenuItemEnabled(4, ID_START_BATCH_PROCESSING));
     view->SendMessage(taskCmd, 0x1 | 0x2 | 0x8, 6);
-    EXPECT_TRUE(view->IsMenuItemEnabled(0, ID_SAVE_TASK_LIST));
-    EXPECT_TRUE(view->IsMenuItemEnabled(4, ID_ADD_EDIT_AS_BATCH_TASK));
-    EXPECT_TRUE(view->IsMenuItemEnabled(4, ID_UPDATE_BATCH_TASK));
-    EXPECT_FALSE(view->IsMenuItemEnabled(4, ID_START_BATCH_PROCESSING));
+    EXPECT_TRUE(view->Menus().IsMenuItemEnabled(0, ID_SAVE_TASK_LIST));
+    EXPECT_TRUE(view->Menus().IsMenuItemEnabled(4, ID_ADD_EDIT_AS_BATCH_TASK));
+    EXPECT_TRUE(view->Menus().IsMenuItemEnabled(4, ID_UPDATE_BATCH_TASK));
+    EXPECT_FALSE(view->Menus().IsMenuItemEnabled(4, ID_START_BATCH_PROCESSING));
     view->SendMessage(taskCmd, 0, 1);
     EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
 }
 
 TEST_F(ViewTest, VideoWindowMenuKeepsThreeEntriesWhenHidden)
 {
-    auto hidden = view->BuildVideoWindowMenu(false);
+    auto hidden = view->Menus().BuildVideoWindowMenu(false);
     ASSERT_EQ(hidden->actions().size(), 3);
     EXPECT_EQ(GetActionCommandId(hidden->actions()[0]), ID_VIDEO_OPEN_MEDIA_FILE);
     EXPECT_TRUE(hidden->actions()[1]->isSeparator());
     EXPECT_EQ(GetActionCommandId(hidden->actions()[2]), ID_VIDEO_EXIT);
-    auto shown = view->BuildVideoWindowMenu(true);
+    auto shown = view->Menus().BuildVideoWindowMenu(true);
     std::vector<UINT> ids;
     for (QAction* a : shown->actions())
         ids.push_back(GetActionCommandId(a));
     EXPECT_EQ(ids, (std::vector<UINT>{ID_VIDEO_STOP, ID_VIDEO_PLAY, ID_VIDEO_PAUSE, 0, ID_VIDEO_OPEN_MEDIA_FILE,
                                       ID_VIDEO_SELECT_STREAMS, 0, ID_VIDEO_EXIT}));
+}
+
+// A seeded run of locks, unlocks, controls grayed by hand, the edit controls' rule and the
+// button menus' choices, checked after each step against a model of what the user sees: while
+// locked every control and top-level menu is gray; the unlock gives each control the state it
+// had; of each button group only the chosen button shows, and only while the edit controls do.
+TEST_F(ViewTest, SeededLockAndChoiceSequenceKeepsWhatTheUserSees)
+{
+    const std::vector<int> tracked = {IDC_PLAY_BUTTON, IDC_SCREENSHOT_BUTTON, IDC_SAVE_BUTTON, IDC_ZOOM_BUTTON};
+    const std::vector<int> saveGroup = {IDC_CALC_SIZE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
+                                        IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON};
+    const std::vector<int> cutGroup = {IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON};
+    const auto saveButton = [](int choice) {
+        return choice == 0 ? IDC_SAVE_CURRENT_FRAGMENT_BUTTON : choice == 3 ? IDC_SLICING_BUTTON : IDC_SAVE_ALL_FRAGMENTS_BUTTON;
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        Build(false);
+        OpenFile();
+        CViewMenus& menus = view->Menus();
+        std::mt19937 random(seed);
+        std::map<int, bool> enabled;
+        for (int id : tracked)
+            enabled[id] = view->GetControl(id)->isEnabled();
+        bool locked = false;
+        bool edit = true;
+        int saveShown = 0, cutShown = 0;  // 0: none
+        menus.EnableEditControls(true);
+        for (int step = 0; step < 300; ++step) {
+            const int action = std::uniform_int_distribution<int>(0, 5)(random);
+            std::ostringstream what;
+            what << "seed " << seed << " step " << step << " action " << action;
+            if (action == 0 && !locked) {
+                menus.DisableAllControls();
+                locked = true;
+            } else if (action == 1 && locked) {
+                menus.RestoreAllControls();
+                locked = false;
+            } else if (action == 2 && !locked) {
+                const int id = tracked[random() % tracked.size()];
+                enabled[id] = !enabled[id];
+                view->GetControl(id)->EnableWindow(enabled[id]);
+            } else if (action == 3) {
+                edit = random() % 2 == 0;
+                menus.EnableEditControls(edit);
+                saveShown = cutShown = 0;
+            } else if (action == 4) {
+                const int choice = static_cast<int>(random() % 5);
+                menus.ShowSaveButton(choice);
+                saveShown = edit ? saveButton(choice) : 0;
+            } else if (action == 5) {
+                const int choice = static_cast<int>(random() % 3);
+                menus.ShowCutOutButton(choice);
+                cutShown = edit && choice < 2 ? cutGroup[choice] : 0;
+            }
+            for (QAction* top : menus.GetFrameMenu()->actions())
+                ASSERT_EQ(top->isEnabled(), !locked) << what.str();
+            for (int id : tracked)
+                ASSERT_EQ(view->GetControl(id)->isEnabled(), !locked && enabled[id]) << what.str() << " control " << id;
+            for (int id : saveGroup)
+                ASSERT_EQ(view->GetControl(id)->isVisible(), id == saveShown) << what.str() << " control " << id;
+            for (int id : cutGroup)
+                ASSERT_EQ(view->GetControl(id)->isVisible(), id == cutShown) << what.str() << " control " << id;
+            ASSERT_EQ(menus.AreEditControlsEnabled(), edit) << what.str();
+        }
+    }
 }

@@ -389,7 +389,7 @@ TEST_F(Transport, StepMenuTextsWithoutVideoAndMute)
     EXPECT_EQ(mute->grab().toImage(), unmuted);
 
     nav->UpdateStepMenuTexts(true);
-    QMenu* navigation = view->GetSubMenu(3);
+    QMenu* navigation = view->Menus().GetSubMenu(3);
     EXPECT_EQ(FindMenuCommand(navigation, ID_NEXT_FRAME)->text(),
               QStringLiteral("25 Milliseconds Forward\tCtrl + Right"));
     EXPECT_EQ(FindMenuCommand(navigation, ID_PREV_KFRAME)->text(), QStringLiteral("1 Second Backward\tLeft"));
@@ -402,7 +402,7 @@ TEST_F(Transport, ZoomCommandsAndTheirMenuItems)
     const auto items = [&] {
         std::string s;
         for (UINT id : {ID_ZOOM_IN, ID_MAXIMIZE_ZOOM, ID_ZOOM_OUT, ID_RESET_ZOOM})
-            s += view->IsMenuItemEnabled(2, id) ? '1' : '0';
+            s += view->Menus().IsMenuItemEnabled(2, id) ? '1' : '0';
         return s;
     };
     EXPECT_EQ(items(), "1100");
@@ -453,13 +453,13 @@ TEST_F(Transport, TimeFormatsOfTheFieldsAndTheDuration)
     for (const Row& r : {Row {ID_TIME_AND_FRAMES, 1, "00:00:01;01", "/ 00:00:10;00"}, Row {ID_TIME_MODE, 0,
         "00:00:01,061", "/ 00:00:10,021"},
                          Row {ID_TIME_MODE, 0, "00:00:01,061", "/ 00:00:10,021"}}) {
-        view->OnFrameCommand(r.command);
+        view->KeyRouting().OnFrameCommand(r.command);
         EXPECT_EQ(slider->GetTimeMode(), r.mode);
         EXPECT_EQ(PositionText(), QString::fromLatin1(r.position)) << r.command;
         EXPECT_EQ(qobject_cast<CSkinStatic*>(view->GetControl(IDC_DURATION_LABEL))->GetText(),
                   QString::fromLatin1(r.duration));
-        EXPECT_EQ(FindMenuCommand(view->GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked(), r.mode == 1);
-        EXPECT_EQ(FindMenuCommand(view->GetSubMenu(2), ID_TIME_MODE)->isChecked(), r.mode == 0);
+        EXPECT_EQ(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked(), r.mode == 1);
+        EXPECT_EQ(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_MODE)->isChecked(), r.mode == 0);
     }
     // A time typed in the frame form is read back through the frame times.
     REFERENCE_TIME t = 0;

@@ -187,8 +187,8 @@ TEST_F(PanesTest, ANarrowWindowNarrowsTheLibrarySoThatTheVideoAndTheMapKeepTheir
 
 TEST_F(PanesTest, TheMenuTogglesShowAndHideTheMapAndTheSensorsAndAreStored)
 {
-    QAction* map = FindMenuCommand(view->GetSubMenu(2), ID_TOGGLE_MAP_PANEL);
-    QAction* sensors = FindMenuCommand(view->GetSubMenu(2), ID_TOGGLE_SENSORS_PANEL);
+    QAction* map = FindMenuCommand(view->Menus().GetSubMenu(2), ID_TOGGLE_MAP_PANEL);
+    QAction* sensors = FindMenuCommand(view->Menus().GetSubMenu(2), ID_TOGGLE_SENSORS_PANEL);
     ASSERT_TRUE(map->isChecked());
     ASSERT_TRUE(view->GetSensorsWindow()->isVisible());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_SENSORS_PANEL, 0), 0);
@@ -207,7 +207,7 @@ TEST_F(PanesTest, TheMenuTogglesShowAndHideTheMapAndTheSensorsAndAreStored)
     OpenFile();
     Pump();
     EXPECT_FALSE(view->GetControl(IDC_GPS_COORDS_FIELD)->isVisible());
-    EXPECT_FALSE(FindMenuCommand(view->GetSubMenu(2), ID_TOGGLE_MAP_PANEL)->isChecked());
+    EXPECT_FALSE(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TOGGLE_MAP_PANEL)->isChecked());
     // The map's close command does the same.
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_MAP_PANEL, 0), 0);
     Pump();
@@ -249,7 +249,7 @@ TEST_F(PanesTest, TheViewDrawsItsBackgroundSeparatorsBandAndTheMapsMessage)
     EXPECT_NEAR(ink.center().x(), page.center().x(), 2);
     EXPECT_NEAR(ink.center().y(), page.center().y(), 3);
     // Without the edit controls no line is drawn above the editing row.
-    view->EnableEditControls(false);
+    view->Menus().EnableEditControls(false);
     view->RecalcLayout();
     EXPECT_NE(PixelAt(view.get(), QPoint(5, view->height() - 48)), 0x000000u);
 }

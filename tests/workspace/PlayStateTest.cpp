@@ -323,7 +323,7 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderZoomsTheTimelineAndFollowsIt)
     QApplication::processEvents();
     EXPECT_EQ(slider->GetZoomStepIndex(), 3);
     EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetText().toStdString(), "00:00:00;00");
-    EXPECT_TRUE(FindMenuCommand(view->GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked());
+    EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked());
     QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(x, steps->height() / 2));
     QApplication::processEvents();
     EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetText().toStdString(), "00:00:00,021");
@@ -714,8 +714,8 @@ TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
     player.audio = true;
     CWorkspaceTransport transport(*view, *view, view->Hosts().navigation, *view->GetSlider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
-    QAction* next = FindMenuCommand(view->GetSubMenu(3), ID_NEXT_FRAME);
-    QAction* back = FindMenuCommand(view->GetSubMenu(3), ID_PREV_KFRAME);
+    QAction* next = FindMenuCommand(view->Menus().GetSubMenu(3), ID_NEXT_FRAME);
+    QAction* back = FindMenuCommand(view->Menus().GetSubMenu(3), ID_PREV_KFRAME);
     ASSERT_TRUE(next && back);
     EXPECT_EQ(next->text().toStdString(), "25 Milliseconds Forward\tCtrl + Right");
     EXPECT_EQ(back->text().toStdString(), "1 Second Backward\tLeft");

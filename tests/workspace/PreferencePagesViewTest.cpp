@@ -262,7 +262,7 @@ TEST_F(PreferencePagesViewTest, ViewPageChangesShowInTheWorkspace)
     v->SetDisplayExtendedPlaylistCheck(0);
     Click(v->GetBox(1393));
     LeavePage();
-    QMenu* viewMenu = view->GetSubMenu(2);
+    QMenu* viewMenu = view->Menus().GetSubMenu(2);
     EXPECT_TRUE(FindMenuCommand(viewMenu, ID_TOGGLE_INFO_PANEL)->isChecked());
     EXPECT_FALSE(FindMenuCommand(viewMenu, ID_TOGGLE_MAP_PANEL)->isChecked());
     EXPECT_FALSE(view->IsLibraryShown());
@@ -313,11 +313,11 @@ TEST_F(PreferencePagesViewTest, FrameAlignmentOffSwitchesToTimeAndBackOnReturn)
     auto* c = static_cast<CControlPreferencesDlg*>(ShowPage(CControlPreferencesDlg::IDD));
     c->SetDisableFrameAlignmentCheck(1);
     LeavePage();
-    EXPECT_TRUE(FindMenuCommand(view->GetSubMenu(2), ID_TIME_MODE)->isChecked());
+    EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_MODE)->isChecked());
     EXPECT_EQ(view->GetSettings().SavedTimeMode, 0);
     c = static_cast<CControlPreferencesDlg*>(ShowPage(CControlPreferencesDlg::IDD));
     c->SetDisableFrameAlignmentCheck(0);
     LeavePage();
-    EXPECT_TRUE(FindMenuCommand(view->GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked());
+    EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked());
     EXPECT_EQ(view->GetSettings().SavedTimeMode, 1);
 }

@@ -225,7 +225,7 @@ protected:
         });
         menu = BuildTestMainMenu();
         view.reset(CreateWorkspaceView());
-        view->SetFrameMenu(menu.get());
+        view->Menus().SetFrameMenu(menu.get());
         view->SetExitProcess([](int) {});
         view->SetShowMainWindow([](bool) {});
         view->resize(1280, 720);
@@ -294,7 +294,7 @@ protected:
     }
     int QMenuUndoEnabled()
     {
-        QMenu* edit = view->GetSubMenu(1);
+        QMenu* edit = view->Menus().GetSubMenu(1);
         for (QAction* a : edit->actions())
             if (GetActionCommandId(a) == ID_EDIT_UNDO)
                 return a->isEnabled() ? 1 : 0;

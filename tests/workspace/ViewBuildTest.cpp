@@ -173,7 +173,7 @@ TEST_F(ViewTest, LargeInterfaceTakesTheLargeImagesAndDoublesSizes)
 
 TEST_F(ViewTest, AlternativeButtonGroupsShowOneButtonAndStoreTheChoice)
 {
-    view->EnableEditControls(true);
+    view->Menus().EnableEditControls(true);
     struct Row {
         int choice;
         int shown;  // 0: none
@@ -186,7 +186,7 @@ TEST_F(ViewTest, AlternativeButtonGroupsShowOneButtonAndStoreTheChoice)
             EXPECT_EQ(view->GetControl(id)->isVisible(), id == r.shown) << r.choice << " " << id;
     }
     for (const Row& r : std::vector<Row>{{0, IDC_CUT_OUT_FRAGMENT_BUTTON}, {1, IDC_CUT_OUT_PREVIOUS_BUTTON}, {5, 0}}) {
-        view->ShowCutOutButton(r.choice);
+        view->Menus().ShowCutOutButton(r.choice);
         for (int id : {IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON})
             EXPECT_EQ(view->GetControl(id)->isVisible(), id == r.shown) << r.choice << " " << id;
     }

@@ -154,7 +154,7 @@ protected:
         menu = makeMenu();
         view = std::make_unique<CVantorelAppView>();
         view->SetParts(&parts);
-        view->SetFrameMenu(menu.get());
+        view->Menus().SetFrameMenu(menu.get());
         view->SetLargeInterface(large);
         view->SetSettingsStore(store);
         // Without stored options the views here show the information panel: its Input and

@@ -182,7 +182,7 @@ TEST_F(ViewTest, TheToolRowsNeverOverlapDownToTheLeastSize)
         Build(c.large);
         OpenFile();
         if (c.panel)
-            view->OnToggleInfoPanel();
+            view->Menus().OnToggleInfoPanel();
         const QSize least(view->GetMinClientWidth(), view->GetMinClientHeight());
         for (const QSize size : {least, c.large ? QSize(2200, 1400) : QSize(1280, 720)}) {
             view->resize(size);

@@ -29,7 +29,7 @@ bool RunsInTheView(const CCommandTable& table, const RecordingParts& parts, UINT
 TEST_F(ViewTest, EveryShownButtonReachesItsOwnerByAClick)
 {
     OpenFile();
-    view->EnableEditControls(true);
+    view->Menus().EnableEditControls(true);
     for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_KFRAME_BUTTON,
                    IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_ADD_BEGIN_MARKER_BUTTON,
                    IDC_ADD_END_MARKER_BUTTON, IDC_AUDIO_SILENCE_BUTTON, IDC_SAVE_BUTTON, IDC_BROWSE_OUTPUT_BUTTON,
@@ -68,7 +68,7 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
 TEST_F(ViewTest, CutOutMenuChoiceShowsItsButtonAndRunsItsCommand)
 {
     OpenFile();
-    view->EnableEditControls(true);
+    view->Menus().EnableEditControls(true);
     UINT chosen = 0;
     SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
     const struct {
@@ -98,7 +98,7 @@ TEST_F(ViewTest, ViewCommandsRunInTheViewAndTheEmptyOnesDoNothing)
         EXPECT_TRUE(parts.commands.empty()) << id;
     }
     // The panel toggles flip the mark and the option, and store the settings.
-    QAction* info = FindMenuCommand(view->GetSubMenu(2), ID_TOGGLE_INFO_PANEL);
+    QAction* info = FindMenuCommand(view->Menus().GetSubMenu(2), ID_TOGGLE_INFO_PANEL);
     ASSERT_TRUE(info->isChecked());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
     EXPECT_FALSE(info->isChecked());
@@ -228,7 +228,7 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
             continue;
         // "Remove Marker(s)" stays grayed until a marker is selected.
         const bool grayed = HasCommandRule(row.wCommand, CommandRule::EditMenuGate) &&
-                            !view->IsMenuItemEnabled(1, row.wCommand);
+                            !view->Menus().IsMenuItemEnabled(1, row.wCommand);
         const bool expected =
             !grayed && std::find(viewHotKeys.begin(), viewHotKeys.end(), row.wCommand) != viewHotKeys.end();
         // Ctrl+P shows the view's own preferences window (the main road's test), Ctrl+O its
@@ -262,7 +262,7 @@ TEST_F(ViewTest, HotKeysFollowTheEditStatesAndTheFocus)
         EXPECT_FALSE(parts.Ran(id)) << id;
     }
     OpenFile();
-    view->EnableEditControls(false);
+    view->Menus().EnableEditControls(false);
     for (UINT id : CommandsWithRule(CommandRule::NeedsEditControls)) {
         EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, id, 'N'), 0);
         EXPECT_FALSE(parts.Ran(id)) << id;
@@ -388,8 +388,8 @@ TEST_F(ViewTest, CtrlWheelStepsByKeyFramesOrFramesAsTheControlMenuSays)
                                          {0, false, true, 120, ID_NEXT_FRAME}, {1, false, true, -120, ID_PREV_KFRAME},
                                          {1, true, false, -120, ID_PREV_FRAME}}) {
         view->TimelineHost().SetSliderStepMode(r.mode);
-        FindMenuCommand(view->GetControlMenu(), ID_SLIDER_KFRAME_POSITIONING)->setChecked(r.sliderKFrame);
-        FindMenuCommand(view->GetControlMenu(), ID_MARKERS_KFRAME_POSITIONING)->setChecked(r.markersKFrame);
+        FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING)->setChecked(r.sliderKFrame);
+        FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_MARKERS_KFRAME_POSITIONING)->setChecked(r.markersKFrame);
         parts.commands.clear();
         wheel(r.delta);
         ASSERT_EQ(parts.commands.size(), 1u) << r.command;

@@ -224,10 +224,10 @@ TEST_F(StoredViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
     Build(false);
     EXPECT_TRUE(view->GetSettings().DisableVideoFrameAlignment);
     EXPECT_FALSE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());  // the panel is off
-    EXPECT_TRUE(FindMenuCommand(view->GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS)->isChecked());
+    EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS)->isChecked());
     // The user changes them; closing writes them back.
     view->UpdateSettings([&](ViewSettings& o) { o.DisableVideoFrameAlignment = false; });
-    FindMenuCommand(view->GetControlMenu(), ID_IGNORE_TRIMMING_ERRORS)->setChecked(false);
+    FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS)->setChecked(false);
     ASSERT_TRUE(view->PrepareToClose());
     DWORD value = 9;
     EXPECT_TRUE(file.GetDWORD(ViewSettingPath("Controls", "DisableVideoFrameAlignment"), &value));

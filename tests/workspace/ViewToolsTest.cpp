@@ -89,7 +89,7 @@ TEST_F(ToolsTest, EnableLogsStartsAFreshLogAndClearLogsReopensIt)
     Touch(LogFile(), "old text of an earlier run\r\n");
     Command(ID_ENABLE_LOGS);
     ASSERT_TRUE(g_Logger.m_bEnabled);
-    EXPECT_TRUE(FindMenuCommand(view->GetToolsMenu(), ID_ENABLE_LOGS)->isChecked());
+    EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(kToolsMenu), ID_ENABLE_LOGS)->isChecked());
     g_Logger.Write(u"a line before clearing\r\n");
     Command(ID_CLEAR_LOGS);
     ASSERT_TRUE(g_Logger.m_bEnabled);
@@ -102,7 +102,7 @@ TEST_F(ToolsTest, EnableLogsStartsAFreshLogAndClearLogsReopensIt)
     // Off again: the timeline gets no folder.
     Command(ID_ENABLE_LOGS);
     EXPECT_FALSE(g_Logger.m_bEnabled);
-    EXPECT_FALSE(FindMenuCommand(view->GetToolsMenu(), ID_ENABLE_LOGS)->isChecked());
+    EXPECT_FALSE(FindMenuCommand(view->Menus().GetSubMenu(kToolsMenu), ID_ENABLE_LOGS)->isChecked());
 }
 
 TEST_F(ToolsTest, AnotherInstanceGetsTheNameAsOneArgumentWhateverItHolds)
@@ -194,7 +194,7 @@ namespace {
 // arrives: the log and the mark still go on together, and off together.
 TEST_F(ToolsTest, EnableLogsChosenFromTheMenuShowsItsMarkWhileTheLogIsOn)
 {
-    QAction* item = FindMenuCommand(view->GetToolsMenu(), ID_ENABLE_LOGS);
+    QAction* item = FindMenuCommand(view->Menus().GetSubMenu(kToolsMenu), ID_ENABLE_LOGS);
     ASSERT_NE(item, nullptr);
     item->setCheckable(true);  // as the settings leave it
     item->setChecked(false);
@@ -203,7 +203,7 @@ TEST_F(ToolsTest, EnableLogsChosenFromTheMenuShowsItsMarkWhileTheLogIsOn)
             item->trigger();  // what the menu does to a checkable item it closes on
             return ID_ENABLE_LOGS;
         });
-        TrackPopupMenu(view->GetToolsMenu(), QPoint(10, 10), view.get());
+        TrackPopupMenu(view->Menus().GetSubMenu(kToolsMenu), QPoint(10, 10), view.get());
         SetPopupMenuRunner(nullptr);
         Pump();
         EXPECT_EQ(bool(g_Logger.m_bEnabled), on);

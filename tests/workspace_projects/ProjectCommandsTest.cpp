@@ -851,7 +851,7 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
 
 TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
 {
-    QAction* item = FindMenuCommand(View().GetControlMenu(), ID_AUTO_OUTPUT_NAMING);
+    QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_AUTO_OUTPUT_NAMING);
     ASSERT_NE(item, nullptr);
     const bool before = item->isChecked();
     for (bool expected : {!before, before}) {
@@ -937,7 +937,7 @@ TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
     ASSERT_TRUE(store.Open(dir.filePath(QStringLiteral("options.xml"))));
     View().StoreSettings(store);  // the rest of the options stay as they are
     for (const Row& row : rows) {
-        QAction* item = FindMenuCommand(View().GetSubMenu(row.menu), row.id);
+        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(row.menu), row.id);
         ASSERT_NE(item, nullptr) << row.id;
         const QString path = ViewSettingPath(row.group, row.name);
         for (DWORD stored : {1u, 0u}) {
@@ -1159,7 +1159,7 @@ TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
     QSignalSpy ready(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     ASSERT_TRUE(!ready.isEmpty() || ready.wait(20000));
-    QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY);
+    QAction* accuracy = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY);
     ASSERT_TRUE(accuracy && accuracy->isEnabled());
     ASSERT_TRUE(accuracy->isChecked()) << "this source is cut frame-accurately by default";
     ASSERT_TRUE(mainroad::ChooseFromMenu(4, ID_FRAME_ACCURACY));
@@ -1237,7 +1237,7 @@ protected:
     // markers sit on); the numbers painted in the written frames.
     std::vector<int> SaveMediaFrames(const QString& name)
     {
-        if (QAction* accuracy = FindMenuCommand(View().GetControlMenu(), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
+        if (QAction* accuracy = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY); accuracy && accuracy->isChecked()) {
             // The item is enabled once the streams of the opened file are known.
             EXPECT_TRUE(QTest::qWaitFor([] { return mainroad::ChooseFromMenu(4, ID_FRAME_ACCURACY); }, 20000));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !accuracy->isChecked(); }, 10000));

@@ -209,7 +209,7 @@ struct SlowToStopEngineInFactory {
 class SaveCommandsWindow : public MainWindowTest {
 protected:
     static CWorkspaceSaveCommands& Commands() { return *Parts()->SaveCommands(); }
-    static QAction* ControlItem(UINT id) { return FindMenuCommand(View().GetControlMenu(), id); }
+    static QAction* ControlItem(UINT id) { return FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), id); }
 
     // The save dialog answered as a user does: Select Streams clicked, the proposed name kept in
     // named and the file saved under it in the output folder.

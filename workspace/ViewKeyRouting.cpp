@@ -1,0 +1,445 @@
+#include "ViewKeyRouting.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "CommandTable.h"
+#include "JoinManagerWindows.h"
+#include "OpenedFileHost.h"
+#include "SettingsHost.h"
+#include "ViewMenus.h"
+#include "ViewSettings.h"
+#include "ViewTimelineHost.h"
+#include "VantorelAppView.h"  // the view's private messages
+#include "WorkspaceCommands.h"
+#include "WorkspaceParts.h"
+#include "WorkspaceTray.h"
+#include "controls/MessageBoxes.h"
+#include "controls/SkinEdit.h"
+#include "controls/SkinEditFrames.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
+#include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/win/Edit.h"
+#include "platform/win/Keys.h"
+#include "platform/win/Menu.h"
+#include "platform/win/RegisteredMessages.h"
+
+namespace {
+
+bool IsWithin(const QWidget* focus, const QWidget* control)
+{
+    return focus && control && (focus == control || control->isAncestorOf(focus));
+}
+
+}  // namespace
+
+CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, ISettingsHost& settings,
+                                 IWorkspaceParts& parts, State state, Links links)
+    : m_owner(owner),
+      m_commands(commands),
+      m_menus(menus),
+      m_settings(settings),
+      m_pParts(&parts),
+      m_state(std::move(state)),
+      m_links(std::move(links))
+{
+}
+
+void CViewKeyRouting::BindCommands()
+{
+    m_commands.Bind(this, ID_PASTE_TIME, [this] { PasteTime(); });
+}
+
+bool CViewKeyRouting::IsTimeFieldFocused() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD, IDC_GPS_COORDS_FIELD,
+                   IDC_ALTITUDE_FIELD})
+        if (IsWithin(focus, m_links.control(id)))
+            return true;
+    return false;
+}
+
+bool CViewKeyRouting::IsSearchFieldFocused() const
+{
+    return IsWithin(QApplication::focusWidget(), m_links.control(IDC_SEARCH_FIELD));
+}
+
+bool CViewKeyRouting::IsLibraryFocused() const
+{
+    const CWnd* library = m_links.control(IDC_MEDIA_LIBRARY);
+    return library && library->isVisible() && IsWithin(QApplication::focusWidget(), library);
+}
+
+bool CViewKeyRouting::IsTextFieldFocused() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const CEdit*>(focus) ||
+        qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus) ||
+        qobject_cast<const QAbstractSpinBox*>(focus))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(focus);
+    return combo && combo->isEditable();
+}
+
+bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
+{
+    const bool keyMessage = pMsg->message >= WM_KEYDOWN && pMsg->message <= WM_SYSCHAR;
+    const bool timeField = IsTimeFieldFocused();
+    // A text field of the workspace (search, names, numbers) keeps every key, editing keys
+    // and letters alike; only the time fields share some keys with the hot keys below.
+    if (keyMessage && !timeField && IsTextFieldFocused())
+        return false;
+    bool mayBeHotKey = true;
+    bool keyBelongsToField = false;
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+        if (IsSearchFieldFocused())
+            mayBeHotKey = false;
+        if (timeField) {
+            const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+            const bool alt = (static_cast<uint32_t>(pMsg->lParam) & (1u << 29)) != 0;
+            const auto vk = static_cast<UINT>(pMsg->wParam);
+            // The standard editing chords stay with the field; Ctrl+V pastes a time through
+            // its accelerator below.
+            const bool editChord = ctrl && !alt && (vk == 'A' || vk == 'C' || vk == 'X' || vk == 'Z');
+            if (ctrl && (vk == 'C' || vk == 'V'))
+                mayBeHotKey = false;
+            const bool fieldKey = vk == VK_BACK || vk == VK_RETURN || vk == VK_HOME || vk == VK_END ||
+                                  (vk >= VK_LEFT && vk <= VK_DOWN) || vk == VK_DELETE || (vk >= '0' && vk <= '9') ||
+                                  (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9);
+            if ((fieldKey && !ctrl && !alt) || editChord) {
+                mayBeHotKey = false;
+                keyBelongsToField = true;
+            }
+        }
+    }
+    if (keyBelongsToField)
+        return false;
+    // Delete in the library deletes its selected files, not the timeline's markers.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_DELETE && IsLibraryFocused() && m_state.libraryGrid &&
+        m_state.libraryGrid->PreTranslateKey(Qt::Key_Delete, Qt::NoModifier))
+        return true;
+    if (mayBeHotKey && m_state.preferences && m_state.preferences->TranslateHotKey(*this, pMsg))
+        return true;
+    if (pMsg->message == WM_KEYDOWN && TranslateOwnKeys(*pMsg, mayBeHotKey))
+        return true;
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+        bool handled = false;
+        TranslateAccelerator(pMsg, &handled);
+        if (handled)
+            return true;
+    }
+    return false;
+}
+
+bool CViewKeyRouting::TranslateOwnKeys(const MSG& msg, bool mayBeHotKey)
+{
+    const auto vk = static_cast<UINT>(msg.wParam);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (vk == VK_ESCAPE && m_state.fullScreen) {
+        m_commands.Run(IDC_LEAVE_FULLSCREEN_BUTTON);
+        return true;
+    }
+    if (vk == VK_F1) {
+        m_commands.Run(ID_HELP_TOPICS);
+        return true;
+    }
+    if (vk == 'A' && mayBeHotKey && !ctrl && !shift) {
+        // A missing item reads as grayed: the key is taken either way.
+        if (m_menus.IsMenuItemEnabled(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK)) {
+            m_commands.Run(ID_ADD_EDIT_AS_BATCH_TASK);
+            m_owner.setFocus();
+        }
+        return true;
+    }
+    if (mayBeHotKey && !IsTimeFieldFocused() && !ctrl) {
+        if (vk == VK_UP || vk == VK_ADD) {
+            m_commands.Run(ID_ZOOM_IN);
+            return true;
+        }
+        if (vk == VK_DOWN || vk == VK_SUBTRACT) {
+            m_commands.Run(ID_ZOOM_OUT);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CViewKeyRouting::TranslateAccelerator(MSG* pMsg, bool* handled)
+{
+    const bool alt = (static_cast<uint32_t>(pMsg->lParam) & (1u << 29)) != 0;
+    const KeyChord chord {static_cast<WORD>(pMsg->wParam),
+                          static_cast<WORD>((GetKeyState(VK_SHIFT) < 0 ? HOTKEYF_SHIFT : 0) |
+                                            (GetKeyState(VK_CONTROL) < 0 ? HOTKEYF_CONTROL : 0) |
+                                            (alt ? HOTKEYF_ALT : 0))};
+    const CommandRow* row = FindAcceleratorRow(chord);
+    if (!row)
+        return;
+    // Ctrl+C stays the text fields' copy: it clears the markers only outside them.
+    if ((row->rules & CommandRule::NotInTextField) && IsTextFieldFocused())
+        return;
+    *handled = true;
+    m_owner.SendMessage(WM_COMMAND, MAKEWPARAM(row->id, 1), 0);
+}
+
+LRESULT CViewKeyRouting::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
+{
+    const auto id = static_cast<UINT>(command);
+    const bool ownField = IsTimeFieldFocused() || IsSearchFieldFocused() || IsLibraryFocused();
+    if (!ownField) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (qobject_cast<CSkinEdit*>(focus) || qobject_cast<QLineEdit*>(focus)))
+            return 1;
+        // A dialog or floating window of the program has the focus.
+        if (focus && focus != &m_owner && !m_owner.isAncestorOf(focus) && focus->window() != m_owner.window())
+            return 1;
+    }
+    const CommandRow* row = FindCommandRow(id);
+    const uint32_t rules = row ? row->rules : 0;
+    if ((rules & CommandRule::NeedsEditControls) && !m_menus.AreEditControlsEnabled())
+        return 0;
+    if ((rules & CommandRule::EditMenuGate) && !m_menus.IsMenuItemEnabled(row->StateMenu(), id))
+        return 0;
+    if ((rules & CommandRule::NotInTimeField) && IsTimeFieldFocused())
+        return 0;
+    if ((rules & CommandRule::KeyToTimeField) && IsTimeFieldFocused()) {
+        if (QWidget* focus = QApplication::focusWidget()) {
+            QKeyEvent key(QEvent::KeyPress, virtualKey == VK_LEFT ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier);
+            QApplication::sendEvent(focus, &key);
+        }
+        return 0;
+    }
+    if (rules & CommandRule::HotKey)
+        m_commands.Run((rules & CommandRule::KeyToggles) && m_pParts->IsPlayerRunning() ? row->toggle : id);
+    return 0;
+}
+
+void CViewKeyRouting::PasteTime()
+{
+    // The fragment end, the fragment start, then the position field.
+    for (int field : {IDC_FRAGMENT_END_FIELD, IDC_FRAGMENT_START_FIELD, IDC_POSITION_FIELD}) {
+        auto* f = qobject_cast<CSkinEditFramesEx*>(m_links.control(field));
+        if (f && IsWithin(QApplication::focusWidget(), f)) {
+            if (CWnd* edit = WndFromHandle(f->GetEditHwnd()))
+                edit->SendMessage(WM_PASTE);
+            return;
+        }
+    }
+}
+
+bool CViewKeyRouting::OnMouseWheel(UINT flags, short zDelta)
+{
+    if (m_state.inputFile.isEmpty())
+        return false;
+    const int stepMode = m_state.timeline.GetSliderStepMode();
+    if ((flags & MK_CONTROL) && (stepMode == 0 || stepMode == 1)) {
+        // Key frames when that mode's K-frame positioning is checked or there is no video.
+        const UINT kFrameItem = stepMode == 0 ? ID_SLIDER_KFRAME_POSITIONING : ID_MARKERS_KFRAME_POSITIONING;
+        QAction* item = m_menus.Items().Item(kControlMenu, kFrameItem);
+        const bool keyFrames = (item && item->isChecked()) || !m_state.caps.hasVideo;
+        const UINT command = keyFrames ? (zDelta > 0 ? ID_NEXT_KFRAME : ID_PREV_KFRAME) : (zDelta > 0 ? ID_NEXT_FRAME : ID_PREV_FRAME);
+        m_owner.SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        return true;
+    }
+    return false;
+}
+
+void CViewKeyRouting::OnFrameCommand(UINT id)
+{
+    if (!m_menus.GetFrameMenu())
+        return;
+    auto flip = [](QMenu* menu, UINT item) {
+        QAction* a = menu ? FindMenuCommand(menu, item) : nullptr;
+        if (a) {
+            a->setCheckable(true);
+            a->setChecked(!a->isChecked());
+        }
+        return a && a->isChecked();
+    };
+    switch (id) {
+    case ID_SLIDER_KFRAME_POSITIONING: case ID_MARKERS_KFRAME_POSITIONING:
+        // The switch is a step of the open file's history.
+        m_pParts->OnKeyFramePositioningSwitched(id, !flip(m_menus.GetSubMenu(kControlMenu), id));
+        m_links.storeSettings();
+        break;
+    case ID_IGNORE_TRIMMING_ERRORS: {
+        // The check mark rules this run; the next starts keep the option only when asked to.
+        bool keep = false;
+        if (flip(m_menus.GetSubMenu(kControlMenu), id)) {
+            CDlgYesNo box(&m_owner);
+            box.m_strMessageText = Lang("spl_question_value_in_new_program",
+                                        "Would you like the value to be set in new program starts ?\nIt is not recommended.");
+            box.m_strCaption = QString::fromUtf16(kProductFullName);
+            keep = box.DoModal() == IDYES;
+        }
+        m_settings.UpdateSettings([keep](ViewSettings& o) { o.IgnoreTrimErrors = keep ? 1 : 0; });
+        m_links.storeSettings();
+        break;
+    }
+    case ID_INDEX_LIBRARY_MPEG2:
+        m_commands.Run(id);
+        break;
+    case ID_TIME_AND_FRAMES: case ID_TIME_MODE: {
+        for (UINT item : {ID_TIME_AND_FRAMES, ID_TIME_MODE}) {
+            if (QAction* a = m_menus.Items().Item(kViewMenu, item)) {
+                a->setCheckable(true);
+                a->setChecked(item == id);
+            }
+        }
+        m_commands.Run(id);
+        m_links.storeSettings();
+        break;
+    }
+    case ID_SHOW_FRAME_THUMBNAILS: {
+        const bool on = flip(m_menus.GetSubMenu(kViewMenu), id);
+        m_links.showButton(IDC_THUMBNAILS_ON_BUTTON, on);
+        m_links.showButton(IDC_THUMBNAILS_OFF_BUTTON, !on);
+        m_commands.Run(id);
+        break;
+    }
+    case ID_SHOW_AUDIO_CURVE: {
+        const bool on = flip(m_menus.GetSubMenu(kViewMenu), id);
+        m_links.showButton(IDC_AUDIO_CURVE_ON_BUTTON, on);
+        m_links.showButton(IDC_AUDIO_CURVE_OFF_BUTTON, !on);
+        m_commands.Run(id);
+        break;
+    }
+    case ID_SHOW_FORMAT_SWITCH_WARNINGS:
+        // The item sits in the Tools menu; its check is found wherever the menu puts it.
+        flip(m_menus.GetFrameMenu(), id);
+        m_links.storeSettings();
+        break;
+    case ID_TOGGLE_INFO_PANEL: m_menus.OnToggleInfoPanel(); break;
+    case ID_TOGGLE_MAP_PANEL: m_menus.OnToggleMapPanel(); break;
+    case ID_TOGGLE_SENSORS_PANEL: m_menus.OnToggleSensorsPanel(); break;
+    case ID_MAP_GOOGLE: case ID_MAP_YANDEX:
+        m_commands.Run(id);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    *result = 0;
+    switch (message) {
+    case WM_HOTKEY_COMMAND:
+        *result = OnHotKeyCommand(wParam, lParam);
+        return true;
+    case WM_HSCROLL:
+        if (m_state.timeline.IsTimeFormatWarningOpen()) {
+            *result = 1;
+            return true;
+        }
+        m_pParts->OnViewMessage(message, wParam, lParam);
+        break;
+    case WM_SETCURSOR:
+        if (m_state.cursorHidden) {
+            *result = 1;
+            return true;
+        }
+        break;
+    case WM_LBUTTONDBLCLK:  // passed on by the full-screen window
+        m_links.doubleClick(static_cast<UINT>(wParam), QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        return true;
+    case WM_HELP:
+        m_commands.Run(ID_HELP_TOPICS);
+        return true;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == ID_SLIDER_KFRAME_POSITIONING || LOWORD(wParam) == ID_MARKERS_KFRAME_POSITIONING) {
+            OnFrameCommand(LOWORD(wParam));
+            return true;
+        }
+        break;
+    case WM_VIEW_TIME_FIELD_SET: {
+        auto* field = qobject_cast<CSkinEditFramesEx*>(m_links.control(static_cast<int>(wParam)));
+        if (field && field->HasWindow() && !field->IsReadOnlyMode())
+            m_pParts->OnViewMessage(message, wParam, lParam);
+        return true;
+    }
+    case WM_VIEW_GPS_READOUT:
+        if (wParam)
+            m_links.gpsReadout(*reinterpret_cast<const int64_t*>(wParam));
+        *result = m_pParts->OnViewMessage(message, wParam, lParam);
+        return true;
+    case WM_VIEW_APPFRAME_FILES_PENDING:
+        m_links.filesPending();
+        return true;
+    case WM_VIEW_FILE_LABEL_CMD:
+    case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR: case WM_NOTIFY:
+        *result = m_pParts->OnViewMessage(message, wParam, lParam);
+        return true;
+    case WM_MOVE: case WM_MOVING: case WM_VIEW_APPFRAME_MOVED:
+        m_pParts->OnViewMessage(message, wParam, lParam);
+        break;
+    case WM_VIEW_MINIMIZE_TO_TRAY:
+        m_state.tray->MinimizeToTray();
+        return true;
+    case WM_VIEW_APPFRAME_COMMAND: {
+        // The frame's copy of a command: the few the frame's menu owns, else the view's map.
+        const UINT id = LOWORD(wParam);
+        if (HasCommandRule(id, CommandRule::FrameMenuCommand))
+            OnFrameCommand(id);
+        else
+            m_commands.Run(id);
+        return true;
+    }
+    case WM_APPVIEW_CLOSE_APP:
+        m_links.closeWhenReady([this] {
+            g_Logger.Write(u"WM_APPVIEW_CLOSE_APP\r\n");
+            m_links.exitProgram();
+        });
+        *result = 1;
+        return true;
+    default:
+        break;
+    }
+    return OnRegisteredMessage(message, wParam, lParam, result);
+}
+
+bool CViewKeyRouting::OnRegisteredMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    static const UINT taskListCmd = RegisterWindowMessage(QStringLiteral("WM_TASKLIST_CMD"));
+    static const UINT joinerCmd = RegisterWindowMessage(QStringLiteral("WM_JOINER_CMD"));
+    static const UINT calculatorCmd = RegisterWindowMessage(QStringLiteral("WM_CALCULATOR_CMD"));
+    if (m_state.tray->OnMessage(message, wParam, lParam))
+        return true;
+    if (message == taskListCmd) {
+        m_menus.OnTaskListCommand(wParam, lParam);
+        return true;
+    }
+    if (message == joinerCmd) {
+        m_menus.OnJoinerMenuState(wParam, lParam);
+        return true;
+    }
+    if (m_links.libraryMessage(message, wParam, lParam, result))
+        return true;
+    static const UINT passedOn[] = {RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),
+                                    RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
+    if (message == passedOn[0])
+        m_links.smartTrimming();
+    if (message == passedOn[1] && m_state.joinWindows->IsBarVisible())
+        m_state.joinWindows->ToggleBar();  // the bar's own Close hides it
+    if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn)) {
+        *result = m_pParts->OnViewMessage(message, wParam, lParam);
+        return true;
+    }
+    if (message == calculatorCmd) {
+        m_commands.Run(ID_TIME_CALCULATOR);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// How keys, the wheel, the frame menu's commands and the view's private messages reach their
+// handlers: the view's PreTranslateMessage, WindowProc and OnMouseWheel hand each event here,
+// and what is not taken goes on to the view's base class. A hot key takes five calls: the
+// view's PreTranslateMessage, PreTranslateMessage here, the preferences' TranslateHotKey,
+// OnHotKeyCommand here, the command table's Run, the handler.
+//
+// Threads: UI thread only.
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/win/WinDefs.h"
+#include "prefs/CommonPreferencesDialog.h"
+
+class CCommandTable;
+class CJoinManagerWindows;
+class CMediaLibraryCtrlThumbnails;
+class CPreferencesDialog;
+class CViewMenus;
+class CViewTimelineHost;
+class CWnd;
+class CWorkspaceTray;
+class ISettingsHost;
+class IWorkspaceParts;
+struct FileCaps;
+
+class CViewKeyRouting final : public IHotKeyTarget {
+public:
+    // What the routing reaches of the view's other concerns, each where it is today.
+    struct Links {
+        std::function<CWnd*(int id)> control;
+        std::function<void(int id, bool show)> showButton;
+        std::function<void()> storeSettings;
+        // A double click the full-screen window passed on.
+        std::function<void(UINT flags, QPoint point)> doubleClick;
+        std::function<void(int64_t time)> gpsReadout;
+        std::function<void()> filesPending;
+        // The close path; close runs when the view is ready for it.
+        std::function<void(std::function<void()> close)> closeWhenReady;
+        // The main window hidden and the process ended.
+        std::function<void()> exitProgram;
+        // The library grid's notices; false for other messages.
+        std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)> libraryMessage;
+        // "WM_SMART_TRIMMING_CMD": the preferred list changed.
+        std::function<void()> smartTrimming;
+    };
+    // What the view holds that the routing reads; each outlives it.
+    struct State {
+        const bool& fullScreen;
+        const bool& cursorHidden;
+        const QString& inputFile;
+        const FileCaps& caps;
+        const CViewTimelineHost& timeline;
+        const QPointer<CMediaLibraryCtrlThumbnails>& libraryGrid;
+        const std::unique_ptr<CPreferencesDialog>& preferences;
+        const std::unique_ptr<CWorkspaceTray>& tray;
+        const std::unique_ptr<CJoinManagerWindows>& joinWindows;
+    };
+
+    // owner is the view's window: the keys' and the commands' target.
+    CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, ISettingsHost& settings,
+                    IWorkspaceParts& parts, State state, Links links);
+    // The editing road; it comes after the view is made.
+    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
+    // Ctrl+V's time paste.
+    void BindCommands();
+
+    // True when the key was taken; else it goes on to the view's base class.
+    bool PreTranslateMessage(MSG* pMsg);
+    // True with the answer in result when the message was taken.
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Ctrl and the wheel step the frames or key frames; false leaves the wheel to the base class.
+    bool OnMouseWheel(UINT flags, short zDelta);
+    // ---- IHotKeyTarget: 0 after running the command, nonzero declines the key ----
+    LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey) override;
+    // The frame menu's own commands: checks, options and panels.
+    void OnFrameCommand(UINT id);
+
+    // ---- Where the keyboard is ----
+    bool IsTimeFieldFocused() const;
+    bool IsSearchFieldFocused() const;
+    bool IsLibraryFocused() const;
+    bool IsTextFieldFocused() const;
+
+private:
+    // Escape, F1, A and the zoom keys; true when taken.
+    bool TranslateOwnKeys(const MSG& msg, bool mayBeHotKey);
+    void TranslateAccelerator(MSG* pMsg, bool* handled);
+    // The messages of other windows registered by name.
+    bool OnRegisteredMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    void PasteTime();
+
+    CWnd& m_owner;
+    CCommandTable& m_commands;
+    CViewMenus& m_menus;
+    ISettingsHost& m_settings;
+    IWorkspaceParts* m_pParts;
+    State m_state;
+    Links m_links;
+};

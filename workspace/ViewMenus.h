@@ -1,0 +1,125 @@
+#pragma once
+// The view's menus: the main frame's menu as the workspace enables and checks it, the pop-ups of
+// the save, cut-out and marker-mode buttons (and the choice each last made), the timeline's and
+// the video window's context menus, the edit controls' rule, the panel toggles and the modal
+// lock that grays the whole window while a library job runs.
+//
+// Threads: UI thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QPointer>
+
+#include "FrameMenuItems.h"
+
+class CCommandTable;
+class CJoinManagerWindows;
+class CWnd;
+class ISettingsHost;
+class IWorkspaceParts;
+class QMenu;
+struct FileCaps;
+struct IQVLSliderCtrl;
+struct ViewSettings;
+
+class CViewMenus final {
+public:
+    // What the menus use of the view besides its window: its controls by id, the rule that
+    // shows or hides a button, the timeline, the layout and the options' store.
+    struct Links {
+        std::function<CWnd*(int id)> control;
+        std::function<void(int id, bool show)> showButton;
+        std::function<IQVLSliderCtrl*()> slider;
+        std::function<void()> recalcLayout;
+        std::function<void()> storeSettings;
+    };
+
+    // owner is the view's window: the parent of the locked controls and of the button menus.
+    CViewMenus(CWnd& owner, CCommandTable& commands, ISettingsHost& settings, const FileCaps& caps,
+               const std::unique_ptr<CJoinManagerWindows>& joinWindows, IWorkspaceParts& parts, Links links);
+    ~CViewMenus();
+    // The editing road; it comes after the view is made.
+    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
+    // The button menus' and the panel toggles' commands.
+    void BindCommands();
+
+    // ---- The main frame's menu: one top-level pop-up per position (File, Edit, View,
+    // Navigation, Control, Tools, Help) ----
+    void SetFrameMenu(QMenu* menu) { m_FrameMenu.SetMenu(menu); }
+    QMenu* GetFrameMenu() const { return m_FrameMenu.Menu(); }
+    QMenu* GetSubMenu(int position) const { return m_FrameMenu.SubMenu(position); }
+    const CFrameMenuItems& Items() const { return m_FrameMenu; }
+    void EnableMenuItem(int position, UINT id, bool enable) const { m_FrameMenu.Enable(position, id, enable); }
+    // A missing item reads as grayed.
+    bool IsMenuItemEnabled(int position, UINT id) const { return m_FrameMenu.IsEnabled(position, id); }
+    void EnableTimeFormatItems(bool enable) const;
+    void EnableKFrameAccuracyItems(bool enable) const;
+    void EnableIndexMPEG2Item(bool enable) const;
+    // The engine's track flags from the Control menu's checks, the options and the open file.
+    DWORD GetEngineTrackFlags() const;
+
+    // ---- The modal lock: the top-level menus and every control grayed, then each back as it was ----
+    void DisableAllControls();
+    void RestoreAllControls();
+
+    // ---- The edit controls and the buttons the menus choose ----
+    void EnableEditControls(bool show);
+    bool AreEditControlsEnabled() const { return m_bEditControlsEnabled; }
+    // The save group's button beside Save: 0 the selected fragment, 3 slicing, else all fragments.
+    void ShowSaveButton(int choice);
+    // 0 cut out the selected fragment, 1 the previous one.
+    void ShowCutOutButton(int choice);
+    // The buttons as the last choices and the edit controls' rule left them.
+    void ShowChosenButtons();
+
+    // ---- View's panels ----
+    void CheckPanelMenuItems() const;
+    void OnToggleInfoPanel();
+    void OnToggleMapPanel();
+    void OnToggleSensorsPanel();
+
+    // ---- The managers' notices ("WM_JOINER_CMD", "WM_TASKLIST_CMD") ----
+    void OnJoinerMenuState(WPARAM flags, LPARAM kind);
+    void OnTaskListCommand(WPARAM flags, LPARAM kind);
+
+    // ---- Pop-up menus ----
+    QMenu* GetSaveMenu() const { return m_pSaveMenu.get(); }
+    QMenu* GetCutOutMenu() const { return m_pCutOutMenu.get(); }
+    QMenu* GetMarkerModeMenu() const { return m_pMarkerModeMenu.get(); }
+    // The timeline's context menu; null before the view is made.
+    const std::unique_ptr<QMenu>& SliderMenu() const { return m_pSliderMenu; }
+    // Its items translated; the timeline takes it.
+    void InitSliderContextMenu();
+    // The video window's menu as it opens for a visible or a hidden window.
+    static std::unique_ptr<QMenu> BuildVideoWindowMenu(bool visible);
+
+private:
+    void OpenButtonMenu(QMenu* menu, int buttonId);
+    void OnSaveMenuButton();
+    void OnCutOutMenuButton();
+    void OnMarkerModeButton();
+    // The option flipped, the menu's checks and the layout after it, the options stored.
+    void TogglePanel(const std::function<void(ViewSettings&)>& flip, bool repaint);
+
+    CWnd& m_owner;
+    CCommandTable& m_commands;
+    ISettingsHost& m_settings;
+    const FileCaps& m_caps;
+    const std::unique_ptr<CJoinManagerWindows>& m_joinWindows;
+    IWorkspaceParts* m_pParts;
+    Links m_links;
+
+    CFrameMenuItems m_FrameMenu;
+    std::unique_ptr<QMenu> m_pSaveMenu;
+    std::unique_ptr<QMenu> m_pCutOutMenu;
+    std::unique_ptr<QMenu> m_pMarkerModeMenu;
+    std::unique_ptr<QMenu> m_pSliderMenu;
+    std::vector<std::pair<QPointer<CWnd>, bool>> m_SavedControlStates;  // the modal lock
+    int m_nSaveGroupChoice = 1;
+    int m_nCutOutChoice = 0;
+    bool m_bEditControlsEnabled = true;
+    // An AVC picture in an MP4 source; nothing sets it yet, so its flag stays off.
+    bool m_bFileIsAvc = false;
+};
