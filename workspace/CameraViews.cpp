@@ -474,11 +474,11 @@ void CVantorelAppView::ShowExtraCameraView()
     QWidget* top = window();
     m_Panes.extraCamera = std::make_unique<CDialogCameraExtraView>(top);
     CDialogCameraExtraView* extra = m_Panes.extraCamera.get();
-    QPoint size = ReadPair(m_Settings.ExtraCamSize, QPoint(kDefaultExtraCamSize.width(), kDefaultExtraCamSize.height()));
+    QPoint size = ReadPair(m_Options.Get().ExtraCamSize, QPoint(kDefaultExtraCamSize.width(), kDefaultExtraCamSize.height()));
     if (size.x() <= 0 || size.y() <= 0)
         size = QPoint(kDefaultExtraCamSize.width(), kDefaultExtraCamSize.height());
     const QSize extent(size.x(), size.y());
-    const QPoint stored = ReadPair(m_Settings.ExtraCamPos, QPoint(-1, -1));
+    const QPoint stored = ReadPair(m_Options.Get().ExtraCamPos, QPoint(-1, -1));
     extra->SetPlacedByUser(stored != QPoint(-1, -1));
     const QPoint at = CDialogCameraExtraView::ClampPositionToScreen(
         extra->IsPlacedByUser() ? top->geometry().topLeft() + stored : ExtraCameraHome(extent), extent);
@@ -517,7 +517,7 @@ void CVantorelAppView::PlaceExtraCameraWindow()
 void CVantorelAppView::ShowExtraCamWindow(bool show)
 {
     if (m_Panes.extraCamera)
-        m_Panes.extraCamera->setVisible(show && m_Settings.ExtraCamShow == 1);
+        m_Panes.extraCamera->setVisible(show && m_Options.Get().ExtraCamShow == 1);
 }
 
 void CVantorelAppView::MoveExtraCameraWindow()
