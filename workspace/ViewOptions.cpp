@@ -129,6 +129,8 @@ void CViewOptions::ShowLoadedOptions()
     SetCheck(m_menus.GetSubMenu(kViewMenu), ID_SHOW_AUDIO_CURVE, o.ShowAudioCurve == 1);
     // The item sits in the Control menu; its check is found wherever the menu puts it.
     SetCheck(m_menus.GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming == 1);
+    // An import changes the panels too: their marks follow.
+    m_menus.CheckPanelMenuItems();
     if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
         slider->SetThumbnailsShown(o.ShowThumbNails == 1);
         slider->SetWaveformShown(o.ShowAudioCurve == 1);
