@@ -348,12 +348,6 @@ bool CVantorelAppView::GetCameraPairFiles(QString& front, QString& rear) const
     return true;
 }
 
-void CVantorelAppView::UpdateLibraryThumbnailStream(int stream)
-{
-    if (m_pLibraryGrid)
-        m_pLibraryGrid->SetThumbnailStream(stream);
-}
-
 void CVantorelAppView::ShowStreamCameras(bool show, int active)
 {
     if (show && m_Panes.cameraMode)

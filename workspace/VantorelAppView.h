@@ -36,8 +36,8 @@
 #include "SavingHost.h"
 #include "SettingsHost.h"
 #include "ViewSlicingHost.h"
-#include "StreamChangeHost.h"
-#include "CameraLinksHost.h"
+#include "CameraViewsHost.h"
+#include "TelemetryHost.h"
 #include "TabsHost.h"
 #include "ViewTrayHost.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
@@ -119,8 +119,8 @@ class CVantorelAppView : public CShellView,
                          public IMapBrowserCB,
                          public IEditingHost,
                          public IOpenedFileHost,
-                         public IStreamChangeHost,
-                         public ICameraLinksHost,
+                         public ICameraViewsHost,
+                         public ITelemetryHost,
                          public ITabsHost,
                          public ISavingHost,
                          public ILibraryTimelineHost,
@@ -425,15 +425,13 @@ public:
     // Second-camera records (CameraViews.cpp, rules in CameraLinks.h).
     MediaLibraryItem* GetCameraRecord(const MediaLibraryItem* record, int which) const;
     void SelectCameraFile();
-    void RefreshCameraFiles();
+    void RefreshCameraFiles() override;
     void UpdateCameraTabs(const QString& path);
     bool HasStreamCameras() const override { return m_Panes.streamCameras; }
 
-    // ---- IStreamChangeHost (and the two above) ----
     void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
     bool GetCameraPairFiles(QString& front, QString& rear) const override;
-    void UpdateLibraryThumbnailStream(int stream) override;
-    // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
+    // ---- ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
 
     // ---- ISavingHost (and the functions of those names above; VantorelAppViewSavingHost.cpp) ----

@@ -14,8 +14,8 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .naming = m_OutputNames,
                            .projects = *this,
                            .tabs = *this,
-                           .streams = *this,
-                           .cameraLinks = *this,
+                           .cameras = *this,
+                           .telemetry = *this,
                            .library = *this,
                            .libraryTimeline = *this,
                            .libraryPreview = *this};
