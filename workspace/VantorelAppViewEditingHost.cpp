@@ -14,7 +14,7 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .naming = m_OutputNames,
                            .projects = *this,
                            .tabs = *this,
-                           .cameras = *this,
+                           .cameras = m_Cameras,
                            .telemetry = *this,
                            .library = *this,
                            .libraryTimeline = *this,
