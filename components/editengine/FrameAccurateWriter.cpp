@@ -66,8 +66,6 @@ bool CAccurateJob::Open(const QString& path)
     ff::Error err;
     if (!m_src.Open(path, &m_cancel, &err, m_rehearsal ? m_rehearsal->Hollow() : nullptr))
         return FailAv(err);
-    if (m_rehearsal && m_rehearsal->Parses())
-        m_src.ic->flags &= ~AVFMT_FLAG_NOPARSE;
     m_untimed = QuirksOf(m_src.ic->iformat).countFrames;
     m_selected.clear();
     m_vIn = -1;

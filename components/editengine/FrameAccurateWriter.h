@@ -56,9 +56,6 @@ public:
     // The source stream of each output stream, in output order (streams the output carries
     // along, such as attachments, follow them), told before the header is written.
     virtual void Chosen(const std::vector<int>& inputs) { (void)inputs; }
-    // Whether the source's packets still go through the demuxer's parsers, which time and frame
-    // them as a full read does (sound frames' lengths) but look into the zeros read hollow.
-    virtual bool Parses() const { return false; }
 };
 
 class CFrameAccurateWriter {

@@ -125,9 +125,6 @@ public:
     }
     AVIOContext* Output() override { return m_pb; }
     bool Muxes() const override { return false; }
-    // The times told are the demuxer's as the writer alone has them: its parsers give the
-    // lengths of sound frames the blocks do not state.
-    bool Parses() const override { return true; }
     void Chosen(const std::vector<int>& inputs) override { m_inputs = inputs; }
     bool DataBegins(AVFormatContext* oc, QString* why) override
     {
@@ -331,8 +328,8 @@ bool CMkvCut::LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& cluste
         it.dts = av_rescale_q(dtsOf(t) + by, base, tick);
         it.duration = av_rescale_q(t.duration, base, tick);
     }
-    // A sound frame whose length neither the writer nor its muxer knows lasts until the next
-    // one, the last as long as the one before it.
+    // A sound frame whose length neither the writer nor its muxer knows (read hollow, the
+    // demuxer's parsers stay out) lasts until the next one, the last as long as the one before.
     std::vector<size_t> previous(plan.Inputs().size(), SIZE_MAX);
     for (size_t k = 0; k < told.size(); ++k) {
         size_t& before = previous[size_t(told[k].out)];
@@ -340,13 +337,23 @@ bool CMkvCut::LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& cluste
             items[before].duration = std::max<int64_t>(0, items[k].ticks - items[before].ticks);
         before = k;
     }
-    for (size_t last : previous)
-        if (last != SIZE_MAX && items[last].duration <= 0 && plan.Type(told[last].out) == AVMEDIA_TYPE_AUDIO)
-            for (size_t k = last; k-- > 0;)
-                if (told[k].out == told[last].out) {
-                    items[last].duration = items[k].duration;
-                    break;
-                }
+    for (size_t last : previous) {
+        if (last == SIZE_MAX || items[last].duration > 0 || plan.Type(told[last].out) != AVMEDIA_TYPE_AUDIO)
+            continue;
+        // Up to the track's next block in the source; the file's last frame may be short, which
+        // only the parser tells.
+        if (const int b = told[last].block; b >= 0) {
+            if (m_file.blocks[size_t(b)].gap == 0)
+                return Refuse(QStringLiteral("the length of its last sound frame is not known without reading it"));
+            items[last].duration = m_file.blocks[size_t(b)].gap;
+            continue;
+        }
+        for (size_t k = last; k-- > 0;)
+            if (told[k].out == told[last].out) {
+                items[last].duration = items[k].duration;
+                break;
+            }
+    }
     // How far the copied blocks move: as the first of the picture track's that is a block.
     std::optional<int64_t> shift;
     for (size_t k = 0; k < told.size(); ++k)

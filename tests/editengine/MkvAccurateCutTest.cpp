@@ -26,6 +26,10 @@ struct FileRow {
     // every time is read from; the copy keeps the sound where the source has it, as the
     // key-frame cluster copy does. The same pictures and sound, at times that far apart.
     bool soundMoved = false;
+    // Whether the copy takes cuts whose ends lie off the last and first groups of pictures: not
+    // a cut-off file, several picture streams, nor groups whose copied pictures' reference
+    // marking the writer rewrites.
+    bool copies = true;
 };
 void PrintTo(const FileRow& row, std::ostream* os) { *os << row.file; }
 
@@ -35,6 +39,8 @@ constexpr double kToEnd = 1e9;
 struct RangeRow {
     const char* name;
     double start, stop;
+    // Ends where every fixture the copy takes has blocks to copy and sound frames of known length.
+    bool copied;
 };
 void PrintTo(const RangeRow& row, std::ostream* os) { *os << row.name; }
 
@@ -103,6 +109,8 @@ TEST_P(MkvAccurateCutTest, DecodesAsTheFrameAccurateWriter)
         EXPECT_GE(out, last - 1e-9);
         last = out;
     }, &copyStats);
+    if (row.copies && range.copied)
+        EXPECT_NE(r.hr, E_NOTIMPL) << r.message.toStdString();
     if (old.hr == E_NOTIMPL || r.hr == E_NOTIMPL) {
         EXPECT_EQ(r.hr, E_NOTIMPL) << r.message.toStdString();
         EXPECT_FALSE(r.message.isEmpty());
@@ -134,7 +142,7 @@ const FileRow kFiles[] = {
     {"mkv_h264_aac_late.mkv"},
     {"mkv_h264_aac_sound_first.mkv"},   // the sound begins before the pictures
     {"mkv_h264_aac_srt.mkv"},
-    {"mkv_h264_aac_srt_cut.mkv"},
+    {"mkv_h264_aac_srt_cut.mkv", false, false},
     {"mkv_h264_2aac_srt.mkv"},
     {"mkv_h264_aac_lang.mkv"},
     {"mkv_h264_aac_flac.mkv"},
@@ -146,21 +154,21 @@ const FileRow kFiles[] = {
     {"mkv_h264_ass_styled.mkv"},
     {"mkv_h264_ntsc.mkv"},
     {"mkv_h264_sweep.mkv"},
-    {"mkv_h264_open_gop.mkv"},
+    {"mkv_h264_open_gop.mkv", false, false},
     {"mkv_h264_subtitle_kinds.mkv"},
     {"mkv_hevc_aac.mkv"},
     {"mkv_hevc_open_gop.mkv"},
-    {"mkv_two_video.mkv"},
+    {"mkv_two_video.mkv", false, false},
     {"webm_vp9_opus.webm", true},
     {"webm_vp9_alpha.webm"},
 };
 
 const RangeRow kRanges[] = {
-    {"InsideGroups", 1.12, -0.56},
-    {"OnKeyFrames", 1.0, -1.0},
-    {"FromFileStart", 0.0, -0.56},
-    {"ToFileEnd", 1.12, kToEnd},
-    {"InsideOneGroup", 1.12, 1.44},
+    {"InsideGroups", 1.12, -0.56, true},
+    {"OnKeyFrames", 1.0, -1.0, true},
+    {"FromFileStart", 0.0, -0.56, true},
+    {"ToFileEnd", 1.12, kToEnd, false},     // the last sound frame's length may need its parser
+    {"InsideOneGroup", 1.12, 1.44, false},  // nothing to copy where there is no sound
 };
 
 std::string RowName(const ::testing::TestParamInfo<std::tuple<FileRow, RangeRow>>& info)
