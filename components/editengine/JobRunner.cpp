@@ -398,14 +398,21 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         if (!r.message.isEmpty())
             qInfo("editengine: %s is cut through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
     }
-    // Matroska and WebM key-frame cuts copy whole clusters; the checks of the source the
-    // demultiplexer needs are made on its structure there.
+    // Matroska and WebM cuts copy whole clusters, on frames between the coded ends; the checks
+    // of the source the demultiplexer needs are made on its structure there.
     if (job.accuracy == 0) {
         r = CutMkvClusters(job, m_cancel, progress);
         if (r.hr != E_NOTIMPL)
             return wrote(r);
         if (!r.message.isEmpty())
             qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
+    } else if (job.accuracy == 1) {
+        r = CutMkvAccurate(job, m_cancel, progress, &m_accurate);
+        if (r.hr != E_NOTIMPL)
+            return wrote(r);
+        if (!r.message.isEmpty())
+            qInfo("editengine: %s is cut on its frames through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
+        m_accurate = AccurateStats {};
     }
     QString rebuilt;
     r = CutTsPackets(job, progress, &rebuilt);
@@ -432,17 +439,13 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
 
 WriteResult CJobRunner::CutOnFrames(const OutputJob& job, const ProgressFn& progress)
 {
-    // MP4 and MOV: the middle's media data is copied while the ends are coded; Matroska and
-    // WebM: the clusters between the coded ends are copied.
-    for (auto cut : {&CutMp4Accurate, &CutMkvAccurate}) {
-        WriteResult copied = cut(job, m_cancel, progress, &m_accurate);
-        if (copied.hr != E_NOTIMPL)
-            return copied;
-        if (!copied.message.isEmpty())
-            qInfo("editengine: %s is cut on its frames through the demultiplexer: %s", qPrintable(job.path), qPrintable(copied.message));
-        m_accurate = AccurateStats {};
-    }
-    WriteResult r;
+    // MP4 and MOV: the middle's media data is copied while the ends are coded.
+    WriteResult r = CutMp4Accurate(job, m_cancel, progress, &m_accurate);
+    if (r.hr != E_NOTIMPL)
+        return r;
+    if (!r.message.isEmpty())
+        qInfo("editengine: %s is cut on its frames through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
+    m_accurate = AccurateStats {};
     r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
     // Several video streams are cut on their frames one at a time and put together.
     if (r.hr == E_NOTIMPL) {
