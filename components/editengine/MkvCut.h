@@ -91,6 +91,13 @@ private:
     std::vector<ff::ByteRange> Unread() const;
     bool KeepChosen(const CMkvRehearsal& plan);
     bool LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& clusters);
+    struct ToldItem;
+    struct ToldGroup;
+    bool TimeTold(const CMkvRehearsal& plan, std::vector<ToldItem>& items, std::vector<size_t>& order);
+    bool GroupTold(const CMkvRehearsal& plan, std::vector<ToldItem>& items, const std::vector<size_t>& order,
+                   std::vector<ToldGroup>& groups, int64_t* moved);
+    bool LayGroups(const CMkvRehearsal& plan, const std::vector<ToldItem>& items, std::vector<ToldGroup>& groups,
+                   std::vector<OutCluster>& clusters);
     QByteArray InfoElement() const;
     QByteArray TracksElement() const;
     std::optional<QByteArray> ChaptersElement();

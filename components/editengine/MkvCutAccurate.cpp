@@ -284,29 +284,36 @@ bool CMkvCut::KeepChosen(const CMkvRehearsal& plan)
     return true;
 }
 
-// The output's clusters from the packets the writer told: the source's blocks that keep their
-// place in time relative to each other stay in their clusters, copied as they lie; the others,
-// and the coded pictures, go into clusters of their own before and after them, in the order of
-// their decode times. Times move as the writer's muxer moves them: from the first packet shown
-// before zero in its interleaved order on, every stream by as much.
-bool CMkvCut::LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& clusters)
+// A packet the writer told, placed in the output: its times in output ticks, moved as the
+// writer's muxer moves them (from the first packet shown before zero in its interleaved order
+// on, every stream by as much), and whether its block is copied as it lies, in its cluster.
+struct CMkvCut::ToldItem {
+    int64_t ticks = 0, dts = 0, duration = 0;
+    int track = 0;
+    bool verbatim = false;
+};
+
+// A cluster of the output: the source's, for copied blocks, or one of the cut's own.
+struct CMkvCut::ToldGroup {
+    int cluster = -1;
+    int64_t stamp = 0;  // output ticks
+    std::vector<size_t> items;
+};
+
+// The told packets timed in output ticks, in the order the writer's muxer interleaves them.
+bool CMkvCut::TimeTold(const CMkvRehearsal& plan, std::vector<ToldItem>& items, std::vector<size_t>& order)
 {
     using Told = CMkvRehearsal::Told;
     const std::vector<Told>& told = plan.Packets();
     const AVRational tick {int(m_file.scale), 1000000000};
-    std::vector<size_t> order(told.size());
+    order.resize(told.size());
     std::iota(order.begin(), order.end(), size_t(0));
     auto dtsOf = [](const Told& t) { return t.dts != AV_NOPTS_VALUE ? t.dts : t.pts; };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const int c = av_compare_ts(dtsOf(told[a]), plan.Base(told[a].out), dtsOf(told[b]), plan.Base(told[b].out));
         return c != 0 ? c < 0 : told[a].out < told[b].out;
     });
-    struct Item {
-        int64_t ticks = 0, dts = 0, duration = 0;  // output ticks
-        int track = 0;
-        bool verbatim = false;  // its block copied as it lies, in its cluster
-    };
-    std::vector<Item> items(told.size());
+    items.assign(told.size(), ToldItem {});
     std::vector<int64_t> moved(plan.Inputs().size(), 0);
     int64_t negative = AV_NOPTS_VALUE;
     AVRational negativeBase {1, 1};
@@ -322,7 +329,7 @@ bool CMkvCut::LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& cluste
         int64_t& by = moved[size_t(t.out)];
         if (negative != AV_NOPTS_VALUE && by == 0)
             by = av_rescale_q_rnd(negative, negativeBase, base, AV_ROUND_UP);
-        Item& it = items[k];
+        ToldItem& it = items[k];
         it.track = plan.Inputs()[size_t(t.out)];
         it.ticks = av_rescale_q(t.pts + by, base, tick) + m_file.tracks[size_t(it.track)].delayTicks;
         it.dts = av_rescale_q(dtsOf(t) + by, base, tick);
@@ -354,6 +361,16 @@ bool CMkvCut::LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& cluste
                 break;
             }
     }
+    return true;
+}
+
+// The told packets in clusters: the blocks that move as the picture track's first copied one
+// stay in their clusters, the others and the coded pictures go into clusters of their own
+// before and after them, by decode time. shift: how far the copied blocks move, in ticks.
+bool CMkvCut::GroupTold(const CMkvRehearsal& plan, std::vector<ToldItem>& items, const std::vector<size_t>& order,
+                        std::vector<ToldGroup>& groups, int64_t* moved)
+{
+    const auto& told = plan.Packets();
     // How far the copied blocks move: as the first of the picture track's that is a block.
     std::optional<int64_t> shift;
     for (size_t k = 0; k < told.size(); ++k)
@@ -376,27 +393,28 @@ bool CMkvCut::LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& cluste
     std::vector<size_t> merged;
     for (size_t i = 0, j = 0; i < copied.size() || j < own.size();)
         merged.push_back(j < own.size() && (i == copied.size() || items[own[j]].dts < items[copied[i]].dts) ? own[j++] : copied[i++]);
-
-    struct Group {
-        int cluster = -1;   // the source's, for copied blocks
-        int64_t stamp = 0;  // output ticks
-        std::vector<size_t> items;
-    };
-    std::vector<Group> groups;
     for (size_t k : merged) {
-        const Item& it = items[k];
+        const ToldItem& it = items[k];
         if (it.verbatim) {
             const int c = m_file.blocks[size_t(told[k].block)].cluster;
             if (groups.empty() || groups.back().cluster != c)
-                groups.push_back(Group {c, m_file.clusters[size_t(c)].ticks - *shift, {}});
+                groups.push_back(ToldGroup {c, m_file.clusters[size_t(c)].ticks - *shift, {}});
         } else if (groups.empty() || groups.back().stamp < 0 || !FitsRelative(it.ticks - groups.back().stamp)) {
-            groups.push_back(Group {-1, std::max<int64_t>(0, it.ticks), {}});
+            groups.push_back(ToldGroup {-1, std::max<int64_t>(0, it.ticks), {}});
         }
         groups.back().items.push_back(k);
     }
+    *moved = *shift;
+    return true;
+}
 
+// The clusters' pieces: copied blocks as runs of the source, the others written anew.
+bool CMkvCut::LayGroups(const CMkvRehearsal& plan, const std::vector<ToldItem>& items, std::vector<ToldGroup>& groups,
+                        std::vector<OutCluster>& clusters)
+{
+    const auto& told = plan.Packets();
     m_outEnd = 0;
-    for (Group& g : groups) {
+    for (ToldGroup& g : groups) {
         // A cluster whose time stamp would lie before the output's start is written anew.
         const bool rewrite = g.stamp < 0;
         if (rewrite) {
@@ -410,8 +428,8 @@ bool CMkvCut::LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& cluste
         OutCluster oc;
         int64_t at = stamp.Bytes().size();  // in the cluster's data
         for (size_t k : g.items) {
-            const Item& it = items[k];
-            const Told& t = told[k];
+            const ToldItem& it = items[k];
+            const CMkvRehearsal::Told& t = told[k];
             MkvTrack& track = m_file.tracks[size_t(it.track)];
             const int64_t rel = it.ticks - g.stamp;
             if (!FitsRelative(rel))
@@ -445,8 +463,20 @@ bool CMkvCut::LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& cluste
         Seal(oc, stamp.Bytes(), at);
         clusters.push_back(std::move(oc));
     }
+    return true;
+}
+
+// The output's clusters from the packets the writer told.
+bool CMkvCut::LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& clusters)
+{
+    std::vector<ToldItem> items;
+    std::vector<size_t> order;
+    std::vector<ToldGroup> groups;
+    int64_t shift = 0;
+    if (!TimeTold(plan, items, order) || !GroupTold(plan, items, order, groups, &shift) || !LayGroups(plan, items, groups, clusters))
+        return false;
     // The chapters are cut to the output's time, which begins where the copied blocks moved to.
-    m_keyTime = *shift * m_file.scale / 100;
+    m_keyTime = shift * m_file.scale / 100;
     m_end = m_keyTime + m_outEnd * m_file.scale / 100;
     return true;
 }
