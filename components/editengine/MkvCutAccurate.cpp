@@ -169,6 +169,9 @@ public:
         } else if (InHollow(sourcePos)) {
             m_why = QStringLiteral("a packet that was not read is written otherwise than the file holds it");
             return;
+        } else if (av_packet_get_side_data(pkt, AV_PKT_DATA_MATROSKA_BLOCKADDITIONAL, nullptr)) {
+            m_why = QStringLiteral("coded pictures carry additions (transparency) the copy does not write");
+            return;
         } else {
             // A cut that codes more than its ends is left to the writer, which holds none of it.
             m_held += pkt->size;

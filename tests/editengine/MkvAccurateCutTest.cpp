@@ -27,8 +27,8 @@ struct FileRow {
     // key-frame cluster copy does. The same pictures and sound, at times that far apart.
     bool soundMoved = false;
     // Whether the copy takes cuts whose ends lie off the last and first groups of pictures: not
-    // a cut-off file, several picture streams, nor groups whose copied pictures' reference
-    // marking the writer rewrites.
+    // a cut-off file, several picture streams, groups whose copied pictures' reference marking
+    // the writer rewrites, nor coded pictures with transparency beside them.
     bool copies = true;
 };
 void PrintTo(const FileRow& row, std::ostream* os) { *os << row.file; }
@@ -109,8 +109,9 @@ TEST_P(MkvAccurateCutTest, DecodesAsTheFrameAccurateWriter)
         EXPECT_GE(out, last - 1e-9);
         last = out;
     }, &copyStats);
-    if (row.copies && range.copied)
+    if (row.copies && range.copied) {
         EXPECT_NE(r.hr, E_NOTIMPL) << r.message.toStdString();
+    }
     if (old.hr == E_NOTIMPL || r.hr == E_NOTIMPL) {
         EXPECT_EQ(r.hr, E_NOTIMPL) << r.message.toStdString();
         EXPECT_FALSE(r.message.isEmpty());
@@ -160,7 +161,7 @@ const FileRow kFiles[] = {
     {"mkv_hevc_open_gop.mkv"},
     {"mkv_two_video.mkv", false, false},
     {"webm_vp9_opus.webm", true},
-    {"webm_vp9_alpha.webm"},
+    {"webm_vp9_alpha.webm", false, false},  // coded pictures with transparency go to the writer
 };
 
 const RangeRow kRanges[] = {
