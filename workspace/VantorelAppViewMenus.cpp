@@ -4,6 +4,7 @@
 #include "VantorelAppView.h"
 #include "BatchManagerWindow.h"
 #include "platform/win/Menu.h"
+#include "media/FileTypeDetection.h"
 
 void CVantorelAppView::SetNoFileMenuState()
 {
@@ -55,7 +56,7 @@ void CVantorelAppView::EnableEditingMenus()
         m_Menus.EnableMenuItem(kNavigationMenu, id, true);
     m_Menus.EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, true);
     // Only a Windows Media source can be repaired.
-    m_Menus.EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == 2);
+    m_Menus.EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == MFT_WINDOWS_MEDIA);
     m_Menus.InitSliderContextMenu();
 }
 
