@@ -283,8 +283,8 @@ void CVantorelAppView::SetCameraMode(bool twoCameras)
 QString CVantorelAppView::FindCameraPartner(const QString& path) const
 {
     // A partner linked by hand comes first; the file of the other camera beside it otherwise.
-    if (const MediaLibraryItem* record = FindLibraryItemByName(m_MediaLibraryItems, path))
-        if (const MediaLibraryItem* partner = GetPairedRecord(m_MediaLibraryItems, *record))
+    if (const MediaLibraryItem* record = FindLibraryItemByName(m_Library.GetLibraryItems(), path))
+        if (const MediaLibraryItem* partner = GetPairedRecord(m_Library.GetLibraryItems(), *record))
             return partner->m_strPath;
     if (!IsTwoCameraFileName(path))
         return QString();
@@ -350,8 +350,8 @@ bool CVantorelAppView::GetCameraPairFiles(QString& front, QString& rear) const
 
 void CVantorelAppView::UpdateLibraryThumbnailStream(int stream)
 {
-    if (m_pLibraryGrid)
-        m_pLibraryGrid->SetThumbnailStream(stream);
+    if (CMediaLibraryCtrlThumbnails* grid = GetLibraryGrid())
+        grid->SetThumbnailStream(stream);
 }
 
 void CVantorelAppView::ShowStreamCameras(bool show, int active)
@@ -392,7 +392,7 @@ void CVantorelAppView::OnCameraSelected(int index)
     if (m_Panes.streamCameras && !m_Panes.pairSession)
         emit streamCameraSelected(index);
     // A pair of the library shows the chosen camera's record in the grid.
-    if (HasCameraPairItem(m_MediaLibraryItems))
+    if (HasCameraPairItem(m_Library.GetLibraryItems()))
         RefreshCameraFiles();
     if (m_Panes.extraCamera)
         m_Panes.extraCamera->update();
@@ -400,12 +400,12 @@ void CVantorelAppView::OnCameraSelected(int index)
 
 MediaLibraryItem* CVantorelAppView::GetCameraRecord(const MediaLibraryItem* record, int which) const
 {
-    return ::GetCameraRecord(m_MediaLibraryItems, record, which);
+    return ::GetCameraRecord(m_Library.GetLibraryItems(), record, which);
 }
 
 void CVantorelAppView::SelectCameraFile()
 {
-    ::SelectCameraFile(m_MediaLibraryItems, GetSelectedCamera());
+    ::SelectCameraFile(m_Library.GetLibraryItems(), GetSelectedCamera());
 }
 
 void CVantorelAppView::RefreshCameraFiles()
@@ -413,8 +413,8 @@ void CVantorelAppView::RefreshCameraFiles()
     SelectCameraFile();
     RebuildLibraryGrid();
     // The previewed record stays the chosen tile, now shown by the chosen camera's record.
-    if (m_pLibraryGrid && m_Panes.previewItem >= 0 && FindLibraryItemById(m_MediaLibraryItems, m_Panes.previewItem))
-        m_pLibraryGrid->SelectItemsById({m_Panes.previewItem});
+    if (GetLibraryGrid() && m_Panes.previewItem >= 0 && FindLibraryItemById(m_Library.GetLibraryItems(), m_Panes.previewItem))
+        GetLibraryGrid()->SelectItemsById({m_Panes.previewItem});
     m_pParts->SelectTimelineItemInLibrary();
 }
 
@@ -450,13 +450,13 @@ void CVantorelAppView::UpdateCameraButtons()
     // record's while the library preview shows one, else the opened file's.
     // (An opened file's record joins the library when the open has ended.)
     const MediaLibraryItem* previewed =
-        m_Panes.previewItem >= 0 ? FindLibraryItemById(m_MediaLibraryItems, m_Panes.previewItem) : nullptr;
+        m_Panes.previewItem >= 0 ? FindLibraryItemById(m_Library.GetLibraryItems(), m_Panes.previewItem) : nullptr;
     const QString path = previewed ? previewed->m_strPath : m_strInputFileName;
-    const MediaLibraryItem* record = previewed ? previewed : path.isEmpty() ? nullptr : FindLibraryItemByName(m_MediaLibraryItems, path);
+    const MediaLibraryItem* record = previewed ? previewed : path.isEmpty() ? nullptr : FindLibraryItemByName(m_Library.GetLibraryItems(), path);
     const bool hasVideo = previewed ? previewed->m_MediaInfo.GetVideoStreamCount() > 0 : m_FileCaps.hasVideo;
     // A file carrying both cameras' pictures has no second camera file to link.
     const bool offer = !path.isEmpty() && hasVideo && !m_Panes.cameraMode && !m_Panes.streamCameras && IsTwoCameraFileName(path) &&
-                       !(record && GetPairedRecord(m_MediaLibraryItems, *record));
+                       !(record && GetPairedRecord(m_Library.GetLibraryItems(), *record));
     if (offer)
         UpdateCameraTabs(path);
     ShowButtonById(IDC_CAMERA_TABS, (m_Panes.cameraMode || m_Panes.streamCameras) && !m_bFullScreen);

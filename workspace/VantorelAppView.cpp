@@ -62,7 +62,6 @@ CVantorelAppView::~CVantorelAppView()
         m_ControlSet.DropLentTo(m_pFullscreenWnd.get());
         m_pFullscreenWnd.reset();
     }
-    ClearMediaLibraryItems(m_MediaLibraryItems);
     if (IQVLSliderCtrl* slider = m_ControlSet.Slider())
         slider->SetContextMenu(nullptr);
     g_Logger.Write(u"CVantorelAppView::~CVantorelAppView\r\n");
@@ -72,6 +71,7 @@ int CVantorelAppView::OnCreate()
 {
     m_ControlSet.Create();
     m_pParts->TakeControls(ConcernControls());
+    m_Library.SetControls(ConcernControls().library);
     m_pBatchWindow->Create();
     m_pJoinWindows->Create();
     m_pTray->SetManagerWindows(GetBatchManager(), GetJoinManager());

@@ -16,9 +16,9 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .tabs = *this,
                            .streams = *this,
                            .cameraLinks = *this,
-                           .library = *this,
-                           .libraryTimeline = *this,
-                           .libraryPreview = *this};
+                           .library = m_Library,
+                           .libraryTimeline = m_Library,
+                           .libraryPreview = m_Library};
 }
 
 QMetaObject::Connection CVantorelAppView::OnFilterProfileChanged(QObject* receiver,

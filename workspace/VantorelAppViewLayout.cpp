@@ -691,7 +691,7 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_Menus.SetParts(*m_pParts);
     m_Routing.SetParts(*m_pParts);
     m_TrayHost.SetParts(*m_pParts);
-    m_LibraryAddHost.SetParts(*m_pParts);
+    m_Library.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());
 }

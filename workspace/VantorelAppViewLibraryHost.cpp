@@ -1,18 +1,5 @@
-// The view as the library's concerns see it: ILibraryHost, ILibraryTimelineHost and
-// ILibraryPreviewHost.
+// The camera tabs' choice as the library preview follows it.
 #include "VantorelAppView.h"
-
-#include "controls/SkinSliders.h"
-
-void CVantorelAppView::StartLibraryPreviewTimer(UINT ms)
-{
-    SetTimer(TIMER_LIBRARY_PREVIEW, ms);
-}
-
-void CVantorelAppView::StopLibraryPreviewTimer()
-{
-    KillTimer(TIMER_LIBRARY_PREVIEW);
-}
 
 QMetaObject::Connection CVantorelAppView::OnCameraSwitched(QObject* context, std::function<void(int camera)> slot)
 {

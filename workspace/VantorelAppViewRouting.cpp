@@ -40,8 +40,7 @@ void CVantorelAppView::BindOwnCommands()
         bind(id, [] {});
     m_Menus.BindCommands();
     m_Routing.BindCommands();
-    BindLibraryCommands();
-    BindLibraryAddCommands();
+    m_Library.BindCommands();
     BindLayoutCommands();
     m_pTools->BindCommands(m_Commands);
 }

@@ -50,7 +50,7 @@ void CVantorelAppView::OnAutoBackupSwitched(bool on)
 
 void CVantorelAppView::OnLibrarySyncSwitchedOn()
 {
-    SyncTimelineWithLibrary(*this);
+    SyncTimelineWithLibrary(m_Library);
 }
 
 void CVantorelAppView::ApplyViewOptions(const ViewSettings& before, bool showLibrary)

@@ -174,7 +174,7 @@ void CVantorelAppView::InitMap()
     }
     // Cameras whose track carries no usable heading show the marker without its arrow.
     const bool directionOff =
-        !m_MediaLibraryItems.empty() && m_MediaLibraryItems.front()->m_MediaInfo.IsMarkerDirectionOffVideo();
+        !m_Library.GetLibraryItems().empty() && m_Library.GetLibraryItems().front()->m_MediaInfo.IsMarkerDirectionOffVideo();
     if (CSensorsWindow* sensors = GetSensorsPanel())
         sensors->Speedometer().SetUnit(m_Settings.SpeedDimensions != 0);
     // A preview's position is the last one it reported, not the edited timeline's cursor.
