@@ -310,11 +310,11 @@ void CViewLibrary::BindCommands()
     bind(ID_INDEX_MPEG_FOLDER, [this] { IndexMpegFilesInFolder(); });
     bind(ID_LIBRARY_OPEN_MEDIA_FILE, [this] { m_window.PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); });
     bind(ID_LIBRARY_CLOSE, [this] { m_window.PostMessage(WM_COMMAND, ID_FILE_CLOSE_MEDIA, 0); });
+    // The grid's own Ctrl+A: the rows the search leaves shown; a hidden row stays out of what
+    // the selection's commands take.
     bind(ID_LIBRARY_SELECT_ALL, [this] {
-        if (!m_pLibraryGrid)
-            return;
-        m_pLibraryGrid->SelectIndices(AllRows());
-        m_pLibraryGrid->viewport()->update();
+        if (m_pLibraryGrid)
+            m_pLibraryGrid->PreTranslateKey(Qt::Key_A, Qt::ControlModifier);
     });
     bind(ID_LIBRARY_BROWSE_FILE, [this] {
         for (const QString& path : SelectedPaths())
