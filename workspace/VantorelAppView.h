@@ -236,8 +236,12 @@ public:
     // The other concerns' hosts (tabs, camera links) reach the library through these.
     CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override { return m_Library.GetLibraryGrid(); }
     void RebuildLibraryGrid() override { m_Library.RebuildLibraryGrid(); }
+    // The library pane's place, and the hint over the timeline while rows are dragged
+    // (WorkspacePanes.cpp).
     QRect GetLibraryPaneRect() const;
     void ShowLibraryDragHint(bool accepted);
+
+    // ---- Camera views and the library preview's track (CameraViews.cpp, ViewTelemetry.cpp) ----
     void UpdateCameraButtons() override;
     bool IsCameraMode() const { return m_Panes.cameraMode; }
     void SetCameraMode(bool twoCameras);

@@ -1,6 +1,6 @@
 // The media library pane: the grid in control 1359's place, fed from the library list,
 // filtered by the search field and switched by the two view buttons; its commands and context
-// menu, and the wait for its indexing.
+// menu, the wait for its indexing, and what the library's concerns use of the view besides it.
 #include "ViewLibrary.h"
 
 #include <QApplication>
@@ -15,12 +15,12 @@
 
 #include "CommandTable.h"
 #include "LibraryTimeline.h"
+#include "SettingsHost.h"
+#include "VantorelAppView.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
 #include "ViewSettings.h"
 #include "ViewTimers.h"
-#include "SettingsHost.h"
-#include "VantorelAppView.h"
 #include "ViewTools.h"
 #include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
@@ -49,7 +49,7 @@ private:
     CViewLibrary& m_library;
 };
 
-const UINT& IndexationFinishedMessage()
+UINT IndexationFinishedMessage()
 {
     static const UINT message = RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED"));
     return message;
@@ -308,7 +308,6 @@ void CViewLibrary::BindCommands()
     const auto bind = [this](UINT id, CCommandTable::Handler handler) { m_commands.Bind(this, id, std::move(handler)); };
     bind(ID_INDEX_LIBRARY_MPEG2, [this] { IndexAllLibraryItems(); });
     bind(ID_INDEX_MPEG_FOLDER, [this] { IndexMpegFilesInFolder(); });
-    bind(ID_LIBRARY_OPEN_MEDIA_FILE, [this] { m_window.PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); });
     bind(ID_LIBRARY_CLOSE, [this] { m_window.PostMessage(WM_COMMAND, ID_FILE_CLOSE_MEDIA, 0); });
     // The grid's own Ctrl+A: the rows the search leaves shown; a hidden row stays out of what
     // the selection's commands take.
@@ -334,7 +333,7 @@ void CViewLibrary::BindCommands()
                 indices.push_back(i);
         IndexMediaLibraryItems(indices, 3);
     });
-    // Bound after the library's own: the add takes the library's open command too.
+    // The add's: the open dialog of the add button, Input and the pane's menu.
     m_LibraryAdding.BindCommands(m_commands);
 }
 
