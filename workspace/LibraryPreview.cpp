@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "CameraViews.h"
+#include "CameraViewsHost.h"
 #include "CommandTable.h"
 #include "LibraryPreviewHost.h"
+#include "TelemetryHost.h"
 #include "ProjectTabs.h"
 #include "ViewAccess.h"
 #include "app/ViewControls.h"
@@ -42,10 +43,11 @@ QString CLibraryPreview::HexResult(HRESULT hr)
     return QStringLiteral("%1").arg(static_cast<uint32_t>(hr), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, IViewAccess& view, CWorkspaceEditing& editing)
-    : m_host(host), m_view(view), m_editing(editing)
+CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry,
+                                 IViewAccess& view, CWorkspaceEditing& editing)
+    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_editing(editing)
 {
-    m_CameraSwitched = m_host.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
+    m_CameraSwitched = m_cameras.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
 }
 
 CLibraryPreview::~CLibraryPreview()
@@ -185,7 +187,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     m_nPlayedId = m_nItemId;
     m_Clips = clips;
     m_bChooseCamera = true;
-    m_host.SetPreviewedItem(m_nItemId);
+    m_cameras.SetPreviewedItem(m_nItemId);
     if (!m_pSlider) {
         m_pSlider = new CSimpleSliderMediaLibraryPlayer();
         m_pSlider->Create(m_host.LibraryWindow(), QRect(0, 0, 100, kSeekChannelHeight), 0xFFFF, QString(), false);
@@ -319,7 +321,7 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
         g_Logger.Write(u"CVantorelAppView::CreatePreviewPlayer FAILED hr = ").Write(HexResult(hr)).Write(u"\r\n");
         // No track of a file that does not play; nor the one previewed before it.
         if (fresh && m_bGpsShown)
-            m_host.InitPreviewGPS(QString());
+            m_telemetry.InitPreviewGPS(QString());
         emit shown(hr);
         return;
     }
@@ -332,7 +334,7 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
     if (fresh) {
         const CPerfScope timed("OnMediaLibrarySelChanged_CreatePreviewPlayer_InitGPSParser");
         m_bGpsShown = true;
-        m_host.InitPreviewGPS(m_strProjectFile);
+        m_telemetry.InitPreviewGPS(m_strProjectFile);
     }
     const int64_t from = std::min(start, total);
     const quint64 generation = m_nGeneration;
@@ -427,15 +429,15 @@ void CLibraryPreview::DestroyPreviewPlayer()
     if (m_pSlider)
         m_pSlider->hide();
     if (std::exchange(m_bGpsShown, false))
-        m_host.EndPreviewGPS();
+        m_telemetry.EndPreviewGPS();
     if (!had)
         return;
     UpdatePlayButtons(false);
     EnableStepButtons(true);
     SetFieldsReadOnly(false);
     EndCameraState();
-    m_host.SetPreviewedItem(-1);
-    m_host.UpdateCameraButtons();
+    m_cameras.SetPreviewedItem(-1);
+    m_cameras.UpdateCameraButtons();
     if (std::exchange(m_bHidVideo, false) && m_editing.IsFileLoaded())
         if (CWnd* video = m_controls.video)
             video->show();

@@ -30,7 +30,9 @@
 
 class CWnd;
 class CWorkspaceEditing;
+class ICameraViewsHost;
 class ILibraryPreviewHost;
+class ITelemetryHost;
 class IViewAccess;
 class CCommandTable;
 class CSimpleSliderMediaLibraryPlayer;
@@ -44,7 +46,8 @@ public:
     static constexpr int64_t kMinSeekStep = 100000;
     static constexpr UINT kTickMs = 200;
 
-    CLibraryPreview(ILibraryPreviewHost& host, IViewAccess& view, CWorkspaceEditing& editing);
+    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, IViewAccess& view,
+                    CWorkspaceEditing& editing);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
 
@@ -162,6 +165,8 @@ private:
     static QString HexResult(HRESULT hr);
 
     ILibraryPreviewHost& m_host;
+    ICameraViewsHost& m_cameras;  // the pair's tabs and windows
+    ITelemetryHost& m_telemetry;  // the previewed files' track
     IViewAccess& m_view;
     LibraryPreviewControls m_controls;
     CWorkspaceEditing& m_editing;

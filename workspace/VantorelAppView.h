@@ -20,6 +20,7 @@
 #include "ViewTimelineHost.h"
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
+#include "ViewCameras.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewKeyRouting.h"
 #include "ViewMenus.h"
@@ -29,10 +30,8 @@
 #include "ViewOutputNames.h"
 #include "ProjectsHost.h"
 #include "SavingHost.h"
-#include "SettingsHost.h"
 #include "ViewSlicingHost.h"
-#include "StreamChangeHost.h"
-#include "CameraLinksHost.h"
+#include "TelemetryHost.h"
 #include "TabsHost.h"
 #include "ViewTrayHost.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
@@ -41,9 +40,7 @@
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
 #include "ViewLibrary.h"
-#include "PreferencePagesLink.h"
-#include "ViewSettings.h"
-#include "WorkspaceSettings.h"
+#include "ViewOptions.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
 #include "core/JobThread.h"
@@ -109,14 +106,11 @@ constexpr int kCloseWaitMs = 5000;
 class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
-                         public ISettingsHost,
-                         public IPreferencePagesHost,
                          public IProjectsHost,
                          public IMapBrowserCB,
                          public IEditingHost,
                          public IOpenedFileHost,
-                         public IStreamChangeHost,
-                         public ICameraLinksHost,
+                         public ITelemetryHost,
                          public ITabsHost,
                          public ISavingHost {
     Q_OBJECT
@@ -156,7 +150,6 @@ public:
     WorkspaceHosts Hosts();
     // Every command runs through this table; the workspace's concerns bind their handlers here.
     CCommandTable& Commands() override { return m_Commands; }
-    CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
     // The batch and join managers' windows, made with the view's window (BatchManagerWindow.h,
     // JoinManagerWindows.h); the host functions below are theirs.
     CBatchManagerWindow& BatchManagerWindow() const { return *m_pBatchWindow; }
@@ -172,42 +165,12 @@ public:
     BOOL IsJoinManagerVisible() const override;
     void ClearJoinOutputPath() override;
 
-    // ---- Preference pages: the window and its commands ----
-    // Ties the preferences window to the view: Tools > Preferences, and the view's settings in
-    // exported and imported preference files.
-    void ConnectPreferencesWindow();
-    // Shows the preferences window; a nonzero templateId makes that page current first.
-    void ShowPreferences(UINT templateId = 0);
-
-    // ---- Preference pages: control, view and playback ----
-    // Sets the exchange of the control, view and playback pages that the window has created.
-    void ConnectControlViewPlaybackPages();
-    // One of those pages (a page of another kind is left alone).
-    void ConnectControlViewPlaybackPage(class CPreferencesPage& page);
-    // Puts the AVI demultiplexer choice into the filter profile; tells the engine when it changed.
-    void ApplyAviDemuxerToProfile();
-    // IPreferencePagesHost: what the view does when a page changed its options.
-    bool HasOpenSource() const override { return !m_strInputFileName.isEmpty(); }
-    bool IsMp4Source() const override { return m_FileCaps.fileType == 12; }
-    void RequestPreviewRebuild(bool fields) override { emit previewRebuildRequested(fields); }
-    void OnAutoBackupSwitched(bool on) override;
-    void OnAviDemuxerChanged() override;
-    void OnFrameAlignmentChanged() override;
-    void OnLibrarySyncSwitchedOn() override;
-    void ApplyViewOptions(const ViewSettings& before, bool showLibrary) override;
-
-    // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
-    // Hooks the smart-mode, waveform, GIF, slicing and subtitles pages (those created) to the
-    // view's options, and the waveform page's values to the timeline.
-    void ConnectMediaPages();
-    // One of those pages: its exchange and its actions reach the view from now on.
-    void ConnectMediaPage(CPreferencesPage& page);
+    // ---- The options and the preferences window (CViewOptions) ----
+    CViewOptions& Options() { return m_Options; }
     // The frame-accuracy decision's part: the Control menu's item and the smart-mode page.
     CViewFrameAccuracy& FrameAccuracy() { return m_FrameAccuracy; }
     // The overlay style the options give, as the preview applies it.
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const override;
-    // The waveform page's stored values reach the timeline's waveform worker.
-    void ApplyWaveformOptions();
 
     // ---- Output names and the save dialog's options ----
     CViewOutputNames& OutputNames() { return m_OutputNames; }
@@ -233,7 +196,7 @@ public:
 
     // ---- The media library: its records, grid, commands, indexing and adds (CViewLibrary) ----
     CViewLibrary& Library() { return m_Library; }
-    // The other concerns' hosts (tabs, camera links) reach the library through these.
+    // The tabs' host reaches the library through these.
     CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override { return m_Library.GetLibraryGrid(); }
     void RebuildLibraryGrid() override { m_Library.RebuildLibraryGrid(); }
     // The library pane's place, and the hint over the timeline while rows are dragged
@@ -241,29 +204,14 @@ public:
     QRect GetLibraryPaneRect() const;
     void ShowLibraryDragHint(bool accepted);
 
-    // ---- Camera views and the library preview's track (CameraViews.cpp, ViewTelemetry.cpp) ----
-    void UpdateCameraButtons() override;
-    bool IsCameraMode() const { return m_Panes.cameraMode; }
-    void SetCameraMode(bool twoCameras);
-    CWnd* GetVideoWindow(int camera) const;
-    void ShowExtraCamWindow(bool show);
-    int GetSelectedCamera() const override;
-    QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot);
-    // The previewed files' track in the store while the preview lasts (ViewTelemetry.cpp).
-    void InitPreviewGPS(const QString& previewProject);
-    void EndPreviewGPS();
+    // ---- ITelemetryHost: the previewed files' track while the preview lasts (ViewTelemetry.cpp) ----
+    void InitPreviewGPS(const QString& previewProject) override;
+    void EndPreviewGPS() override;
 
-    // ---- Settings ----
+    // ---- Settings: the options' own, for the host interfaces and the shell that ask the view ----
     const ViewSettings& GetSettings() const override { return m_Options.Get(); }
-    // Every change of an option goes through here, the view's own too.
-    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.Update(change); }
-    // Reads the options from store and applies them; keepPlacement leaves the main window
-    // where it is (an import of preferences).
-    void LoadSettings(XmlSettingsStore& store, bool keepPlacement) override;
-    void StoreSettings(XmlSettingsStore& store) override;
-    // Where the options are read at the initial update and written at close; null for none.
-    void SetSettingsStore(XmlSettingsStore* store) { m_Options.SetStore(store); }
-    XmlSettingsStore* GetSettingsStore() const override { return m_Options.GetStore(); }
+    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.UpdateSettings(change); }
+    void StoreSettings(XmlSettingsStore& store) override { m_Options.StoreSettings(store); }
 
     // ---- Tools ----
     CViewTools& GetTools() override { return *m_pTools; }
@@ -284,7 +232,7 @@ public:
     // Panes of the upper area, their bars and splitters (WorkspacePanes.cpp).
     void HideLibraryPane(bool saveWidth);
     void ShowLibraryPane(bool restoreWidth);
-    bool IsLibraryShown() const { return m_Settings.ShowMediaLibrary != 0; }
+    bool IsLibraryShown() const { return m_Options.Get().ShowMediaLibrary != 0; }
     int GetMinLayoutHeight() const;
     int GetMinLayoutWidth() const;
     BOOL IsMapVisible() const override;
@@ -312,11 +260,11 @@ public:
     QMetaObject::Connection OnPreviewRebuildRequested(QObject* receiver, std::function<void()> slot) override;
     QMetaObject::Connection OnSubtitleStyleChanged(QObject* receiver,
                                                    std::function<void(const SubtitleOverlayStyle&)> slot) override;
-    // The options to the view's own store; nothing without one.
-    void StoreSettings() override;
+    // The options to their own store; nothing without one.
+    void StoreSettings() override { m_Options.StoreSettings(); }
     MediaLibraryList& GetLibraryItems() override { return m_Library.GetLibraryItems(); }
     // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const override;
+    QString GetFilterProfile() const override { return m_Options.GetFilterProfile(); }
 
     // ---- IOpenedFileHost ----
     void SetInputFileName(const QString& path) override;
@@ -325,13 +273,6 @@ public:
     void EnableEditingMenus() override;
     void SetNoFileMenuState() override;
     void EnableTimelineControls(bool enable) override;
-    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
-    // the live player and shows in the second camera's window. A null session ends the pair.
-    // Called again for the same file (a new live player), the chosen camera is kept.
-    void SetCameraPair(CPreviewSession* session, const QString& path) override;
-    // One file with two picture tracks (no second camera file): the camera tabs choose the
-    // track, active the one shown; false takes them away.
-    void ShowStreamCameras(bool show, int active = 0) override;
     // GPS side logs of the opened source (a file, or the files of a "timelines" project): read
     // off the UI thread, then the store, map and readout.
     void InitGPSParser(const QString& mediaPath) override;
@@ -380,35 +321,13 @@ public:
     void ShowSliderHintWindow(bool show);
     CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
     CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
-    // Camera views (CameraViews.cpp).
-    int IsFrontCameraSelected() const { return GetSelectedCamera() == 0 ? 1 : 0; }
-    void OnCameraSelected(int index) override;
-    void ShowExtraCameraView();
-    void MoveExtraCameraWindow() override;
-    // The second camera's window back at the place the program chooses for it, unless the user
-    // placed it; after every layout.
-    void PlaceExtraCameraWindow();
-    // That place's top-left corner on the screen for a window of that size.
-    QPoint ExtraCameraHome(QSize extent) const;
-    void DestroyExtraCameraView();
-    void KeepExtraCameraPlace(QPoint offset, QSize size);
-    CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
+    // The camera tabs, the second camera's window and the camera pair (CViewCameras).
+    CViewCameras& Cameras() { return m_Cameras; }
+    // The main window moved: the second camera's window goes with it.
+    void MoveExtraCameraWindow() override { m_Cameras.MoveExtraCameraWindow(); }
     void UpdateFullScreenButtons();
-    // The partner of a camera's file: its linked record's file, else the other camera's file
-    // beside it; empty when none.
-    QString FindCameraPartner(const QString& path) const;
-    // Second-camera records (CameraViews.cpp, rules in CameraLinks.h).
-    MediaLibraryItem* GetCameraRecord(const MediaLibraryItem* record, int which) const;
-    void SelectCameraFile();
-    void RefreshCameraFiles();
-    void UpdateCameraTabs(const QString& path);
-    bool HasStreamCameras() const override { return m_Panes.streamCameras; }
 
-    // ---- IStreamChangeHost (and the two above) ----
-    void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
-    bool GetCameraPairFiles(QString& front, QString& rear) const override;
-    void UpdateLibraryThumbnailStream(int stream) override;
-    // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
+    // ---- ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
 
     // ---- ISavingHost (and the functions of those names above; VantorelAppViewSavingHost.cpp) ----
@@ -430,15 +349,14 @@ public:
     bool AskSaveProject() override;
     bool AskSaveBatchList() override;
     bool AskSaveJoinList() override;
-    BOOL IsAutoBackupEnabled() const override { return m_Settings.AutoBackupProjects1 ? TRUE : FALSE; }
+    BOOL IsAutoBackupEnabled() const override { return m_Options.Get().AutoBackupProjects1 ? TRUE : FALSE; }
     void StartAutosaveTimer() override { UpdateAutosaveTimer(); }
     // Timer 5 runs while backups are on and one is still to be written, and only then.
     void UpdateAutosaveTimer() override;
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
-    // At start, while "ShowTutorial1" is on: the four tutorial pages over the view's own options.
-    void ShowTutorialWizard() override;
+    void ShowTutorialWizard() override { m_Options.ShowTutorialWizard(); }
     // The notification-area icon (WorkspaceTray.h); made by the initial update when the desktop
     // has a tray.
     CWorkspaceTray& Tray() const { return *m_pTray; }
@@ -455,19 +373,6 @@ public:
     HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }
     HRESULT GetFrameTime(REFERENCE_TIME, int, REFERENCE_TIME*) override { return E_NOTIMPL; }
 
-signals:
-    // The filter profile changed: the engine takes it.
-    void filterProfileChanged(const QString& profile);
-    // The preview is to be rebuilt at its position and play state (reloadSource: the source
-    // filter too).
-    void previewRebuildRequested(bool reloadSource);
-    // The options give the preview's subtitle overlay this style.
-    void subtitleStyleChanged(const SubtitleOverlayStyle& style);
-    // The camera tab chosen: the owner of the players switches them.
-    void cameraSwitched(int camera);
-    // The picture track a camera tab chose on a file with two of them.
-    void streamCameraSelected(int track);
-
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -483,8 +388,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    // What the options give the preview's overlay now.
-    void ApplySubtitleStyle() override;
     // The commands the view runs itself, bound at its construction.
     void BindOwnCommands();
     // The timeline's, full screen's and the panes' commands.
@@ -502,18 +405,42 @@ private:
     std::function<void(int)> m_fnExitProcess;
     int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
     bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
-    // The time display mode kept while frame alignment is off; 3: none kept.
-    int m_nSavedSecondTimeMode = 3;
-    QString m_strFilterProfile;  // empty until the AVI choice is first put in
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
-    CViewMenus m_Menus {*this, m_Commands, *this, m_FileCaps, m_pJoinWindows, m_NoParts, CViewMenus::Links {
+    // The options, their store and the preferences window; first, as the parts below read them.
+    CViewOptions m_Options {*this, *this, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
+        m_Library, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_FileCaps, m_bFullScreen, m_bLargeInterface},
+        CViewOptions::Links {[this](bool large) {
+                                 if (large != m_bLargeInterface) {
+                                     m_bLargeInterface = large;
+                                     if (m_bLayoutReady)
+                                         SwitchResourcesByMode();
+                                 }
+                             },
+                             [this](const ViewSettings& before, bool showLibrary) {
+                                 if (m_Cameras.IsCameraMode())
+                                     m_Cameras.ShowExtraCamWindow(true);
+                                 if (showLibrary != (before.ShowMediaLibrary != 0))
+                                     showLibrary ? ShowLibraryPane(true) : HideLibraryPane(true);
+                                 SetLibraryView(m_Options.Get().DisplayExtendedPlaylist1 != 0);
+                                 if (m_Options.Get().MapEnabled && !before.MapEnabled)
+                                     FitFrameToMap();
+                                 UpdateSensorsButtons();
+                                 UpdateSensorsWindow();
+                                 UpdateMapPaneVisibility();
+                             },
+                             [this](bool on) {
+                                 if (on)
+                                     m_pParts->AutoBackup();
+                                 UpdateAutosaveTimer();
+                             }}};
+    CViewMenus m_Menus {*this, m_Commands, m_Options, m_FileCaps, m_pJoinWindows, m_NoParts, CViewMenus::Links {
         [this](int id) { return GetControl(id); }, [this](int id, bool show) { ShowButtonById(id, show); },
         [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
-    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, *this, m_NoParts,
+    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,
         CViewKeyRouting::State {m_bFullScreen, m_bCursorHidden, m_strInputFileName, m_FileCaps, m_TimelineHost,
-                                m_pPreferences, m_pTray, m_pJoinWindows},
+                                m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
                                 [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
@@ -538,7 +465,6 @@ private:
     CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_ControlSet.Volume(), m_ControlSet.Step(),
                                           [this](int64_t time) { NotifyMapPosition(time); }};
     int m_nPanelBottom = 0;
-    std::unique_ptr<CPreferencesDialog> m_pPreferences;
 
     CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
@@ -566,12 +492,17 @@ private:
     bool m_bPlaying = false;
     bool m_bCursorHidden = false;
 
-    // Options, tools, layout.
-    CWorkspaceSettings m_Options{&g_SettingsStore};   // the options and the store they are kept in
-    const ViewSettings& m_Settings = m_Options.Get();  // for reading: changes go through UpdateSettings
-    CPreferencePagesLink m_PagesLink{*this, *this};    // the pages of the preferences window and the options
-    CViewOutputNames m_OutputNames {*this, m_pPreferences, m_Options};
-    CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), *this, m_strInputFileName, m_pPreferences, [this] { StoreSettings(); }};
+    // Tools, layout.
+    CViewOutputNames m_OutputNames {*this, m_Options.PreferencesWindow(), m_Options.Values()};
+    CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_strInputFileName,
+                                        m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
+    // The media library: records, grid, indexing wait, adds. Made before the camera views, which
+    // read its records, and after the options, menus and controls it uses.
+    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, *this, m_pTools, m_bLargeInterface, m_NoParts,
+                            CViewLibrary::Links {[this] { return GetLibraryPaneRect(); },
+                                                 [this](bool accepted) { ShowLibraryDragHint(accepted); },
+                                                 [this] { StoreSettings(); }, [this] { return GetFilterProfile(); }}};
+    CViewCameras m_Cameras {*this, *this, m_Options, m_Library, *this, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;
@@ -608,13 +539,4 @@ private:
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
     std::unique_ptr<CViewSlicingHost> m_pSlicingHost;  // after the tray: goes before it
-
-    // The media library; last, so it goes first of the members: its add's worker is joined and
-    // its reports dropped.
-    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, *this, *this, m_pTools, m_bLargeInterface, *this,
-                            m_NoParts,
-                            CViewLibrary::Links {[this] { return GetLibraryPaneRect(); },
-                                                 [this](bool accepted) { ShowLibraryDragHint(accepted); },
-                                                 [this](int32_t id) { m_Panes.previewItem = id; }, [this] { StoreSettings(); },
-                                                 [this] { return GetFilterProfile(); }}};
 };

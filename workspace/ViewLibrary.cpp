@@ -16,7 +16,6 @@
 #include "CommandTable.h"
 #include "LibraryTimeline.h"
 #include "SettingsHost.h"
-#include "VantorelAppView.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
 #include "ViewSettings.h"
@@ -59,9 +58,9 @@ UINT IndexationFinishedMessage()
 
 CViewLibrary::CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
                            ISettingsHost& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
-                           const bool& largeInterface, CVantorelAppView& view, IWorkspaceParts& parts, Links links)
+                           const bool& largeInterface, IWorkspaceParts& parts, Links links)
     : m_window(window), m_commands(commands), m_menus(menus), m_controlSet(controls), m_settings(settings), m_tools(tools),
-      m_bLargeInterface(largeInterface), m_view(view), m_pParts(&parts), m_links(std::move(links)),
+      m_bLargeInterface(largeInterface), m_pParts(&parts), m_links(std::move(links)),
       m_LibraryAddHost(parts, m_links.filterProfile, [this] { UpdateIndexMpeg2Item(); }),
       m_LibraryAdding(*this, access, m_LibraryAddHost)
 {
@@ -492,14 +491,3 @@ void CViewLibrary::StopLibraryPreviewTimer()
 {
     m_window.KillTimer(TIMER_LIBRARY_PREVIEW);
 }
-
-// The camera views and the preview's track are the view's.
-void CViewLibrary::UpdateCameraButtons() { m_view.UpdateCameraButtons(); }
-bool CViewLibrary::IsCameraMode() const { return m_view.IsCameraMode(); }
-void CViewLibrary::SetCameraMode(bool twoCameras) { m_view.SetCameraMode(twoCameras); }
-CWnd* CViewLibrary::GetVideoWindow(int camera) const { return m_view.GetVideoWindow(camera); }
-void CViewLibrary::ShowExtraCamWindow(bool show) { m_view.ShowExtraCamWindow(show); }
-int CViewLibrary::GetSelectedCamera() const { return m_view.GetSelectedCamera(); }
-QMetaObject::Connection CViewLibrary::OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) { return m_view.OnCameraSwitched(context, std::move(slot)); }
-void CViewLibrary::InitPreviewGPS(const QString& previewProject) { m_view.InitPreviewGPS(previewProject); }
-void CViewLibrary::EndPreviewGPS() { m_view.EndPreviewGPS(); }

@@ -23,7 +23,6 @@
 
 class CCommandTable;
 class CMediaTypeChecker;
-class CVantorelAppView;
 class CViewControlSet;
 class CViewMenus;
 class CViewTools;
@@ -39,16 +38,14 @@ public:
         // The library pane's place in the view, and the hint over the timeline for a drag.
         std::function<QRect()> paneRect;
         std::function<void(bool accepted)> dragHint;
-        // The record the camera buttons follow (-1 none).
-        std::function<void(int32_t id)> previewedItem;
         std::function<void()> storeSettings;
         std::function<QString()> filterProfile;
     };
     // window is the view's: the grid's notices, the commands it posts and the preview's timer go
-    // to it. view serves the camera views and the preview's track, which are its own still.
+    // to it.
     CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
                  ISettingsHost& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
-                 const bool& largeInterface, CVantorelAppView& view, IWorkspaceParts& parts, Links links);
+                 const bool& largeInterface, IWorkspaceParts& parts, Links links);
     ~CViewLibrary();
     CViewLibrary(const CViewLibrary&) = delete;
     CViewLibrary& operator=(const CViewLibrary&) = delete;
@@ -111,16 +108,6 @@ public:
     void StopLibraryPreviewTimer() override;
     CSimpleSlider* GetVolumeSlider() const override;
     QString GetFilterProfile() const override { return m_links.filterProfile(); }
-    void SetPreviewedItem(int32_t id) override { m_links.previewedItem(id); }
-    void UpdateCameraButtons() override;
-    bool IsCameraMode() const override;
-    void SetCameraMode(bool twoCameras) override;
-    CWnd* GetVideoWindow(int camera) const override;
-    void ShowExtraCamWindow(bool show) override;
-    int GetSelectedCamera() const override;
-    QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
-    void InitPreviewGPS(const QString& previewProject) override;
-    void EndPreviewGPS() override;
 
 private:
     void OnIndexationEnded();
@@ -137,7 +124,6 @@ private:
     ISettingsHost& m_settings;
     const std::unique_ptr<CViewTools>& m_tools;
     const bool& m_bLargeInterface;
-    CVantorelAppView& m_view;
     IWorkspaceParts* m_pParts;
     Links m_links;
     LibraryControls m_controls;

@@ -101,7 +101,7 @@ protected:
         menu = BuildTestMainMenu();
         view.reset(CreateWorkspaceView());
         view->Menus().SetFrameMenu(menu.get());
-        view->SetSettingsStore(nullptr);
+        view->Options().SetSettingsStore(nullptr);
         view->SetExitProcess([](int) {});
         view->SetShowMainWindow([](bool) {});
         // The library apart from the timeline, so that only the user's steps change it; MPEG
