@@ -8,10 +8,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "CameraViewsHost.h"
 #include "CommandTable.h"
 #include "LibraryPreviewHost.h"
-#include "TelemetryHost.h"
 #include "ProjectTabs.h"
 #include "ViewAccess.h"
 #include "app/ViewControls.h"

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "CameraViewsHost.h"
+#include "TelemetryHost.h"
 #include "ViewNavigation.h"
 #include "WorkspaceControls.h"
 #include "core/JobThread.h"
@@ -30,9 +32,7 @@
 
 class CWnd;
 class CWorkspaceEditing;
-class ICameraViewsHost;
 class ILibraryPreviewHost;
-class ITelemetryHost;
 class IViewAccess;
 class CCommandTable;
 class CSimpleSliderMediaLibraryPlayer;
