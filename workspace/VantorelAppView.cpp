@@ -61,7 +61,6 @@ CVantorelAppView::~CVantorelAppView()
         m_ControlSet.DropLentTo(m_pFullscreenWnd.get());
         m_pFullscreenWnd.reset();
     }
-    ClearMediaLibraryItems(m_MediaLibraryItems);
     if (IQVLSliderCtrl* slider = m_ControlSet.Slider())
         slider->SetContextMenu(nullptr);
     g_Logger.Write(u"CVantorelAppView::~CVantorelAppView\r\n");
@@ -71,6 +70,7 @@ int CVantorelAppView::OnCreate()
 {
     m_ControlSet.Create();
     m_pParts->TakeControls(ConcernControls());
+    m_Library.SetControls(ConcernControls().library);
     m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});

@@ -23,17 +23,12 @@
 #include "ViewCameras.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewTelemetry.h"
-#include "ViewLibraryAddHost.h"
-#include "LibraryAdding.h"
-#include "LibraryIndexingWaiter.h"
 #include "ViewKeyRouting.h"
 #include "ViewMenus.h"
 #include "ViewListManagersHost.h"
 #include "ViewNavigationHost.h"
 #include "OpenedFileHost.h"
 #include "ViewOutputNames.h"
-#include "LibraryPreviewHost.h"
-#include "LibraryTimelineHost.h"
 #include "ProjectsHost.h"
 #include "SavingHost.h"
 #include "ViewSlicingHost.h"
@@ -44,6 +39,7 @@
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
+#include "ViewLibrary.h"
 #include "ViewOptions.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
@@ -109,9 +105,7 @@ class CVantorelAppView : public CShellView,
                          public IEditingHost,
                          public IOpenedFileHost,
                          public ITabsHost,
-                         public ISavingHost,
-                         public ILibraryTimelineHost,
-                         public ILibraryPreviewHost {
+                         public ISavingHost {
     Q_OBJECT
 public:
     static constexpr UINT IDD = 101;
@@ -188,39 +182,20 @@ public:
     // What the media file and its player offer; set by the open sequence.
     using FileCaps = ::FileCaps;
     // The full analysis of a library file (its streams): its row and the menus follow it.
-    void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override;
-    void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
-    void OnSearchTextChanged(const QString& text);
-    void UpdateLibraryViewModeButtons();
-    bool IsFirstLibraryItemMpegVideo() const;
-    void IndexAllLibraryItems();
-    // The grid's notifications and the end of indexing; false for other messages.
-    bool OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-    // The grid's context menu at the cursor, its items' states from the selection.
-    void ShowLibraryContextMenu();
-    // Tools > Index MPEG Files in a Folder: the picker, then the folder's files without an
-    // index through the engine.
-    void IndexMpegFilesInFolder();
+    void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override
+    {
+        m_Library.SetLibraryItemAnalysis(path, analysis);
+    }
 
-    // ---- Adding files to the library (CLibraryAdding; VantorelAppViewLibraryAdd.cpp) ----
-    // The timeline's add window: the open dialog, one file per add (the add command without the log).
-    void MediaLibraryOpenFiles();
-    // The frame's pending files (a drop, a second start): a project opens, media joins the library.
-    void OnFilesPending();
-    CLibraryAdding& LibraryAdding() { return m_LibraryAdding; }
-    bool IsAddingToLibrary() const { return m_LibraryAdding.IsAddingToLibrary(); }
-
-    // ---- ILibraryHost, ILibraryTimelineHost, ILibraryPreviewHost: the library's concerns ----
-    // (GetSlider and GetSettings are above; the new ones in VantorelAppViewLibraryHost.cpp.)
-    CWnd* LibraryWindow() override { return this; }
-    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override { return m_pLibraryGrid; }
-    void RebuildLibraryGrid() override;
-    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {}) override;
-    bool IsLibraryIndexingWaiterRunning() const override { return m_LibraryWaiter.IsRunning(); }
-    QRect GetLibraryPaneRect() const override;
-    void ShowLibraryDragHint(bool accepted) override;
-    void StartLibraryPreviewTimer(UINT ms) override;
-    void StopLibraryPreviewTimer() override;
+    // ---- The media library: its records, grid, commands, indexing and adds (CViewLibrary) ----
+    CViewLibrary& Library() { return m_Library; }
+    // The tabs' host reaches the library through these.
+    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override { return m_Library.GetLibraryGrid(); }
+    void RebuildLibraryGrid() override { m_Library.RebuildLibraryGrid(); }
+    // The library pane's place, and the hint over the timeline while rows are dragged
+    // (WorkspacePanes.cpp).
+    QRect GetLibraryPaneRect() const;
+    void ShowLibraryDragHint(bool accepted);
 
     // ---- Settings: the options' own, for the host interfaces and the shell that ask the view ----
     const ViewSettings& GetSettings() const override { return m_Options.Get(); }
@@ -263,7 +238,7 @@ public:
                                                    std::function<void(const SubtitleOverlayStyle&)> slot) override;
     // The options to their own store; nothing without one.
     void StoreSettings() override { m_Options.StoreSettings(); }
-    MediaLibraryList& GetLibraryItems() override { return m_MediaLibraryItems; }
+    MediaLibraryList& GetLibraryItems() override { return m_Library.GetLibraryItems(); }
     // The filter profile the engine and the preview use (the default one with the AVI choice).
     QString GetFilterProfile() const override { return m_Options.GetFilterProfile(); }
 
@@ -279,10 +254,6 @@ public:
     // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
     CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
     QWidget* GetSliderWindow() const override { return m_ControlSet.SliderWindow(); }
-
-    // ---- The transport's and the navigation's part (CViewNavigationHost) ----
-    CSimpleSlider* GetVolumeSlider() const override { return m_ControlSet.Volume().get(); }
-
 
     int GetMapPanelWidth() const override;
     int GetPanelWidth() const override;
@@ -357,8 +328,6 @@ public:
     CWorkspaceTray& Tray() const { return *m_pTray; }
     // The tray menu's Exit: the question, then the close path.
     void OnExitProgram();
-    // The library's wait for the end of its indexing; onStop runs when the close stops it.
-    bool StartLibraryIndexingWaiter(std::function<void()> onStop) { return m_LibraryWaiter.Start(std::move(onStop)); }
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
     void SetShellPrepareToClose(std::function<BOOL()> fn) { m_fnShellPrepareToClose = std::move(fn); }
     // Ends the process after the tray's Exit; tests catch it.
@@ -407,7 +376,7 @@ private:
     IWorkspaceParts* m_pParts = &m_NoParts;
     // The options, their store and the preferences window; first, as the parts below read them.
     CViewOptions m_Options {*this, *this, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
-        *this, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_FileCaps, m_bFullScreen, m_bLargeInterface},
+        m_Library, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_FileCaps, m_bFullScreen, m_bLargeInterface},
         CViewOptions::Links {[this](bool large) {
                                  if (large != m_bLargeInterface) {
                                      m_bLargeInterface = large;
@@ -437,19 +406,20 @@ private:
         [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,
         CViewKeyRouting::State {m_bFullScreen, m_bCursorHidden, m_strInputFileName, m_FileCaps, m_TimelineHost,
-                                m_pLibraryGrid, m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
+                                m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
                                 [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
-                                [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { OnFilesPending(); },
+                                [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
                                 [this](std::function<void()> close) { CloseWhenReady(std::move(close)); },
                                 [this] {
                                     m_TrayHost.ShowMainWindow(false);
                                     m_fnExitProcess(0);
                                 },
                                 [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-                                    return OnLibraryMessage(message, wParam, lParam, result);
+                                    return m_Library.OnLibraryMessage(message, wParam, lParam, result);
                                 },
+                                [this] { return m_Library.GetLibraryGrid(); },
                                 [this] { m_FrameAccuracy.OnSmartTrimmingCommand(); }}};
     CViewListManagersHost m_ListsHost {*this, m_Menus.Items(), m_NoParts};
     CViewTrayHost m_TrayHost {*this, m_NoParts, [this](bool show) {
@@ -467,18 +437,6 @@ private:
     FileCaps m_FileCaps;
     QString m_strInputFileName;
     QString m_strOutputFileName;
-    MediaLibraryList m_MediaLibraryItems;
-    QPointer<CMediaLibraryCtrlThumbnails> m_pLibraryGrid;  // child of control 1359's window
-    std::unique_ptr<ISkinSearchCtrlCB> m_pLibrarySearch;
-    int m_nLibraryWaitKind = -1;              // the running indexing wait's kind, -1 when none
-    std::vector<int32_t> m_LibraryWaitIds;    // the records a kind-3 wait indexes
-    LibraryWaitPayload m_LibraryWaitPayload;  // what a kind-2 or kind-4 wait carries
-    void CreateLibraryGrid();
-    void BindLibraryCommands();
-    void OnLibraryIndexationEnded();
-    void UpdateLibrarySearchField();
-    // The selected rows' files, in the grid's order.
-    QStringList SelectedLibraryPaths() const;
 
     // State words.
     bool m_bFullScreen = false;
@@ -493,8 +451,14 @@ private:
     CViewOutputNames m_OutputNames {*this, m_Options.PreferencesWindow(), m_Options.Values()};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_strInputFileName,
                                         m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
-    CViewCameras m_Cameras {*this, *this, m_Options, *this, *this, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
-    CViewTelemetry m_Telemetry {*this, *this, m_Options, *this, CViewTelemetry::Links {  // GPS track, map's content, readout
+    // The media library: records, grid, indexing wait, adds. Made before the camera views, which
+    // read its records, and after the options, menus and controls it uses.
+    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, *this, m_pTools, m_bLargeInterface, m_NoParts,
+                            CViewLibrary::Links {[this] { return GetLibraryPaneRect(); },
+                                                 [this](bool accepted) { ShowLibraryDragHint(accepted); },
+                                                 [this] { StoreSettings(); }, [this] { return GetFilterProfile(); }}};
+    CViewCameras m_Cameras {*this, *this, m_Options, m_Library, *this, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
+    CViewTelemetry m_Telemetry {*this, *this, m_Options, m_Library, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return IsMapVisible() != FALSE; }, [this] { return m_Panes.mapExpanded; },
         [this] { UpdateMapPaneVisibility(); }, [this] { FitFrameToMap(); }, [this] { return m_Panes.sensors.get(); },
         [this] { StoreSettings(); }}};
@@ -534,12 +498,4 @@ private:
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
     std::unique_ptr<CViewSlicingHost> m_pSlicingHost;  // after the tray: goes before it
-
-    CLibraryIndexingWaiter m_LibraryWaiter;
-
-    void BindLibraryAddCommands();
-    CViewLibraryAddHost m_LibraryAddHost {m_NoParts, [this] { return GetFilterProfile(); },
-                                          [this] { m_Menus.EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo()); }};
-    // Last, so it goes first of the members: its worker is joined and its reports dropped.
-    CLibraryAdding m_LibraryAdding {*this, *this, m_LibraryAddHost};
 };

@@ -108,7 +108,7 @@ void CVantorelAppView::CloseWhenReady(std::function<void()> close)
     if (!AskSaveProject() || !AskSaveBatchList() || !AskSaveJoinList())
         return;
     m_bCloseWaiting = true;
-    m_LibraryWaiter.WhenStopped(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {
+    m_Library.StopIndexingWait(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {
         m_bCloseWaiting = false;
         if (stopped) {
             CloseAfterLibrary(std::move(close));

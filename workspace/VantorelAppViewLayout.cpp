@@ -678,6 +678,9 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
     c.saveCommands = {wnd(IDC_OUTPUT_BUTTON), wnd(IDC_SCREENSHOT_BUTTON), wnd(IDC_BROWSE_SCREENSHOTS_BUTTON)};
     c.tabs = {qobject_cast<CSkinProjectTab*>(GetControl(IDC_PROJECT_TABS)), wnd(IDC_COLLAPSE_TIMELINE_BUTTON),
               wnd(IDC_VIDEO_WINDOW)};
+    auto check = [this](int id) { return QPointer<CSkinCheckButton>(qobject_cast<CSkinCheckButton*>(GetControl(id))); };
+    c.library = {wnd(IDC_MEDIA_LIBRARY), qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD)),
+                 check(IDC_LIBRARY_EXTENDED_VIEW), check(IDC_LIBRARY_SIMPLE_VIEW)};
     return c;
 }
 
@@ -688,7 +691,7 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_Menus.SetParts(*m_pParts);
     m_Routing.SetParts(*m_pParts);
     m_TrayHost.SetParts(*m_pParts);
-    m_LibraryAddHost.SetParts(*m_pParts);
+    m_Library.SetParts(*m_pParts);
     m_Cameras.SetParts(*m_pParts);
     m_Telemetry.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())

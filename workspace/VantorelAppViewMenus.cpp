@@ -24,7 +24,7 @@ void CVantorelAppView::SetNoFileMenuState()
     m_Menus.EnableIndexMPEG2Item(false);
     // With items in the media library every File item stays as it is.
     QMenu* file = m_Menus.GetSubMenu(kFileMenu);
-    if (!file || !m_MediaLibraryItems.empty())
+    if (!file || !m_Library.GetLibraryItems().empty())
         return;
     for (QAction* a : file->actions()) {
         const UINT id = GetActionCommandId(a);

@@ -90,9 +90,9 @@ void CVantorelAppView::CreatePaneWindows()
         sensors->Speedometer().m_fnUnitChanged = [this](bool mph) { UpdateSettings([mph](ViewSettings& o) { o.SpeedDimensions = mph ? 1 : 0; }); };
         m_Panes.sensors = std::move(sensors);
     }
-    CreateLibraryGrid();
+    m_Library.CreateGrid();
     if (!m_Panes.addFiles) {
-        m_Panes.addFiles = std::make_unique<CSliderAddFilesWindow>(this, [this] { MediaLibraryOpenFiles(); });
+        m_Panes.addFiles = std::make_unique<CSliderAddFilesWindow>(this, [this] { m_Library.MediaLibraryOpenFiles(); });
         m_Panes.addFiles->SetText(GetLanguageString(QStringLiteral("drag_files_here"), QStringLiteral("Open or drag files for editing")));
     }
     if (!m_Panes.hint)
@@ -151,7 +151,7 @@ void CVantorelAppView::BindPaneCommands()
 void CVantorelAppView::SetLibraryView(bool extended)
 {
     UpdateSettings([extended](ViewSettings& o) { o.DisplayExtendedPlaylist1 = extended ? 1 : 0; });
-    UpdateLibraryViewModeButtons();
+    m_Library.UpdateViewModeButtons();
 }
 
 void CVantorelAppView::CollapseMapPane()

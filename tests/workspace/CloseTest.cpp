@@ -185,19 +185,19 @@ TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
     }
     view->RebuildLibraryGrid();
     ASSERT_EQ(grid->GetItemCount(), 3);
-    ASSERT_TRUE(view->IndexMediaLibraryItems({0, 1, 2}, 3));
-    EXPECT_TRUE(view->IsLibraryIndexingWaiterRunning());
+    ASSERT_TRUE(view->Library().IndexMediaLibraryItems({0, 1, 2}, 3));
+    EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning());
     // A second request joins the running wait.
-    EXPECT_FALSE(view->IndexMediaLibraryItems({1}, 3));
+    EXPECT_FALSE(view->Library().IndexMediaLibraryItems({1}, 3));
     QTest::qWait(120);
-    EXPECT_TRUE(view->IsLibraryIndexingWaiterRunning()) << "the wait ended while jobs run";
+    EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning()) << "the wait ended while jobs run";
     Answers answers({IDOK});
     answers.Install();
     int closes = 0;
     // The indexing never ends by itself, so a close that waited for it would not have come yet.
     view->CloseWhenReady([&closes] { ++closes; });
     EXPECT_EQ(closes, 1);
-    EXPECT_FALSE(view->IsLibraryIndexingWaiterRunning());
+    EXPECT_FALSE(view->Library().IsLibraryIndexingWaiterRunning());
     EXPECT_TRUE(grid->IsIndexationFinished());
     EXPECT_EQ(aborted.load(), 2) << "the two running jobs";
     QCoreApplication::processEvents();
@@ -220,16 +220,16 @@ TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
         view->GetLibraryItems().push_back(record);
     }
     view->RebuildLibraryGrid();
-    EXPECT_FALSE(view->IndexMediaLibraryItems({}, 3));
-    EXPECT_FALSE(view->IndexMediaLibraryItems({7}, 3)) << "an index outside the grid queues nothing";
-    EXPECT_FALSE(view->IsLibraryIndexingWaiterRunning());
-    ASSERT_TRUE(view->IndexMediaLibraryItems({0, 1}, 3));
+    EXPECT_FALSE(view->Library().IndexMediaLibraryItems({}, 3));
+    EXPECT_FALSE(view->Library().IndexMediaLibraryItems({7}, 3)) << "an index outside the grid queues nothing";
+    EXPECT_FALSE(view->Library().IsLibraryIndexingWaiterRunning());
+    ASSERT_TRUE(view->Library().IndexMediaLibraryItems({0, 1}, 3));
     QTest::qWait(120);
-    EXPECT_TRUE(view->IsLibraryIndexingWaiterRunning());
+    EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning());
     EXPECT_TRUE(parts.appliedIndexIds.empty());
     // The panel's CANCEL ends every job; the grid's notice ends the wait.
     grid->CancelIndexing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsLibraryIndexingWaiterRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Library().IsLibraryIndexingWaiterRunning(); }, 10000));
     EXPECT_EQ(parts.appliedIndexIds, (std::vector<int32_t>{10, 11}));
     EXPECT_FALSE(grid->ProgressPanel()->isVisible());
 }

@@ -101,6 +101,10 @@ TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
         {c.tabs.strip, IDC_PROJECT_TABS},
         {c.tabs.timelineBar, IDC_COLLAPSE_TIMELINE_BUTTON},
         {c.tabs.video, IDC_VIDEO_WINDOW},
+        {c.library.pane, IDC_MEDIA_LIBRARY},
+        {c.library.search, IDC_SEARCH_FIELD},
+        {c.library.extendedView, IDC_LIBRARY_EXTENDED_VIEW},
+        {c.library.simpleView, IDC_LIBRARY_SIMPLE_VIEW},
     };
     for (const TimeFieldControls* fields : fieldSets) {
         rows.emplace_back(fields->position, IDC_POSITION_FIELD);
