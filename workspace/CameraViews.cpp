@@ -267,10 +267,10 @@ void CVantorelAppView::SetCameraMode(bool twoCameras)
         m_Panes.streamCameras = false;  // a pair of files takes the tabs over
     auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
     if (tabs && twoCameras && tabs->GetTabCount() == 0) {
-        FillCameraTabs(tabs, m_bLargeInterface);
+        FillCameraTabs(tabs, m_Layout.IsLargeUI());
         tabs->SelectTab(0);
     }
-    ShowButtonById(IDC_CAMERA_TABS, (twoCameras || m_Panes.streamCameras) && !m_bFullScreen);
+    ShowButtonById(IDC_CAMERA_TABS, (twoCameras || m_Panes.streamCameras) && !m_Layout.IsFullScreen());
     if (twoCameras) {
         ShowExtraCameraView();
         ShowExtraCamWindow(true);
@@ -363,12 +363,12 @@ void CVantorelAppView::ShowStreamCameras(bool show, int active)
         // The tabs of a pair, without the pair's floating window: one player shows one track.
         auto* tabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
         if (tabs && tabs->GetTabCount() == 0)
-            FillCameraTabs(tabs, m_bLargeInterface);
+            FillCameraTabs(tabs, m_Layout.IsLargeUI());
         if (tabs)
             tabs->SelectTab(active == 1 ? 1 : 0);
         m_Panes.cameraIndex = active == 1 ? 1 : 0;
     }
-    ShowButtonById(IDC_CAMERA_TABS, (m_Panes.cameraMode || m_Panes.streamCameras) && !m_bFullScreen);
+    ShowButtonById(IDC_CAMERA_TABS, (m_Panes.cameraMode || m_Panes.streamCameras) && !m_Layout.IsFullScreen());
     if (show)
         ShowButtonById(IDC_CAMERA_ADD_TAB, false);
     RecalcLayout();
@@ -438,7 +438,7 @@ void CVantorelAppView::UpdateCameraTabs(const QString& path)
             continue;
         }
         const QString caption = CameraTag(image == IDB_CAMERA_REAR_TAB ? 1 : 0);
-        tabs->AddTab(CameraTabBitmap(m_bLargeInterface), &caption, -1, -1);
+        tabs->AddTab(CameraTabBitmap(m_Layout.IsLargeUI()), &caption, -1, -1);
     }
     tabs->SelectTab(choice.active);
     FitStripToTabs(tabs);
@@ -459,8 +459,8 @@ void CVantorelAppView::UpdateCameraButtons()
                        !(record && GetPairedRecord(m_MediaLibraryItems, *record));
     if (offer)
         UpdateCameraTabs(path);
-    ShowButtonById(IDC_CAMERA_TABS, (m_Panes.cameraMode || m_Panes.streamCameras) && !m_bFullScreen);
-    ShowButtonById(IDC_CAMERA_ADD_TAB, offer && !m_bFullScreen);
+    ShowButtonById(IDC_CAMERA_TABS, (m_Panes.cameraMode || m_Panes.streamCameras) && !m_Layout.IsFullScreen());
+    ShowButtonById(IDC_CAMERA_ADD_TAB, offer && !m_Layout.IsFullScreen());
     if (offer)
         if (CWnd* add = GetControl(IDC_CAMERA_ADD_TAB))
             add->raise();
@@ -506,7 +506,7 @@ void CVantorelAppView::PlaceExtraCameraWindow()
     // of the panes) would lie under a place chosen then.
     CDialogCameraExtraView* extra = m_Panes.extraCamera.get();
     QWidget* top = window();
-    if (!extra || extra->IsPlacedByUser() || !top || top->isMinimized() || m_bFullScreen)
+    if (!extra || extra->IsPlacedByUser() || !top || top->isMinimized() || m_Layout.IsFullScreen())
         return;
     const QPoint at = CDialogCameraExtraView::ClampPositionToScreen(ExtraCameraHome(extra->size()), extra->size());
     extra->SetOffset(at - top->geometry().topLeft());
@@ -547,16 +547,4 @@ void CVantorelAppView::DestroyExtraCameraView()
     if (m_Panes.extraCamera)
         KeepExtraCameraPlace(m_Panes.extraCamera->GetOffset(), m_Panes.extraCamera->size());
     m_Panes.extraCamera.reset();
-}
-
-void CVantorelAppView::UpdateFullScreenButtons()
-{
-    const bool hasVideo = !m_strInputFileName.isEmpty() && m_FileCaps.hasVideo;
-    if (!hasVideo) {
-        ShowButtonById(IDC_ENTER_FULLSCREEN_BUTTON, false);
-        ShowButtonById(IDC_LEAVE_FULLSCREEN_BUTTON, false);
-        return;
-    }
-    ShowButtonById(IDC_ENTER_FULLSCREEN_BUTTON, !m_bFullScreen);
-    ShowButtonById(IDC_LEAVE_FULLSCREEN_BUTTON, m_bFullScreen && m_Panes.controlsVisible);
 }

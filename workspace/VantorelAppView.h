@@ -56,6 +56,7 @@
 #include "WorkspaceControls.h"
 #include "WorkspaceParts.h"
 #include "WorkspaceHosts.h"
+#include "WorkspaceLayout.h"
 #include "WorkspacePanes.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEditFrames.h"
@@ -133,10 +134,7 @@ public:
     ~CVantorelAppView() override;
 
     // ---- Building (initial update) ----
-    // Interface size: chosen before the initial update; the large interface doubles sizes and
-    // takes the large variants of the images.
-    void SetLargeInterface(bool large) { m_bLargeInterface = large; }
-    int Scale() const { return m_bLargeInterface ? 2 : 1; }
+    int Scale() const override { return m_Layout.Scale(); }
     void SetProgramFolder(const QString& folder) override { m_strProgramFolder = folder; }
     void OnInitialUpdate() override;
     // Opening a file is the open sequence's; the view hands it on.
@@ -146,7 +144,7 @@ public:
     void SwitchResourcesByMode();
     void ApplyLanguage() override;
     void ShowSaveButton(int choice) override { m_Menus.ShowSaveButton(choice); }
-    void RecalcLayout() override;
+    void RecalcLayout() override { m_Layout.RecalcLayout(); }
     // The view's own door to its controls; the other concerns get theirs typed, below.
     CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
     CViewControlSet& ControlSet() { return m_ControlSet; }
@@ -261,8 +259,8 @@ public:
     void RebuildLibraryGrid() override;
     bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {}) override;
     bool IsLibraryIndexingWaiterRunning() const override { return m_LibraryWaiter.IsRunning(); }
-    QRect GetLibraryPaneRect() const override;
-    void ShowLibraryDragHint(bool accepted) override;
+    QRect GetLibraryPaneRect() const override { return m_Layout.GetLibraryPaneRect(); }
+    void ShowLibraryDragHint(bool accepted) override { m_Layout.ShowLibraryDragHint(accepted); }
     void StartLibraryPreviewTimer(UINT ms) override;
     void StopLibraryPreviewTimer() override;
     void SetPreviewedItem(int32_t id) override { m_Panes.previewItem = id; }
@@ -292,26 +290,9 @@ public:
     // ---- Tools ----
     CViewTools& GetTools() override { return *m_pTools; }
 
-    // ---- Layout and full screen ----
-    bool IsLargeUI() const { return m_bLargeInterface; }
-    bool IsFullScreen() const { return m_bFullScreen; }
-    // Switches between the normal and the large interface at run time; stores the choice.
-    void SetLargeUI(bool large);
-    void EnterFullScreen();
-    void LeaveFullScreen();
-    CFullscreenWnd* GetFullscreenWnd() const { return m_pFullscreenWnd.get(); }
-    bool IsTimelineExpanded() const { return m_bTimelineExpanded; }
-    void SetTimelineExpanded(bool expanded);
-    bool IsOnTimelineSplitter(QPoint point) const;
-    // The splitter band between the video area and the timeline, in view coordinates.
-    QRect GetTimelineSplitterRect() const { return m_rcTimelineSplitter; }
-    // Panes of the upper area, their bars and splitters (WorkspacePanes.cpp).
-    void HideLibraryPane(bool saveWidth);
-    void ShowLibraryPane(bool restoreWidth);
-    bool IsLibraryShown() const { return m_Settings.ShowMediaLibrary != 0; }
-    int GetMinLayoutHeight() const;
-    int GetMinLayoutWidth() const;
-    BOOL IsMapVisible() const override;
+    // ---- Layout, panes and full screen (CWorkspaceLayout) ----
+    CWorkspaceLayout& Layout() { return m_Layout; }
+    BOOL IsMapVisible() const override { return m_Layout.IsMapVisible() ? TRUE : FALSE; }
     // Whether the open source has a GPS track for the map.
     void SetGpsTrackData(bool present);
     // The GPS fields (and, once built, marker and gauges) for a timeline time; force recomputes
@@ -373,38 +354,11 @@ public:
 
 
     CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
-    int GetMapPanelWidth() const override;
-    int GetPanelWidth() const override;
-    int GetMinClientHeight() const override { return GetMinLayoutHeight(); }
-    int GetMinClientWidth() const override { return GetMinLayoutWidth(); }
-    bool IsMapExpanded() const { return m_Panes.mapExpanded; }
-    void UpdateMapPaneVisibility();
-    // Widens the main window for a map that became visible, within the screen; true when it
-    // was resized.
-    bool FitFrameToMap();
-    // The frame's least size, held to the screen it is on.
-    QSize FrameMinimumOnScreen(const CMainFrame& frame) const;
-    void UpdateSensorsWindow();
-    void UpdateSensorsButtons();
-    void UpdateTimelineExpanded();
-    bool IsOnMapSplitter(QPoint point) const;
-    bool IsOnSensorsSplitter(QPoint point) const;
-    bool IsOnLibraryRightEdge(QPoint point) const;
-    QRect GetMapSplitterRect() const { return m_Panes.mapSplitter; }
-    QRect GetSensorsSplitterRect() const { return m_Panes.sensorsSplitter; }
-    CWnd* GetSensorsWindow() const { return m_Panes.sensors.get(); }
-    // Full screen's control strip (the main window as a bar over the screen's bottom).
-    void SetControlsVisible(bool show);
-    bool AreControlsVisible() const { return m_Panes.controlsVisible; }
-    bool IsPointAboveVideoControls(QPoint screenPoint) const;
-    void OnFullScreenTimer();
-    // The full screen window's mouse: a move shows the strip, a click beside it hides it.
-    void OnFullScreenMouse(bool press, QPoint screenPoint);
-    // Windows over the timeline (FloatingWindows.cpp).
-    void ShowSliderInfoWindow(bool show);
-    void ShowSliderHintWindow(bool show);
-    CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
-    CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
+    // The frame sizes itself by the layout's.
+    int GetMapPanelWidth() const override { return m_Layout.GetMapPanelWidth(); }
+    int GetPanelWidth() const override { return m_Layout.GetLibraryPaneRect().width(); }
+    int GetMinClientHeight() const override { return m_Layout.GetMinLayoutHeight(); }
+    int GetMinClientWidth() const override { return m_Layout.GetMinLayoutWidth(); }
     // Camera views (CameraViews.cpp).
     int IsFrontCameraSelected() const { return GetSelectedCamera() == 0 ? 1 : 0; }
     void OnCameraSelected(int index) override;
@@ -418,7 +372,6 @@ public:
     void DestroyExtraCameraView();
     void KeepExtraCameraPlace(QPoint offset, QSize size);
     CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
-    void UpdateFullScreenButtons();
     // The partner of a camera's file: its linked record's file, else the other camera's file
     // beside it; empty when none.
     QString FindCameraPartner(const QString& path) const;
@@ -514,11 +467,6 @@ private:
     void ApplySubtitleStyle() override;
     // The commands the view runs itself, bound at its construction.
     void BindOwnCommands();
-    // The timeline's, full screen's and the panes' commands.
-    void BindLayoutCommands();
-    void BindPaneCommands();
-    // The upper area's height from the stored option and the space the window has.
-    int UpperAreaHeight(int lowest, int bar) const;
     // The close path after the library's waiter has ended: the run's stop, then the close.
     void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
@@ -538,8 +486,20 @@ private:
     CViewMenus m_Menus {*this, m_Commands, *this, m_FileCaps, m_pJoinWindows, m_NoParts, CViewMenus::Links {
         [this](int id) { return GetControl(id); }, [this](int id, bool show) { ShowButtonById(id, show); },
         [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
+    // Where the controls stand, the panes, full screen and the interface size; before the routing,
+    // which reads its full screen flag.
+    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, *this, *this, CWorkspaceLayout::Links {
+        [this]() -> const FileCaps& { return m_FileCaps; }, [this] { return m_bPreviewProject; },
+        [this] { return m_bPlaying; },
+        [this] { return m_bGpsTrackData && (!m_strInputFileName.isEmpty() || m_bGpsPreview); },
+        [this] { return m_bMapHiddenNoData; }, [this] { return GetMapBrowser(); },
+        [this](int64_t time, bool force) { UpdateGPSReadout(time, force); }, [this](int kind) { SetMapProvider(kind); },
+        [this] { SwitchResourcesByMode(); }, [this] { StoreSettings(); }, [this] { MediaLibraryOpenFiles(); },
+        [this] { UpdateLibraryViewModeButtons(); }, [this] { return m_Panes.cameraMode; },
+        [this] { return m_Panes.extraCamera.get(); }, [this](bool show) { ShowExtraCamWindow(show); },
+        [this] { PlaceExtraCameraWindow(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, *this, m_NoParts,
-        CViewKeyRouting::State {m_bFullScreen, m_bCursorHidden, m_strInputFileName, m_FileCaps, m_TimelineHost,
+        CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_bCursorHidden, m_strInputFileName, m_FileCaps, m_TimelineHost,
                                 m_pLibraryGrid, m_pPreferences, m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
@@ -561,9 +521,8 @@ private:
                               }};
     CCommandTable m_Commands;
     CViewControlSet m_ControlSet {*this, *this};
-    CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_ControlSet.Volume(), m_ControlSet.Step(),
+    CViewNavigationHost m_NavigationHost {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet.Volume(), m_ControlSet.Step(),
                                           [this](int64_t time) { NotifyMapPosition(time); }};
-    int m_nPanelBottom = 0;
     std::unique_ptr<CPreferencesDialog> m_pPreferences;
 
     CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
@@ -596,11 +555,8 @@ private:
     void CheckMapsMenu();
     CGPSTrackStore m_GPSStore;  // UI thread
     CJobThread m_GpsReads;      // after the store: joined before it goes
-    bool m_bFullScreen = false;
     int64_t m_nCurrentTimelineItem = -1;
     bool m_bPreviewProject = false;  // a preview project is shown: no editing, no library pane
-    bool m_bLayoutReady = false;
-    bool m_bLargeInterface = false;
     bool m_bPlaying = false;
     bool m_bCursorHidden = false;
 
@@ -612,35 +568,7 @@ private:
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), *this, m_strInputFileName, m_pPreferences, [this] { StoreSettings(); }};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
-    std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;
-    bool m_bTimelineExpanded = true;
-    QRect m_rcTimelineSplitter;
-    bool m_bTimelineDrag = false;
-    int m_nDragStartY = 0;
-    int m_nDragStartHeight = 0;
-    int m_nSavedLibraryHeight = 0;  // kept while in full screen
-    std::vector<std::pair<QPointer<QWidget>, bool>> m_SavedVisibility;  // children while in full screen
-    WorkspacePaneState m_Panes;  // panes, splitters, strip, floating and camera windows
-    void SetLibraryView(bool extended);
-    void CollapseMapPane();
-    void ExpandMapPane();
-    void ShowTimelineLayer(bool waveform, bool on);
-    void LayoutUpperArea(int top, int height, int width);
-    // Steps of the upper area; each places one pane and answers where the next one starts.
-    int LayoutInputColumn();
-    int LayoutLibraryPane(int top, int height, int width, int column, int mapWidth);
-    void LayoutLibraryHeader(int top, int column, int library);
-    void LayoutMapPane(int top, int height, int mapLeft, int mapWidth);
-    void LayoutVideoArea(int top, int height, int left, int right);
-    void PlaceControl(int id, int x, int y, int cw, int ch) const;
-    QSize ControlSize(int id) const;
-    void LayoutStrip(int top);
-    void LayoutEditingRow(int bottom);
-    int TransportRowWidth() const;
-    int EditingRowWidth() const;
-    int VideoAreaMinWidth() const;
-    void PaintWorkspace(QPainter& p);
-    void CreatePaneWindows();
+    WorkspacePaneState m_Panes;  // the camera windows
 
     std::unique_ptr<CBatchManagerWindow> m_pBatchWindow;
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;

@@ -42,6 +42,6 @@ void CVantorelAppView::BindOwnCommands()
     m_Routing.BindCommands();
     BindLibraryCommands();
     BindLibraryAddCommands();
-    BindLayoutCommands();
+    m_Layout.BindCommands();
     m_pTools->BindCommands(m_Commands);
 }

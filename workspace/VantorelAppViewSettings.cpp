@@ -88,9 +88,9 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     ShowButtonById(IDC_AUDIO_CURVE_ON_BUTTON, o.ShowAudioCurve == 1);
     ShowButtonById(IDC_AUDIO_CURVE_OFF_BUTTON, o.ShowAudioCurve != 1);
 
-    if ((o.LargeInterface != 0) != m_bLargeInterface) {
-        m_bLargeInterface = o.LargeInterface != 0;
-        if (m_bLayoutReady)
+    if ((o.LargeInterface != 0) != m_Layout.IsLargeUI()) {
+        m_Layout.SetLargeInterface(o.LargeInterface != 0);
+        if (m_Layout.IsReady())
             SwitchResourcesByMode();
     }
     RecalcLayout();
@@ -128,10 +128,10 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
         }
         o.SwitchMarkersType = m_TimelineHost.GetMarkerMode();
         o.Log = g_Logger.m_bEnabled ? 1 : 0;
-        o.LargeInterface = m_bLargeInterface ? 1 : 0;
+        o.LargeInterface = m_Layout.IsLargeUI() ? 1 : 0;
 
         QWidget* top = window();
-        if (!m_bFullScreen && top && top != this) {
+        if (!m_Layout.IsFullScreen() && top && top != this) {
             const QRect normal = top->normalGeometry().isValid() ? top->normalGeometry() : top->geometry();
             QByteArray p(44, '\0');
             const int32_t values[] = {44, 0, top->isMaximized() ? kShowMaximized : 1, -1, -1, -1, -1,
@@ -141,5 +141,5 @@ void CVantorelAppView::StoreSettings(XmlSettingsStore& store)
             o.SplitterWindowPlacement = p;
         }
     });
-    m_Options.Store(store, !m_bFullScreen);
+    m_Options.Store(store, !m_Layout.IsFullScreen());
 }

@@ -11,6 +11,6 @@ void CVantorelAppView::ClearPreviewPanes()
 {
     EndPreviewGPS();  // the preview's track goes; the edited file's comes back
     DestroyExtraCameraView();
-    UpdateFullScreenButtons();
+    m_Layout.UpdateFullScreenButtons();
     RecalcLayout();
 }

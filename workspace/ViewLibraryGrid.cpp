@@ -44,7 +44,7 @@ void CVantorelAppView::CreateLibraryGrid()
     grid->setObjectName(QStringLiteral("MediaLibraryGrid"));
     layout->addWidget(grid);
     grid->SetNotifyWindow(GetSafeHwnd(), IDC_MEDIA_LIBRARY);
-    grid->SetLargeUI(m_bLargeInterface);
+    grid->SetLargeUI(m_Layout.IsLargeUI());
     grid->m_onMoveRecord = [this](int32_t dragged, int32_t target, bool after) { MoveLibraryItem(dragged, target, after); };
     grid->m_onAddFiles = [this] { PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); };
     grid->m_onDeleteSelected = [this] { PostMessage(WM_COMMAND, ID_LIBRARY_DELETE, 0); };
@@ -65,7 +65,7 @@ void CVantorelAppView::RebuildLibraryGrid()
     CMediaLibraryCtrlThumbnails* grid = m_pLibraryGrid;
     if (!grid)
         return;
-    grid->SetLargeUI(m_bLargeInterface);
+    grid->SetLargeUI(m_Layout.IsLargeUI());
     std::vector<MediaLibraryItem*> rows;
     for (MediaLibraryItem* record : m_MediaLibraryItems)
         if (record->m_bEnabled)  // not the other camera of a pair

@@ -60,18 +60,18 @@ void CVantorelAppView::ApplyViewOptions(const ViewSettings& before, bool showLib
         ShowExtraCamWindow(true);
     if (showLibrary != (before.ShowMediaLibrary != 0)) {
         if (showLibrary)
-            ShowLibraryPane(true);
+            m_Layout.ShowLibraryPane(true);
         else
-            HideLibraryPane(true);
+            m_Layout.HideLibraryPane(true);
     }
-    SetLibraryView(o.DisplayExtendedPlaylist1 != 0);
+    m_Layout.SetLibraryView(o.DisplayExtendedPlaylist1 != 0);
     m_Menus.CheckPanelMenuItems();
     m_ControlSet.SetInfoTextColor(o.Colour(2));
     if (o.MapEnabled && !before.MapEnabled)
-        FitFrameToMap();
-    UpdateSensorsButtons();
-    UpdateSensorsWindow();
-    UpdateMapPaneVisibility();
+        m_Layout.FitFrameToMap();
+    m_Layout.UpdateSensorsButtons();
+    m_Layout.UpdateSensorsWindow();
+    m_Layout.UpdateMapPaneVisibility();
     RecalcLayout();
     update();
     StoreSettings();

@@ -126,7 +126,7 @@ void CVantorelAppView::LoadGPSSource(const QString& source)
                 m_GPSStore.AddClipList(std::move(list));
             m_GPSStore.SetLoaded(true);
             SetGpsTrackData(true);
-            FitFrameToMap();
+            m_Layout.FitFrameToMap();
             InitMap();
         });
 }
@@ -141,6 +141,15 @@ void CVantorelAppView::ClearGPS()
     SetGpsTrackData(false);
 }
 
+void CVantorelAppView::SetGpsTrackData(bool present)
+{
+    if (m_bGpsTrackData == present)
+        return;
+    m_bGpsTrackData = present;
+    RecalcLayout();
+    update();
+}
+
 CMapBrowser* CVantorelAppView::GetMapBrowser() const
 {
     return qobject_cast<CMapBrowser*>(GetControl(IDC_MAP_BROWSER));
@@ -148,7 +157,7 @@ CMapBrowser* CVantorelAppView::GetMapBrowser() const
 
 CSensorsWindow* CVantorelAppView::GetSensorsPanel() const
 {
-    return qobject_cast<CSensorsWindow*>(m_Panes.sensors.get());
+    return qobject_cast<CSensorsWindow*>(m_Layout.GetSensorsWindow());
 }
 
 void CVantorelAppView::InitMap()
@@ -169,7 +178,7 @@ void CVantorelAppView::InitMap()
     };
     if (!m_GPSStore.IsLoaded()) {
         map->Reset();
-        UpdateMapPaneVisibility();
+        m_Layout.UpdateMapPaneVisibility();
         return;
     }
     // Cameras whose track carries no usable heading show the marker without its arrow.
@@ -195,7 +204,7 @@ void CVantorelAppView::InitMap()
     }
     m_bMapHiddenNoData = false;
     UpdateGPSReadout(time, true);
-    UpdateMapPaneVisibility();
+    m_Layout.UpdateMapPaneVisibility();
 }
 
 void CVantorelAppView::SetMapProvider(int kind)
@@ -222,7 +231,7 @@ void CVantorelAppView::CheckMapsMenu()
 void CVantorelAppView::NotifyMapPosition(int64_t time)
 {
     m_rtMapPosition = time;
-    if (m_Panes.mapExpanded && IsMapVisible())
+    if (m_Layout.IsMapExpanded() && m_Layout.IsMapVisible())
         SendMessage(WM_VIEW_GPS_READOUT, reinterpret_cast<WPARAM>(&time), 0);
 }
 
@@ -237,7 +246,7 @@ void CVantorelAppView::UpdateGPSReadout(int64_t time, bool force)
         previous = current = next = tagGPSPOSITION();
         if (!m_bMapHiddenNoData) {
             m_bMapHiddenNoData = true;
-            UpdateMapPaneVisibility();
+            m_Layout.UpdateMapPaneVisibility();
             update();
         }
     }
@@ -251,7 +260,7 @@ void CVantorelAppView::UpdateGPSReadout(int64_t time, bool force)
         if (m_bMapHiddenNoData) {
             m_bMapHiddenNoData = false;
             map->MoveMap(current.latitude, current.longitude);
-            UpdateMapPaneVisibility();
+            m_Layout.UpdateMapPaneVisibility();
             update();
         }
         map->SetMarkerPosition(current.latitude, current.longitude, course);

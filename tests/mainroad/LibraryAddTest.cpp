@@ -151,7 +151,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const FreeLibrary free;
     ASSERT_EQ(Grid()->GetItemCount(), 0);
-    CSliderAddFilesWindow* zone = View().GetSliderInfoWindow();
+    CSliderAddFilesWindow* zone = View().Layout().GetSliderInfoWindow();
     ASSERT_TRUE(zone && zone->isVisible());
     QStringList takes = Takes(3);
     // A text file beside them is left out of the drop.
