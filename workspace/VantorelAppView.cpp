@@ -69,6 +69,9 @@ int CVantorelAppView::OnCreate()
 {
     m_ControlSet.Create();
     m_pParts->TakeControls(ConcernControls());
+    m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
+                            qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
+                            qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
     m_pBatchWindow->Create();
     m_pJoinWindows->Create();
     m_pTray->SetManagerWindows(GetBatchManager(), GetJoinManager());
@@ -358,6 +361,7 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_Routing.SetParts(*m_pParts);
     m_TrayHost.SetParts(*m_pParts);
     m_LibraryAddHost.SetParts(*m_pParts);
+    m_Cameras.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());
 }

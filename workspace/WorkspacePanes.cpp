@@ -1,6 +1,0 @@
-#include "WorkspacePanes.h"
-
-#include "CameraViews.h"
-
-WorkspacePaneState::WorkspacePaneState() = default;
-WorkspacePaneState::~WorkspacePaneState() = default;
