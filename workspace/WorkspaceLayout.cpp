@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "FloatingWindows.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
@@ -19,8 +19,8 @@
 #include "ViewSettings.h"
 
 CWorkspaceLayout::CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CViewMenus& menus, CCommandTable& commands,
-                                   ISettingsHost& settings, IViewAccess& view, Links links)
-    : m_owner(owner), m_controls(controls), m_menus(menus), m_commands(commands), m_settings(settings), m_view(view),
+                                   CViewOptions& options, IViewAccess& view, Links links)
+    : m_owner(owner), m_controls(controls), m_menus(menus), m_commands(commands), m_options(options), m_view(view),
       m_links(std::move(links))
 {
 }
@@ -60,7 +60,7 @@ int CWorkspaceLayout::UpperAreaHeight(int lowest, int bar) const
         return std::max(lowest - bar - 1, kMinUpperAreaHeight);
     // The timeline never gets less than the height its rows need.
     const int needed = m_controls.Slider() ? m_controls.Slider()->GetRequiredHeight() : 0;
-    return std::max(std::min(m_settings.GetSettings().MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
+    return std::max(std::min(m_options.GetSettings().MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
 }
 
 // The least widths below add up what the layout functions place, so the frame's least size is
@@ -103,7 +103,7 @@ int CWorkspaceLayout::VideoAreaMinWidth() const
 
 int CWorkspaceLayout::GetMinLayoutWidth() const
 {
-    const int column = m_settings.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
+    const int column = m_options.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
     const int upper = column + BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON)) + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
@@ -133,7 +133,7 @@ void CWorkspaceLayout::SetTimelineExpanded(bool expanded)
 void CWorkspaceLayout::UpdateTimelineExpanded()
 {
     const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-    const bool expanded = m_owner.height() - (HeaderHeight(0) + m_settings.GetSettings().MediaLibraryHeight) > B + 1;
+    const bool expanded = m_owner.height() - (HeaderHeight(0) + m_options.GetSettings().MediaLibraryHeight) > B + 1;
     if (expanded != m_bTimelineExpanded)
         SetTimelineExpanded(expanded);
 }
@@ -147,7 +147,7 @@ void CWorkspaceLayout::OnResize(QSize old, QSize now)
 {
     // The timeline keeps the height the user gave it; the upper area takes the change.
     if (m_bLayoutReady && m_bTimelineExpanded && old.isValid() && old.height() > 0 && !m_bFullScreen && old != m_Panes.stripSize)
-        m_settings.UpdateSettings([grown = now.height() - old.height()](ViewSettings& o) {
+        m_options.UpdateSettings([grown = now.height() - old.height()](ViewSettings& o) {
             o.MediaLibraryHeight = std::max(kMinUpperAreaHeight, o.MediaLibraryHeight + grown);
         });
     RecalcLayout();
@@ -157,8 +157,8 @@ void CWorkspaceLayout::RecalcLayout()
 {
     if (!m_bLayoutReady)
         return;
-    if (m_settings.GetSettings().MediaLibraryHeight < kMinUpperAreaHeight)
-        m_settings.UpdateSettings([](ViewSettings& o) { o.MediaLibraryHeight = kMinUpperAreaHeight; });
+    if (m_options.GetSettings().MediaLibraryHeight < kMinUpperAreaHeight)
+        m_options.UpdateSettings([](ViewSettings& o) { o.MediaLibraryHeight = kMinUpperAreaHeight; });
     if (m_bFullScreen) {
         LayoutStrip(0);
         m_owner.update();
@@ -211,7 +211,7 @@ void CWorkspaceLayout::LayoutUpperArea(int T, int L, int w)
 {
     const int column = LayoutInputColumn();
     const bool mapShown = IsMapVisible();
-    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_settings.GetSettings().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_options.GetSettings().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
     const int libraryRight = LayoutLibraryPane(T, L, w, column, mapWidth);
     const int mapLeft = w - mapWidth;
     LayoutMapPane(T, L, mapLeft, mapWidth);
@@ -220,7 +220,7 @@ void CWorkspaceLayout::LayoutUpperArea(int T, int L, int w)
 
 int CWorkspaceLayout::LayoutInputColumn()
 {
-    const bool panel = m_settings.GetSettings().ShowInputOutputPanel1 != 0;
+    const bool panel = m_options.GetSettings().ShowInputOutputPanel1 != 0;
     const int column = panel && GetControl(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
     for (int id : {IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON, IDC_OUTPUT_FILE_NAME, IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1,
                    IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_INFO, IDC_OUTPUT_SIZE})
@@ -326,7 +326,7 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
 void CWorkspaceLayout::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
 {
     const int k = Scale();
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_options.GetSettings();
     const bool mapShown = IsMapVisible();
     m_Panes.map = mapShown ? QRect(mapLeft, 0, mapWidth, T + L) : QRect();
     const int mt = BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
@@ -525,6 +525,15 @@ void CWorkspaceLayout::LayoutEditingRow(int bottom)
     }
 }
 
+void CWorkspaceLayout::SetLargeInterface(bool large)
+{
+    if (large == m_bLargeInterface)
+        return;
+    m_bLargeInterface = large;
+    if (m_bLayoutReady)
+        m_links.switchResources();
+}
+
 void CWorkspaceLayout::SetLargeUI(bool large)
 {
     if (large == m_bLargeInterface)
@@ -532,8 +541,8 @@ void CWorkspaceLayout::SetLargeUI(bool large)
     if (large && m_bFullScreen)
         LeaveFullScreen();
     m_bLargeInterface = large;
-    m_settings.UpdateSettings([large](ViewSettings& o) { o.LargeInterface = large ? 1 : 0; });
-    m_links.storeSettings();
+    m_options.UpdateSettings([large](ViewSettings& o) { o.LargeInterface = large ? 1 : 0; });
+    m_options.StoreSettings();
     m_links.switchResources();
     RecalcLayout();
     m_owner.update();

@@ -26,13 +26,14 @@ class CSliderAddFilesWindow;
 class CTimelineSliderHintWindow;
 class CViewControlSet;
 class CViewMenus;
+class CViewOptions;
 class CWnd;
-class ISettingsHost;
 class IViewAccess;
 class QObject;
 class QPainter;
 class QWidget;
 struct FileCaps;
+struct ViewSettings;
 
 // Sizes before scaling by the interface size.
 constexpr int kDefaultLibraryWidth = 400;
@@ -60,7 +61,6 @@ public:
         std::function<void(int kind)> setMapProvider;
         // The controls' bitmaps and fonts for the interface size.
         std::function<void()> switchResources;
-        std::function<void()> storeSettings;
         std::function<void()> openLibraryFiles;
         std::function<void()> updateLibraryViewButtons;
         // The cameras: two-camera mode, the second camera's window, its place after a layout.
@@ -70,9 +70,10 @@ public:
         std::function<void()> placeExtraCamera;
     };
 
-    // owner is the view's window: the parent of the controls and of the panes' windows.
+    // owner is the view's window: the parent of the controls and of the panes' windows. Nothing
+    // given is used before the view's initial update.
     CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CViewMenus& menus, CCommandTable& commands,
-                     ISettingsHost& settings, IViewAccess& view, Links links);
+                     CViewOptions& options, IViewAccess& view, Links links);
     ~CWorkspaceLayout();
     CWorkspaceLayout(const CWorkspaceLayout&) = delete;
     CWorkspaceLayout& operator=(const CWorkspaceLayout&) = delete;
@@ -83,7 +84,6 @@ public:
     void CreatePaneWindows();
     // From the initial update on, every change lays the controls out again.
     void SetReady() { m_bLayoutReady = true; }
-    bool IsReady() const { return m_bLayoutReady; }
 
     // ---- Placing the controls (WorkspaceLayout.cpp) ----
     void RecalcLayout();
@@ -94,15 +94,19 @@ public:
     void OnResize(QSize old, QSize now);
 
     // ---- The interface size ----
-    // Chosen before the initial update; the large interface doubles sizes and takes the large
-    // variants of the images.
-    void SetLargeInterface(bool large) { m_bLargeInterface = large; }
+    // The large interface doubles sizes and takes the large variants of the images. Chosen
+    // before the initial update or read from the options: not stored, and the controls take
+    // their images once they exist.
+    void SetLargeInterface(bool large);
     bool IsLargeUI() const { return m_bLargeInterface; }
-    // The reference the navigation reads the size through.
+    // The flag itself, for the parts that read it in place.
     const bool& LargeInterfaceFlag() const { return m_bLargeInterface; }
     int Scale() const { return m_bLargeInterface ? 2 : 1; }
     // Switches between the normal and the large interface at run time; stores the choice.
     void SetLargeUI(bool large);
+    // The panes after the view page changed the options: before is the options as they were,
+    // showLibrary the page's choice for the library pane.
+    void ArrangePanes(const ViewSettings& before, bool showLibrary);
 
     // ---- The timeline and its splitter ----
     bool IsTimelineExpanded() const { return m_bTimelineExpanded; }
@@ -158,7 +162,7 @@ public:
 
     // ---- Full screen (WorkspaceLayoutFullScreen.cpp) ----
     bool IsFullScreen() const { return m_bFullScreen; }
-    // The reference the key routing reads full screen through.
+    // The flag itself, for the parts that read it in place.
     const bool& FullScreenFlag() const { return m_bFullScreen; }
     void EnterFullScreen();
     void LeaveFullScreen();
@@ -209,7 +213,7 @@ private:
     CViewControlSet& m_controls;
     CViewMenus& m_menus;
     CCommandTable& m_commands;
-    ISettingsHost& m_settings;
+    CViewOptions& m_options;  // the options; the panes' sizes and choices are among them
     IViewAccess& m_view;
     Links m_links;
 

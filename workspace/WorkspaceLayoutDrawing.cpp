@@ -8,7 +8,7 @@
 
 #include "WorkspaceLayout.h"
 #include "OpenedFileHost.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
@@ -96,7 +96,7 @@ QColor SeparatorColour()
 void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
 {
     const int k = Scale();
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_options.GetSettings();
     const int width = m_owner.width();
     const int height = m_owner.height();
     const QColor separator = SeparatorColour();
@@ -174,7 +174,7 @@ void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
 void CWorkspaceLayout::PaintPanelCaptions(QPainter& p) const
 {
     const int k = Scale();
-    const QString language = m_settings.GetSettings().LNG.toUpper();
+    const QString language = m_options.GetSettings().LNG.toUpper();
     QFont font;
     int h = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->height() : 0;
     if (language.contains(QLatin1String("RUSSIAN"))) {

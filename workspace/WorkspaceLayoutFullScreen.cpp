@@ -12,7 +12,7 @@
 #include "CameraViews.h"
 #include "FloatingWindows.h"
 #include "OpenedFileHost.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
@@ -86,7 +86,7 @@ void CWorkspaceLayout::EnterFullScreen()
     QWidget* top = m_owner.window();
     m_Panes.wasMaximized = top->isMaximized();
     m_bFullScreen = true;
-    m_nSavedLibraryHeight = m_settings.GetSettings().MediaLibraryHeight;
+    m_nSavedLibraryHeight = m_options.GetSettings().MediaLibraryHeight;
     if (!m_pFullscreenWnd)
         m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(&m_owner);
     WatchFullScreenMouse();
@@ -170,12 +170,12 @@ void CWorkspaceLayout::LeaveFullScreen()
     top->setMinimumSize(m_Panes.savedTopMinimum);
     top->setGeometry(m_Panes.savedTopGeometry);
     if (auto* frame = qobject_cast<CMainFrame*>(top))
-        frame->ShowMenuBar(m_settings.GetSettings().ShowMenu != 0 ? TRUE : FALSE);
+        frame->ShowMenuBar(m_options.GetSettings().ShowMenu != 0 ? TRUE : FALSE);
     if (m_Panes.wasMaximized)
         top->showMaximized();
     else
         top->show();
-    m_settings.UpdateSettings([height = m_nSavedLibraryHeight](ViewSettings& o) { o.MediaLibraryHeight = height; });
+    m_options.UpdateSettings([height = m_nSavedLibraryHeight](ViewSettings& o) { o.MediaLibraryHeight = height; });
     for (const auto& [child, visible] : m_SavedVisibility)
         if (child)
             child->setVisible(visible);

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "OpenedFileHost.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "WorkspaceCommands.h"
@@ -27,7 +27,7 @@ bool CWorkspaceLayout::OnLButtonDown(QPoint point)
     if (IsOnMapSplitter(point))
         return start(Panes::Map, m_Panes.map.width());
     if (IsOnSensorsSplitter(point))
-        return start(Panes::Sensors, m_settings.GetSettings().CurSensorsWindowHeight1);
+        return start(Panes::Sensors, m_options.GetSettings().CurSensorsWindowHeight1);
     if (IsOnLibraryRightEdge(point))
         return start(Panes::LibraryEdge, GetLibraryPaneRect().width());
     if (IsOnTimelineSplitter(point)) {
@@ -56,20 +56,20 @@ void CWorkspaceLayout::DragSplitter(QPoint point)
         if (m_Panes.mapExpanded) {
             if (widthNow > bar) {
                 const int most = m_owner.width() - GetLibraryPaneRect().width() - kVideoMinWidth * k;
-                m_settings.UpdateSettings([w = std::min(widthNow, most)](ViewSettings& o) { o.MapExtentionBarWidth1 = w; });
+                m_options.UpdateSettings([w = std::min(widthNow, most)](ViewSettings& o) { o.MapExtentionBarWidth1 = w; });
             } else {
                 CollapseMapPane();
             }
         } else if (widthNow > bar) {
-            m_settings.UpdateSettings([widthNow](ViewSettings& o) { o.MapExtentionBarWidth1 = widthNow; });
+            m_options.UpdateSettings([widthNow](ViewSettings& o) { o.MapExtentionBarWidth1 = widthNow; });
             m_Panes.savedMapWidth = widthNow;
             ExpandMapPane();
         }
     } else if (m_Panes.drag == Panes::Sensors) {
         const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());
-        if (heightNow > 0 && heightNow != m_settings.GetSettings().CurSensorsWindowHeight1) {
+        if (heightNow > 0 && heightNow != m_options.GetSettings().CurSensorsWindowHeight1) {
             const int h = std::clamp(heightNow, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
-            m_settings.UpdateSettings([h](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
+            m_options.UpdateSettings([h](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         }
     } else {
         const int widthNow = m_Panes.dragStartValue + (point.x() - m_Panes.dragStart.x());
@@ -94,7 +94,7 @@ bool CWorkspaceLayout::OnMouseMove(QPoint point)
         const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
         const int most = m_owner.height() - B - HeaderHeight(0) - 1;
         const int upper = std::max(kMinUpperAreaHeight, std::min(m_nDragStartHeight + point.y() - m_nDragStartY, most));
-        m_settings.UpdateSettings([upper](ViewSettings& o) { o.MediaLibraryHeight = upper; });
+        m_options.UpdateSettings([upper](ViewSettings& o) { o.MediaLibraryHeight = upper; });
         UpdateTimelineExpanded();
         RecalcLayout();
         return true;

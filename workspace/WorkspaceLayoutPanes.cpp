@@ -10,7 +10,7 @@
 
 #include "CommandTable.h"
 #include "FloatingWindows.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
 #include "ViewSettings.h"
@@ -38,14 +38,14 @@ CWorkspaceLayout::Panes::~Panes() = default;
 
 void CWorkspaceLayout::CreatePaneWindows()
 {
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_options.GetSettings();
     if (!m_Panes.sensors) {
         auto sensors = std::make_unique<CSensorsWindow>();
         sensors->Create(&m_owner, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
         sensors->SetMouseTarget(&m_owner, [this](QPoint point) { return IsOnMapSplitter(point); });
         sensors->Speedometer().SetUnit(o.SpeedDimensions != 0);
         sensors->Speedometer().m_fnUnitChanged = [this](bool mph) {
-            m_settings.UpdateSettings([mph](ViewSettings& v) { v.SpeedDimensions = mph ? 1 : 0; });
+            m_options.UpdateSettings([mph](ViewSettings& v) { v.SpeedDimensions = mph ? 1 : 0; });
         };
         m_Panes.sensors = std::move(sensors);
     }
@@ -84,10 +84,10 @@ void CWorkspaceLayout::BindPaneCommands()
     };
     // A panel switched off by its close button: the menu's check, the layout, the options stored.
     const auto closePanel = [this](int32_t ViewSettings::*panel) {
-        m_settings.UpdateSettings([panel](ViewSettings& o) { o.*panel = 0; });
+        m_options.UpdateSettings([panel](ViewSettings& o) { o.*panel = 0; });
         m_menus.CheckPanelMenuItems();
         RecalcLayout();
-        m_links.storeSettings();
+        m_options.StoreSettings();
     };
     bind(IDC_HIDE_LIBRARY_BUTTON, [this] { HideLibraryPane(true); });
     bind(IDC_SHOW_LIBRARY_BUTTON, [this] { ShowLibraryPane(true); });
@@ -100,11 +100,11 @@ void CWorkspaceLayout::BindPaneCommands()
     bind(ID_MAP_YANDEX, [this] { m_links.setMapProvider(445); });
     bind(IDC_CLOSE_SENSORS_BUTTON, [closePanel] { closePanel(&ViewSettings::SensorsEnabled); });
     bind(IDC_COLLAPSE_SENSORS_BUTTON, [this] {
-        m_settings.UpdateSettings([h = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
+        m_options.UpdateSettings([h = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         RecalcLayout();
     });
     bind(IDC_EXPAND_SENSORS_BUTTON, [this] {
-        m_settings.UpdateSettings([h = kMaxSensorsHeight * Scale()](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
+        m_options.UpdateSettings([h = kMaxSensorsHeight * Scale()](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         RecalcLayout();
     });
     // Each pair shows the button that turns its view the other way.
@@ -131,16 +131,29 @@ void CWorkspaceLayout::ShowTimelineLayer(bool waveform, bool on)
     }
 }
 
+void CWorkspaceLayout::ArrangePanes(const ViewSettings& before, bool showLibrary)
+{
+    const ViewSettings& o = m_options.GetSettings();
+    if (showLibrary != (before.ShowMediaLibrary != 0))
+        showLibrary ? ShowLibraryPane(true) : HideLibraryPane(true);
+    SetLibraryView(o.DisplayExtendedPlaylist1 != 0);
+    if (o.MapEnabled && !before.MapEnabled)
+        FitFrameToMap();
+    UpdateSensorsButtons();
+    UpdateSensorsWindow();
+    UpdateMapPaneVisibility();
+}
+
 // ---- The library pane ----
 
 bool CWorkspaceLayout::IsLibraryShown() const
 {
-    return m_settings.GetSettings().ShowMediaLibrary != 0;
+    return m_options.GetSettings().ShowMediaLibrary != 0;
 }
 
 void CWorkspaceLayout::SetLibraryView(bool extended)
 {
-    m_settings.UpdateSettings([extended](ViewSettings& o) { o.DisplayExtendedPlaylist1 = extended ? 1 : 0; });
+    m_options.UpdateSettings([extended](ViewSettings& o) { o.DisplayExtendedPlaylist1 = extended ? 1 : 0; });
     m_links.updateLibraryViewButtons();
 }
 
@@ -148,13 +161,13 @@ void CWorkspaceLayout::HideLibraryPane(bool saveWidth)
 {
     if (saveWidth)
         m_Panes.savedLibraryWidth = m_Panes.libraryWidth * Scale();
-    m_settings.UpdateSettings([](ViewSettings& o) { o.ShowMediaLibrary = 0; });
+    m_options.UpdateSettings([](ViewSettings& o) { o.ShowMediaLibrary = 0; });
     RecalcLayout();
 }
 
 void CWorkspaceLayout::ShowLibraryPane(bool restoreWidth)
 {
-    m_settings.UpdateSettings([](ViewSettings& o) { o.ShowMediaLibrary = 1; });
+    m_options.UpdateSettings([](ViewSettings& o) { o.ShowMediaLibrary = 1; });
     if (restoreWidth)
         m_Panes.libraryWidth = std::max(m_Panes.savedLibraryWidth / Scale(), 1);
     RecalcLayout();
@@ -165,7 +178,7 @@ QRect CWorkspaceLayout::GetLibraryPaneRect() const
     if (m_links.previewProject())
         return QRect();
     CWnd* bar = GetControl(IsLibraryShown() ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON);
-    const int left = m_settings.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
+    const int left = m_options.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     return bar ? QRect(QPoint(left, 0), QPoint(bar->geometry().right(), m_nPanelBottom - 1)) : QRect();
 }
 
@@ -185,17 +198,17 @@ bool CWorkspaceLayout::IsOnLibraryRightEdge(QPoint point) const
 bool CWorkspaceLayout::IsMapVisible() const
 {
     // Without a track the video keeps the room.
-    return m_settings.GetSettings().MapEnabled && m_links.gpsTrack();
+    return m_options.GetSettings().MapEnabled && m_links.gpsTrack();
 }
 
 int CWorkspaceLayout::GetMapPanelWidth() const
 {
-    return m_Panes.mapExpanded ? m_settings.GetSettings().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    return m_Panes.mapExpanded ? m_options.GetSettings().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
 }
 
 void CWorkspaceLayout::CollapseMapPane()
 {
-    m_Panes.savedMapWidth = m_settings.GetSettings().MapExtentionBarWidth1;
+    m_Panes.savedMapWidth = m_options.GetSettings().MapExtentionBarWidth1;
     m_Panes.mapExpanded = false;
     RecalcLayout();
 }
@@ -204,7 +217,7 @@ void CWorkspaceLayout::ExpandMapPane()
 {
     m_Panes.mapExpanded = true;
     if (m_Panes.savedMapWidth > 0)
-        m_settings.UpdateSettings([w = m_Panes.savedMapWidth](ViewSettings& o) { o.MapExtentionBarWidth1 = w; });
+        m_options.UpdateSettings([w = m_Panes.savedMapWidth](ViewSettings& o) { o.MapExtentionBarWidth1 = w; });
     FitFrameToMap();
     RecalcLayout();
 }
@@ -259,7 +272,7 @@ void CWorkspaceLayout::UpdateMapPaneVisibility()
 
 void CWorkspaceLayout::UpdateSensorsButtons()
 {
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_options.GetSettings();
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && o.SensorsEnabled;
     const bool open = o.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     ShowControl(IDC_COLLAPSE_SENSORS_BUTTON, shown && open);
@@ -268,7 +281,7 @@ void CWorkspaceLayout::UpdateSensorsButtons()
 
 void CWorkspaceLayout::UpdateSensorsWindow()
 {
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_options.GetSettings();
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && o.SensorsEnabled;
     const bool open = o.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     if (!m_Panes.sensors)
