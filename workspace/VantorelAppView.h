@@ -22,6 +22,7 @@
 #include "FrameAccuracyHost.h"
 #include "ViewCameras.h"
 #include "ViewFrameAccuracy.h"
+#include "ViewTelemetry.h"
 #include "ViewLibraryAddHost.h"
 #include "LibraryAdding.h"
 #include "LibraryIndexingWaiter.h"
@@ -36,7 +37,6 @@
 #include "ProjectsHost.h"
 #include "SavingHost.h"
 #include "ViewSlicingHost.h"
-#include "TelemetryHost.h"
 #include "TabsHost.h"
 #include "ViewTrayHost.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
@@ -47,7 +47,6 @@
 #include "ViewOptions.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
-#include "core/JobThread.h"
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceControls.h"
@@ -58,13 +57,10 @@
 #include "controls/SkinEditFrames.h"
 #include "platform/com/Unknown.h"
 #include "app/ShellView.h"
-#include "telemetry/GPSTrackStore.h"
-#include "telemetry/MapBrowser.h"
 
 class ISkinSearchCtrlCB;
 class CMainFrame;
 class CFixedTicksSlider;
-class CSensorsWindow;
 class CFullscreenWnd;
 class CMpegPlayerAdv;
 class CPreviewSession;
@@ -97,7 +93,6 @@ constexpr UINT WM_VIEW_TIME_FIELD_SET = WM_USER + 103;   // 0x467
 constexpr UINT WM_VIEW_APPFRAME_FILES_PENDING = 0xA040;
 constexpr UINT WM_VIEW_APPFRAME_MOVED = 0xA041;
 constexpr UINT WM_VIEW_APPFRAME_COMMAND = 0xA042;
-constexpr UINT WM_VIEW_GPS_READOUT = 0xA145;
 constexpr UINT WM_VIEW_RESTORE_GRAPHS = 0xA146;
 constexpr UINT WM_APPVIEW_CLOSE_APP = 0xA147;
 constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
@@ -111,10 +106,8 @@ class CVantorelAppView : public CShellView,
                          public IFrameInSecCB,
                          public IViewAccess,
                          public IProjectsHost,
-                         public IMapBrowserCB,
                          public IEditingHost,
                          public IOpenedFileHost,
-                         public ITelemetryHost,
                          public ITabsHost,
                          public ISavingHost,
                          public ILibraryTimelineHost,
@@ -225,9 +218,6 @@ public:
     void ShowLibraryDragHint(bool accepted) override { m_Layout.ShowLibraryDragHint(accepted); }
     void StartLibraryPreviewTimer(UINT ms) override;
     void StopLibraryPreviewTimer() override;
-    // The previewed files' track in the store while the preview lasts (ViewTelemetry.cpp).
-    void InitPreviewGPS(const QString& previewProject) override;
-    void EndPreviewGPS() override;
 
     // ---- Settings: the options' own, for the host interfaces and the shell that ask the view ----
     const ViewSettings& GetSettings() const override { return m_Options.Get(); }
@@ -240,21 +230,8 @@ public:
     // ---- Layout, panes and full screen (CWorkspaceLayout) ----
     CWorkspaceLayout& Layout() { return m_Layout; }
     BOOL IsMapVisible() const override { return m_Layout.IsMapVisible() ? TRUE : FALSE; }
-    // Whether the open source has a GPS track for the map.
-    void SetGpsTrackData(bool present);
-    // The GPS fields (and, once built, marker and gauges) for a timeline time; force recomputes
-    // a time shown already.
-    void UpdateGPSReadout(int64_t time, bool force);
-    // The map for the loaded store: the route, its ends and the marker at the cursor.
-    void InitMap();
-    // The map kind of View > Maps ("MapTypeIndex": 444 standard, 445 topographic); the map
-    // shows it at once and the choice is stored.
-    void SetMapProvider(int kind);
-    CMapBrowser* GetMapBrowser() const;
-    CSensorsWindow* GetSensorsPanel() const;
-    void OnMapClick(double latitude, double longitude) override;
-    // The cursor and the player go to the moment the camera passed the nearest track point.
-    void OnRouteClick(double latitude, double longitude) override;
+    // The GPS track, the map's content, the readout and the gauges (CViewTelemetry).
+    CViewTelemetry& Telemetry() { return m_Telemetry; }
 
     // ---- IEditingHost (VantorelAppViewEditingHost.cpp) ----
     // Commands, GetTools, GetBatchManager, GetJoinManager, AskSaveProject and
@@ -277,10 +254,6 @@ public:
     void EnableEditingMenus() override;
     void SetNoFileMenuState() override;
     void EnableTimelineControls(bool enable) override;
-    // GPS side logs of the opened source (a file, or the files of a "timelines" project): read
-    // off the UI thread, then the store, map and readout.
-    void InitGPSParser(const QString& mediaPath) override;
-    void ClearGPS() override;
     void ShowPreviewProject(bool shown) override;
 
     // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
@@ -288,12 +261,9 @@ public:
     QWidget* GetSliderWindow() const override { return m_ControlSet.SliderWindow(); }
 
     // ---- The transport's and the navigation's part (CViewNavigationHost) ----
-    // A position of the player: reaches the readout while the map stands.
-    void NotifyMapPosition(int64_t time);
     CSimpleSlider* GetVolumeSlider() const override { return m_ControlSet.Volume().get(); }
 
 
-    CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
     // The frame sizes itself by the layout's.
     int GetMapPanelWidth() const override { return m_Layout.GetMapPanelWidth(); }
     int GetPanelWidth() const override { return m_Layout.GetLibraryPaneRect().width(); }
@@ -384,13 +354,9 @@ private:
     IWorkspaceParts* m_pParts = &m_NoParts;
     // Where the controls stand, the panes, full screen and the interface size; first, as the options
     // and the routing read its flags.
-    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, *this, CWorkspaceLayout::Links {
+    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, *this, CWorkspaceLayout::Links {
         [this]() -> const FileCaps& { return m_FileCaps; }, [this] { return m_bPreviewProject; },
-        [this] { return m_bPlaying; },
-        [this] { return m_bGpsTrackData && (!m_strInputFileName.isEmpty() || m_bGpsPreview); },
-        [this] { return m_bMapHiddenNoData; }, [this] { return GetMapBrowser(); },
-        [this](int64_t time, bool force) { UpdateGPSReadout(time, force); }, [this](int kind) { SetMapProvider(kind); },
-        [this] { SwitchResourcesByMode(); }, [this] { MediaLibraryOpenFiles(); },
+        [this] { return m_bPlaying; }, [this] { SwitchResourcesByMode(); }, [this] { MediaLibraryOpenFiles(); },
         [this] { UpdateLibraryViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }}};
@@ -417,7 +383,7 @@ private:
         CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
                                 [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
-                                [this](int64_t time) { UpdateGPSReadout(time, false); }, [this] { OnFilesPending(); },
+                                [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { OnFilesPending(); },
                                 [this](std::function<void()> close) { CloseWhenReady(std::move(close)); },
                                 [this] {
                                     m_TrayHost.ShowMainWindow(false);
@@ -435,7 +401,7 @@ private:
     CCommandTable m_Commands;
     CViewControlSet m_ControlSet {*this, *this};
     CViewNavigationHost m_NavigationHost {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet.Volume(), m_ControlSet.Step(),
-                                          [this](int64_t time) { NotifyMapPosition(time); }};
+                                          [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }};
 
     CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
@@ -456,17 +422,6 @@ private:
     QStringList SelectedLibraryPaths() const;
 
     // State words.
-    bool m_bGpsTrackData = false;
-    bool m_bMapHiddenNoData = false;
-    bool m_bGpsPreview = false;     // the store holds a library preview's track
-    QString m_strGpsEditedSource;   // the source the edited file's track is read from
-    int64_t m_rtMapPosition = 0;    // the last position the readout was told of
-    // The store emptied, then filled from the logs of the source's files (off the UI thread).
-    void LoadGPSSource(const QString& source);
-    // View > Maps: the stored map kind checked.
-    void CheckMapsMenu();
-    CGPSTrackStore m_GPSStore;  // UI thread
-    CJobThread m_GpsReads;      // after the store: joined before it goes
     int64_t m_nCurrentTimelineItem = -1;
     bool m_bPreviewProject = false;  // a preview project is shown: no editing, no library pane
     bool m_bPlaying = false;
@@ -477,6 +432,10 @@ private:
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_strInputFileName,
                                         m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
     CViewCameras m_Cameras {*this, *this, m_Options, *this, *this, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
+    CViewTelemetry m_Telemetry {*this, *this, m_Options, *this, CViewTelemetry::Links {  // GPS track, map's content, readout
+        [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
+        [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToMap(); },
+        [this] { return m_Layout.GetSensorsWindow(); }, [this] { StoreSettings(); }}};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
 

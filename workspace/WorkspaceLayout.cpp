@@ -19,8 +19,9 @@
 #include "ViewSettings.h"
 
 CWorkspaceLayout::CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CViewMenus& menus, CCommandTable& commands,
-                                   CViewOptions& options, IViewAccess& view, Links links)
-    : m_owner(owner), m_controls(controls), m_menus(menus), m_commands(commands), m_options(options), m_view(view),
+                                   CViewOptions& options, CViewTelemetry& telemetry, IViewAccess& view, Links links)
+    : m_owner(owner), m_controls(controls), m_menus(menus), m_commands(commands), m_options(options),
+      m_telemetry(telemetry), m_view(view),
       m_links(std::move(links))
 {
 }

@@ -21,12 +21,12 @@ class CCommandTable;
 class CDialogCameraExtraView;
 class CFullscreenWnd;
 class CMainFrame;
-class CMapBrowser;
 class CSliderAddFilesWindow;
 class CTimelineSliderHintWindow;
 class CViewControlSet;
 class CViewMenus;
 class CViewOptions;
+class CViewTelemetry;
 class CWnd;
 class IViewAccess;
 class QObject;
@@ -52,13 +52,6 @@ public:
         std::function<const FileCaps&()> caps;  // the open file's
         std::function<bool()> previewProject;  // a preview project is shown: no library pane
         std::function<bool()> playing;
-        // A GPS track to show on the map: the open source's or a library preview's.
-        std::function<bool()> gpsTrack;
-        // The map page hidden for want of a position at the cursor.
-        std::function<bool()> mapHiddenNoData;
-        std::function<CMapBrowser*()> mapBrowser;
-        std::function<void(int64_t time, bool force)> gpsReadout;
-        std::function<void(int kind)> setMapProvider;
         // The controls' bitmaps and fonts for the interface size.
         std::function<void()> switchResources;
         std::function<void()> openLibraryFiles;
@@ -73,7 +66,7 @@ public:
     // owner is the view's window: the parent of the controls and of the panes' windows. Nothing
     // given is used before the view's initial update.
     CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CViewMenus& menus, CCommandTable& commands,
-                     CViewOptions& options, IViewAccess& view, Links links);
+                     CViewOptions& options, CViewTelemetry& telemetry, IViewAccess& view, Links links);
     ~CWorkspaceLayout();
     CWorkspaceLayout(const CWorkspaceLayout&) = delete;
     CWorkspaceLayout& operator=(const CWorkspaceLayout&) = delete;
@@ -214,6 +207,7 @@ private:
     CViewMenus& m_menus;
     CCommandTable& m_commands;
     CViewOptions& m_options;  // the options; the panes' sizes and choices are among them
+    CViewTelemetry& m_telemetry;  // the track and the map's content, whose pane this places
     IViewAccess& m_view;
     Links m_links;
 

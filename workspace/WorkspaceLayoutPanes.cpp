@@ -14,6 +14,7 @@
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
 #include "ViewSettings.h"
+#include "ViewTelemetry.h"
 #include "WorkspaceBitmaps.h"
 #include "WorkspaceCommands.h"
 #include "app/MainFrame.h"
@@ -96,8 +97,6 @@ void CWorkspaceLayout::BindPaneCommands()
     bind(IDC_COLLAPSE_MAP_BUTTON, [this] { CollapseMapPane(); });
     bind(IDC_EXPAND_MAP_BUTTON, [this] { ExpandMapPane(); });
     bind(IDC_CLOSE_MAP_BUTTON, [closePanel] { closePanel(&ViewSettings::MapEnabled); });
-    bind(ID_MAP_GOOGLE, [this] { m_links.setMapProvider(444); });
-    bind(ID_MAP_YANDEX, [this] { m_links.setMapProvider(445); });
     bind(IDC_CLOSE_SENSORS_BUTTON, [closePanel] { closePanel(&ViewSettings::SensorsEnabled); });
     bind(IDC_COLLAPSE_SENSORS_BUTTON, [this] {
         m_options.UpdateSettings([h = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
@@ -198,7 +197,7 @@ bool CWorkspaceLayout::IsOnLibraryRightEdge(QPoint point) const
 bool CWorkspaceLayout::IsMapVisible() const
 {
     // Without a track the video keeps the room.
-    return m_options.GetSettings().MapEnabled && m_links.gpsTrack();
+    return m_options.GetSettings().MapEnabled && m_telemetry.HasTrackToShow();
 }
 
 int CWorkspaceLayout::GetMapPanelWidth() const
@@ -261,8 +260,8 @@ void CWorkspaceLayout::UpdateMapPaneVisibility()
 {
     const bool visible = IsMapVisible() && m_Panes.mapExpanded;
     // Without a position at the cursor the map goes and the view draws its message instead.
-    CMapBrowser* map = m_links.mapBrowser();
-    ShowControl(IDC_MAP_BROWSER, visible && map && map->IsReady() && !m_links.mapHiddenNoData() && !m_bFullScreen);
+    CMapBrowser* map = m_telemetry.GetMapBrowser();
+    ShowControl(IDC_MAP_BROWSER, visible && map && map->IsReady() && !m_telemetry.IsMapHiddenNoData() && !m_bFullScreen);
     ShowControl(IDC_GPS_COORDS_FIELD, visible);
     ShowControl(IDC_ALTITUDE_FIELD, visible && m_Panes.mapRowFits[0]);
     ShowControl(IDC_MAP_TABS, visible && m_Panes.mapRowFits[1]);
@@ -289,7 +288,7 @@ void CWorkspaceLayout::UpdateSensorsWindow()
     const bool wasVisible = m_Panes.sensors->isVisible();
     m_Panes.sensors->setVisible(shown && open && !m_bFullScreen);
     if (!wasVisible && m_Panes.sensors->isVisible())
-        m_links.gpsReadout(m_controls.Slider() ? m_controls.Slider()->GetCursorTime() : 0, true);
+        m_telemetry.UpdateGPSReadout(m_controls.Slider() ? m_controls.Slider()->GetCursorTime() : 0, true);
 }
 
 bool CWorkspaceLayout::IsOnMapSplitter(QPoint point) const

@@ -180,7 +180,7 @@ protected:
     void OpenFile()
     {
         view->SetInputFileName(QStringLiteral("/media/clip.mp4"));
-        view->SetGpsTrackData(true);
+        view->Telemetry().SetGpsTrackData(true);
         view->EnableEditingMenus();
         view->EnableTimelineControls(true);
     }
