@@ -48,7 +48,7 @@
 #include "WorkspaceControls.h"
 #include "WorkspaceParts.h"
 #include "WorkspaceHosts.h"
-#include "WorkspacePanes.h"
+#include "WorkspaceLayout.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEditFrames.h"
 #include "platform/com/Unknown.h"
@@ -114,10 +114,7 @@ public:
     ~CVantorelAppView() override;
 
     // ---- Building (initial update) ----
-    // Interface size: chosen before the initial update; the large interface doubles sizes and
-    // takes the large variants of the images.
-    void SetLargeInterface(bool large) { m_bLargeInterface = large; }
-    int Scale() const { return m_bLargeInterface ? 2 : 1; }
+    int Scale() const override { return m_Layout.Scale(); }
     void SetProgramFolder(const QString& folder) override { m_strProgramFolder = folder; }
     void OnInitialUpdate() override;
     // Opening a file is the open sequence's; the view hands it on.
@@ -127,7 +124,7 @@ public:
     void SwitchResourcesByMode();
     void ApplyLanguage() override;
     void ShowSaveButton(int choice) override { m_Menus.ShowSaveButton(choice); }
-    void RecalcLayout() override;
+    void RecalcLayout() override { m_Layout.RecalcLayout(); }
     // The view's own door to its controls; the other concerns get theirs typed, below.
     CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
     CViewControlSet& ControlSet() { return m_ControlSet; }
@@ -192,10 +189,6 @@ public:
     // The tabs' host reaches the library through these.
     CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override { return m_Library.GetLibraryGrid(); }
     void RebuildLibraryGrid() override { m_Library.RebuildLibraryGrid(); }
-    // The library pane's place, and the hint over the timeline while rows are dragged
-    // (WorkspacePanes.cpp).
-    QRect GetLibraryPaneRect() const;
-    void ShowLibraryDragHint(bool accepted);
 
     // ---- Settings: the options' own, for the host interfaces and the shell that ask the view ----
     const ViewSettings& GetSettings() const override { return m_Options.Get(); }
@@ -205,26 +198,9 @@ public:
     // ---- Tools ----
     CViewTools& GetTools() override { return *m_pTools; }
 
-    // ---- Layout and full screen ----
-    bool IsLargeUI() const { return m_bLargeInterface; }
-    bool IsFullScreen() const { return m_bFullScreen; }
-    // Switches between the normal and the large interface at run time; stores the choice.
-    void SetLargeUI(bool large);
-    void EnterFullScreen();
-    void LeaveFullScreen();
-    CFullscreenWnd* GetFullscreenWnd() const { return m_pFullscreenWnd.get(); }
-    bool IsTimelineExpanded() const { return m_bTimelineExpanded; }
-    void SetTimelineExpanded(bool expanded);
-    bool IsOnTimelineSplitter(QPoint point) const;
-    // The splitter band between the video area and the timeline, in view coordinates.
-    QRect GetTimelineSplitterRect() const { return m_rcTimelineSplitter; }
-    // Panes of the upper area, their bars and splitters (WorkspacePanes.cpp).
-    void HideLibraryPane(bool saveWidth);
-    void ShowLibraryPane(bool restoreWidth);
-    bool IsLibraryShown() const { return m_Options.Get().ShowMediaLibrary != 0; }
-    int GetMinLayoutHeight() const;
-    int GetMinLayoutWidth() const;
-    BOOL IsMapVisible() const override;
+    // ---- Layout, panes and full screen (CWorkspaceLayout) ----
+    CWorkspaceLayout& Layout() { return m_Layout; }
+    BOOL IsMapVisible() const override { return m_Layout.IsMapVisible() ? TRUE : FALSE; }
     // The GPS track, the map's content, the readout and the gauges (CViewTelemetry).
     CViewTelemetry& Telemetry() { return m_Telemetry; }
 
@@ -255,43 +231,15 @@ public:
     CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
     QWidget* GetSliderWindow() const override { return m_ControlSet.SliderWindow(); }
 
-    int GetMapPanelWidth() const override;
-    int GetPanelWidth() const override;
-    int GetMinClientHeight() const override { return GetMinLayoutHeight(); }
-    int GetMinClientWidth() const override { return GetMinLayoutWidth(); }
-    bool IsMapExpanded() const { return m_Panes.mapExpanded; }
-    void UpdateMapPaneVisibility();
-    // Widens the main window for a map that became visible, within the screen; true when it
-    // was resized.
-    bool FitFrameToMap();
-    // The frame's least size, held to the screen it is on.
-    QSize FrameMinimumOnScreen(const CMainFrame& frame) const;
-    void UpdateSensorsWindow();
-    void UpdateSensorsButtons();
-    void UpdateTimelineExpanded();
-    bool IsOnMapSplitter(QPoint point) const;
-    bool IsOnSensorsSplitter(QPoint point) const;
-    bool IsOnLibraryRightEdge(QPoint point) const;
-    QRect GetMapSplitterRect() const { return m_Panes.mapSplitter; }
-    QRect GetSensorsSplitterRect() const { return m_Panes.sensorsSplitter; }
-    CWnd* GetSensorsWindow() const { return m_Panes.sensors.get(); }
-    // Full screen's control strip (the main window as a bar over the screen's bottom).
-    void SetControlsVisible(bool show);
-    bool AreControlsVisible() const { return m_Panes.controlsVisible; }
-    bool IsPointAboveVideoControls(QPoint screenPoint) const;
-    void OnFullScreenTimer();
-    // The full screen window's mouse: a move shows the strip, a click beside it hides it.
-    void OnFullScreenMouse(bool press, QPoint screenPoint);
-    // Windows over the timeline (FloatingWindows.cpp).
-    void ShowSliderInfoWindow(bool show);
-    void ShowSliderHintWindow(bool show);
-    CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
-    CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
+    // The frame sizes itself by the layout's.
+    int GetMapPanelWidth() const override { return m_Layout.GetMapPanelWidth(); }
+    int GetPanelWidth() const override { return m_Layout.GetLibraryPaneRect().width(); }
+    int GetMinClientHeight() const override { return m_Layout.GetMinLayoutHeight(); }
+    int GetMinClientWidth() const override { return m_Layout.GetMinLayoutWidth(); }
     // The camera tabs, the second camera's window and the camera pair (CViewCameras).
     CViewCameras& Cameras() { return m_Cameras; }
     // The main window moved: the second camera's window goes with it.
     void MoveExtraCameraWindow() override { m_Cameras.MoveExtraCameraWindow(); }
-    void UpdateFullScreenButtons();
 
     // ---- ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
@@ -356,11 +304,6 @@ protected:
 private:
     // The commands the view runs itself, bound at its construction.
     void BindOwnCommands();
-    // The timeline's, full screen's and the panes' commands.
-    void BindLayoutCommands();
-    void BindPaneCommands();
-    // The upper area's height from the stored option and the space the window has.
-    int UpperAreaHeight(int lowest, int bar) const;
     // The close path after the library's waiter has ended: the run's stop, then the close.
     void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
@@ -374,27 +317,22 @@ private:
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
-    // The options, their store and the preferences window; first, as the parts below read them.
+    // Where the controls stand, the panes, full screen and the interface size; first, as the options
+    // and the routing read its flags.
+    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, *this, CWorkspaceLayout::Links {
+        [this]() -> const FileCaps& { return m_FileCaps; }, [this] { return m_bPreviewProject; },
+        [this] { return m_bPlaying; }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
+        [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
+        [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
+        [this] { m_Cameras.PlaceExtraCameraWindow(); }}};
+    // The options, their store and the preferences window; before the parts below, which read them.
     CViewOptions m_Options {*this, *this, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
-        m_Library, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_FileCaps, m_bFullScreen, m_bLargeInterface},
-        CViewOptions::Links {[this](bool large) {
-                                 if (large != m_bLargeInterface) {
-                                     m_bLargeInterface = large;
-                                     if (m_bLayoutReady)
-                                         SwitchResourcesByMode();
-                                 }
-                             },
+        m_Library, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_FileCaps, m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
+        CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(large); },
                              [this](const ViewSettings& before, bool showLibrary) {
                                  if (m_Cameras.IsCameraMode())
                                      m_Cameras.ShowExtraCamWindow(true);
-                                 if (showLibrary != (before.ShowMediaLibrary != 0))
-                                     showLibrary ? ShowLibraryPane(true) : HideLibraryPane(true);
-                                 SetLibraryView(m_Options.Get().DisplayExtendedPlaylist1 != 0);
-                                 if (m_Options.Get().MapEnabled && !before.MapEnabled)
-                                     FitFrameToMap();
-                                 UpdateSensorsButtons();
-                                 UpdateSensorsWindow();
-                                 UpdateMapPaneVisibility();
+                                 m_Layout.ArrangePanes(before, showLibrary);
                              },
                              [this](bool on) {
                                  if (on)
@@ -405,7 +343,7 @@ private:
         [this](int id) { return GetControl(id); }, [this](int id, bool show) { ShowButtonById(id, show); },
         [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,
-        CViewKeyRouting::State {m_bFullScreen, m_bCursorHidden, m_strInputFileName, m_FileCaps, m_TimelineHost,
+        CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_bCursorHidden, m_strInputFileName, m_FileCaps, m_TimelineHost,
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
@@ -428,9 +366,8 @@ private:
                               }};
     CCommandTable m_Commands;
     CViewControlSet m_ControlSet {*this, *this};
-    CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_ControlSet.Volume(), m_ControlSet.Step(),
+    CViewNavigationHost m_NavigationHost {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet.Volume(), m_ControlSet.Step(),
                                           [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }};
-    int m_nPanelBottom = 0;
 
     CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
@@ -439,60 +376,28 @@ private:
     QString m_strOutputFileName;
 
     // State words.
-    bool m_bFullScreen = false;
     int64_t m_nCurrentTimelineItem = -1;
     bool m_bPreviewProject = false;  // a preview project is shown: no editing, no library pane
-    bool m_bLayoutReady = false;
-    bool m_bLargeInterface = false;
     bool m_bPlaying = false;
     bool m_bCursorHidden = false;
 
-    // Tools, layout.
+    // Tools.
     CViewOutputNames m_OutputNames {*this, m_Options.PreferencesWindow(), m_Options.Values()};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_strInputFileName,
                                         m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
     // The media library: records, grid, indexing wait, adds. Made before the camera views, which
     // read its records, and after the options, menus and controls it uses.
-    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, *this, m_pTools, m_bLargeInterface, m_NoParts,
-                            CViewLibrary::Links {[this] { return GetLibraryPaneRect(); },
-                                                 [this](bool accepted) { ShowLibraryDragHint(accepted); },
+    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, *this, m_pTools, m_Layout.LargeInterfaceFlag(), m_NoParts,
+                            CViewLibrary::Links {[this] { return m_Layout.GetLibraryPaneRect(); },
+                                                 [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
                                                  [this] { StoreSettings(); }, [this] { return GetFilterProfile(); }}};
-    CViewCameras m_Cameras {*this, *this, m_Options, m_Library, *this, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
+    CViewCameras m_Cameras {*this, *this, m_Options, m_Library, *this, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
     CViewTelemetry m_Telemetry {*this, *this, m_Options, m_Library, CViewTelemetry::Links {  // GPS track, map's content, readout
-        [this] { return IsMapVisible() != FALSE; }, [this] { return m_Panes.mapExpanded; },
-        [this] { UpdateMapPaneVisibility(); }, [this] { FitFrameToMap(); }, [this] { return m_Panes.sensors.get(); },
-        [this] { StoreSettings(); }}};
+        [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
+        [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToMap(); },
+        [this] { return m_Layout.GetSensorsWindow(); }, [this] { StoreSettings(); }}};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
-    std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;
-    bool m_bTimelineExpanded = true;
-    QRect m_rcTimelineSplitter;
-    bool m_bTimelineDrag = false;
-    int m_nDragStartY = 0;
-    int m_nDragStartHeight = 0;
-    int m_nSavedLibraryHeight = 0;  // kept while in full screen
-    std::vector<std::pair<QPointer<QWidget>, bool>> m_SavedVisibility;  // children while in full screen
-    WorkspacePaneState m_Panes;  // panes, splitters, strip, floating and camera windows
-    void SetLibraryView(bool extended);
-    void CollapseMapPane();
-    void ExpandMapPane();
-    void ShowTimelineLayer(bool waveform, bool on);
-    void LayoutUpperArea(int top, int height, int width);
-    // Steps of the upper area; each places one pane and answers where the next one starts.
-    int LayoutInputColumn();
-    int LayoutLibraryPane(int top, int height, int width, int column, int mapWidth);
-    void LayoutLibraryHeader(int top, int column, int library);
-    void LayoutMapPane(int top, int height, int mapLeft, int mapWidth);
-    void LayoutVideoArea(int top, int height, int left, int right);
-    void PlaceControl(int id, int x, int y, int cw, int ch) const;
-    QSize ControlSize(int id) const;
-    void LayoutStrip(int top);
-    void LayoutEditingRow(int bottom);
-    int TransportRowWidth() const;
-    int EditingRowWidth() const;
-    int VideoAreaMinWidth() const;
-    void PaintWorkspace(QPainter& p);
-    void CreatePaneWindows();
 
     std::unique_ptr<CBatchManagerWindow> m_pBatchWindow;
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;

@@ -22,8 +22,7 @@ void CVantorelAppView::OnTimer(UINT_PTR id)
         m_pParts->OnTimerTick(id);
         return;
     case TIMER_HIDE_CURSOR:
-        if (m_bFullScreen)
-            OnFullScreenTimer();
+        m_Layout.OnFullScreenTimer();
         m_pParts->OnTimerTick(id);
         return;
     case TIMER_PLAYBACK: case TIMER_BACKUP: case TIMER_LIBRARY_PREVIEW:

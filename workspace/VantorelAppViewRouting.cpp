@@ -42,6 +42,6 @@ void CVantorelAppView::BindOwnCommands()
     m_Cameras.BindCommands(m_Commands);
     m_Telemetry.BindCommands(m_Commands);
     m_Library.BindCommands();
-    BindLayoutCommands();
+    m_Layout.BindCommands();
     m_pTools->BindCommands(m_Commands);
 }

@@ -5,6 +5,6 @@ void CVantorelAppView::ClearPreviewPanes()
 {
     m_Telemetry.EndPreviewGPS();  // the preview's track goes; the edited file's comes back
     m_Cameras.DestroyExtraCameraView();
-    UpdateFullScreenButtons();
+    m_Layout.UpdateFullScreenButtons();
     RecalcLayout();
 }

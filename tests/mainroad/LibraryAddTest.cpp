@@ -151,7 +151,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const FreeLibrary free;
     ASSERT_EQ(Grid()->GetItemCount(), 0);
-    CSliderAddFilesWindow* zone = View().GetSliderInfoWindow();
+    CSliderAddFilesWindow* zone = View().Layout().GetSliderInfoWindow();
     ASSERT_TRUE(zone && zone->isVisible());
     QStringList takes = Takes(3);
     // A text file beside them is left out of the drop.
@@ -185,7 +185,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
 
     // Over the library pane: a tile only (previewed), the timeline keeps its two files.
     opened.clear();
-    const QRect pane = View().GetLibraryPaneRect();
+    const QRect pane = View().Layout().GetLibraryPaneRect();
     EXPECT_TRUE(dropOnZone({QUrl::fromLocalFile(takes[2])}, View().mapToGlobal(pane.center())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3 && !View().Library().IsAddingToLibrary(); }, 20000));
     QTest::qWait(100);
@@ -317,7 +317,7 @@ TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
 
     // Dropped over the library with a good file: the good one previews, the bad one is named.
     boxes.clear();
-    ASSERT_TRUE(DropOnView({QUrl::fromLocalFile(takes[1]), QUrl::fromLocalFile(noise)}, View().GetLibraryPaneRect().center()));
+    ASSERT_TRUE(DropOnView({QUrl::fromLocalFile(takes[1]), QUrl::fromLocalFile(noise)}, View().Layout().GetLibraryPaneRect().center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return TilePaths().contains(takes[1]); }, 20000)) << TilePaths().join(u'|').toStdString();
     ASSERT_TRUE(told());
     ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();

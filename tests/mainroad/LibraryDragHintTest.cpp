@@ -20,7 +20,7 @@ protected:
         QApplication::sendEvent(&View(), &move);
         return move.isAccepted();
     }
-    static QWidget* Hint() { return View().GetSliderHintWindow(); }
+    static QWidget* Hint() { return View().Layout().GetSliderHintWindow(); }
     // The hint shows, over the timeline's columns and rows.
     static bool HintOverTimeline()
     {

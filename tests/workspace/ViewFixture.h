@@ -136,7 +136,7 @@ protected:
         view = std::make_unique<CVantorelAppView>();
         view->SetParts(&parts);
         view->Menus().SetFrameMenu(menu.get());
-        view->SetLargeInterface(large);
+        view->Layout().SetLargeInterface(large);
         view->Options().SetSettingsStore(store);
         // Without stored options the views here show the information panel: its Input and
         // Output buttons are among the controls the tests click (a fresh start hides it).
