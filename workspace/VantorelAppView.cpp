@@ -121,9 +121,9 @@ void CVantorelAppView::OnInitialUpdate()
         ShowButtonById(id, false);
     m_Library.CreateGrid();
     m_Layout.CreatePaneWindows();
-    // Play and Pause by the playing state.
-    ShowButtonById(IDC_PLAY_BUTTON, !m_bPlaying);
-    ShowButtonById(IDC_PAUSE_BUTTON, m_bPlaying);
+    // Nothing plays yet: Play, not Pause.
+    ShowButtonById(IDC_PLAY_BUTTON, true);
+    ShowButtonById(IDC_PAUSE_BUTTON, false);
     if (XmlSettingsStore* store = m_Options.GetSettingsStore())
         m_Options.LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.

@@ -321,7 +321,7 @@ private:
     // and the routing read its flags.
     CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, *this, CWorkspaceLayout::Links {
         [this]() -> const FileCaps& { return m_FileCaps; }, [this] { return m_bPreviewProject; },
-        [this] { return m_bPlaying; }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
+        [this] { return m_pParts->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
         [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }}};
@@ -378,7 +378,6 @@ private:
     // State words.
     int64_t m_nCurrentTimelineItem = -1;
     bool m_bPreviewProject = false;  // a preview project is shown: no editing, no library pane
-    bool m_bPlaying = false;
     bool m_bCursorHidden = false;
 
     // Tools.
