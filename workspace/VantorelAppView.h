@@ -45,6 +45,7 @@
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
+#include "FrameTimes.h"
 #include "PreferencePagesLink.h"
 #include "ViewSettings.h"
 #include "WorkspaceSettings.h"
@@ -111,7 +112,6 @@ constexpr UINT kAutosaveIntervalMs = 10000;
 constexpr int kCloseWaitMs = 5000;
 
 class CVantorelAppView : public CShellView,
-                         public IFrameInSecCB,
                          public IViewAccess,
                          public ISettingsHost,
                          public IPreferencePagesHost,
@@ -478,10 +478,6 @@ public:
     // Shows and hides the main window when going to and from the tray.
     void SetShowMainWindow(std::function<void(bool)> fn) { m_TrayHost.SetShowMainWindow(std::move(fn)); }
 
-    // IFrameInSecCB: the frame numbers belong to the frame-time code; until then none.
-    HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }
-    HRESULT GetFrameTime(REFERENCE_TIME, int, REFERENCE_TIME*) override { return E_NOTIMPL; }
-
 signals:
     // The filter profile changed: the engine takes it.
     void filterProfileChanged(const QString& profile);
@@ -560,7 +556,7 @@ private:
                                       top->setVisible(show);
                               }};
     CCommandTable m_Commands;
-    CViewControlSet m_ControlSet {*this, *this};
+    CViewControlSet m_ControlSet {*this, CNoFrameTimes::Instance()};
     CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_ControlSet.Volume(), m_ControlSet.Step(),
                                           [this](int64_t time) { NotifyMapPosition(time); }};
     int m_nPanelBottom = 0;
