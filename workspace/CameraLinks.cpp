@@ -8,7 +8,8 @@
 #include "CommandTable.h"
 #include "LibraryPreview.h"
 #include "ProjectTabs.h"
-#include "CameraLinksHost.h"
+#include "CameraViewsHost.h"
+#include "LibraryHost.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceEditing.h"
@@ -179,8 +180,8 @@ void CWorkspaceEditing::SelectTimelineItemInLibrary()
         m_pTabs->SelectTimelineItemInLibrary();
 }
 
-CCameraLinks::CCameraLinks(ICameraLinksHost& host, CWorkspaceEditing& editing)
-    : QObject(&editing), m_host(host), m_editing(editing)
+CCameraLinks::CCameraLinks(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing)
+    : QObject(&editing), m_cameras(cameras), m_library(library), m_editing(editing)
 {
 }
 
@@ -190,7 +191,7 @@ void CCameraLinks::BindCommands(CCommandTable& table)
 {
     for (UINT id : {ID_LIBRARY_LINK_SECOND_CAMERA, UINT(IDC_LINK_SECOND_CAMERA_BUTTON)})
         table.Bind(this, id, [this] {
-            CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
+            CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
             const int first = grid ? grid->GetFirstSelected() : -1;
             LinkSecondCameraFile(first >= 0 ? grid->GetLibraryItem(first) : nullptr);
         });
@@ -199,11 +200,11 @@ void CCameraLinks::BindCommands(CCommandTable& table)
     table.Bind(this, IDC_CAMERA_ADD_TAB, [this] {
         const CLibraryPreview* preview = m_editing.LibraryPreview();
         if (preview && preview->IsPreviewing()) {
-            LinkSecondCameraFile(FindLibraryItemById(m_host.GetLibraryItems(), preview->GetPreviewedItemId()));
+            LinkSecondCameraFile(FindLibraryItemById(m_library.GetLibraryItems(), preview->GetPreviewedItemId()));
             return;
         }
         LinkSecondCameraFile(m_editing.IsFileLoaded()
-                                 ? FindLibraryItemByName(m_host.GetLibraryItems(), m_editing.InputFile())
+                                 ? FindLibraryItemByName(m_library.GetLibraryItems(), m_editing.InputFile())
                                  : nullptr);
     });
 }
@@ -235,7 +236,7 @@ void CCameraLinks::LinkSecondCameraFile(MediaLibraryItem* record)
     if (const std::vector<int32_t>* live = tabs->GetFileList(tabs->GetCurrentItem()); live && live->size() > 1)
         return;
     if (IsUsedByEditingTimeline(record->m_nId)) {
-        ShowLinkBox(m_host.DialogOwner(), GetLanguageString(QStringLiteral("spl_unable_to_link_second_camera"),
+        ShowLinkBox(m_library.LibraryWindow(), GetLanguageString(QStringLiteral("spl_unable_to_link_second_camera"),
                                               QStringLiteral("\n\nUnable to link second camera file,\nbecause current file "
                                                              "referenced in editing project!\nPlease remove the file from "
                                                              "the project!")));
@@ -243,14 +244,14 @@ void CCameraLinks::LinkSecondCameraFile(MediaLibraryItem* record)
     }
     m_nLinkCandidate = record->m_nId;
     CDialogOpenSourceFile dialog(g_SettingsStore, record->m_MediaInfo.GetSecondCameraFile(),
-                                 SecondCameraFilter(record->m_strPath), m_host.DialogOwner());
+                                 SecondCameraFilter(record->m_strPath), m_library.LibraryWindow());
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty()) {
         m_nLinkCandidate = -1;
         return;
     }
     const QString path = dialog.GetPathName();
     const int32_t type = record->m_MediaInfo.GetFileType();
-    const QString profile = m_host.GetFilterProfile();
+    const QString profile = m_editing.FilterProfile();
     g_Logger.Write(u"CVantorelAppView::OnLinkSecondCameraFile ").Write(path).Write(u"\r\n");
     m_worker.PostFor(
         this,
@@ -272,7 +273,7 @@ void CCameraLinks::LinkSecondCameraFile(MediaLibraryItem* record)
 void CCameraLinks::OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChecker> analysis, int64_t size)
 {
     const int32_t id = std::exchange(m_nLinkCandidate, -1);
-    MediaLibraryList& list = m_host.GetLibraryItems();
+    MediaLibraryList& list = m_library.GetLibraryItems();
     const SecondCameraLink result = LinkSecondCameraRecord(list, id, path, analysis.get(), size);
     if (result == SecondCameraLink::NoRecord) {
         // The record left the library while its partner was analysed.
@@ -280,20 +281,20 @@ void CCameraLinks::OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChe
         return;
     }
     if (result == SecondCameraLink::Refused) {
-        ShowLinkBox(m_host.DialogOwner(), GetLanguageString(QStringLiteral("spl_err_cant_link_second_camera"),
+        ShowLinkBox(m_library.LibraryWindow(), GetLanguageString(QStringLiteral("spl_err_cant_link_second_camera"),
                                               QStringLiteral("The file cannot be linked as the second camera: it cannot "
                                                              "be analysed or has no video.")) +
                                 QStringLiteral("\n") + path);
         emit linkFinished(false);
         return;
     }
-    m_host.RefreshCameraFiles();
+    m_cameras.RefreshCameraFiles();
     // On the Player tab the selection is previewed again, now as a pair.
     const CProjectTabs* tabs = m_editing.ProjectTabs();
     CLibraryPreview* preview = m_editing.LibraryPreview();
     if (tabs && preview && tabs->GetPlayerItem() > 0 && tabs->GetCurrentItem() == tabs->GetPlayerItem()) {
         preview->PreviewMediaLibrarySelection();
-        m_host.UpdateCameraButtons();
+        m_cameras.UpdateCameraButtons();
         emit linkFinished(true);
         return;
     }
@@ -303,7 +304,7 @@ void CCameraLinks::OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChe
     const CMpegPlayerAdv* player = m_editing.Player();
     if (front && m_editing.IsFileLoaded() && m_editing.InputFile() == front->m_strPath && player &&
         player->GetFileName() == front->m_strPath)
-        m_host.SetCameraPair(&m_editing.Session(), front->m_strPath);
-    m_host.UpdateCameraButtons();
+        m_cameras.SetCameraPair(&m_editing.Session(), front->m_strPath);
+    m_cameras.UpdateCameraButtons();
     emit linkFinished(true);
 }

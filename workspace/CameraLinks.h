@@ -16,7 +16,8 @@
 
 class CCommandTable;
 class CWorkspaceEditing;
-class ICameraLinksHost;
+class ICameraViewsHost;
+class ILibraryHost;
 
 // Images of the camera tabs: the front camera, the rear camera, the camera not on screen.
 constexpr UINT IDB_CAMERA_FRONT_TAB = 457;
@@ -63,7 +64,8 @@ MediaLibraryItem* UnlinkCameraPair(MediaLibraryList& list, MediaLibraryItem& rec
 class CCameraLinks final : public QObject {
     Q_OBJECT
 public:
-    CCameraLinks(ICameraLinksHost& host, CWorkspaceEditing& editing);
+    // The records are the library's; its window owns the link's dialogs.
+    CCameraLinks(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing);
     ~CCameraLinks() override;
 
     void BindCommands(CCommandTable& table);
@@ -81,7 +83,8 @@ private:
     bool IsUsedByEditingTimeline(int32_t id) const;
     void OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChecker> analysis, int64_t size);
 
-    ICameraLinksHost& m_host;
+    ICameraViewsHost& m_cameras;
+    ILibraryHost& m_library;
     CWorkspaceEditing& m_editing;
     int32_t m_nLinkCandidate = -1;  // the record being linked, -1 outside a link
     CJobThread m_worker;            // last: joined before the rest goes

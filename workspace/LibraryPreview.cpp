@@ -9,9 +9,10 @@
 #include <optional>
 
 #include "CameraLinks.h"
-#include "CameraViews.h"
 #include "CommandTable.h"
+#include "CameraViewsHost.h"
 #include "LibraryPreviewHost.h"
+#include "TelemetryHost.h"
 #include "ProjectTabs.h"
 #include "ViewAccess.h"
 #include "app/ViewControls.h"
@@ -47,10 +48,11 @@ QString HexResult(HRESULT hr)
 
 } // namespace
 
-CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, IViewAccess& view, CWorkspaceEditing& editing)
-    : m_host(host), m_view(view), m_editing(editing)
+CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry,
+                                 IViewAccess& view, CWorkspaceEditing& editing)
+    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_editing(editing)
 {
-    m_CameraSwitched = m_host.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
+    m_CameraSwitched = m_cameras.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
 }
 
 CLibraryPreview::~CLibraryPreview()
@@ -190,7 +192,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     m_nPlayedId = m_nItemId;
     m_Clips = clips;
     m_bChooseCamera = true;
-    m_host.SetPreviewedItem(m_nItemId);
+    m_cameras.SetPreviewedItem(m_nItemId);
     if (!m_pSlider) {
         m_pSlider = new CSimpleSliderMediaLibraryPlayer();
         m_pSlider->Create(m_host.LibraryWindow(), QRect(0, 0, 100, kSeekChannelHeight), 0xFFFF, QString(), false);
@@ -324,7 +326,7 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
         g_Logger.Write(u"CVantorelAppView::CreatePreviewPlayer FAILED hr = ").Write(HexResult(hr)).Write(u"\r\n");
         // No track of a file that does not play; nor the one previewed before it.
         if (fresh && m_bGpsShown)
-            m_host.InitPreviewGPS(QString());
+            m_telemetry.InitPreviewGPS(QString());
         emit shown(hr);
         return;
     }
@@ -337,7 +339,7 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
     if (fresh) {
         const CPerfScope timed("OnMediaLibrarySelChanged_CreatePreviewPlayer_InitGPSParser");
         m_bGpsShown = true;
-        m_host.InitPreviewGPS(m_strProjectFile);
+        m_telemetry.InitPreviewGPS(m_strProjectFile);
     }
     const int64_t from = std::min(start, total);
     const quint64 generation = m_nGeneration;
@@ -432,15 +434,15 @@ void CLibraryPreview::DestroyPreviewPlayer()
     if (m_pSlider)
         m_pSlider->hide();
     if (std::exchange(m_bGpsShown, false))
-        m_host.EndPreviewGPS();
+        m_telemetry.EndPreviewGPS();
     if (!had)
         return;
     UpdatePlayButtons(false);
     EnableStepButtons(true);
     SetFieldsReadOnly(false);
     EndCameraState();
-    m_host.SetPreviewedItem(-1);
-    m_host.UpdateCameraButtons();
+    m_cameras.SetPreviewedItem(-1);
+    m_cameras.UpdateCameraButtons();
     if (std::exchange(m_bHidVideo, false) && m_editing.IsFileLoaded())
         if (CWnd* video = m_controls.video)
             video->show();
@@ -723,36 +725,36 @@ void CLibraryPreview::ShowCameraState()
         m_bChooseCamera = false;
         // A single file: no camera tabs, no floating window (also not the edited file's).
         EndCameraState();
-        if (m_host.IsCameraMode())
-            m_host.SetCameraMode(false);
-        m_host.UpdateCameraButtons();
+        if (m_cameras.IsCameraMode())
+            m_cameras.SetCameraMode(false);
+        m_cameras.UpdateCameraButtons();
         return;
     }
     const bool first = std::exchange(m_bChooseCamera, false);
     m_bPair = true;
-    if (!m_host.IsCameraMode())
-        m_host.SetCameraMode(true);
+    if (!m_cameras.IsCameraMode())
+        m_cameras.SetCameraMode(true);
     // The played file's own camera is on screen when the preview starts; a stream choice
     // keeps the camera chosen since.
     if (first)
         if (CSkinMapTab* tabs = m_controls.cameraTabs)
             tabs->SelectTab(IsFrontCameraRecord(list, *played) ? 0 : 1);
-    m_host.UpdateCameraButtons();
+    m_cameras.UpdateCameraButtons();
     const QString second = partner->m_strPath;
     const quint64 generation = m_nGeneration;
     QPointer<CLibraryPreview> self(this);
-    m_pPlayer->LoadSecondFileAsync(second, WindowHandle(m_host.GetVideoWindow(1)), [self, generation, second](HRESULT hr) {
+    m_pPlayer->LoadSecondFileAsync(second, WindowHandle(m_cameras.GetVideoWindow(1)), [self, generation, second](HRESULT hr) {
         if (!self || generation != self->m_nGeneration || !self->m_pPlayer)
             return;
         if (FAILED(hr)) {
             g_Logger.Write(u"CVantorelAppView::CreatePreviewPlayer cannot add the second camera ").Write(second)
                 .Write(u" hr = ").Write(HexResult(hr)).Write(u"\r\n");
             self->EndCameraState();
-            self->m_host.UpdateCameraButtons();
+            self->m_cameras.UpdateCameraButtons();
         } else {
             self->m_bTwin = true;
             self->ShowPairCameras();
-            self->m_host.ShowExtraCamWindow(true);
+            self->m_cameras.ShowExtraCamWindow(true);
         }
         // Play or Pause given while the second file joined.
         self->m_bRunWhenBuilt = false;
@@ -770,8 +772,8 @@ void CLibraryPreview::ShowPairCameras()
     const MediaLibraryList& list = m_host.GetLibraryItems();
     const MediaLibraryItem* played = FindLibraryItemById(list, m_nPlayedId);
     const int own = played && IsFrontCameraRecord(list, *played) ? 0 : 1;
-    const bool ownInMain = m_host.GetSelectedCamera() == own;
-    const OAHWND main = WindowHandle(m_host.GetVideoWindow(0)), other = WindowHandle(m_host.GetVideoWindow(1));
+    const bool ownInMain = m_cameras.GetSelectedCamera() == own;
+    const OAHWND main = WindowHandle(m_cameras.GetVideoWindow(0)), other = WindowHandle(m_cameras.GetVideoWindow(1));
     CMpegPlayerAdvTwin& twin = m_pPlayer->GetTwinPlayer();
     if (FAILED(m_pPlayer->AttachVideoWindow(ownInMain ? main : other, 0)) || FAILED(twin.AttachVideoWindow(ownInMain ? other : main, 0)))
         g_Logger.Write(u"ShowPairCameras: a camera's picture cannot be moved\r\n");
@@ -784,8 +786,8 @@ void CLibraryPreview::EndCameraState()
     if (!std::exchange(m_bPair, false))
         return;
     m_bTwin = false;
-    if (m_host.IsCameraMode())
-        m_host.SetCameraMode(false);
+    if (m_cameras.IsCameraMode())
+        m_cameras.SetCameraMode(false);
 }
 
 void CLibraryPreview::OnCameraSelected(int camera)
@@ -798,7 +800,7 @@ void CLibraryPreview::OnCameraSelected(int camera)
     const MediaLibraryItem* partner = shown ? GetPairedRecord(list, *shown) : nullptr;
     if (partner && (IsFrontCameraRecord(list, *shown) ? 0 : 1) != camera) {
         m_nItemId = partner->m_nId;
-        m_host.SetPreviewedItem(m_nItemId);
+        m_cameras.SetPreviewedItem(m_nItemId);
         if (CProjectTabs* tabs = m_editing.ProjectTabs())
             tabs->ShowPlayerItem(partner->m_strPath);
     }

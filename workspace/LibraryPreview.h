@@ -29,7 +29,9 @@
 #include "player/MpegPlayer.h"
 
 class CWorkspaceEditing;
+class ICameraViewsHost;
 class ILibraryPreviewHost;
+class ITelemetryHost;
 class IViewAccess;
 class CCommandTable;
 class CSimpleSliderMediaLibraryPlayer;
@@ -43,7 +45,8 @@ public:
     static constexpr int64_t kMinSeekStep = 100000;
     static constexpr UINT kTickMs = 200;
 
-    CLibraryPreview(ILibraryPreviewHost& host, IViewAccess& view, CWorkspaceEditing& editing);
+    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, IViewAccess& view,
+                    CWorkspaceEditing& editing);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
 
@@ -158,6 +161,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     ILibraryPreviewHost& m_host;
+    ICameraViewsHost& m_cameras;  // the pair's tabs and windows
+    ITelemetryHost& m_telemetry;  // the previewed files' track
     IViewAccess& m_view;
     LibraryPreviewControls m_controls;
     CWorkspaceEditing& m_editing;

@@ -1,13 +1,11 @@
 #pragma once
 // What the open sequence sets on the view's window for the file in the workspace: its name and
-// what it offers, the menus and the timeline's controls that follow it, the camera pair and the
-// GPS track beside it. The view implements it; the open sequence sees no more of it.
+// what it offers, the menus and the timeline's controls that follow it. The view implements it;
+// the camera pair and the GPS track beside the file are ICameraViewsHost's and ITelemetryHost's.
 //
 // Threads: UI thread only.
 #include <QString>
 #include <cstdint>
-
-class CPreviewSession;
 
 // What the media file and its player offer; set by the open sequence.
 struct FileCaps {
@@ -25,12 +23,6 @@ public:
     virtual void EnableEditingMenus() = 0;
     virtual void SetNoFileMenuState() = 0;
     virtual void EnableTimelineControls(bool enable) = 0;
-    // The camera pair plays the session's file beside its partner; null: none.
-    virtual void SetCameraPair(CPreviewSession* session, const QString& path) = 0;
-    virtual void ShowStreamCameras(bool show, int active = 0) = 0;
-    // The GPS track beside the media file.
-    virtual void InitGPSParser(const QString& mediaPath) = 0;
-    virtual void ClearGPS() = 0;
     // A preview project shown for viewing: the editing controls off, the library pane, its
     // controls and its splitter away; false brings them back.
     virtual void ShowPreviewProject(bool shown) = 0;

@@ -7,13 +7,15 @@
 
 #include "PreviewSession.h"
 #include "ProjectTabs.h"
-#include "StreamChangeHost.h"
+#include "CameraViewsHost.h"
+#include "LibraryHost.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "dialogs/StreamSelection.h"
 #include "media/MediaTypeChecker.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "player/MpegPlayer.h"
 
 namespace {
@@ -30,11 +32,12 @@ int32_t CurrentField(int32_t field, bool has)
 
 } // namespace
 
-CStreamChange::CStreamChange(IStreamChangeHost& host, CWorkspaceEditing& editing) : m_host(host), m_editing(editing)
+CStreamChange::CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing)
+    : m_cameras(cameras), m_library(library), m_editing(editing)
 {
     if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
         connect(commands, &CWorkspaceSaveCommands::streamsReady, this, &CStreamChange::OnStreamsReady);
-    m_host.OnStreamCameraChosen(this, [this](int track) { ChangeEditingStream(kStreamVideo, track); });
+    m_cameras.OnStreamCameraChosen(this, [this](int track) { ChangeEditingStream(kStreamVideo, track); });
 }
 
 void CStreamChange::OnStreamsReady()
@@ -42,7 +45,7 @@ void CStreamChange::OnStreamsReady()
     const CMediaTypeChecker* analysis = m_editing.SaveCommands() ? m_editing.SaveCommands()->Analysis() : nullptr;
     const bool two = analysis && analysis->GetStreamCount(kStreamVideo) == 2;
     // Tabs already shown keep the user's choice: the analysis may come from an earlier open.
-    if (two == m_host.HasStreamCameras())
+    if (two == m_cameras.HasStreamCameras())
         return;
     int shown = 0;
     if (two && m_editing.ProjectTabs() && m_editing.ProjectTabs()->GetCurrentItem() >= 0) {
@@ -50,7 +53,7 @@ void CStreamChange::OnStreamsReady()
         if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].video > 0)
             shown = live.groups[0].tracks[0].video - 1;
     }
-    m_host.ShowStreamCameras(two, shown);
+    m_cameras.ShowStreamCameras(two, shown);
 }
 
 bool CStreamChange::ChangeEditingStream(int kind, int index)
@@ -67,13 +70,14 @@ void CStreamChange::OnPanelChoice(CDialogStreamSelection* panel, int kind, int i
     if (kind == kStreamVideo && index >= 0) {
         // A pair's entries are its two files: the choice is the camera in the main window.
         QString front, rear;
-        if (m_host.GetCameraPairFiles(front, rear)) {
-            m_host.OnCameraSelected(index == 1 ? 1 : 0);
+        if (m_cameras.GetCameraPairFiles(front, rear)) {
+            m_cameras.OnCameraSelected(index == 1 ? 1 : 0);
             return;
         }
-        m_host.UpdateLibraryThumbnailStream(index);
-        if (m_host.HasStreamCameras())
-            m_host.ShowStreamCameras(true, index);
+        if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid())
+            grid->SetThumbnailStream(index);
+        if (m_cameras.HasStreamCameras())
+            m_cameras.ShowStreamCameras(true, index);
     }
     if (kind == kStreamText) {
         m_editing.OnPreviewSubtitleChanged();
@@ -112,16 +116,16 @@ void CStreamChange::ApplyPendingChoice()
 
 bool CStreamChange::GetCameraPair(QString& front, QString& rear) const
 {
-    return m_host.GetCameraPairFiles(front, rear);
+    return m_cameras.GetCameraPairFiles(front, rear);
 }
 
 void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
 {
     QString front, rear;
-    if (m_host.GetCameraPairFiles(front, rear)) {
+    if (m_cameras.GetCameraPairFiles(front, rear)) {
         int active[3];
         panel.GetActiveStreams(active);
-        panel.SetActiveStreams(m_host.GetSelectedCamera() == 1 ? 1 : 0, active[1], active[2]);
+        panel.SetActiveStreams(m_cameras.GetSelectedCamera() == 1 ? 1 : 0, active[1], active[2]);
         return;
     }
     const CProjectTabs* tabs = m_editing.ProjectTabs();

@@ -12,7 +12,8 @@
 
 class CDialogStreamSelection;
 class CWorkspaceEditing;
-class IStreamChangeHost;
+class ICameraViewsHost;
+class ILibraryHost;
 
 // Stream kinds of a choice.
 enum StreamKind : int { kStreamVideo = 0, kStreamAudio = 1, kStreamText = 2 };
@@ -22,7 +23,8 @@ class CStreamChange final : public QObject {
 public:
     static constexpr int kStopWaitMs = 5000;
 
-    CStreamChange(IStreamChangeHost& host, CWorkspaceEditing& editing);
+    // The camera tabs choose a file's picture track; the library's thumbnails follow the choice.
+    CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing);
 
     // index: 0-based stream of the kind, -1 none. False when refused at once (no file, an open
     // under way, nothing to re-open); else the re-open follows once the player has stopped. A
@@ -50,7 +52,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnStopped(bool stopped, const Choice& choice, bool wasRunning, bool hasVideo, bool hasAudio);
 
-    IStreamChangeHost& m_host;
+    ICameraViewsHost& m_cameras;
+    ILibraryHost& m_library;
     CWorkspaceEditing& m_editing;
     Choice m_Pending {kUnchanged, kUnchanged, kUnchanged};
     QPointer<CDialogStreamSelection> m_pWatchedPanel;  // applied when it hides

@@ -72,6 +72,9 @@ int CVantorelAppView::OnCreate()
 {
     m_ControlSet.Create();
     m_pParts->TakeControls(ConcernControls());
+    m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
+                            qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
+                            qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
     m_pBatchWindow->Create();
     m_pJoinWindows->Create();
     m_pTray->SetManagerWindows(GetBatchManager(), GetJoinManager());

@@ -20,6 +20,7 @@
 #include "ViewTimelineHost.h"
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
+#include "ViewCameras.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewLibraryAddHost.h"
 #include "LibraryAdding.h"
@@ -36,8 +37,7 @@
 #include "SavingHost.h"
 #include "SettingsHost.h"
 #include "ViewSlicingHost.h"
-#include "StreamChangeHost.h"
-#include "CameraLinksHost.h"
+#include "TelemetryHost.h"
 #include "TabsHost.h"
 #include "ViewTrayHost.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
@@ -119,8 +119,7 @@ class CVantorelAppView : public CShellView,
                          public IMapBrowserCB,
                          public IEditingHost,
                          public IOpenedFileHost,
-                         public IStreamChangeHost,
-                         public ICameraLinksHost,
+                         public ITelemetryHost,
                          public ITabsHost,
                          public ISavingHost,
                          public ILibraryTimelineHost,
@@ -265,14 +264,6 @@ public:
     void ShowLibraryDragHint(bool accepted) override;
     void StartLibraryPreviewTimer(UINT ms) override;
     void StopLibraryPreviewTimer() override;
-    void SetPreviewedItem(int32_t id) override { m_Panes.previewItem = id; }
-    void UpdateCameraButtons() override;
-    bool IsCameraMode() const override { return m_Panes.cameraMode; }
-    void SetCameraMode(bool twoCameras) override;
-    CWnd* GetVideoWindow(int camera) const override;
-    void ShowExtraCamWindow(bool show) override;
-    int GetSelectedCamera() const override;
-    QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
     // The previewed files' track in the store while the preview lasts (ViewTelemetry.cpp).
     void InitPreviewGPS(const QString& previewProject) override;
     void EndPreviewGPS() override;
@@ -349,13 +340,6 @@ public:
     void EnableEditingMenus() override;
     void SetNoFileMenuState() override;
     void EnableTimelineControls(bool enable) override;
-    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
-    // the live player and shows in the second camera's window. A null session ends the pair.
-    // Called again for the same file (a new live player), the chosen camera is kept.
-    void SetCameraPair(CPreviewSession* session, const QString& path) override;
-    // One file with two picture tracks (no second camera file): the camera tabs choose the
-    // track, active the one shown; false takes them away.
-    void ShowStreamCameras(bool show, int active = 0) override;
     // GPS side logs of the opened source (a file, or the files of a "timelines" project): read
     // off the UI thread, then the store, map and readout.
     void InitGPSParser(const QString& mediaPath) override;
@@ -405,35 +389,13 @@ public:
     void ShowSliderHintWindow(bool show);
     CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
     CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
-    // Camera views (CameraViews.cpp).
-    int IsFrontCameraSelected() const { return GetSelectedCamera() == 0 ? 1 : 0; }
-    void OnCameraSelected(int index) override;
-    void ShowExtraCameraView();
-    void MoveExtraCameraWindow() override;
-    // The second camera's window back at the place the program chooses for it, unless the user
-    // placed it; after every layout.
-    void PlaceExtraCameraWindow();
-    // That place's top-left corner on the screen for a window of that size.
-    QPoint ExtraCameraHome(QSize extent) const;
-    void DestroyExtraCameraView();
-    void KeepExtraCameraPlace(QPoint offset, QSize size);
-    CDialogCameraExtraView* GetExtraCameraView() const { return m_Panes.extraCamera.get(); }
+    // The camera tabs, the second camera's window and the camera pair (CViewCameras).
+    CViewCameras& Cameras() { return m_Cameras; }
+    // The main window moved: the second camera's window goes with it.
+    void MoveExtraCameraWindow() override { m_Cameras.MoveExtraCameraWindow(); }
     void UpdateFullScreenButtons();
-    // The partner of a camera's file: its linked record's file, else the other camera's file
-    // beside it; empty when none.
-    QString FindCameraPartner(const QString& path) const;
-    // Second-camera records (CameraViews.cpp, rules in CameraLinks.h).
-    MediaLibraryItem* GetCameraRecord(const MediaLibraryItem* record, int which) const;
-    void SelectCameraFile();
-    void RefreshCameraFiles();
-    void UpdateCameraTabs(const QString& path);
-    bool HasStreamCameras() const override { return m_Panes.streamCameras; }
 
-    // ---- IStreamChangeHost (and the two above) ----
-    void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
-    bool GetCameraPairFiles(QString& front, QString& rear) const override;
-    void UpdateLibraryThumbnailStream(int stream) override;
-    // ---- ICameraLinksHost, ITabsHost (and the functions of those names above) ----
+    // ---- ITabsHost (and the functions of those names above) ----
     void ClearPreviewPanes() override;
 
     // ---- ISavingHost (and the functions of those names above; VantorelAppViewSavingHost.cpp) ----
@@ -486,10 +448,6 @@ signals:
     void previewRebuildRequested(bool reloadSource);
     // The options give the preview's subtitle overlay this style.
     void subtitleStyleChanged(const SubtitleOverlayStyle& style);
-    // The camera tab chosen: the owner of the players switches them.
-    void cameraSwitched(int camera);
-    // The picture track a camera tab chose on a file with two of them.
-    void streamCameraSelected(int track);
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -606,6 +564,7 @@ private:
     CPreferencePagesLink m_PagesLink{*this, *this};    // the pages of the preferences window and the options
     CViewOutputNames m_OutputNames {*this, m_pPreferences, m_Options};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), *this, m_strInputFileName, m_pPreferences, [this] { StoreSettings(); }};
+    CViewCameras m_Cameras {*this, *this, *this, *this, *this, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;

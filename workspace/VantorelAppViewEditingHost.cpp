@@ -14,8 +14,8 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .naming = m_OutputNames,
                            .projects = *this,
                            .tabs = *this,
-                           .streams = *this,
-                           .cameraLinks = *this,
+                           .cameras = m_Cameras,
+                           .telemetry = *this,
                            .library = *this,
                            .libraryTimeline = *this,
                            .libraryPreview = *this};

@@ -41,7 +41,7 @@ void CVantorelAppView::EnterFullScreen()
     m_SavedVisibility.clear();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_SavedVisibility.emplace_back(child, child->isVisible());
-    for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_Panes.extraCamera.get())})
+    for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_Cameras.GetExtraCameraView())})
         if (floating)
             m_SavedVisibility.emplace_back(floating, floating->isVisible());
     m_pFullscreenWnd->ShowFullscreen();
@@ -57,7 +57,7 @@ void CVantorelAppView::EnterFullScreen()
         leave->show();
         leave->raise();
     }
-    if (CWnd* tabs = GetControl(IDC_CAMERA_TABS); tabs && m_Panes.cameraMode) {
+    if (CWnd* tabs = GetControl(IDC_CAMERA_TABS); tabs && m_Cameras.IsCameraMode()) {
         tabs->setParent(m_pFullscreenWnd.get());
         tabs->move(4 * Scale(), 4 * Scale());
         tabs->show();
@@ -74,7 +74,7 @@ void CVantorelAppView::EnterFullScreen()
         child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
     m_Menus.EnableEditControls(!m_bPreviewProject);
     ShowSliderInfoWindow(false);
-    ShowExtraCamWindow(false);
+    m_Cameras.ShowExtraCamWindow(false);
 
     // The main window becomes a bar over the bottom of the screen, above the video.
     if (m_Panes.wasMaximized)

@@ -151,7 +151,7 @@ void CVantorelAppView::RecalcLayout()
     // The drop zone invites files while the timeline is empty.
     ShowSliderInfoWindow(m_strInputFileName.isEmpty());
     UpdateFullScreenButtons();
-    PlaceExtraCameraWindow();
+    m_Cameras.PlaceExtraCameraWindow();
     update();
 }
 
@@ -689,6 +689,7 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_Routing.SetParts(*m_pParts);
     m_TrayHost.SetParts(*m_pParts);
     m_LibraryAddHost.SetParts(*m_pParts);
+    m_Cameras.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());
 }

@@ -13,8 +13,3 @@ void CVantorelAppView::StopLibraryPreviewTimer()
 {
     KillTimer(TIMER_LIBRARY_PREVIEW);
 }
-
-QMetaObject::Connection CVantorelAppView::OnCameraSwitched(QObject* context, std::function<void(int camera)> slot)
-{
-    return connect(this, &CVantorelAppView::cameraSwitched, context, std::move(slot));
-}

@@ -32,7 +32,6 @@ void CVantorelAppView::BindOwnCommands()
     bind(ID_SHOW_PROGRAM, [this] { m_pTray->RestoreFromTray(); });
     bind(ID_SHOW_PROGRESS, [this] { m_pTray->ShowProgress(); });
     bind(ID_EXIT_PROGRAM, [this] { OnExitProgram(); });
-    bind(IDC_CAMERA_TABS, [this] { OnCameraSelected(GetSelectedCamera()); });
     bind(ID_SHOW_BATCH_MANAGER, [this] { m_pBatchWindow->Show(); });
     // Empty handlers: the commands exist, and do nothing.
     for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_CTRL_B_UNUSED,
@@ -40,6 +39,7 @@ void CVantorelAppView::BindOwnCommands()
         bind(id, [] {});
     m_Menus.BindCommands();
     m_Routing.BindCommands();
+    m_Cameras.BindCommands(m_Commands);
     BindLibraryCommands();
     BindLibraryAddCommands();
     BindLayoutCommands();

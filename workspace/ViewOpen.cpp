@@ -330,14 +330,14 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     caps.fileType = player->GetFileType();
     m_openedFile.SetFileCaps(caps);
     m_openedFile.SetInputFileName(path);
-    m_openedFile.InitGPSParser(path);
+    m_telemetry.InitGPSParser(path);
     m_openedFile.EnableEditingMenus();
     // The File menu's commands over the open file: Save Media File As and Close.
     for (UINT id : {ID_SAVE_MEDIA_FILE_AS, ID_FILE_CLOSE_MEDIA})
         m_access.EnableMenuItem(kFileMenu, id, true);
     m_openedFile.EnableTimelineControls(true);
     m_bFileLoaded = true;
-    m_openedFile.SetCameraPair(m_pSession.get(), path);
+    m_cameras.SetCameraPair(m_pSession.get(), path);
     if (std::exchange(m_bRecentOnOpen, false))
         theApp.AddToRecentFileList(path);
     EndOpen(true);
@@ -437,7 +437,7 @@ void CWorkspaceEditing::FollowCameras()
     // play the opened file's camera only.
     const CMpegPlayerAdv* player = m_pSession->Player();
     if (m_bFileLoaded && player && player->GetFileName() == m_strInputFile)
-        m_openedFile.SetCameraPair(m_pSession.get(), m_strInputFile);
+        m_cameras.SetCameraPair(m_pSession.get(), m_strInputFile);
 }
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
@@ -527,7 +527,7 @@ void CWorkspaceEditing::ReleasePlayer()
         video->removeEventFilter(this);
         video->hide();
     }
-    m_openedFile.SetCameraPair(nullptr, QString());
+    m_cameras.SetCameraPair(nullptr, QString());
     m_pSession->Close();
     m_bPlaying = false;
 }
@@ -560,7 +560,7 @@ bool CWorkspaceEditing::CloseMediaFile()
         m_bFileLoaded = false;
         m_strInputFile.clear();
         m_openedFile.SetInputFileName(QString());
-        m_openedFile.ClearGPS();
+        m_telemetry.ClearGPS();
         if (IQVLSliderCtrl* slider = m_access.GetSlider()) {
             slider->DeleteAllMarkers();
             slider->Reset(nullptr);

@@ -56,8 +56,8 @@ void CVantorelAppView::OnLibrarySyncSwitchedOn()
 void CVantorelAppView::ApplyViewOptions(const ViewSettings& before, bool showLibrary)
 {
     const ViewSettings& o = m_Settings;
-    if (IsCameraMode())
-        ShowExtraCamWindow(true);
+    if (m_Cameras.IsCameraMode())
+        m_Cameras.ShowExtraCamWindow(true);
     if (showLibrary != (before.ShowMediaLibrary != 0)) {
         if (showLibrary)
             ShowLibraryPane(true);

@@ -48,7 +48,8 @@ const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 
 CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     : QObject(hosts.editing.Window()), m_view(hosts.editing), m_settings(hosts.settings), m_access(hosts.access),
-      m_navigation(hosts.navigation), m_openedFile(hosts.openedFile), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
+      m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
+      m_cameras(hosts.cameras), m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
       m_commands(hosts.editing.Commands()), m_tools(hosts.editing.GetTools())
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
@@ -90,11 +91,11 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy);
     m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this, m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.access, *this);
-    m_pStreams = std::make_unique<CStreamChange>(hosts.streams, *this);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this);
+    m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
-    m_pCameraLinks = std::make_unique<CCameraLinks>(hosts.cameraLinks, *this);
+    m_pCameraLinks = std::make_unique<CCameraLinks>(hosts.cameras, hosts.library, *this);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
     m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this);
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
@@ -113,7 +114,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
         if (m_view.AskSaveProject() && CloseMediaFile()) {
-            m_openedFile.ShowStreamCameras(false);
+            m_cameras.ShowStreamCameras(false);
             m_pSaveCommands->ResetOutputChoices();
             m_pTabs->ResetTimelineItems();
         }

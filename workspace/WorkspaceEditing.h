@@ -15,12 +15,14 @@
 #include <memory>
 #include <optional>
 
+#include "CameraViewsHost.h"
 #include "EditTimelineHost.h"
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
 #include "OpenedFileHost.h"
 #include "SettingsHost.h"
 #include "SlicingHost.h"
+#include "TelemetryHost.h"
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
@@ -141,6 +143,8 @@ public:
     const QString& InputFile() const override { return m_strInputFile; }
     const CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
     CPreviewSession& Session() const { return *m_pSession; }
+    // The filter profile the preview and the engine read files with.
+    QString FilterProfile() const { return m_view.GetFilterProfile(); }
     CWorkspaceTransport* Transport() const { return m_pTransport.get(); }
     // The stream selection's preview subtitle stream changed: the preview shows the new one.
     void OnPreviewSubtitleChanged();
@@ -326,6 +330,8 @@ private:
     FragmentControls m_fragmentControls;
     INavigationHost& m_navigation;  // what the transport made here uses of the view
     IOpenedFileHost& m_openedFile;
+    ICameraViewsHost& m_cameras;   // the camera pair beside the opened file
+    ITelemetryHost& m_telemetry;  // its GPS track
     IEditTimelineHost& m_timeline;
     IFrameAccuracyHost& m_accuracy;
     CCommandTable& m_commands;

@@ -3,7 +3,7 @@
 // makes takes its own, none the whole view.
 //
 // Threads: UI thread only.
-class ICameraLinksHost;
+class ICameraViewsHost;
 class IEditTimelineHost;
 class IEditingHost;
 class IFrameAccuracyHost;
@@ -16,8 +16,8 @@ class IOutputNamingHost;
 class IProjectsHost;
 class ISavingHost;
 class ISettingsHost;
-class IStreamChangeHost;
 class ITabsHost;
+class ITelemetryHost;
 class IViewAccess;
 
 struct WorkspaceHosts {
@@ -32,8 +32,8 @@ struct WorkspaceHosts {
     IOutputNamingHost& naming;
     IProjectsHost& projects;
     ITabsHost& tabs;
-    IStreamChangeHost& streams;
-    ICameraLinksHost& cameraLinks;
+    ICameraViewsHost& cameras;
+    ITelemetryHost& telemetry;
     ILibraryHost& library;
     ILibraryTimelineHost& libraryTimeline;
     ILibraryPreviewHost& libraryPreview;

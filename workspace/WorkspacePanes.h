@@ -1,7 +1,7 @@
 #pragma once
 // The state of the view's panes beside the video: the media library on the left, the map with
-// its sensors panel on the right, their bars and splitters, full screen's control strip, the
-// windows over the timeline and the second camera's window.
+// its sensors panel on the right, their bars and splitters, full screen's control strip and the
+// windows over the timeline.
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -13,8 +13,6 @@ class CWnd;
 class QPainter;
 class CSliderAddFilesWindow;
 class CTimelineSliderHintWindow;
-class CDialogCameraExtraView;
-class CPreviewSession;
 
 // Sizes before scaling by the interface size.
 constexpr int kDefaultLibraryWidth = 400;
@@ -59,17 +57,6 @@ struct WorkspacePaneState {
     std::unique_ptr<CSliderAddFilesWindow> addFiles;
     std::unique_ptr<CTimelineSliderHintWindow> hint;
     bool hintAllowed = true;
-
-    // Cameras.
-    bool cameraMode = false;
-    int cameraIndex = -1;
-    CPreviewSession* pairSession = nullptr;  // the preview that shows both cameras; its owner ends the pair first
-    QString pairPath;                        // the opened file of the pair
-    int pairMainCamera = 0;                // the camera of the file the player opened
-    int32_t previewItem = -1;              // the library record the library preview shows, -1 none
-    // One file with two picture tracks: the tabs choose the track the preview plays.
-    bool streamCameras = false;
-    std::unique_ptr<CDialogCameraExtraView> extraCamera;
 };
 
 class CVantorelAppView;

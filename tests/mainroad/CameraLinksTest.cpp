@@ -69,7 +69,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-    ASSERT_FALSE(View().IsCameraMode());
+    ASSERT_FALSE(View().Cameras().IsCameraMode());
     const int tiles = Grid()->GetItemCount();
 
     // The front camera's file alone: its tab active, the other camera's tab offers the link.
@@ -101,10 +101,10 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     EXPECT_EQ(TileOf(rearPath), -1);
 
     // The pair: the camera tabs in place of the add tab, the rear picture in its window.
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().IsCameraMode(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().Cameras().IsCameraMode(); }, 5000));
     EXPECT_TRUE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
     EXPECT_FALSE(add->isVisible());
-    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     QWidget* second = extra->GetVideoWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
@@ -119,7 +119,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     const QImage secondBefore = second->grab().toImage();
     CSkinMapTab* tabs = Strip(IDC_CAMERA_TABS);
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
-    EXPECT_EQ(View().GetSelectedCamera(), 1);
+    EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
     EXPECT_NE(second->grab().toImage(), secondBefore);
     EXPECT_GT(PictureWidth(main->grab().toImage()), PictureWidth(mainBefore) + 40);
@@ -136,7 +136,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) < PictureWidth(mainBefore) + 20; }, 5000));
 
     Parts()->CloseMediaFile();
-    EXPECT_FALSE(View().IsCameraMode());
+    EXPECT_FALSE(View().Cameras().IsCameraMode());
 }
 
 TEST_F(CameraLinkRoad, FilesThatCannotBeLinkedAreRefusedWithAMessage)
@@ -200,7 +200,7 @@ TEST_F(CameraLinkRoad, FilesThatCannotBeLinkedAreRefusedWithAMessage)
         // Nothing was linked, no record was left behind.
         EXPECT_EQ(View().GetLibraryItems().size(), records);
         EXPECT_FALSE(RecordOf(frontPath)->HasSecondCamera());
-        EXPECT_FALSE(View().IsCameraMode());
+        EXPECT_FALSE(View().Cameras().IsCameraMode());
         Parts()->CloseMediaFile();
     }
 }
@@ -239,7 +239,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return add->isVisible(); }, 5000));
     ASSERT_EQ(add->GetTabCount(), 2);
     EXPECT_EQ(add->GetTab(add->GetActiveTab())->GetWindowText(), QStringLiteral("CAM1"));
-    EXPECT_FALSE(View().IsCameraMode());
+    EXPECT_FALSE(View().Cameras().IsCameraMode());
 
     openAnswer = rearPath;
     QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
@@ -250,11 +250,11 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
 
     // Previewed again as a pair: the camera tabs, the front picture in the main window and the
     // rear one in the floating window, still on the Player tab.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->IsPairShown() && View().IsCameraMode(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->IsPairShown() && View().Cameras().IsCameraMode(); }, 10000));
     EXPECT_TRUE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
     EXPECT_FALSE(add->isVisible());
     EXPECT_EQ(Parts()->ProjectTabs()->GetCurrentItem(), Parts()->ProjectTabs()->GetPlayerItem());
-    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     QWidget* second = extra->GetVideoWindow();
     QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
@@ -280,8 +280,8 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     CSkinClosableTab* edited = strip->GetTab(editingTabs - 1);
     QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(12, edited->height() / 2));
     ASSERT_TRUE(opened.wait(20000));
-    EXPECT_FALSE(View().IsCameraMode());
-    EXPECT_EQ(View().GetExtraCameraView(), nullptr);
+    EXPECT_FALSE(View().Cameras().IsCameraMode());
+    EXPECT_EQ(View().Cameras().GetExtraCameraView(), nullptr);
     EXPECT_FALSE(preview->IsPreviewing());
 }
 

@@ -581,10 +581,10 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     ASSERT_TRUE(QFile::copy(FixturePath(rear), dir.filePath(QStringLiteral("ride_CAM2_0001.mp4"))));
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-    ASSERT_TRUE(View().IsCameraMode());
+    ASSERT_TRUE(View().Cameras().IsCameraMode());
     EXPECT_TRUE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
-    EXPECT_EQ(View().GetSelectedCamera(), 0);
-    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    EXPECT_EQ(View().Cameras().GetSelectedCamera(), 0);
+    CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     ASSERT_TRUE(extra->isVisible());
     // The rear camera's picture arrives in the floating window.
@@ -598,7 +598,7 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     const QImage secondBefore = second->grab().toImage();
     auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
-    EXPECT_EQ(View().GetSelectedCamera(), 1);
+    EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
     EXPECT_NE(second->grab().toImage(), secondBefore);
     // The rear camera's wider (anamorphic) picture now fills more of the main window.
@@ -607,8 +607,8 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
 
     // Closing the file ends the pair and its window.
     Parts()->CloseMediaFile();
-    EXPECT_FALSE(View().IsCameraMode());
-    EXPECT_EQ(View().GetExtraCameraView(), nullptr);
+    EXPECT_FALSE(View().Cameras().IsCameraMode());
+    EXPECT_EQ(View().Cameras().GetExtraCameraView(), nullptr);
 }
 
 // The other camera chosen in a large window, then the window brought down to its least size:
@@ -625,12 +625,12 @@ TEST_F(MainRoad, TheOtherCamerasPictureFitsTheMainWindowAfterItShrinks)
     Frame().resize(1500, 950);
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-    ASSERT_TRUE(View().IsCameraMode());
+    ASSERT_TRUE(View().Cameras().IsCameraMode());
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
     QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
     auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
-    ASSERT_EQ(View().GetSelectedCamera(), 1);
+    ASSERT_EQ(View().Cameras().GetSelectedCamera(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05; }, 5000));
     const QSize large = main->size();
 
@@ -665,8 +665,8 @@ TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
     ASSERT_TRUE(QFile::copy(FixturePath(rear), dir.filePath(QStringLiteral("ride_CAM2_0002.mp4"))));
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-    ASSERT_TRUE(View().IsCameraMode());
-    QWidget* second = View().GetExtraCameraView()->GetVideoWindow();
+    ASSERT_TRUE(View().Cameras().IsCameraMode());
+    QWidget* second = View().Cameras().GetExtraCameraView()->GetVideoWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
     MarkFragmentCut();
 
@@ -675,19 +675,19 @@ TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1; }, 10000)) << "the kept fragments play";
     QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000)) << "the whole source is back";
-    ASSERT_TRUE(View().IsCameraMode());
+    ASSERT_TRUE(View().Cameras().IsCameraMode());
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
     // The partner joins the new player: its picture is back in the floating window (the seek
     // to the cursor once paused the graph while the partner's filters joined, which refused them
     // or left them stopped, and the window black).
     EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05 && !Parts()->Player()->IsCreating(); }, 10000))
         << "the partner's picture is back";
-    ASSERT_TRUE(View().IsCameraMode()) << "the partner joined";
+    ASSERT_TRUE(View().Cameras().IsCameraMode()) << "the partner joined";
     QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
     auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
     for (int camera : {1, 0, 1}) {
         QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
-        EXPECT_EQ(View().GetSelectedCamera(), camera);
+        EXPECT_EQ(View().Cameras().GetSelectedCamera(), camera);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05 && Lit(second) > 0.05; }, 30000)) << camera;
     }
     Parts()->CloseMediaFile();

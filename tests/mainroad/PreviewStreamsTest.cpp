@@ -290,10 +290,10 @@ TEST_F(StreamCameras, EachTabShowsItsPictureTrack)
         ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000)) << "camera " << camera;
         ASSERT_TRUE(opened.takeFirst().at(0).toBool());
         EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNumber() == number; }, 5000)) << camera << ": " << ShownNumber();
-        EXPECT_EQ(View().GetSelectedCamera(), camera);
+        EXPECT_EQ(View().Cameras().GetSelectedCamera(), camera);
         EXPECT_TRUE(QTest::qWaitFor(TabsShown, 5000)) << "the tabs stay after camera " << camera;
     }
-    EXPECT_EQ(View().GetExtraCameraView(), nullptr) << "one player, one track: no second window";
+    EXPECT_EQ(View().Cameras().GetExtraCameraView(), nullptr) << "one player, one track: no second window";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
@@ -503,7 +503,7 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
     ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
     ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
     ASSERT_TRUE(OpenThroughMenu(frontPath));
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().IsCameraMode(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().Cameras().IsCameraMode(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
     QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
@@ -540,7 +540,7 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
     EXPECT_TRUE(videoRows[0].contains(QStringLiteral("ride_CAM1_0007.mp4"))) << videoRows[0].toStdString();
     EXPECT_TRUE(videoRows[1].contains(QStringLiteral("ride_CAM2_0007.mp4"))) << videoRows[1].toStdString();
     ASSERT_TRUE(chose);
-    EXPECT_EQ(View().GetSelectedCamera(), 1);
+    EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
     // The rear camera's wider (anamorphic) picture in the main window.
     EXPECT_TRUE(QTest::qWaitFor([&] { return pictureWidth() > frontWidth + 40; }, 10000))
         << pictureWidth() << " against " << frontWidth;

@@ -48,7 +48,7 @@ TEST_F(TelemetryCamera, TheCornerResizesTheWindowAndThePictureFollows)
     ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
     ASSERT_TRUE(QFile::copy(FixturePath(front), out.filePath(QStringLiteral("ride_CAM2_0002.mp4"))));
     ASSERT_TRUE(OpenThroughMenu(frontPath));
-    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
     QWidget* second = extra->GetVideoWindow();
@@ -90,7 +90,7 @@ TEST_F(TelemetryCamera, TheWindowComesBackAtItsPlaceAndSizeOnTheNextStart)
     ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
     ASSERT_TRUE(QFile::copy(FixturePath(front), out.filePath(QStringLiteral("ride_CAM2_0003.mp4"))));
     ASSERT_TRUE(OpenThroughMenu(frontPath));
-    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     // Away from where a first showing puts it, and larger.
     const QPoint by(-120, -80);
@@ -136,7 +136,7 @@ TEST(TelemetryCameraSecondStart, TheWindowIsWhereItWasLeft)
     QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
     ASSERT_TRUE(mainroad::ChooseRecentFile(path));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
-    CDialogCameraExtraView* extra = mainroad::View().GetExtraCameraView();
+    CDialogCameraExtraView* extra = mainroad::View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr) << boxes.join(QLatin1Char('|')).toStdString();
     const QStringList numbers = QString::fromLocal8Bit(qgetenv(kSecondStartPlace)).split(QLatin1Char(','));
     ASSERT_EQ(numbers.size(), 4);

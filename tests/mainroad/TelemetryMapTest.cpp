@@ -243,7 +243,7 @@ TEST_F(TelemetryMap, ACameraPairShowsTheMapBesideTheSecondCamerasWindow)
     log.write(RideLog());
     log.close();
     ASSERT_TRUE(OpenThroughMenu(front));
-    CDialogCameraExtraView* extra = View().GetExtraCameraView();
+    CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return extra->isVisible(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([] { return Map() && Map()->isVisible() && Map()->width() > 100; }, 5000));
@@ -287,7 +287,7 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
     log.write(RideLog());
     log.close();
     ASSERT_TRUE(OpenThroughMenu(front));
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetExtraCameraView() && View().GetExtraCameraView()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().Cameras().GetExtraCameraView() && View().Cameras().GetExtraCameraView()->isVisible(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     // The second camera joins by a new player: play waits for it.

@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         view.Menus().OnToggleInfoPanel();  // and the input/output panel shown
     } else if (mode == QLatin1String("cameras")) {
         view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COLLAPSE_SENSORS_BUTTON, 0), 0);
-        view.SetCameraMode(true);
+        view.Cameras().SetCameraMode(true);
         view.GetControl(IDC_SECOND_VIDEO_WINDOW)->hide();
         shot = nullptr;
     } else if (tabs) {

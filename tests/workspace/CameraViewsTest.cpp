@@ -23,7 +23,7 @@ protected:
         // Inside the test screen, so that nothing is held back at its edges.
         view->setGeometry(0, 0, 760, 560);
         Pump();
-        QObject::connect(view.get(), &CVantorelAppView::cameraSwitched, [this](int camera) { switched.push_back(camera); });
+        QObject::connect(&view->Cameras(), &CViewCameras::cameraSwitched, [this](int camera) { switched.push_back(camera); });
     }
     CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->GetControl(IDC_CAMERA_TABS)); }
     std::vector<int> switched;
@@ -47,8 +47,8 @@ TEST(CameraRules, TheTagsNameTheCameraOfAPath)
 TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVideosCorner)
 {
     EXPECT_FALSE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
-    EXPECT_EQ(view->GetSelectedCamera(), 0);
-    view->SetCameraMode(true);
+    EXPECT_EQ(view->Cameras().GetSelectedCamera(), 0);
+    view->Cameras().SetCameraMode(true);
     ASSERT_TRUE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
     ASSERT_EQ(Tabs()->GetTabCount(), 2);
     EXPECT_EQ(Tabs()->GetTab(0)->GetWindowText(), QStringLiteral("CAM1"));
@@ -57,35 +57,34 @@ TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVid
     QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
     EXPECT_TRUE(video->geometry().contains(view->GetControl(IDC_CAMERA_TABS)->geometry()));
     // Never placed before: the floating window stands in the video's bottom-right corner.
-    CDialogCameraExtraView* extra = view->GetExtraCameraView();
+    CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     ASSERT_TRUE(extra->isVisible());
     EXPECT_EQ(extra->size(), QSize(185, 155));
     const QPoint corner = video->mapToGlobal(QPoint(video->width(), video->height()));
     EXPECT_EQ(extra->geometry().bottomRight() + QPoint(1, 1), corner);
-    EXPECT_EQ(view->GetVideoWindow(1), extra->GetVideoWindow());
-    EXPECT_EQ(view->GetVideoWindow(0), video);
-    EXPECT_EQ(view->GetVideoWindow(-1), video);
+    EXPECT_EQ(view->Cameras().GetVideoWindow(1), extra->GetVideoWindow());
+    EXPECT_EQ(view->Cameras().GetVideoWindow(0), video);
+    EXPECT_EQ(view->Cameras().GetVideoWindow(-1), video);
 
     // The second tab: the rear camera in the main window, the front one in the floating one.
     Click(Tabs()->GetTab(1));
-    EXPECT_EQ(view->GetSelectedCamera(), 1);
-    EXPECT_EQ(view->IsFrontCameraSelected(), 0);
+    EXPECT_EQ(view->Cameras().GetSelectedCamera(), 1);
     EXPECT_EQ(switched, std::vector<int>{1});
     EXPECT_TRUE(parts.commands.empty());
     Click(Tabs()->GetTab(0));
-    EXPECT_EQ(view->IsFrontCameraSelected(), 1);
+    EXPECT_EQ(view->Cameras().GetSelectedCamera(), 0);
     EXPECT_EQ(switched, (std::vector<int>{1, 0}));
 
-    view->SetCameraMode(false);
+    view->Cameras().SetCameraMode(false);
     EXPECT_FALSE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
-    EXPECT_EQ(view->GetExtraCameraView(), nullptr);
+    EXPECT_EQ(view->Cameras().GetExtraCameraView(), nullptr);
 }
 
 TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTheScreen)
 {
-    view->SetCameraMode(true);
-    CDialogCameraExtraView* extra = view->GetExtraCameraView();
+    view->Cameras().SetCameraMode(true);
+    CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     const QPoint offset = extra->pos() - view->geometry().topLeft();
     view->move(view->pos() + QPoint(40, 30));
     view->MoveExtraCameraWindow();
@@ -115,8 +114,8 @@ TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTh
     Build(false);
     OpenFile();
     view->setGeometry(10, 10, 760, 560);
-    view->SetCameraMode(true);
-    EXPECT_EQ(view->GetExtraCameraView()->pos() - view->geometry().topLeft(), moved);
+    view->Cameras().SetCameraMode(true);
+    EXPECT_EQ(view->Cameras().GetExtraCameraView()->pos() - view->geometry().topLeft(), moved);
 }
 
 // The window shows before the GPS log is read. The map that comes later takes the right of the
@@ -126,8 +125,8 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
 {
     view->SetGpsTrackData(false);
     Pump();
-    view->SetCameraMode(true);
-    CDialogCameraExtraView* extra = view->GetExtraCameraView();
+    view->Cameras().SetCameraMode(true);
+    CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
     const QRect first = extra->geometry();
@@ -140,11 +139,11 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     EXPECT_LT(extra->geometry().right(), mapLeft);
     EXPECT_EQ(extra->geometry().bottomRight() + QPoint(1, 1), video->mapToGlobal(QPoint(video->width(), video->height())));
     EXPECT_EQ(extra->size(), first.size());
-    view->SetCameraMode(false);
+    view->Cameras().SetCameraMode(false);
     EXPECT_EQ(view->GetSettings().ExtraCamPos, QByteArray::fromHex("ffffffffffffffff"));
 
-    view->SetCameraMode(true);
-    extra = view->GetExtraCameraView();
+    view->Cameras().SetCameraMode(true);
+    extra = view->Cameras().GetExtraCameraView();
     const QPoint start = extra->rect().center();
     QTest::mousePress(extra, Qt::LeftButton, {}, start);
     QTest::mouseMove(extra, start + QPoint(120, -40));
@@ -156,7 +155,7 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     view->SetGpsTrackData(true);
     Pump();
     EXPECT_EQ(extra->geometry(), moved);
-    view->SetCameraMode(false);
+    view->Cameras().SetCameraMode(false);
     EXPECT_EQ(view->GetSettings().ExtraCamPos.size(), 8);
     EXPECT_NE(view->GetSettings().ExtraCamPos, QByteArray::fromHex("ffffffffffffffff"));
 }
@@ -164,9 +163,9 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
 TEST_F(CameraViewsTest, WithExtraCamShowOffTheWindowExistsButStaysHidden)
 {
     view->UpdateSettings([&](ViewSettings& o) { o.ExtraCamShow = 0; });
-    view->SetCameraMode(true);
-    ASSERT_NE(view->GetExtraCameraView(), nullptr);
-    EXPECT_FALSE(view->GetExtraCameraView()->isVisible());
+    view->Cameras().SetCameraMode(true);
+    ASSERT_NE(view->Cameras().GetExtraCameraView(), nullptr);
+    EXPECT_FALSE(view->Cameras().GetExtraCameraView()->isVisible());
 }
 
 TEST_F(CameraViewsTest, TheFullScreenButtonShowsOnlyForAFileWithVideo)
@@ -196,8 +195,8 @@ QPoint StoredPair(XmlSettingsStore& options, const char* name)
 TEST_F(CameraViewsTest, TheCornersResizeTheWindowDownToItsLeastSizeAndTheRestDragsIt)
 {
     view->setGeometry(10, 10, 760, 560);
-    view->SetCameraMode(true);
-    CDialogCameraExtraView* extra = view->GetExtraCameraView();
+    view->Cameras().SetCameraMode(true);
+    CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     extra->PlaceAt(QRect(300, 200, 240, 200));
     const QRect start = extra->geometry();
@@ -242,8 +241,8 @@ TEST_F(CameraViewsTest, TheCornersResizeTheWindowDownToItsLeastSizeAndTheRestDra
 TEST_F(CameraViewsTest, ThePlaceAndSizeAreKeptWhenTheWindowGoes)
 {
     view->setGeometry(10, 10, 760, 560);
-    view->SetCameraMode(true);
-    CDialogCameraExtraView* extra = view->GetExtraCameraView();
+    view->Cameras().SetCameraMode(true);
+    CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     extra->PlaceAt(QRect(300, 200, 185, 155));
     QTest::mousePress(extra, Qt::LeftButton, {}, QPoint(184, 154));
@@ -251,7 +250,7 @@ TEST_F(CameraViewsTest, ThePlaceAndSizeAreKeptWhenTheWindowGoes)
     QTest::mouseRelease(extra, Qt::LeftButton, {}, QPoint(224, 184));
     ASSERT_EQ(extra->size(), QSize(225, 185));
     const QPoint offset = extra->GetOffset();
-    view->SetCameraMode(false);
+    view->Cameras().SetCameraMode(false);
     ASSERT_TRUE(view->PrepareToClose());
     EXPECT_EQ(StoredPair(options, "ExtraCamSize"), QPoint(225, 185));
     EXPECT_EQ(StoredPair(options, "ExtraCamPos"), offset);
@@ -259,10 +258,10 @@ TEST_F(CameraViewsTest, ThePlaceAndSizeAreKeptWhenTheWindowGoes)
     Build(false);
     OpenFile();
     view->setGeometry(10, 10, 760, 560);
-    view->SetCameraMode(true);
-    ASSERT_NE(view->GetExtraCameraView(), nullptr);
-    EXPECT_EQ(view->GetExtraCameraView()->size(), QSize(225, 185));
-    EXPECT_EQ(view->GetExtraCameraView()->pos() - view->geometry().topLeft(), offset);
+    view->Cameras().SetCameraMode(true);
+    ASSERT_NE(view->Cameras().GetExtraCameraView(), nullptr);
+    EXPECT_EQ(view->Cameras().GetExtraCameraView()->size(), QSize(225, 185));
+    EXPECT_EQ(view->Cameras().GetExtraCameraView()->pos() - view->geometry().topLeft(), offset);
 }
 
 TEST(CameraWindowRules, CornerZonesAndScreenClamping)
