@@ -180,7 +180,7 @@ void CDialogCameraExtraView::NotePlace()
 
 void CVantorelAppView::UpdateFullScreenButtons()
 {
-    const bool hasVideo = !m_strInputFileName.isEmpty() && m_FileCaps.hasVideo;
+    const bool hasVideo = !GetInputFileName().isEmpty() && m_OpenedFile.GetFileCaps().hasVideo;
     if (!hasVideo) {
         ShowButtonById(IDC_ENTER_FULLSCREEN_BUTTON, false);
         ShowButtonById(IDC_LEAVE_FULLSCREEN_BUTTON, false);

@@ -30,7 +30,6 @@
 #include "resources/BitmapResourcesEdits.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
-#include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/RegisteredMessages.h"
 #include "prefs/CommonPreferencesDialog.h"
@@ -71,7 +70,9 @@ CVantorelAppView::~CVantorelAppView()
 int CVantorelAppView::OnCreate()
 {
     m_ControlSet.Create();
-    m_pParts->TakeControls(ConcernControls());
+    const WorkspaceControls controls = ConcernControls();
+    m_OpenedFile.SetControls(controls.openedFile);
+    m_pParts->TakeControls(controls);
     m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
@@ -123,15 +124,15 @@ void CVantorelAppView::OnInitialUpdate()
     m_pPreferences->m_strFileName = QStringLiteral("config.xml");
     ConnectPreferencesWindow();
 
-    SetNoFileMenuState();
+    m_OpenedFile.SetNoFileMenuState();
     m_Menus.ShowChosenButtons();
-    EnableTimelineControls(false);
+    m_OpenedFile.EnableTimelineControls(false);
     for (int id : CViewControlSet::LaterIds())
         ShowButtonById(id, false);
     CreatePaneWindows();
-    // Play and Pause by the playing state.
-    ShowButtonById(IDC_PLAY_BUTTON, !m_bPlaying);
-    ShowButtonById(IDC_PAUSE_BUTTON, m_bPlaying);
+    // Nothing plays yet: Play shows, Pause waits for a playing file.
+    ShowButtonById(IDC_PLAY_BUTTON, true);
+    ShowButtonById(IDC_PAUSE_BUTTON, false);
     if (XmlSettingsStore* store = GetSettingsStore())
         LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
@@ -233,27 +234,6 @@ void CVantorelAppView::CheckForUpdates()
         m_pUpdateCheck = new CUpdateCheckRunner(this);
     m_pUpdateCheck->StartIfDue(window());
     g_Logger.Write(u"}\r\nCVantorelAppView::CheckForUpdates()-OUT\r\n\r\n");
-}
-
-void CVantorelAppView::SetInputFileName(const QString& path)
-{
-    m_strInputFileName = path;
-    if (auto* name = qobject_cast<CSkinStatic*>(GetControl(IDC_INPUT_FILE_NAME)))
-        name->SetText(path.section(QLatin1Char('/'), -1));
-    // Tools > Input shows where the source lives; Output offers the same folder until a save
-    // names one of its own.
-    EnableMenuItem(kToolsMenu, ID_BROWSE_INPUT_FOLDER, !GetFileFolder(path).isEmpty());
-    EnableMenuItem(kToolsMenu, ID_BROWSE_OUTPUT_FOLDER, !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strOutputFileName).isEmpty());
-    RecalcLayout();  // the full-screen button shows with a file
-}
-
-void CVantorelAppView::SetOutputFileName(const QString& path)
-{
-    m_strOutputFileName = path;
-    if (auto* name = qobject_cast<CSkinStatic*>(GetControl(IDC_OUTPUT_FILE_NAME)))
-        name->SetText(path.section(QLatin1Char('/'), -1));
-    EnableMenuItem(kToolsMenu, ID_BROWSE_OUTPUT_FOLDER,
-                   !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strInputFileName).isEmpty());
 }
 
 void CVantorelAppView::resizeEvent(QResizeEvent* e)

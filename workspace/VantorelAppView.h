@@ -29,7 +29,7 @@
 #include "ViewMenus.h"
 #include "ViewListManagersHost.h"
 #include "ViewNavigationHost.h"
-#include "OpenedFileHost.h"
+#include "ViewOpenedFile.h"
 #include "ViewOutputNames.h"
 #include "LibraryPreviewHost.h"
 #include "LibraryTimelineHost.h"
@@ -118,7 +118,6 @@ class CVantorelAppView : public CShellView,
                          public IProjectsHost,
                          public IMapBrowserCB,
                          public IEditingHost,
-                         public IOpenedFileHost,
                          public ITelemetryHost,
                          public ITabsHost,
                          public ISavingHost,
@@ -192,8 +191,8 @@ public:
     // Puts the AVI demultiplexer choice into the filter profile; tells the engine when it changed.
     void ApplyAviDemuxerToProfile();
     // IPreferencePagesHost: what the view does when a page changed its options.
-    bool HasOpenSource() const override { return !m_strInputFileName.isEmpty(); }
-    bool IsMp4Source() const override { return m_FileCaps.fileType == 12; }
+    bool HasOpenSource() const override { return !GetInputFileName().isEmpty(); }
+    bool IsMp4Source() const override { return m_OpenedFile.GetFileCaps().fileType == 12; }
     void RequestPreviewRebuild(bool fields) override { emit previewRebuildRequested(fields); }
     void OnAutoBackupSwitched(bool on) override;
     void OnAviDemuxerChanged() override;
@@ -224,12 +223,12 @@ public:
     void CheckMenuItem(UINT id, bool checked) override { m_Menus.Items().Check(id, checked); }
     std::optional<bool> FlipMenuCheck(UINT id) override { return m_Menus.Items().FlipCheck(id); }
 
-    const QString& GetInputFileName() const override { return m_strInputFileName; }
-    const QString& GetOutputFileName() const override { return m_strOutputFileName; }
-    // Shown under Output as its file name.
-    void SetOutputFileName(const QString& path) override;
-    // What the media file and its player offer; set by the open sequence.
-    using FileCaps = ::FileCaps;
+
+    // ---- The file in the workspace (CViewOpenedFile) ----
+    CViewOpenedFile& OpenedFile() { return m_OpenedFile; }
+    const QString& GetInputFileName() const override { return m_OpenedFile.GetInputFileName(); }
+    const QString& GetOutputFileName() const override { return m_OpenedFile.GetOutputFileName(); }
+    void SetOutputFileName(const QString& path) override { m_OpenedFile.SetOutputFileName(path); }
     // The full analysis of a library file (its streams): its row and the menus follow it.
     void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override;
     void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
@@ -333,18 +332,11 @@ public:
     // The filter profile the engine and the preview use (the default one with the AVI choice).
     QString GetFilterProfile() const override;
 
-    // ---- IOpenedFileHost ----
-    void SetInputFileName(const QString& path) override;
-    void SetFileCaps(const FileCaps& caps) override { m_FileCaps = caps; }
-    const FileCaps& GetFileCaps() const override { return m_FileCaps; }
-    void EnableEditingMenus() override;
-    void SetNoFileMenuState() override;
-    void EnableTimelineControls(bool enable) override;
+    // ---- ITelemetryHost ----
     // GPS side logs of the opened source (a file, or the files of a "timelines" project): read
     // off the UI thread, then the store, map and readout.
     void InitGPSParser(const QString& mediaPath) override;
     void ClearGPS() override;
-    void ShowPreviewProject(bool shown) override;
 
     // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
     CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
@@ -396,6 +388,7 @@ public:
     void UpdateFullScreenButtons();
 
     // ---- ITabsHost (and the functions of those names above) ----
+    void SetInputFileName(const QString& path) override { m_OpenedFile.SetInputFileName(path); }
     void ClearPreviewPanes() override;
 
     // ---- ISavingHost (and the functions of those names above; VantorelAppViewSavingHost.cpp) ----
@@ -489,11 +482,14 @@ private:
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
-    CViewMenus m_Menus {*this, m_Commands, *this, m_FileCaps, m_pJoinWindows, m_NoParts, CViewMenus::Links {
+    // The file in the workspace: before the parts that read its name and what it offers.
+    CViewOpenedFile m_OpenedFile {*this, *this, m_Menus, m_pBatchWindow, *this,
+                                  [this] { return m_bFullScreen || m_bTimelineExpanded; }};
+    CViewMenus m_Menus {*this, m_Commands, *this, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
         [this](int id) { return GetControl(id); }, [this](int id, bool show) { ShowButtonById(id, show); },
         [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, *this, m_NoParts,
-        CViewKeyRouting::State {m_bFullScreen, m_bCursorHidden, m_strInputFileName, m_FileCaps, m_TimelineHost,
+        CViewKeyRouting::State {m_bFullScreen, m_bCursorHidden, m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(), m_TimelineHost,
                                 m_pLibraryGrid, m_pPreferences, m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
@@ -522,9 +518,6 @@ private:
 
     CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
-    FileCaps m_FileCaps;
-    QString m_strInputFileName;
-    QString m_strOutputFileName;
     MediaLibraryList m_MediaLibraryItems;
     QPointer<CMediaLibraryCtrlThumbnails> m_pLibraryGrid;  // child of control 1359's window
     std::unique_ptr<ISkinSearchCtrlCB> m_pLibrarySearch;
@@ -551,11 +544,8 @@ private:
     CGPSTrackStore m_GPSStore;  // UI thread
     CJobThread m_GpsReads;      // after the store: joined before it goes
     bool m_bFullScreen = false;
-    int64_t m_nCurrentTimelineItem = -1;
-    bool m_bPreviewProject = false;  // a preview project is shown: no editing, no library pane
     bool m_bLayoutReady = false;
     bool m_bLargeInterface = false;
-    bool m_bPlaying = false;
     bool m_bCursorHidden = false;
 
     // Options, tools, layout.
@@ -563,8 +553,8 @@ private:
     const ViewSettings& m_Settings = m_Options.Get();  // for reading: changes go through UpdateSettings
     CPreferencePagesLink m_PagesLink{*this, *this};    // the pages of the preferences window and the options
     CViewOutputNames m_OutputNames {*this, m_pPreferences, m_Options};
-    CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), *this, m_strInputFileName, m_pPreferences, [this] { StoreSettings(); }};
-    CViewCameras m_Cameras {*this, *this, *this, *this, *this, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
+    CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), *this, m_OpenedFile.GetInputFileName(), m_pPreferences, [this] { StoreSettings(); }};
+    CViewCameras m_Cameras {*this, *this, *this, *this, m_OpenedFile, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;

@@ -149,7 +149,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
         const QRect area = video->geometry();
         if (!video->isVisible() && video->parentWidget() == this) {
             p.fillRect(area, kBand);
-            const bool audio = !m_strInputFileName.isEmpty() && m_FileCaps.hasAudio && !m_FileCaps.hasVideo;
+            const bool audio = !GetInputFileName().isEmpty() && m_OpenedFile.GetFileCaps().hasAudio && !m_OpenedFile.GetFileCaps().hasVideo;
             // The audio picture tells what is loaded; the logo is only decoration the user can turn off.
             if (audio || m_Settings.ShowLogoOnVideoWindowBackGround) {
                 const QImage picture = Bitmap(audio ? IDB_AUDIO_PICTURE : IDB_NO_FILE_PICTURE);

@@ -7,7 +7,7 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .access = *this,
                            .settings = *this,
                            .navigation = m_NavigationHost,
-                           .openedFile = *this,
+                           .openedFile = m_OpenedFile,
                            .timeline = m_TimelineHost,
                            .accuracy = m_FrameAccuracy,
                            .saving = *this,

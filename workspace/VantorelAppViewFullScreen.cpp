@@ -27,7 +27,7 @@ const int kStripControls[] = {IDC_POSITION_FIELD, IDC_DURATION_LABEL, IDC_MUTE_B
 
 void CVantorelAppView::EnterFullScreen()
 {
-    if (m_bFullScreen || m_strInputFileName.isEmpty())
+    if (m_bFullScreen || GetInputFileName().isEmpty())
         return;
     QWidget* top = window();
     m_Panes.wasMaximized = top->isMaximized();
@@ -67,12 +67,12 @@ void CVantorelAppView::EnterFullScreen()
     std::vector<QWidget*> strip;
     for (int id : kStripControls)
         strip.push_back(GetControl(id));
-    strip.push_back(GetControl(m_bPlaying ? IDC_PAUSE_BUTTON : IDC_PLAY_BUTTON));
+    strip.push_back(GetControl(IDC_PLAY_BUTTON));
     strip.push_back(m_ControlSet.Volume().get());
     strip.push_back(m_ControlSet.Step().get());
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
-    m_Menus.EnableEditControls(!m_bPreviewProject);
+    m_Menus.EnableEditControls(!m_OpenedFile.IsPreviewProject());
     ShowSliderInfoWindow(false);
     m_Cameras.ShowExtraCamWindow(false);
 
@@ -126,7 +126,7 @@ void CVantorelAppView::LeaveFullScreen()
         if (child)
             child->setVisible(visible);
     m_SavedVisibility.clear();
-    m_Menus.EnableEditControls(m_bTimelineExpanded && !m_bPreviewProject);
+    m_Menus.EnableEditControls(m_bTimelineExpanded && !m_OpenedFile.IsPreviewProject());
     RecalcLayout();
     // The video came back on top of its siblings; what stands over it goes over it again.
     for (int id : {IDC_VIDEO_ZOOM_HINT, IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB, IDC_ENTER_FULLSCREEN_BUTTON})

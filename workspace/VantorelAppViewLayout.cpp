@@ -87,7 +87,7 @@ void CVantorelAppView::SetTimelineExpanded(bool expanded)
     if (m_bTimelineExpanded == expanded)
         return;
     m_bTimelineExpanded = expanded;
-    m_Menus.EnableEditControls(expanded && !m_bPreviewProject);
+    m_Menus.EnableEditControls(expanded && !m_OpenedFile.IsPreviewProject());
     // The zoom goes with the timeline it zooms.
     ShowButtonById(IDC_ZOOM_BUTTON, expanded);
     if (m_ControlSet.Step())
@@ -149,7 +149,7 @@ void CVantorelAppView::RecalcLayout()
     }
     LayoutEditingRow(h);
     // The drop zone invites files while the timeline is empty.
-    ShowSliderInfoWindow(m_strInputFileName.isEmpty());
+    ShowSliderInfoWindow(GetInputFileName().isEmpty());
     UpdateFullScreenButtons();
     m_Cameras.PlaceExtraCameraWindow();
     update();
@@ -198,7 +198,7 @@ int CVantorelAppView::LayoutInputColumn()
 int CVantorelAppView::LayoutLibraryPane(int T, int L, int w, int column, int mapWidth)
 {
     // The stored width is unscaled.
-    if (m_bPreviewProject) {
+    if (m_OpenedFile.IsPreviewProject()) {
         // The pane, its header's controls and its bar (the splitter) go while it is shown.
         m_Panes.library = QRect();
         for (int id : {IDC_MEDIA_LIBRARY, IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON, IDC_LIBRARY_EXTENDED_VIEW,
@@ -606,7 +606,7 @@ void CVantorelAppView::OnLButtonDblClk(UINT flags, QPoint point)
     if (m_Panes.library.contains(point))
         return;
     CWnd* video = GetControl(IDC_VIDEO_WINDOW);
-    if (!m_strInputFileName.isEmpty() && m_FileCaps.hasVideo && !m_bLargeInterface && video && video->isVisible()
+    if (!GetInputFileName().isEmpty() && m_OpenedFile.GetFileCaps().hasVideo && !m_bLargeInterface && video && video->isVisible()
         && video->geometry().contains(point)) {
         EnterFullScreen();
         return;
@@ -678,6 +678,20 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
     c.saveCommands = {wnd(IDC_OUTPUT_BUTTON), wnd(IDC_SCREENSHOT_BUTTON), wnd(IDC_BROWSE_SCREENSHOTS_BUTTON)};
     c.tabs = {qobject_cast<CSkinProjectTab*>(GetControl(IDC_PROJECT_TABS)), wnd(IDC_COLLAPSE_TIMELINE_BUTTON),
               wnd(IDC_VIDEO_WINDOW)};
+
+    OpenedFileControls& file = c.openedFile;
+    file.inputName = label(IDC_INPUT_FILE_NAME);
+    file.outputName = label(IDC_OUTPUT_FILE_NAME);
+    file.audioSilence = wnd(IDC_AUDIO_SILENCE_BUTTON);
+    file.zoom = wnd(IDC_ZOOM_BUTTON);
+    file.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
+    file.thumbnails = {wnd(IDC_THUMBNAILS_ON_BUTTON), wnd(IDC_THUMBNAILS_OFF_BUTTON)};
+    file.audioCurve = {wnd(IDC_AUDIO_CURVE_ON_BUTTON), wnd(IDC_AUDIO_CURVE_OFF_BUTTON)};
+    for (int id : {IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_KEEP_FRAGMENT_BUTTON,
+                   IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
+                   IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
+                   IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
+        file.editing.push_back(wnd(id));
     return c;
 }
 

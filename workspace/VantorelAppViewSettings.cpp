@@ -62,7 +62,7 @@ void CVantorelAppView::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
 
     SetCheck(m_Menus.GetSubMenu(kToolsMenu), ID_ENABLE_LOGS, g_Logger.m_bEnabled);
     // The time format the next video opens in; an open file keeps the one it shows.
-    if (m_strInputFileName.isEmpty()) {
+    if (GetInputFileName().isEmpty()) {
         SetCheck(m_Menus.GetSubMenu(kViewMenu), ID_TIME_AND_FRAMES, o.SavedTimeMode == 1);
         SetCheck(m_Menus.GetSubMenu(kViewMenu), ID_TIME_MODE, o.SavedTimeMode == 0);
     }

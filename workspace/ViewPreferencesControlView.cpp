@@ -104,7 +104,7 @@ void CVantorelAppView::ApplyAviDemuxerToProfile()
 void CVantorelAppView::OnAviDemuxerChanged()
 {
     ApplyAviDemuxerToProfile();
-    if (!m_strInputFileName.isEmpty())
+    if (!GetInputFileName().isEmpty())
         emit previewRebuildRequested(true);
 }
 

@@ -104,7 +104,7 @@ void CVantorelAppView::EndPreviewGPS()
     if (!std::exchange(m_bGpsPreview, false))
         return;
     // The edited source's track, if a file is still being edited.
-    LoadGPSSource(m_strInputFileName.isEmpty() ? QString() : m_strGpsEditedSource);
+    LoadGPSSource(GetInputFileName().isEmpty() ? QString() : m_strGpsEditedSource);
 }
 
 void CVantorelAppView::LoadGPSSource(const QString& source)

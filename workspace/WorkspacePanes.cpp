@@ -207,7 +207,7 @@ void CVantorelAppView::ShowLibraryPane(bool restoreWidth)
 
 QRect CVantorelAppView::GetLibraryPaneRect() const
 {
-    if (m_bPreviewProject)
+    if (m_OpenedFile.IsPreviewProject())
         return QRect();
     CWnd* bar = GetControl(IsLibraryShown() ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON);
     const int left = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
@@ -229,7 +229,7 @@ BOOL CVantorelAppView::IsMapVisible() const
 {
     // The map is for a track of the edited file or of a library preview; without one the video
     // keeps the room.
-    return m_Settings.MapEnabled && m_bGpsTrackData && (!m_strInputFileName.isEmpty() || m_bGpsPreview) ? TRUE : FALSE;
+    return m_Settings.MapEnabled && m_bGpsTrackData && (!GetInputFileName().isEmpty() || m_bGpsPreview) ? TRUE : FALSE;
 }
 
 void CVantorelAppView::SetGpsTrackData(bool present)
@@ -332,16 +332,6 @@ bool CVantorelAppView::IsOnMapSplitter(QPoint point) const
 bool CVantorelAppView::IsOnSensorsSplitter(QPoint point) const
 {
     return !m_bFullScreen && !m_Panes.sensorsSplitter.isEmpty() && m_Panes.sensorsSplitter.adjusted(-3, 0, 3, 0).contains(point);
-}
-
-void CVantorelAppView::ShowPreviewProject(bool shown)
-{
-    if (m_bPreviewProject == shown)
-        return;
-    m_bPreviewProject = shown;
-    m_Menus.EnableEditControls(!shown && (m_bFullScreen || m_bTimelineExpanded));
-    RecalcLayout();
-    update();
 }
 
 bool CVantorelAppView::IsOnLibraryRightEdge(QPoint point) const

@@ -179,10 +179,10 @@ protected:
     // A camera clip with its GPS track, so the map pane has something to stand for.
     void OpenFile()
     {
-        view->SetInputFileName(QStringLiteral("/media/clip.mp4"));
+        view->OpenedFile().SetInputFileName(QStringLiteral("/media/clip.mp4"));
         view->SetGpsTrackData(true);
-        view->EnableEditingMenus();
-        view->EnableTimelineControls(true);
+        view->OpenedFile().EnableEditingMenus();
+        view->OpenedFile().EnableTimelineControls(true);
     }
 
     void TearDown() override

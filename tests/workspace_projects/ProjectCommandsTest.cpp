@@ -226,7 +226,7 @@ TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);
     Slider().ZoomStep(TRUE);
-    View().SetOutputFileName(out.filePath(QStringLiteral("kept.mp4")));
+    View().OpenedFile().SetOutputFileName(out.filePath(QStringLiteral("kept.mp4")));
     EXPECT_TRUE(Projects_().IsModified());
     const std::vector<int64_t> markers = MarkerTimes(Slider());
     ASSERT_EQ(markers.size(), 4u);
@@ -762,7 +762,7 @@ TEST_F(Projects, EditorItemIsSavedAsAListOfOneWithoutABatch)
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     StepAndMark(25, Qt::Key_N);
-    View().SetOutputFileName(out.filePath(QStringLiteral("cut.mp4")));
+    View().OpenedFile().SetOutputFileName(out.filePath(QStringLiteral("cut.mp4")));
     const QString list = out.filePath(QStringLiteral("one.xtl"));
     saveAnswers = {list};
     requests.clear();
