@@ -40,11 +40,10 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, *this);
-    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, *this, m_OutputNames);
+    m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, m_Options);
+    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_OutputNames);
     m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
-    m_pSlicingHost = std::make_unique<CViewSlicingHost>(*this, *m_pBatchWindow, *this, *m_pTray);
-    m_pPreferences = std::make_unique<CPreferencesDialog>(this);
+    m_pSlicingHost = std::make_unique<CViewSlicingHost>(*this, *m_pBatchWindow, m_Options, *m_pTray);
     m_pTools = std::make_unique<CViewTools>(*this);
     m_fnExitProcess = [](int code) { QCoreApplication::exit(code); };
     m_fnShellPrepareToClose = [this] { return CShellView::PrepareToClose(); };
@@ -114,15 +113,7 @@ void CVantorelAppView::OnInitialUpdate()
     m_Menus.InitSliderContextMenu();
     m_ControlSet.Translate();
     m_ControlSet.LayoutInfoLabels(Scale());
-    m_pPreferences->CreateModeless();
-    m_pPreferences->AddMenu(m_Menus.GetFrameMenu());
-    m_pPreferences->AddMenu(m_Menus.SliderMenu().get());
-    m_pPreferences->AddMenu(m_Menus.GetCutOutMenu());
-    m_pPreferences->LoadConfig(QStringLiteral("config.xml"));
-    ConnectControlViewPlaybackPages();
-    ConnectMediaPages();
-    m_pPreferences->m_strFileName = QStringLiteral("config.xml");
-    ConnectPreferencesWindow();
+    m_Options.CreatePreferencesWindow();
 
     m_OpenedFile.SetNoFileMenuState();
     m_Menus.ShowChosenButtons();
@@ -133,10 +124,10 @@ void CVantorelAppView::OnInitialUpdate()
     // Nothing plays yet: Play shows, Pause waits for a playing file.
     ShowButtonById(IDC_PLAY_BUTTON, true);
     ShowButtonById(IDC_PAUSE_BUTTON, false);
-    if (XmlSettingsStore* store = GetSettingsStore())
-        LoadSettings(*store, false);
+    if (XmlSettingsStore* store = m_Options.GetSettingsStore())
+        m_Options.LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
-    m_TimelineHost.ShowMarkerMode(m_Settings.SwitchMarkersType == 1 ? 1 : 0);
+    m_TimelineHost.ShowMarkerMode(m_Options.Get().SwitchMarkersType == 1 ? 1 : 0);
     m_Menus.CheckPanelMenuItems();
     CheckMapsMenu();
     CheckForUpdates();
@@ -222,7 +213,7 @@ void CVantorelAppView::ApplyLanguage()
         media->SetText(Lang("spl_medialibrary", "MEDIA"));
     m_pJoinWindows->ApplyLanguage();
     m_pBatchWindow->ApplyLanguage();
-    m_pPreferences->UpdateTexts();
+    m_Options.GetPreferences()->UpdateTexts();
     if (m_pParts)
         m_pParts->OnLanguageChanged();
 }

@@ -35,7 +35,6 @@
 #include "LibraryTimelineHost.h"
 #include "ProjectsHost.h"
 #include "SavingHost.h"
-#include "SettingsHost.h"
 #include "ViewSlicingHost.h"
 #include "TelemetryHost.h"
 #include "TabsHost.h"
@@ -46,9 +45,7 @@
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
 #include "FrameTimes.h"
-#include "PreferencePagesLink.h"
-#include "ViewSettings.h"
-#include "WorkspaceSettings.h"
+#include "ViewOptions.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
 #include "core/JobThread.h"
@@ -113,8 +110,6 @@ constexpr int kCloseWaitMs = 5000;
 
 class CVantorelAppView : public CShellView,
                          public IViewAccess,
-                         public ISettingsHost,
-                         public IPreferencePagesHost,
                          public IProjectsHost,
                          public IMapBrowserCB,
                          public IEditingHost,
@@ -160,7 +155,6 @@ public:
     WorkspaceHosts Hosts();
     // Every command runs through this table; the workspace's concerns bind their handlers here.
     CCommandTable& Commands() override { return m_Commands; }
-    CPreferencesDialog* GetPreferences() const { return m_pPreferences.get(); }
     // The batch and join managers' windows, made with the view's window (BatchManagerWindow.h,
     // JoinManagerWindows.h); the host functions below are theirs.
     CBatchManagerWindow& BatchManagerWindow() const { return *m_pBatchWindow; }
@@ -176,42 +170,12 @@ public:
     BOOL IsJoinManagerVisible() const override;
     void ClearJoinOutputPath() override;
 
-    // ---- Preference pages: the window and its commands ----
-    // Ties the preferences window to the view: Tools > Preferences, and the view's settings in
-    // exported and imported preference files.
-    void ConnectPreferencesWindow();
-    // Shows the preferences window; a nonzero templateId makes that page current first.
-    void ShowPreferences(UINT templateId = 0);
-
-    // ---- Preference pages: control, view and playback ----
-    // Sets the exchange of the control, view and playback pages that the window has created.
-    void ConnectControlViewPlaybackPages();
-    // One of those pages (a page of another kind is left alone).
-    void ConnectControlViewPlaybackPage(class CPreferencesPage& page);
-    // Puts the AVI demultiplexer choice into the filter profile; tells the engine when it changed.
-    void ApplyAviDemuxerToProfile();
-    // IPreferencePagesHost: what the view does when a page changed its options.
-    bool HasOpenSource() const override { return !GetInputFileName().isEmpty(); }
-    bool IsMp4Source() const override { return m_OpenedFile.GetFileCaps().fileType == 12; }
-    void RequestPreviewRebuild(bool fields) override { emit previewRebuildRequested(fields); }
-    void OnAutoBackupSwitched(bool on) override;
-    void OnAviDemuxerChanged() override;
-    void OnFrameAlignmentChanged() override;
-    void OnLibrarySyncSwitchedOn() override;
-    void ApplyViewOptions(const ViewSettings& before, bool showLibrary) override;
-
-    // ---- Preference pages: smart mode, waveform, GIF, slicing and subtitles ----
-    // Hooks the smart-mode, waveform, GIF, slicing and subtitles pages (those created) to the
-    // view's options, and the waveform page's values to the timeline.
-    void ConnectMediaPages();
-    // One of those pages: its exchange and its actions reach the view from now on.
-    void ConnectMediaPage(CPreferencesPage& page);
+    // ---- The options and the preferences window (CViewOptions) ----
+    CViewOptions& Options() { return m_Options; }
     // The frame-accuracy decision's part: the Control menu's item and the smart-mode page.
     CViewFrameAccuracy& FrameAccuracy() { return m_FrameAccuracy; }
     // The overlay style the options give, as the preview applies it.
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const override;
-    // The waveform page's stored values reach the timeline's waveform worker.
-    void ApplyWaveformOptions();
 
     // ---- Output names and the save dialog's options ----
     CViewOutputNames& OutputNames() { return m_OutputNames; }
@@ -267,17 +231,10 @@ public:
     void InitPreviewGPS(const QString& previewProject) override;
     void EndPreviewGPS() override;
 
-    // ---- Settings ----
+    // ---- Settings: the options' own, for the host interfaces and the shell that ask the view ----
     const ViewSettings& GetSettings() const override { return m_Options.Get(); }
-    // Every change of an option goes through here, the view's own too.
-    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.Update(change); }
-    // Reads the options from store and applies them; keepPlacement leaves the main window
-    // where it is (an import of preferences).
-    void LoadSettings(XmlSettingsStore& store, bool keepPlacement) override;
-    void StoreSettings(XmlSettingsStore& store) override;
-    // Where the options are read at the initial update and written at close; null for none.
-    void SetSettingsStore(XmlSettingsStore* store) { m_Options.SetStore(store); }
-    XmlSettingsStore* GetSettingsStore() const override { return m_Options.GetStore(); }
+    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.UpdateSettings(change); }
+    void StoreSettings(XmlSettingsStore& store) override { m_Options.StoreSettings(store); }
 
     // ---- Tools ----
     CViewTools& GetTools() override { return *m_pTools; }
@@ -298,7 +255,7 @@ public:
     // Panes of the upper area, their bars and splitters (WorkspacePanes.cpp).
     void HideLibraryPane(bool saveWidth);
     void ShowLibraryPane(bool restoreWidth);
-    bool IsLibraryShown() const { return m_Settings.ShowMediaLibrary != 0; }
+    bool IsLibraryShown() const { return m_Options.Get().ShowMediaLibrary != 0; }
     int GetMinLayoutHeight() const;
     int GetMinLayoutWidth() const;
     BOOL IsMapVisible() const override;
@@ -326,11 +283,11 @@ public:
     QMetaObject::Connection OnPreviewRebuildRequested(QObject* receiver, std::function<void()> slot) override;
     QMetaObject::Connection OnSubtitleStyleChanged(QObject* receiver,
                                                    std::function<void(const SubtitleOverlayStyle&)> slot) override;
-    // The options to the view's own store; nothing without one.
-    void StoreSettings() override;
+    // The options to their own store; nothing without one.
+    void StoreSettings() override { m_Options.StoreSettings(); }
     MediaLibraryList& GetLibraryItems() override { return m_MediaLibraryItems; }
     // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const override;
+    QString GetFilterProfile() const override { return m_Options.GetFilterProfile(); }
 
     // ---- ITelemetryHost ----
     // GPS side logs of the opened source (a file, or the files of a "timelines" project): read
@@ -410,15 +367,14 @@ public:
     bool AskSaveProject() override;
     bool AskSaveBatchList() override;
     bool AskSaveJoinList() override;
-    BOOL IsAutoBackupEnabled() const override { return m_Settings.AutoBackupProjects1 ? TRUE : FALSE; }
+    BOOL IsAutoBackupEnabled() const override { return m_Options.Get().AutoBackupProjects1 ? TRUE : FALSE; }
     void StartAutosaveTimer() override { UpdateAutosaveTimer(); }
     // Timer 5 runs while backups are on and one is still to be written, and only then.
     void UpdateAutosaveTimer() override;
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
-    // At start, while "ShowTutorial1" is on: the four tutorial pages over the view's own options.
-    void ShowTutorialWizard() override;
+    void ShowTutorialWizard() override { m_Options.ShowTutorialWizard(); }
     // The notification-area icon (WorkspaceTray.h); made by the initial update when the desktop
     // has a tray.
     CWorkspaceTray& Tray() const { return *m_pTray; }
@@ -433,14 +389,6 @@ public:
     // Shows and hides the main window when going to and from the tray.
     void SetShowMainWindow(std::function<void(bool)> fn) { m_TrayHost.SetShowMainWindow(std::move(fn)); }
 
-signals:
-    // The filter profile changed: the engine takes it.
-    void filterProfileChanged(const QString& profile);
-    // The preview is to be rebuilt at its position and play state (reloadSource: the source
-    // filter too).
-    void previewRebuildRequested(bool reloadSource);
-    // The options give the preview's subtitle overlay this style.
-    void subtitleStyleChanged(const SubtitleOverlayStyle& style);
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -457,8 +405,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    // What the options give the preview's overlay now.
-    void ApplySubtitleStyle() override;
     // The commands the view runs itself, bound at its construction.
     void BindOwnCommands();
     // The timeline's, full screen's and the panes' commands.
@@ -476,21 +422,45 @@ private:
     std::function<void(int)> m_fnExitProcess;
     int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
     bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
-    // The time display mode kept while frame alignment is off; 3: none kept.
-    int m_nSavedSecondTimeMode = 3;
-    QString m_strFilterProfile;  // empty until the AVI choice is first put in
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
     // The file in the workspace: before the parts that read its name and what it offers.
     CViewOpenedFile m_OpenedFile {*this, *this, m_Menus, m_pBatchWindow, *this,
                                   [this] { return m_bFullScreen || m_bTimelineExpanded; }};
-    CViewMenus m_Menus {*this, m_Commands, *this, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
+    // The options, their store and the preferences window; before the parts below that read them.
+    CViewOptions m_Options {*this, *this, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
+        *this, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_OpenedFile.GetFileCaps(), m_bFullScreen, m_bLargeInterface},
+        CViewOptions::Links {[this](bool large) {
+                                 if (large != m_bLargeInterface) {
+                                     m_bLargeInterface = large;
+                                     if (m_bLayoutReady)
+                                         SwitchResourcesByMode();
+                                 }
+                             },
+                             [this](const ViewSettings& before, bool showLibrary) {
+                                 if (m_Cameras.IsCameraMode())
+                                     m_Cameras.ShowExtraCamWindow(true);
+                                 if (showLibrary != (before.ShowMediaLibrary != 0))
+                                     showLibrary ? ShowLibraryPane(true) : HideLibraryPane(true);
+                                 SetLibraryView(m_Options.Get().DisplayExtendedPlaylist1 != 0);
+                                 if (m_Options.Get().MapEnabled && !before.MapEnabled)
+                                     FitFrameToMap();
+                                 UpdateSensorsButtons();
+                                 UpdateSensorsWindow();
+                                 UpdateMapPaneVisibility();
+                             },
+                             [this](bool on) {
+                                 if (on)
+                                     m_pParts->AutoBackup();
+                                 UpdateAutosaveTimer();
+                             }}};
+    CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
         [this](int id) { return GetControl(id); }, [this](int id, bool show) { ShowButtonById(id, show); },
         [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
-    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, *this, m_NoParts,
+    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,
         CViewKeyRouting::State {m_bFullScreen, m_bCursorHidden, m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(), m_TimelineHost,
-                                m_pLibraryGrid, m_pPreferences, m_pTray, m_pJoinWindows},
+                                m_pLibraryGrid, m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
                                 [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
@@ -514,7 +484,6 @@ private:
     CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_ControlSet.Volume(), m_ControlSet.Step(),
                                           [this](int64_t time) { NotifyMapPosition(time); }};
     int m_nPanelBottom = 0;
-    std::unique_ptr<CPreferencesDialog> m_pPreferences;
 
     CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
@@ -548,13 +517,11 @@ private:
     bool m_bLargeInterface = false;
     bool m_bCursorHidden = false;
 
-    // Options, tools, layout.
-    CWorkspaceSettings m_Options{&g_SettingsStore};   // the options and the store they are kept in
-    const ViewSettings& m_Settings = m_Options.Get();  // for reading: changes go through UpdateSettings
-    CPreferencePagesLink m_PagesLink{*this, *this};    // the pages of the preferences window and the options
-    CViewOutputNames m_OutputNames {*this, m_pPreferences, m_Options};
-    CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), *this, m_OpenedFile.GetInputFileName(), m_pPreferences, [this] { StoreSettings(); }};
-    CViewCameras m_Cameras {*this, *this, *this, *this, m_OpenedFile, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
+    // Tools, layout.
+    CViewOutputNames m_OutputNames {*this, m_Options.PreferencesWindow(), m_Options.Values()};
+    CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
+                                        m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
+    CViewCameras m_Cameras {*this, *this, m_Options, *this, m_OpenedFile, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;

@@ -7,7 +7,6 @@
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
 #include "core/XMLLangTable.h"
-#include "prefs/CommonPreferencesDialog.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ void CVantorelAppView::OnTimer(UINT_PTR id)
 
 void CVantorelAppView::UpdateAutosaveTimer()
 {
-    const bool wanted = m_Settings.AutoBackupProjects1 && m_pParts->IsBackupDue();
+    const bool wanted = m_Options.Get().AutoBackupProjects1 && m_pParts->IsBackupDue();
     if (wanted && !HasTimer(TIMER_BACKUP))
         SetTimer(TIMER_BACKUP, kAutosaveIntervalMs);
     else if (!wanted && HasTimer(TIMER_BACKUP))
@@ -66,7 +65,7 @@ void CVantorelAppView::OnExitProgram()
 // the program open.
 bool CVantorelAppView::AskSaveProject()
 {
-    if (!m_Settings.AutoBackupProjects1)
+    if (!m_Options.Get().AutoBackupProjects1)
         return true;  // the option governs the question too: nothing asked, nothing dropped
     if (m_pParts->IsProjectModified()) {
         const QStringList names = m_pParts->ChangedProjectNames();
@@ -146,9 +145,7 @@ void CVantorelAppView::CloseAfterLibrary(std::function<void()> close)
 
 void CVantorelAppView::FinishClose()
 {
-    StoreSettings();
-    if (!m_pPreferences->m_strFileName.isEmpty())
-        m_pPreferences->SaveConfig(m_pPreferences->m_strFileName);
+    m_Options.StoreForClose();
     m_fnShellPrepareToClose();
     // A join still going ends here (bounded); its window goes with the program.
     m_pJoinWindows->StopForClose();

@@ -111,7 +111,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
 
     // Under the upper area, above the timeline bar.
     p.fillRect(QRect(0, m_nPanelBottom, width(), 1), separator);
-    if (m_Settings.ShowInputOutputPanel1) {
+    if (m_Options.Get().ShowInputOutputPanel1) {
         if (CWnd* output = GetControl(IDC_OUTPUT_BUTTON))
             p.fillRect(QRect(0, output->y() - 3, 153, 1), separator);
     }
@@ -151,7 +151,7 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
             p.fillRect(area, kBand);
             const bool audio = !GetInputFileName().isEmpty() && m_OpenedFile.GetFileCaps().hasAudio && !m_OpenedFile.GetFileCaps().hasVideo;
             // The audio picture tells what is loaded; the logo is only decoration the user can turn off.
-            if (audio || m_Settings.ShowLogoOnVideoWindowBackGround) {
+            if (audio || m_Options.Get().ShowLogoOnVideoWindowBackGround) {
                 const QImage picture = Bitmap(audio ? IDB_AUDIO_PICTURE : IDB_NO_FILE_PICTURE);
                 p.save();
                 p.setClipRect(area);
@@ -163,8 +163,8 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
         p.fillRect(QRect(area.left(), area.top() - 6, area.width(), 6), kBand);
     }
 
-    if (m_Settings.ShowInputOutputPanel1) {
-        const QString language = m_Settings.LNG.toUpper();
+    if (m_Options.Get().ShowInputOutputPanel1) {
+        const QString language = m_Options.Get().LNG.toUpper();
         QFont font;
         int h = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->height() : 0;
         if (language.contains(QLatin1String("RUSSIAN"))) {

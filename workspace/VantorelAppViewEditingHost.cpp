@@ -1,11 +1,12 @@
 // The view as the editing road sees it: its parts by concern and its notices.
 #include "VantorelAppView.h"
+#include "platform/dshow/PlayerClassIds.h"
 
 WorkspaceHosts CVantorelAppView::Hosts()
 {
     return WorkspaceHosts {.editing = *this,
                            .access = *this,
-                           .settings = *this,
+                           .settings = m_Options,
                            .navigation = m_NavigationHost,
                            .openedFile = m_OpenedFile,
                            .timeline = m_TimelineHost,
@@ -24,16 +25,21 @@ WorkspaceHosts CVantorelAppView::Hosts()
 QMetaObject::Connection CVantorelAppView::OnFilterProfileChanged(QObject* receiver,
                                                                  std::function<void(const QString&)> slot)
 {
-    return connect(this, &CVantorelAppView::filterProfileChanged, receiver, std::move(slot));
+    return connect(&m_Options, &CViewOptions::filterProfileChanged, receiver, std::move(slot));
 }
 
 QMetaObject::Connection CVantorelAppView::OnPreviewRebuildRequested(QObject* receiver, std::function<void()> slot)
 {
-    return connect(this, &CVantorelAppView::previewRebuildRequested, receiver, std::move(slot));
+    return connect(&m_Options, &CViewOptions::previewRebuildRequested, receiver, std::move(slot));
 }
 
 QMetaObject::Connection CVantorelAppView::OnSubtitleStyleChanged(QObject* receiver,
                                                                  std::function<void(const SubtitleOverlayStyle&)> slot)
 {
-    return connect(this, &CVantorelAppView::subtitleStyleChanged, receiver, std::move(slot));
+    return connect(&m_Options, &CViewOptions::subtitleStyleChanged, receiver, std::move(slot));
+}
+
+SubtitleOverlayStyle CVantorelAppView::GetSubtitleOverlayStyle() const
+{
+    return m_Options.GetSubtitleOverlayStyle();
 }

@@ -32,7 +32,7 @@ void CVantorelAppView::EnterFullScreen()
     QWidget* top = window();
     m_Panes.wasMaximized = top->isMaximized();
     m_bFullScreen = true;
-    m_nSavedLibraryHeight = m_Settings.MediaLibraryHeight;
+    m_nSavedLibraryHeight = m_Options.Get().MediaLibraryHeight;
     if (!m_pFullscreenWnd)
         m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(this);
     WatchFullScreenMouse(this, m_Panes);
@@ -116,7 +116,7 @@ void CVantorelAppView::LeaveFullScreen()
     top->setMinimumSize(m_Panes.savedTopMinimum);
     top->setGeometry(m_Panes.savedTopGeometry);
     if (auto* frame = qobject_cast<CMainFrame*>(top))
-        frame->ShowMenuBar(m_Settings.ShowMenu != 0 ? TRUE : FALSE);
+        frame->ShowMenuBar(m_Options.Get().ShowMenu != 0 ? TRUE : FALSE);
     if (m_Panes.wasMaximized)
         top->showMaximized();
     else

@@ -24,7 +24,7 @@ int CVantorelAppView::UpperAreaHeight(int lowest, int bar) const
         return std::max(lowest - bar - 1, kMinUpperAreaHeight);
     // The timeline never gets less than the height its rows need.
     const int needed = GetSlider() ? GetSlider()->GetRequiredHeight() : 0;
-    return std::max(std::min(m_Settings.MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
+    return std::max(std::min(m_Options.Get().MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
 }
 
 // The least widths below add up what the layout functions place, so the frame's least size is
@@ -67,7 +67,7 @@ int CVantorelAppView::VideoAreaMinWidth() const
 
 int CVantorelAppView::GetMinLayoutWidth() const
 {
-    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
+    const int column = m_Options.Get().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
     const int upper = column + BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON)) + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
@@ -107,7 +107,7 @@ void CVantorelAppView::RecalcLayout()
 {
     if (!m_bLayoutReady)
         return;
-    if (m_Settings.MediaLibraryHeight < kMinUpperAreaHeight)
+    if (m_Options.Get().MediaLibraryHeight < kMinUpperAreaHeight)
         UpdateSettings([](ViewSettings& o) { o.MediaLibraryHeight = kMinUpperAreaHeight; });
     if (m_bFullScreen) {
         LayoutStrip(0);
@@ -161,7 +161,7 @@ void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
 {
     const int column = LayoutInputColumn();
     const bool mapShown = IsMapVisible();
-    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_Options.Get().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
     const int libraryRight = LayoutLibraryPane(T, L, w, column, mapWidth);
     const int mapLeft = w - mapWidth;
     LayoutMapPane(T, L, mapLeft, mapWidth);
@@ -181,10 +181,10 @@ QSize CVantorelAppView::ControlSize(int id) const
 
 int CVantorelAppView::LayoutInputColumn()
 {
-    const int column = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
+    const int column = m_Options.Get().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
     for (int id : {IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON, IDC_OUTPUT_FILE_NAME, IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1,
                    IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_INFO, IDC_OUTPUT_SIZE})
-        ShowButtonById(id, m_Settings.ShowInputOutputPanel1);
+        ShowButtonById(id, m_Options.Get().ShowInputOutputPanel1);
     // The input's name stands on the panel's file line; its own label has no place here.
     ShowButtonById(IDC_INPUT_NAME_LABEL, false);
     if (GetControl(IDC_INPUT_BUTTON))
@@ -299,8 +299,8 @@ void CVantorelAppView::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
     m_Panes.mapRowFits[1] = tabs > 0 && mt + coords + tabs + 2 < mapWidth;
     PlaceControl(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
     PlaceControl(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
-    const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_Settings.SensorsEnabled;
-    const int sensorsHeight = std::clamp(m_Settings.CurSensorsWindowHeight1, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
+    const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_Options.Get().SensorsEnabled;
+    const int sensorsHeight = std::clamp(m_Options.Get().CurSensorsWindowHeight1, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
     const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
     const int rowHeight = std::max(T, 38 * k);
     PlaceControl(IDC_MAP_BROWSER, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));
@@ -498,7 +498,7 @@ void CVantorelAppView::OnLButtonDown(UINT flags, QPoint point)
         return;
     }
     if (IsOnSensorsSplitter(point)) {
-        start(WorkspacePaneState::Sensors, m_Settings.CurSensorsWindowHeight1);
+        start(WorkspacePaneState::Sensors, m_Options.Get().CurSensorsWindowHeight1);
         return;
     }
     if (IsOnLibraryRightEdge(point)) {
@@ -553,7 +553,7 @@ void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
             }
         } else if (m_Panes.drag == WorkspacePaneState::Sensors) {
             const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());
-            if (heightNow > 0 && heightNow != m_Settings.CurSensorsWindowHeight1) {
+            if (heightNow > 0 && heightNow != m_Options.Get().CurSensorsWindowHeight1) {
                 const int h = std::clamp(heightNow, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
                 UpdateSettings([h](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
             }

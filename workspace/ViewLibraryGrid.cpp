@@ -303,8 +303,8 @@ void CVantorelAppView::ShowLibraryContextMenu()
     const bool any = !selected.empty();
     const bool empty = grid->GetItemCount() == 0;
     const MediaLibraryItem* first = any ? grid->GetLibraryItem(selected.front()) : nullptr;
-    const bool indexable = first && ((first->m_MediaInfo.IsMPEGVideoFile() && m_Settings.IndexMPEG) ||
-                                     (first->m_MediaInfo.IsMPAFile() && m_Settings.IndexMPA));
+    const bool indexable = first && ((first->m_MediaInfo.IsMPEGVideoFile() && m_Options.Get().IndexMPEG) ||
+                                     (first->m_MediaInfo.IsMPAFile() && m_Options.Get().IndexMPA));
     struct Item {
         UINT id;
         const char* key;
@@ -355,7 +355,7 @@ void CVantorelAppView::OnSearchTextChanged(const QString& text)
 
 void CVantorelAppView::UpdateLibraryViewModeButtons()
 {
-    const bool extended = m_Settings.DisplayExtendedPlaylist1 != 0;
+    const bool extended = m_Options.Get().DisplayExtendedPlaylist1 != 0;
     for (int view : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW})
         if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(view)))
             check->SetCheck((view == IDC_LIBRARY_EXTENDED_VIEW) == extended ? BST_CHECKED : BST_UNCHECKED);

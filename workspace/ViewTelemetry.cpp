@@ -158,7 +158,7 @@ void CVantorelAppView::InitMap()
     if (!map)
         return;
     map->SetCallback(this);
-    map->SetTiles(m_Settings.MapTiles != 0, m_Settings.MapTypeIndex);
+    map->SetTiles(m_Options.Get().MapTiles != 0, m_Options.Get().MapTypeIndex);
     map->m_fnTilesChosen = [this](bool tiles, int mapTypeIndex) {
         UpdateSettings([&](ViewSettings& o) {
             o.MapTiles = tiles ? 1 : 0;
@@ -176,7 +176,7 @@ void CVantorelAppView::InitMap()
     const bool directionOff =
         !m_MediaLibraryItems.empty() && m_MediaLibraryItems.front()->m_MediaInfo.IsMarkerDirectionOffVideo();
     if (CSensorsWindow* sensors = GetSensorsPanel())
-        sensors->Speedometer().SetUnit(m_Settings.SpeedDimensions != 0);
+        sensors->Speedometer().SetUnit(m_Options.Get().SpeedDimensions != 0);
     // A preview's position is the last one it reported, not the edited timeline's cursor.
     const int64_t time = m_bGpsPreview ? m_rtMapPosition : GetSlider() ? GetSlider()->GetCursorTime() : 0;
     tagGPSPOSITION start;
@@ -211,7 +211,7 @@ void CVantorelAppView::CheckMapsMenu()
     QMenu* maps = frame ? frame->GetMapsMenu() : nullptr;
     if (!maps)
         return;
-    const bool topographic = m_Settings.MapTypeIndex == 445;
+    const bool topographic = m_Options.Get().MapTypeIndex == 445;
     for (const auto& [id, chosen] : {std::pair{ID_MAP_GOOGLE, !topographic}, std::pair{ID_MAP_YANDEX, topographic}})
         if (QAction* item = FindMenuCommand(maps, id)) {
             item->setCheckable(true);

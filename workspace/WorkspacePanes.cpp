@@ -86,7 +86,7 @@ void CVantorelAppView::CreatePaneWindows()
         auto sensors = std::make_unique<CSensorsWindow>();
         sensors->Create(this, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
         sensors->SetMouseTarget(this, [this](QPoint point) { return IsOnMapSplitter(point); });
-        sensors->Speedometer().SetUnit(m_Settings.SpeedDimensions != 0);
+        sensors->Speedometer().SetUnit(m_Options.Get().SpeedDimensions != 0);
         sensors->Speedometer().m_fnUnitChanged = [this](bool mph) { UpdateSettings([mph](ViewSettings& o) { o.SpeedDimensions = mph ? 1 : 0; }); };
         m_Panes.sensors = std::move(sensors);
     }
@@ -103,7 +103,7 @@ void CVantorelAppView::CreatePaneWindows()
             thin->SetBitmaps(WorkspaceButtonBitmap(id, m_bLargeInterface), FALSE);
     for (int id : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW})
         if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(id)))
-            check->SetCheck((id == IDC_LIBRARY_EXTENDED_VIEW) == (m_Settings.DisplayExtendedPlaylist1 != 0) ? BST_CHECKED : BST_UNCHECKED);
+            check->SetCheck((id == IDC_LIBRARY_EXTENDED_VIEW) == (m_Options.Get().DisplayExtendedPlaylist1 != 0) ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CVantorelAppView::BindPaneCommands()
@@ -158,7 +158,7 @@ void CVantorelAppView::SetLibraryView(bool extended)
 
 void CVantorelAppView::CollapseMapPane()
 {
-    m_Panes.savedMapWidth = m_Settings.MapExtentionBarWidth1;
+    m_Panes.savedMapWidth = m_Options.Get().MapExtentionBarWidth1;
     m_Panes.mapExpanded = false;
     RecalcLayout();
 }
@@ -210,7 +210,7 @@ QRect CVantorelAppView::GetLibraryPaneRect() const
     if (m_OpenedFile.IsPreviewProject())
         return QRect();
     CWnd* bar = GetControl(IsLibraryShown() ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON);
-    const int left = m_Settings.ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
+    const int left = m_Options.Get().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     return bar ? QRect(QPoint(left, 0), QPoint(bar->geometry().right(), m_nPanelBottom - 1)) : QRect();
 }
 
@@ -229,7 +229,7 @@ BOOL CVantorelAppView::IsMapVisible() const
 {
     // The map is for a track of the edited file or of a library preview; without one the video
     // keeps the room.
-    return m_Settings.MapEnabled && m_bGpsTrackData && (!GetInputFileName().isEmpty() || m_bGpsPreview) ? TRUE : FALSE;
+    return m_Options.Get().MapEnabled && m_bGpsTrackData && (!GetInputFileName().isEmpty() || m_bGpsPreview) ? TRUE : FALSE;
 }
 
 void CVantorelAppView::SetGpsTrackData(bool present)
@@ -278,7 +278,7 @@ bool CVantorelAppView::FitFrameToMap()
 
 int CVantorelAppView::GetMapPanelWidth() const
 {
-    return m_Panes.mapExpanded ? m_Settings.MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    return m_Panes.mapExpanded ? m_Options.Get().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
 }
 
 void CVantorelAppView::UpdateMapPaneVisibility()
@@ -296,16 +296,16 @@ void CVantorelAppView::UpdateMapPaneVisibility()
 
 void CVantorelAppView::UpdateSensorsButtons()
 {
-    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled;
-    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
+    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Options.Get().SensorsEnabled;
+    const bool open = m_Options.Get().CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     ShowButtonById(IDC_COLLAPSE_SENSORS_BUTTON, shown && open);
     ShowButtonById(IDC_EXPAND_SENSORS_BUTTON, shown && !open);
 }
 
 void CVantorelAppView::UpdateSensorsWindow()
 {
-    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Settings.SensorsEnabled;
-    const bool open = m_Settings.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
+    const bool shown = IsMapVisible() && m_Panes.mapExpanded && m_Options.Get().SensorsEnabled;
+    const bool open = m_Options.Get().CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     if (!m_Panes.sensors)
         return;
     const bool wasVisible = m_Panes.sensors->isVisible();
@@ -319,7 +319,7 @@ void CVantorelAppView::UpdateTimelineExpanded()
     // Collapsed when the space under the upper area holds no more than the bar.
     const int T = GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 0;
     const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-    const bool expanded = height() - (T + m_Settings.MediaLibraryHeight) > B + 1;
+    const bool expanded = height() - (T + m_Options.Get().MediaLibraryHeight) > B + 1;
     if (expanded != m_bTimelineExpanded)
         SetTimelineExpanded(expanded);
 }

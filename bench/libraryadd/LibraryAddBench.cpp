@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     RegisterThumbNailComponent();
 
     CVantorelAppView view;
-    view.SetSettingsStore(nullptr);
+    view.Options().SetSettingsStore(nullptr);
     view.resize(1280, 720);
     view.Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
     view.OnInitialUpdate();

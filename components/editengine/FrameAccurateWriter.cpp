@@ -66,8 +66,6 @@ bool CAccurateJob::Open(const QString& path)
     ff::Error err;
     if (!m_src.Open(path, &m_cancel, &err, m_rehearsal ? m_rehearsal->Hollow() : nullptr))
         return FailAv(err);
-    if (m_rehearsal && m_rehearsal->Parses())
-        m_src.ic->flags &= ~AVFMT_FLAG_NOPARSE;
     m_untimed = QuirksOf(m_src.ic->iformat).countFrames;
     m_selected.clear();
     m_vIn = -1;
@@ -148,10 +146,8 @@ bool CAccurateJob::CreateOutput()
         return FailAv(err);
     AVDictionary* options = nullptr;
     ApplyEngineFlags(m_job.OutputFlags(), m_src.ic.get(), m_selected, m_out.get(), &options);
-    if (m_rehearsal) {
-        m_rehearsal->Chosen(m_selected);
+    if (m_rehearsal)
         m_out->pb = m_rehearsal->Output();
-    }
     const bool opened = m_out.Open(&options, &err);
     av_dict_free(&options);
     if (!opened || !m_extras.WritePictures(m_out, &err))
@@ -266,11 +262,8 @@ bool CAccurateJob::Put(AVPacket* pkt, int out, bool asInSource)
         last = pkt->dts;
     pkt->stream_index = out;
     pkt->pos = -1;
-    if (m_rehearsal) {
+    if (m_rehearsal)
         m_rehearsal->Written(out, pkt, sourcePos, asInSource && sourcePos >= 0);
-        if (!m_rehearsal->Muxes())
-            return true;
-    }
     ff::Error err;
     return m_out.Write(pkt, &err) || FailAv(err);
 }

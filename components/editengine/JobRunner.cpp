@@ -432,17 +432,13 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
 
 WriteResult CJobRunner::CutOnFrames(const OutputJob& job, const ProgressFn& progress)
 {
-    // MP4 and MOV: the middle's media data is copied while the ends are coded; Matroska and
-    // WebM: the clusters between the coded ends are copied.
-    for (auto cut : {&CutMp4Accurate, &CutMkvAccurate}) {
-        WriteResult copied = cut(job, m_cancel, progress, &m_accurate);
-        if (copied.hr != E_NOTIMPL)
-            return copied;
-        if (!copied.message.isEmpty())
-            qInfo("editengine: %s is cut on its frames through the demultiplexer: %s", qPrintable(job.path), qPrintable(copied.message));
-        m_accurate = AccurateStats {};
-    }
-    WriteResult r;
+    // MP4 and MOV: the middle's media data is copied while the ends are coded.
+    WriteResult r = CutMp4Accurate(job, m_cancel, progress, &m_accurate);
+    if (r.hr != E_NOTIMPL)
+        return r;
+    if (!r.message.isEmpty())
+        qInfo("editengine: %s is cut on its frames through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
+    m_accurate = AccurateStats {};
     r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
     // Several video streams are cut on their frames one at a time and put together.
     if (r.hr == E_NOTIMPL) {

@@ -1,7 +1,6 @@
 #pragma once
-// The Matroska cluster cut's own state, shared by its files: the key-frame cut
-// (MkvClusterCutter.cpp), the frame-accurate one (MkvCutAccurate.cpp) and the elements written
-// around the copied clusters (MkvCutElements.cpp).
+// The Matroska cluster cut's own state, shared by its files: the cut itself
+// (MkvClusterCutter.cpp) and the elements written around the copied clusters (MkvCutElements.cpp).
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -11,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "FrameAccurateWriter.h"
 #include "MkvClusterCutter.h"
 #include "MkvStructure.h"
 #include "platform/ffmpeg/MediaIO.h"
@@ -21,10 +19,6 @@ namespace editengine::mkvcut {
 constexpr int64_t kTolerance = 10000;          // 1 ms: timestamps rounded by their time base
 constexpr int64_t kStatedSlack = 50000000;     // a stated length this far past the data: cut off
 constexpr int64_t kCopyChunk = int64_t(32) << 20;  // bytes the kernel copies between cancel checks
-
-WriteResult NotHere(const QString& why);
-
-class CMkvRehearsal;
 
 // A piece of the output: bytes made here, or a run of the source.
 struct Piece {
@@ -45,12 +39,8 @@ public:
     ~CMkvCut() { JoinOpener(); }
 
     WriteResult Run();
-    // The frame-accurate cut: the frame-accurate writer's run, told of the source's middle it
-    // need not read, decides every packet and codes the ends; the clusters between are copied.
-    WriteResult RunAccurate(AccurateStats* stats, const ProgressFn& coding);
 
 private:
-    bool AsksOnlyACopy();
     bool Refuse(const QString& why)
     {
         m_why = why;
@@ -84,13 +74,6 @@ private:
     };
     bool Lay(std::vector<Piece>& pieces);
     bool LayClusters(std::vector<OutCluster>& clusters);
-    bool LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& pieces);
-    static void Seal(OutCluster& oc, const QByteArray& stamp, int64_t dataSize);
-
-    // The frame-accurate cut's own steps (MkvCutAccurate.cpp).
-    std::vector<ff::ByteRange> Unread() const;
-    bool KeepChosen(const CMkvRehearsal& plan);
-    bool LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& clusters);
     QByteArray InfoElement() const;
     QByteArray TracksElement() const;
     std::optional<QByteArray> ChaptersElement();

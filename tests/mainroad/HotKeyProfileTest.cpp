@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         // The other tests of this program keep the built-in keys.
-        CPreferencesDialog* preferences = View().GetPreferences();
+        CPreferencesDialog* preferences = View().Options().GetPreferences();
         preferences->GetHotKeyPage()->ResetToDefaultProfile();
         preferences->UpdateAllMenus();
         MainWindowTest::TearDown();
@@ -127,7 +127,7 @@ TEST(HotKeyProfileSecondStart, StillPlaysOnF9)
     QStringList boxes;
     mainroad::AnswerBoxesKeepingTexts(boxes);
     ASSERT_TRUE(mainroad::StartProgram(QString::fromLocal8Bit(home)));
-    EXPECT_EQ(mainroad::View().GetPreferences()->GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Mine"));
+    EXPECT_EQ(mainroad::View().Options().GetPreferences()->GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Mine"));
     EXPECT_TRUE(MenuItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)));
     QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
     ASSERT_TRUE(mainroad::ChooseRecentFile(FixturePath(kFixture)));

@@ -192,7 +192,7 @@ protected:
     static Page* OpenPreferencesPage()
     {
         EXPECT_TRUE(ChooseFromMenu(kToolsMenu, ID_PREFERENCES));
-        CPreferencesDialog* window = View().GetPreferences();
+        CPreferencesDialog* window = View().Options().GetPreferences();
         if (!window || !QTest::qWaitFor([window] { return window->isVisible(); }, 5000) ||
             !QTest::qWaitForWindowExposed(window)) {
             ADD_FAILURE() << "Tools > Preferences showed no window";
@@ -223,7 +223,7 @@ protected:
     // The window's Close button: the window hides and writes its file.
     static void ClosePreferences()
     {
-        CPreferencesDialog* window = View().GetPreferences();
+        CPreferencesDialog* window = View().Options().GetPreferences();
         CWnd* close = window ? window->GetDlgItem(IDCANCEL) : nullptr;
         ASSERT_TRUE(close) << "the preferences window has no Close button";
         QTest::mouseClick(close, Qt::LeftButton);

@@ -40,7 +40,7 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    static CPreferencesDialog& Prefs() { return *View().GetPreferences(); }
+    static CPreferencesDialog& Prefs() { return *View().Options().GetPreferences(); }
 
     // Tools > Preferences on the page of the template; the page as it shows.
     template <class Page>

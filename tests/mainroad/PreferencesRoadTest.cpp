@@ -43,7 +43,7 @@ protected:
         SetPopupMenuRunner({});
     }
 
-    static CPreferencesDialog& Prefs() { return *mainroad::View().GetPreferences(); }
+    static CPreferencesDialog& Prefs() { return *mainroad::View().Options().GetPreferences(); }
 
     static bool OpenPreferences()
     {

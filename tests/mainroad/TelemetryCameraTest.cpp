@@ -104,7 +104,7 @@ TEST_F(TelemetryCamera, TheWindowComesBackAtItsPlaceAndSizeOnTheNextStart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return extra->size() == QSize(185 + 70, 155 + 40); }, 10000));
     const QRect place = PlaceOf(*extra);
     Parts()->CloseMediaFile();
-    View().StoreSettings(*View().GetSettingsStore());
+    View().StoreSettings(*View().Options().GetSettingsStore());
     ASSERT_EQ(registry::Flush(), 0);
 
     QProcess child;

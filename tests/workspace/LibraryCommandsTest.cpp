@@ -291,7 +291,7 @@ protected:
         menu = BuildTestMainMenu();
         view.reset(CreateWorkspaceView());
         view->Menus().SetFrameMenu(menu.get());
-        view->SetSettingsStore(nullptr);
+        view->Options().SetSettingsStore(nullptr);
         view->SetExitProcess([](int) {});
         view->SetShowMainWindow([](bool) {});
         view->resize(1280, 720);

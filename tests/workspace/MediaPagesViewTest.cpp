@@ -156,7 +156,7 @@ protected:
             page = std::make_unique<S>();
         page->CreateModeless();
         page->resize(562, 478);
-        view->ConnectMediaPage(*page);
+        view->Options().ConnectMediaPage(*page);
         page->ExchangeWithOwner(true);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));

@@ -591,7 +591,7 @@ protected:
         ViewTest::SetUp();
         OpenFile();
         frames = std::make_unique<CFrameTimes>(*view->GetSlider());
-        nav = std::make_unique<CViewNavigation>(*view, *view, view->Hosts().navigation, *view->GetSlider(), player, *frames);
+        nav = std::make_unique<CViewNavigation>(*view, view->Options(), view->Hosts().navigation, *view->GetSlider(), player, *frames);
         slider = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(slider, nullptr);
     }
@@ -679,7 +679,7 @@ struct PlayTimerHost final : INavigationHost {
 TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 {
     PlayTimerHost host;
-    CViewNavigation transport(*view, *view, host, *view->GetSlider(), player, *frames);
+    CViewNavigation transport(*view, view->Options(), host, *view->GetSlider(), player, *frames);
     transport.SetSource(10 * 10000000LL, 0);
     struct Row {
         const char* what;
@@ -712,7 +712,7 @@ TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 {
     player.audio = true;
-    CWorkspaceTransport transport(*view, *view, view->Hosts().navigation, *view->GetSlider(), player);
+    CWorkspaceTransport transport(*view, view->Options(), view->Hosts().navigation, *view->GetSlider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
     QAction* next = FindMenuCommand(view->Menus().GetSubMenu(3), ID_NEXT_FRAME);
     QAction* back = FindMenuCommand(view->Menus().GetSubMenu(3), ID_PREV_KFRAME);

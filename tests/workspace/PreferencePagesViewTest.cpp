@@ -49,7 +49,7 @@ protected:
             page = std::make_unique<CViewPreferencesDlg>();
         else
             page = std::make_unique<CPlaybackSettingsDialog>();
-        view->ConnectControlViewPlaybackPage(*page);
+        view->Options().ConnectControlViewPlaybackPage(*page);
         page->resize(535, 260);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -278,9 +278,9 @@ TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreview
     std::vector<QString> profiles;
     std::vector<bool> rebuilds;
     QObject listener;  // the connections end with the vectors they fill
-    QObject::connect(view.get(), &CVantorelAppView::filterProfileChanged, &listener,
+    QObject::connect(&view->Options(), &CViewOptions::filterProfileChanged, &listener,
                      [&](const QString& p) { profiles.push_back(p); });
-    QObject::connect(view.get(), &CVantorelAppView::previewRebuildRequested, &listener,
+    QObject::connect(&view->Options(), &CViewOptions::previewRebuildRequested, &listener,
                      [&](bool reload) { rebuilds.push_back(reload); });
     view->OpenedFile().SetInputFileName(QStringLiteral("/media/clip.avi"));
 

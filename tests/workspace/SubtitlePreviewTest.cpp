@@ -233,7 +233,7 @@ TEST_F(SubtitlePreview, ThePagesPlacementFontAndColourReachThePreview)
 
     CSubtitlesPreferencesDlg page;
     page.CreateModeless();
-    view->ConnectMediaPage(page);
+    view->Options().ConnectMediaPage(page);
     page.ExchangeWithOwner(true);
     page.show();
     const auto click = [&](int id) {

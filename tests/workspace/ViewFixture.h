@@ -156,7 +156,7 @@ protected:
         view->SetParts(&parts);
         view->Menus().SetFrameMenu(menu.get());
         view->SetLargeInterface(large);
-        view->SetSettingsStore(store);
+        view->Options().SetSettingsStore(store);
         // Without stored options the views here show the information panel: its Input and
         // Output buttons are among the controls the tests click (a fresh start hides it).
         if (!store)

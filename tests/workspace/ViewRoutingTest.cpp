@@ -171,7 +171,7 @@ TEST_F(ViewTest, AcceleratorsReachTheirCommands)
         {Qt::Key_F1, Qt::NoModifier, ID_HELP_TOPICS},
     };
     // The profile's own keys come first; an empty profile leaves the table to the accelerators.
-    view->GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
+    view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
     for (const Row& r : rows) {
         view->setFocus();
         parts.commands.clear();
@@ -187,7 +187,7 @@ TEST_F(ViewTest, AcceleratorsReachTheirCommands)
 TEST_F(ViewTest, CtrlCInATextFieldCopiesInsteadOfClearingTheMarkers)
 {
     OpenFile();
-    view->GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
+    view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
     auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD));
     QWidget* edit = CWnd::FromHandle(position->GetEditHwnd());
     ASSERT_NE(edit, nullptr);
@@ -296,7 +296,7 @@ TEST_F(ViewTest, DigitsAndArrowsInATimeFieldNeverTriggerHotKeys)
 TEST_F(ViewTest, KeyAIsTakenEvenWhenItsItemIsGrayed)
 {
     OpenFile();
-    view->GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
+    view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
     view->EnableMenuItem(4, ID_ADD_EDIT_AS_BATCH_TASK, false);
     view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_A);
@@ -359,7 +359,7 @@ TEST_F(ViewTest, CtrlCClearsAllMarkersOutsideTextFieldsAndUndoBringsThemBack)
         slider->AddMarker(s * 10000000LL);
     MarkerParts markers(*slider, view->Commands());
     view->SetParts(&markers);
-    view->GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
+    view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
     view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
     Pump();

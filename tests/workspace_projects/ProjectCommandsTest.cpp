@@ -488,7 +488,7 @@ TEST_F(Projects, RecoveryChild)
     StepAndMark(35, Qt::Key_M);
     ASSERT_TRUE(Projects_().GetBackupPath().isEmpty());
     // Ticked on the control page: what is unsaved is backed up then.
-    auto* control = qobject_cast<CControlPreferencesDlg*>(View().GetPreferences()->GetPage(CControlPreferencesDlg::IDD));
+    auto* control = qobject_cast<CControlPreferencesDlg*>(View().Options().GetPreferences()->GetPage(CControlPreferencesDlg::IDD));
     ASSERT_NE(control, nullptr);
     control->ExchangeWithOwner(true);
     control->SetAutoBackupProjectsCheck(1);
@@ -942,7 +942,7 @@ TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
         const QString path = ViewSettingPath(row.group, row.name);
         for (DWORD stored : {1u, 0u}) {
             ASSERT_TRUE(store.SetDWORD(path, stored));
-            View().LoadSettings(store, true);
+            View().Options().LoadSettings(store, true);
             EXPECT_EQ(item->isChecked(), stored == 1) << row.id << " read at start: " << stored;
             const UINT id = row.id;
             SetPopupMenuRunner([id](QMenu*, QPoint) -> UINT { return id; });
