@@ -10,9 +10,7 @@
 
 #include "CameraLinks.h"
 #include "CommandTable.h"
-#include "CameraViewsHost.h"
 #include "LibraryPreviewHost.h"
-#include "TelemetryHost.h"
 #include "ProjectTabs.h"
 #include "ViewAccess.h"
 #include "app/ViewControls.h"

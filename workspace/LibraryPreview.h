@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "CameraViewsHost.h"
+#include "TelemetryHost.h"
 #include "ViewNavigation.h"
 #include "WorkspaceControls.h"
 #include "core/JobThread.h"
@@ -29,9 +31,7 @@
 #include "player/MpegPlayer.h"
 
 class CWorkspaceEditing;
-class ICameraViewsHost;
 class ILibraryPreviewHost;
-class ITelemetryHost;
 class IViewAccess;
 class CCommandTable;
 class CSimpleSliderMediaLibraryPlayer;

@@ -75,6 +75,9 @@ int CVantorelAppView::OnCreate()
     m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
+    m_Telemetry.TakeControls({qobject_cast<CMapBrowser*>(GetControl(IDC_MAP_BROWSER)),
+                              qobject_cast<CSkinEditCoords*>(GetControl(IDC_GPS_COORDS_FIELD)),
+                              qobject_cast<CSkinEditLevel*>(GetControl(IDC_ALTITUDE_FIELD))});
     m_pBatchWindow->Create();
     m_pJoinWindows->Create();
     m_pTray->SetManagerWindows(GetBatchManager(), GetJoinManager());
@@ -129,7 +132,7 @@ void CVantorelAppView::OnInitialUpdate()
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
     m_TimelineHost.ShowMarkerMode(m_Options.Get().SwitchMarkersType == 1 ? 1 : 0);
     m_Menus.CheckPanelMenuItems();
-    CheckMapsMenu();
+    m_Telemetry.CheckMapsMenu();
     CheckForUpdates();
     RecalcLayout();
 
@@ -208,7 +211,7 @@ void CVantorelAppView::SwitchResourcesByMode()
 void CVantorelAppView::ApplyLanguage()
 {
     m_ControlSet.Translate();
-    CheckMapsMenu();  // the frame built the menu anew
+    m_Telemetry.CheckMapsMenu();  // the frame built the menu anew
     if (auto* media = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION)))
         media->SetText(Lang("spl_medialibrary", "MEDIA"));
     m_pJoinWindows->ApplyLanguage();

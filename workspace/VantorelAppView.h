@@ -22,6 +22,7 @@
 #include "FrameAccuracyHost.h"
 #include "ViewCameras.h"
 #include "ViewFrameAccuracy.h"
+#include "ViewTelemetry.h"
 #include "ViewLibraryAddHost.h"
 #include "LibraryAdding.h"
 #include "LibraryIndexingWaiter.h"
@@ -36,7 +37,6 @@
 #include "ProjectsHost.h"
 #include "SavingHost.h"
 #include "ViewSlicingHost.h"
-#include "TelemetryHost.h"
 #include "TabsHost.h"
 #include "ViewTrayHost.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
@@ -48,7 +48,6 @@
 #include "ViewOptions.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
-#include "core/JobThread.h"
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceControls.h"
@@ -59,13 +58,10 @@
 #include "controls/SkinEditFrames.h"
 #include "platform/com/Unknown.h"
 #include "app/ShellView.h"
-#include "telemetry/GPSTrackStore.h"
-#include "telemetry/MapBrowser.h"
 
 class ISkinSearchCtrlCB;
 class CMainFrame;
 class CFixedTicksSlider;
-class CSensorsWindow;
 class CFullscreenWnd;
 class CMpegPlayerAdv;
 class CPreviewSession;
@@ -98,7 +94,6 @@ constexpr UINT WM_VIEW_TIME_FIELD_SET = WM_USER + 103;   // 0x467
 constexpr UINT WM_VIEW_APPFRAME_FILES_PENDING = 0xA040;
 constexpr UINT WM_VIEW_APPFRAME_MOVED = 0xA041;
 constexpr UINT WM_VIEW_APPFRAME_COMMAND = 0xA042;
-constexpr UINT WM_VIEW_GPS_READOUT = 0xA145;
 constexpr UINT WM_VIEW_RESTORE_GRAPHS = 0xA146;
 constexpr UINT WM_APPVIEW_CLOSE_APP = 0xA147;
 constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
@@ -111,9 +106,7 @@ constexpr int kCloseWaitMs = 5000;
 class CVantorelAppView : public CShellView,
                          public IViewAccess,
                          public IProjectsHost,
-                         public IMapBrowserCB,
                          public IEditingHost,
-                         public ITelemetryHost,
                          public ITabsHost,
                          public ISavingHost,
                          public ILibraryTimelineHost,
@@ -227,9 +220,6 @@ public:
     void ShowLibraryDragHint(bool accepted) override;
     void StartLibraryPreviewTimer(UINT ms) override;
     void StopLibraryPreviewTimer() override;
-    // The previewed files' track in the store while the preview lasts (ViewTelemetry.cpp).
-    void InitPreviewGPS(const QString& previewProject) override;
-    void EndPreviewGPS() override;
 
     // ---- Settings: the options' own, for the host interfaces and the shell that ask the view ----
     const ViewSettings& GetSettings() const override { return m_Options.Get(); }
@@ -259,21 +249,8 @@ public:
     int GetMinLayoutHeight() const;
     int GetMinLayoutWidth() const;
     BOOL IsMapVisible() const override;
-    // Whether the open source has a GPS track for the map.
-    void SetGpsTrackData(bool present);
-    // The GPS fields (and, once built, marker and gauges) for a timeline time; force recomputes
-    // a time shown already.
-    void UpdateGPSReadout(int64_t time, bool force);
-    // The map for the loaded store: the route, its ends and the marker at the cursor.
-    void InitMap();
-    // The map kind of View > Maps ("MapTypeIndex": 444 standard, 445 topographic); the map
-    // shows it at once and the choice is stored.
-    void SetMapProvider(int kind);
-    CMapBrowser* GetMapBrowser() const;
-    CSensorsWindow* GetSensorsPanel() const;
-    void OnMapClick(double latitude, double longitude) override;
-    // The cursor and the player go to the moment the camera passed the nearest track point.
-    void OnRouteClick(double latitude, double longitude) override;
+    // The GPS track, the map's content, the readout and the gauges (CViewTelemetry).
+    CViewTelemetry& Telemetry() { return m_Telemetry; }
 
     // ---- IEditingHost (VantorelAppViewEditingHost.cpp) ----
     // Commands, GetTools, GetBatchManager, GetJoinManager, AskSaveProject and
@@ -289,23 +266,14 @@ public:
     // The filter profile the engine and the preview use (the default one with the AVI choice).
     QString GetFilterProfile() const override { return m_Options.GetFilterProfile(); }
 
-    // ---- ITelemetryHost ----
-    // GPS side logs of the opened source (a file, or the files of a "timelines" project): read
-    // off the UI thread, then the store, map and readout.
-    void InitGPSParser(const QString& mediaPath) override;
-    void ClearGPS() override;
-
     // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
     CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
     QWidget* GetSliderWindow() const override { return m_ControlSet.SliderWindow(); }
 
     // ---- The transport's and the navigation's part (CViewNavigationHost) ----
-    // A position of the player: reaches the readout while the map stands.
-    void NotifyMapPosition(int64_t time);
     CSimpleSlider* GetVolumeSlider() const override { return m_ControlSet.Volume().get(); }
 
 
-    CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
     int GetMapPanelWidth() const override;
     int GetPanelWidth() const override;
     int GetMinClientHeight() const override { return GetMinLayoutHeight(); }
@@ -464,7 +432,7 @@ private:
         CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
                                 [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
-                                [this](int64_t time) { UpdateGPSReadout(time, false); }, [this] { OnFilesPending(); },
+                                [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { OnFilesPending(); },
                                 [this](std::function<void()> close) { CloseWhenReady(std::move(close)); },
                                 [this] {
                                     m_TrayHost.ShowMainWindow(false);
@@ -482,7 +450,7 @@ private:
     CCommandTable m_Commands;
     CViewControlSet m_ControlSet {*this, CNoFrameTimes::Instance()};
     CViewNavigationHost m_NavigationHost {*this, m_bLargeInterface, m_ControlSet.Volume(), m_ControlSet.Step(),
-                                          [this](int64_t time) { NotifyMapPosition(time); }};
+                                          [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }};
     int m_nPanelBottom = 0;
 
     CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
@@ -501,17 +469,6 @@ private:
     QStringList SelectedLibraryPaths() const;
 
     // State words.
-    bool m_bGpsTrackData = false;
-    bool m_bMapHiddenNoData = false;
-    bool m_bGpsPreview = false;     // the store holds a library preview's track
-    QString m_strGpsEditedSource;   // the source the edited file's track is read from
-    int64_t m_rtMapPosition = 0;    // the last position the readout was told of
-    // The store emptied, then filled from the logs of the source's files (off the UI thread).
-    void LoadGPSSource(const QString& source);
-    // View > Maps: the stored map kind checked.
-    void CheckMapsMenu();
-    CGPSTrackStore m_GPSStore;  // UI thread
-    CJobThread m_GpsReads;      // after the store: joined before it goes
     bool m_bFullScreen = false;
     bool m_bLayoutReady = false;
     bool m_bLargeInterface = false;
@@ -522,6 +479,10 @@ private:
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
                                         m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
     CViewCameras m_Cameras {*this, *this, m_Options, *this, m_OpenedFile, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
+    CViewTelemetry m_Telemetry {*this, *this, m_Options, *this, CViewTelemetry::Links {  // GPS track, map's content, readout
+        [this] { return IsMapVisible() != FALSE; }, [this] { return m_Panes.mapExpanded; },
+        [this] { UpdateMapPaneVisibility(); }, [this] { FitFrameToMap(); }, [this] { return m_Panes.sensors.get(); },
+        [this] { StoreSettings(); }}};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
     std::unique_ptr<CFullscreenWnd> m_pFullscreenWnd;

@@ -16,7 +16,7 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .projects = *this,
                            .tabs = *this,
                            .cameras = m_Cameras,
-                           .telemetry = *this,
+                           .telemetry = m_Telemetry,
                            .library = *this,
                            .libraryTimeline = *this,
                            .libraryPreview = *this};

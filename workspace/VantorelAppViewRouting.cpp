@@ -40,6 +40,7 @@ void CVantorelAppView::BindOwnCommands()
     m_Menus.BindCommands();
     m_Routing.BindCommands();
     m_Cameras.BindCommands(m_Commands);
+    m_Telemetry.BindCommands(m_Commands);
     BindLibraryCommands();
     BindLibraryAddCommands();
     BindLayoutCommands();

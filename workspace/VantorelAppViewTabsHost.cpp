@@ -3,7 +3,7 @@
 
 void CVantorelAppView::ClearPreviewPanes()
 {
-    EndPreviewGPS();  // the preview's track goes; the edited file's comes back
+    m_Telemetry.EndPreviewGPS();  // the preview's track goes; the edited file's comes back
     m_Cameras.DestroyExtraCameraView();
     UpdateFullScreenButtons();
     RecalcLayout();

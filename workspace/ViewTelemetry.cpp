@@ -1,13 +1,20 @@
-// The view's side of the action-camera telemetry: the GPS logs of the source's files go into the
-// store (with the timeline's clips when the source is a "timelines" project), the map shows the
-// route and the readout follows the position. A library preview shows its own file's track
-// while it lasts; the edited source's comes back after it.
+// The GPS logs of the source's files go into the store (with the timeline's clips when the
+// source is a "timelines" project), the map shows the route and the readout follows the
+// position. A library preview shows its own file's track while it lasts; the edited source's
+// comes back after it.
+#include "ViewTelemetry.h"
+
 #include <QFileInfo>
 
-#include "VantorelAppView.h"
+#include "CommandTable.h"
+#include "LibraryHost.h"
+#include "SettingsHost.h"
+#include "ViewAccess.h"
+#include "ViewSettings.h"
+#include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrame.h"
-#include "app/ViewControls.h"
+#include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEdit.h"
 #include "core/Logger.h"
 #include "media/FileTypeDetection.h"
@@ -86,28 +93,54 @@ GpsSourceRead ReadGpsSource(const QString& source, const std::atomic<bool>& canc
 
 } // namespace
 
-void CVantorelAppView::InitGPSParser(const QString& mediaPath)
+CViewTelemetry::CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library, Links links)
+    : m_owner(owner), m_access(access), m_settings(settings), m_library(library), m_links(std::move(links))
+{
+}
+
+CViewTelemetry::~CViewTelemetry()
+{
+    // The map may outlive this object by a little while the view goes.
+    if (CMapBrowser* map = m_controls.map)
+        map->SetCallback(nullptr);
+}
+
+CSensorsWindow* CViewTelemetry::GetSensorsPanel() const
+{
+    return qobject_cast<CSensorsWindow*>(m_links.sensors());
+}
+
+void CViewTelemetry::BindCommands(CCommandTable& table)
+{
+    for (const auto& [id, kind] : {std::pair{ID_MAP_GOOGLE, 444}, std::pair{ID_MAP_YANDEX, 445}})
+        table.Bind(this, id, [this, kind = kind] {
+            SetMapProvider(kind);
+            m_owner.update();
+        });
+}
+
+void CViewTelemetry::InitGPSParser(const QString& mediaPath)
 {
     m_strGpsEditedSource = mediaPath;
     m_bGpsPreview = false;
     LoadGPSSource(mediaPath);
 }
 
-void CVantorelAppView::InitPreviewGPS(const QString& previewProject)
+void CViewTelemetry::InitPreviewGPS(const QString& previewProject)
 {
     m_bGpsPreview = true;
     LoadGPSSource(previewProject);
 }
 
-void CVantorelAppView::EndPreviewGPS()
+void CViewTelemetry::EndPreviewGPS()
 {
     if (!std::exchange(m_bGpsPreview, false))
         return;
     // The edited source's track, if a file is still being edited.
-    LoadGPSSource(GetInputFileName().isEmpty() ? QString() : m_strGpsEditedSource);
+    LoadGPSSource(m_access.GetInputFileName().isEmpty() ? QString() : m_strGpsEditedSource);
 }
 
-void CVantorelAppView::LoadGPSSource(const QString& source)
+void CViewTelemetry::LoadGPSSource(const QString& source)
 {
     ClearGPS();
     if (source.isEmpty())
@@ -126,12 +159,12 @@ void CVantorelAppView::LoadGPSSource(const QString& source)
                 m_GPSStore.AddClipList(std::move(list));
             m_GPSStore.SetLoaded(true);
             SetGpsTrackData(true);
-            FitFrameToMap();
+            m_links.fitFrameToMap();
             InitMap();
         });
 }
 
-void CVantorelAppView::ClearGPS()
+void CViewTelemetry::ClearGPS()
 {
     m_GpsReads.Cancel();
     m_GPSStore.Clear();
@@ -141,44 +174,52 @@ void CVantorelAppView::ClearGPS()
     SetGpsTrackData(false);
 }
 
-CMapBrowser* CVantorelAppView::GetMapBrowser() const
+bool CViewTelemetry::HasTrackToShow() const
 {
-    return qobject_cast<CMapBrowser*>(GetControl(IDC_MAP_BROWSER));
+    // The map is for a track of the edited file or of a library preview; without one the video
+    // keeps the room.
+    return m_bGpsTrackData && (!m_access.GetInputFileName().isEmpty() || m_bGpsPreview);
 }
 
-CSensorsWindow* CVantorelAppView::GetSensorsPanel() const
+void CViewTelemetry::SetGpsTrackData(bool present)
 {
-    return qobject_cast<CSensorsWindow*>(m_Panes.sensors.get());
+    if (m_bGpsTrackData == present)
+        return;
+    m_bGpsTrackData = present;
+    m_access.RecalcLayout();
+    m_owner.update();
 }
 
-void CVantorelAppView::InitMap()
+void CViewTelemetry::InitMap()
 {
     CheckMapsMenu();
     CMapBrowser* map = GetMapBrowser();
     if (!map)
         return;
+    const ViewSettings& o = m_settings.GetSettings();
     map->SetCallback(this);
-    map->SetTiles(m_Options.Get().MapTiles != 0, m_Options.Get().MapTypeIndex);
+    map->SetTiles(o.MapTiles != 0, o.MapTypeIndex);
     map->m_fnTilesChosen = [this](bool tiles, int mapTypeIndex) {
-        UpdateSettings([&](ViewSettings& o) {
-            o.MapTiles = tiles ? 1 : 0;
-            o.MapTypeIndex = mapTypeIndex;
+        m_settings.UpdateSettings([&](ViewSettings& s) {
+            s.MapTiles = tiles ? 1 : 0;
+            s.MapTypeIndex = mapTypeIndex;
         });
         CheckMapsMenu();
-        StoreSettings();
+        m_links.storeSettings();
     };
     if (!m_GPSStore.IsLoaded()) {
         map->Reset();
-        UpdateMapPaneVisibility();
+        m_links.updateMapPane();
         return;
     }
     // Cameras whose track carries no usable heading show the marker without its arrow.
-    const bool directionOff =
-        !m_MediaLibraryItems.empty() && m_MediaLibraryItems.front()->m_MediaInfo.IsMarkerDirectionOffVideo();
+    const MediaLibraryList& library = m_library.GetLibraryItems();
+    const bool directionOff = !library.empty() && library.front()->m_MediaInfo.IsMarkerDirectionOffVideo();
     if (CSensorsWindow* sensors = GetSensorsPanel())
-        sensors->Speedometer().SetUnit(m_Options.Get().SpeedDimensions != 0);
+        sensors->Speedometer().SetUnit(o.SpeedDimensions != 0);
     // A preview's position is the last one it reported, not the edited timeline's cursor.
-    const int64_t time = m_bGpsPreview ? m_rtMapPosition : GetSlider() ? GetSlider()->GetCursorTime() : 0;
+    IQVLSliderCtrl* slider = m_access.GetSlider();
+    const int64_t time = m_bGpsPreview ? m_rtMapPosition : slider ? slider->GetCursorTime() : 0;
     tagGPSPOSITION start;
     m_GPSStore.GetPositionAtOrBefore(time, start, false);
     map->NavigateComplete(start.latitude, start.longitude);
@@ -195,23 +236,23 @@ void CVantorelAppView::InitMap()
     }
     m_bMapHiddenNoData = false;
     UpdateGPSReadout(time, true);
-    UpdateMapPaneVisibility();
+    m_links.updateMapPane();
 }
 
-void CVantorelAppView::SetMapProvider(int kind)
+void CViewTelemetry::SetMapProvider(int kind)
 {
-    UpdateSettings([kind](ViewSettings& o) { o.MapTypeIndex = kind; });
+    m_settings.UpdateSettings([kind](ViewSettings& o) { o.MapTypeIndex = kind; });
     InitMap();
-    StoreSettings();
+    m_links.storeSettings();
 }
 
-void CVantorelAppView::CheckMapsMenu()
+void CViewTelemetry::CheckMapsMenu()
 {
-    auto* frame = qobject_cast<CMainFrame*>(window());
+    auto* frame = qobject_cast<CMainFrame*>(m_owner.window());
     QMenu* maps = frame ? frame->GetMapsMenu() : nullptr;
     if (!maps)
         return;
-    const bool topographic = m_Options.Get().MapTypeIndex == 445;
+    const bool topographic = m_settings.GetSettings().MapTypeIndex == 445;
     for (const auto& [id, chosen] : {std::pair{ID_MAP_GOOGLE, !topographic}, std::pair{ID_MAP_YANDEX, topographic}})
         if (QAction* item = FindMenuCommand(maps, id)) {
             item->setCheckable(true);
@@ -219,14 +260,14 @@ void CVantorelAppView::CheckMapsMenu()
         }
 }
 
-void CVantorelAppView::NotifyMapPosition(int64_t time)
+void CViewTelemetry::NotifyMapPosition(int64_t time)
 {
     m_rtMapPosition = time;
-    if (m_Panes.mapExpanded && IsMapVisible())
-        SendMessage(WM_VIEW_GPS_READOUT, reinterpret_cast<WPARAM>(&time), 0);
+    if (m_links.mapExpanded() && m_links.mapVisible())
+        m_owner.SendMessage(WM_VIEW_GPS_READOUT, reinterpret_cast<WPARAM>(&time), 0);
 }
 
-void CVantorelAppView::UpdateGPSReadout(int64_t time, bool force)
+void CViewTelemetry::UpdateGPSReadout(int64_t time, bool force)
 {
     tagGPSPOSITION previous, current, next;
     const int result = m_GPSStore.GetPositionAt(time, previous, current, next, !force);
@@ -237,8 +278,8 @@ void CVantorelAppView::UpdateGPSReadout(int64_t time, bool force)
         previous = current = next = tagGPSPOSITION();
         if (!m_bMapHiddenNoData) {
             m_bMapHiddenNoData = true;
-            UpdateMapPaneVisibility();
-            update();
+            m_links.updateMapPane();
+            m_owner.update();
         }
     }
     // Standing at the first record (or still): the heading comes from where the camera goes next.
@@ -251,14 +292,14 @@ void CVantorelAppView::UpdateGPSReadout(int64_t time, bool force)
         if (m_bMapHiddenNoData) {
             m_bMapHiddenNoData = false;
             map->MoveMap(current.latitude, current.longitude);
-            UpdateMapPaneVisibility();
-            update();
+            m_links.updateMapPane();
+            m_owner.update();
         }
         map->SetMarkerPosition(current.latitude, current.longitude, course);
     }
-    if (auto* coords = qobject_cast<CSkinEditCoords*>(GetControl(IDC_GPS_COORDS_FIELD)))
+    if (CSkinEditCoords* coords = m_controls.coords)
         coords->SetText(QString::asprintf("%.6f, %.6f", current.latitude, current.longitude));
-    if (auto* altitude = qobject_cast<CSkinEditLevel*>(GetControl(IDC_ALTITUDE_FIELD)))
+    if (CSkinEditLevel* altitude = m_controls.altitude)
         altitude->SetText(QString::asprintf("%.0fm", current.altitude));
 
     CSensorsWindow* sensors = GetSensorsPanel();
@@ -271,14 +312,15 @@ void CVantorelAppView::UpdateGPSReadout(int64_t time, bool force)
     sensors->Compass().SetAngle(360 - course);
 }
 
-void CVantorelAppView::OnMapClick(double, double) {}
+void CViewTelemetry::OnMapClick(double, double) {}
 
-void CVantorelAppView::OnRouteClick(double latitude, double longitude)
+void CViewTelemetry::OnRouteClick(double latitude, double longitude)
 {
-    if (!IsMapVisible())
+    if (!m_links.mapVisible())
         return;
     int64_t time = 0;
     if (!m_GPSStore.FindTimeNearestPosition(latitude, longitude, time))
         return;
-    m_pParts->SeekTimeline(time);
+    if (m_pParts)
+        m_pParts->SeekTimeline(time);
 }

@@ -127,8 +127,6 @@ void CVantorelAppView::BindPaneCommands()
         RecalcLayout();
         StoreSettings();
     });
-    bind(ID_MAP_GOOGLE, [this] { SetMapProvider(444); });
-    bind(ID_MAP_YANDEX, [this] { SetMapProvider(445); });
     bind(IDC_CLOSE_SENSORS_BUTTON, [this] {
         UpdateSettings([](ViewSettings& o) { o.SensorsEnabled = 0; });
         m_Menus.CheckPanelMenuItems();
@@ -229,16 +227,7 @@ BOOL CVantorelAppView::IsMapVisible() const
 {
     // The map is for a track of the edited file or of a library preview; without one the video
     // keeps the room.
-    return m_Options.Get().MapEnabled && m_bGpsTrackData && (!GetInputFileName().isEmpty() || m_bGpsPreview) ? TRUE : FALSE;
-}
-
-void CVantorelAppView::SetGpsTrackData(bool present)
-{
-    if (m_bGpsTrackData == present)
-        return;
-    m_bGpsTrackData = present;
-    RecalcLayout();
-    update();
+    return m_Options.Get().MapEnabled && m_Telemetry.HasTrackToShow() ? TRUE : FALSE;
 }
 
 QSize CVantorelAppView::FrameMinimumOnScreen(const CMainFrame& frame) const
@@ -285,8 +274,8 @@ void CVantorelAppView::UpdateMapPaneVisibility()
 {
     const bool visible = IsMapVisible() && m_Panes.mapExpanded;
     // Without a position at the cursor the map goes and the view draws its message instead.
-    CMapBrowser* map = GetMapBrowser();
-    ShowButtonById(IDC_MAP_BROWSER, visible && map && map->IsReady() && !m_bMapHiddenNoData && !m_bFullScreen);
+    CMapBrowser* map = m_Telemetry.GetMapBrowser();
+    ShowButtonById(IDC_MAP_BROWSER, visible && map && map->IsReady() && !m_Telemetry.IsMapHiddenNoData() && !m_bFullScreen);
     ShowButtonById(IDC_GPS_COORDS_FIELD, visible);
     ShowButtonById(IDC_ALTITUDE_FIELD, visible && m_Panes.mapRowFits[0]);
     ShowButtonById(IDC_MAP_TABS, visible && m_Panes.mapRowFits[1]);
@@ -311,7 +300,7 @@ void CVantorelAppView::UpdateSensorsWindow()
     const bool wasVisible = m_Panes.sensors->isVisible();
     m_Panes.sensors->setVisible(shown && open && !m_bFullScreen);
     if (!wasVisible && m_Panes.sensors->isVisible())
-        UpdateGPSReadout(GetSlider() ? GetSlider()->GetCursorTime() : 0, true);
+        m_Telemetry.UpdateGPSReadout(GetSlider() ? GetSlider()->GetCursorTime() : 0, true);
 }
 
 void CVantorelAppView::UpdateTimelineExpanded()

@@ -146,8 +146,10 @@ bool CAccurateJob::CreateOutput()
         return FailAv(err);
     AVDictionary* options = nullptr;
     ApplyEngineFlags(m_job.OutputFlags(), m_src.ic.get(), m_selected, m_out.get(), &options);
-    if (m_rehearsal)
+    if (m_rehearsal) {
+        m_rehearsal->Chosen(m_selected);
         m_out->pb = m_rehearsal->Output();
+    }
     const bool opened = m_out.Open(&options, &err);
     av_dict_free(&options);
     if (!opened || !m_extras.WritePictures(m_out, &err))
@@ -262,8 +264,11 @@ bool CAccurateJob::Put(AVPacket* pkt, int out, bool asInSource)
         last = pkt->dts;
     pkt->stream_index = out;
     pkt->pos = -1;
-    if (m_rehearsal)
+    if (m_rehearsal) {
         m_rehearsal->Written(out, pkt, sourcePos, asInSource && sourcePos >= 0);
+        if (!m_rehearsal->Muxes())
+            return true;
+    }
     ff::Error err;
     return m_out.Write(pkt, &err) || FailAv(err);
 }

@@ -50,6 +50,12 @@ public:
     // A packet handed to the muxer for an output stream: the source's sample at sourcePos as it
     // lies there, or bytes of the writer's own (coded, or changed from the source's).
     virtual void Written(int stream, const AVPacket* pkt, int64_t sourcePos, bool asInSource) = 0;
+    // Whether the packets told go on to the muxer. A rehearsal that lays the output out itself
+    // from what it is told needs only the muxer's header, which sets the output's time bases.
+    virtual bool Muxes() const { return true; }
+    // The source stream of each output stream, in output order (streams the output carries
+    // along, such as attachments, follow them), told before the header is written.
+    virtual void Chosen(const std::vector<int>& inputs) { (void)inputs; }
 };
 
 class CFrameAccurateWriter {

@@ -398,14 +398,21 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         if (!r.message.isEmpty())
             qInfo("editengine: %s is cut through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
     }
-    // Matroska and WebM key-frame cuts copy whole clusters; the checks of the source the
-    // demultiplexer needs are made on its structure there.
+    // Matroska and WebM cuts copy whole clusters, on frames between the coded ends; the checks
+    // of the source the demultiplexer needs are made on its structure there.
     if (job.accuracy == 0) {
         r = CutMkvClusters(job, m_cancel, progress);
         if (r.hr != E_NOTIMPL)
             return wrote(r);
         if (!r.message.isEmpty())
             qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
+    } else if (job.accuracy == 1) {
+        r = CutMkvAccurate(job, m_cancel, progress, &m_accurate);
+        if (r.hr != E_NOTIMPL)
+            return wrote(r);
+        if (!r.message.isEmpty())
+            qInfo("editengine: %s is cut on its frames through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
+        m_accurate = AccurateStats {};
     }
     QString rebuilt;
     r = CutTsPackets(job, progress, &rebuilt);

@@ -445,15 +445,22 @@ bool CMkvCut::LayClusters(std::vector<OutCluster>& clusters)
             }
             at += size;
         }
-        CWriter head;
-        head.Id(kCluster);
-        head.Size(uint64_t(at), 8);
-        head.Raw(stamp.Bytes());
-        oc.parts.insert(oc.parts.begin(), Piece {head.Bytes(), -1, 0});
-        oc.size = at + 4 + 8;
+        Seal(oc, stamp.Bytes(), at);
         clusters.push_back(std::move(oc));
     }
     return true;
+}
+
+// A cluster's head put before its parts: the element's id and size, and its time stamp, which
+// begins its data (dataSize counts it).
+void CMkvCut::Seal(OutCluster& oc, const QByteArray& stamp, int64_t dataSize)
+{
+    CWriter head;
+    head.Id(kCluster);
+    head.Size(uint64_t(dataSize), 8);
+    head.Raw(stamp);
+    oc.parts.insert(oc.parts.begin(), Piece {head.Bytes(), -1, 0});
+    oc.size = dataSize + 4 + 8;
 }
 
 // The output as pieces: the EBML header, the segment with its headers, the clusters (their
@@ -463,8 +470,12 @@ bool CMkvCut::Lay(std::vector<Piece>& pieces)
 {
     // Clusters first, to know the length and each track's end.
     std::vector<OutCluster> clusters;
-    if (!LayClusters(clusters))
-        return false;
+    return LayClusters(clusters) && LayAround(clusters, pieces);
+}
+
+// The headers around the clusters laid out, once the length and each track's end are known.
+bool CMkvCut::LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& pieces)
+{
     if (clusters.empty())
         return Refuse(QStringLiteral("nothing of it lies in the kept time"));
 
@@ -623,6 +634,15 @@ WriteResult CMkvCut::Write(const std::vector<Piece>& pieces)
     return r;
 }
 
+bool CMkvCut::AsksOnlyACopy()
+{
+    if (m_job.clips.size() > 1)
+        return Refuse(QStringLiteral("it is cut in several intervals"));
+    if (m_clip.flags != 0 || m_clip.soundToMiddle || m_clip.stopAtNextPart)
+        return Refuse(QStringLiteral("the interval asks for more than a copy"));
+    return true;
+}
+
 WriteResult CMkvCut::Run()
 {
     if (!m_file.Open(m_path))
@@ -630,14 +650,8 @@ WriteResult CMkvCut::Run()
     auto refused = [&] {
         return NotHere(QStringLiteral("the clusters of %1 are not copied: %2").arg(m_path, m_why));
     };
-    if (m_job.clips.size() > 1) {
-        m_why = QStringLiteral("it is cut in several intervals");
+    if (!AsksOnlyACopy())
         return refused();
-    }
-    if (m_clip.flags != 0 || m_clip.soundToMiddle || m_clip.stopAtNextPart) {
-        m_why = QStringLiteral("the interval asks for more than a copy");
-        return refused();
-    }
     StartOpener();
     if (!m_file.Parse(m_cancel)) {
         m_why = m_file.Why();

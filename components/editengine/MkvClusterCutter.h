@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "EditJob.h"
+#include "FrameAccurateWriter.h"
 #include "WriterSupport.h"
 
 namespace editengine {
@@ -23,5 +24,13 @@ enum class MkvProbe { WhereNeeded, Always };
 // goes to the stream-copy writer. On failure or cancel the partial output is removed.
 WriteResult CutMkvClusters(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress,
                            MkvProbe probe = MkvProbe::WhereNeeded);
+
+// Frame-accurate cuts the same way: the frame-accurate writer decides every packet and codes the
+// ends without reading the clusters between them, which are then copied as the key-frame cut
+// copies them; the coded pictures and the packets about the ends go into clusters of their own.
+// The output decodes to the writer's own pictures and sound. E_NOTIMPL as above, and where the
+// writer cannot plan the cut this way (it then writes the cut itself).
+WriteResult CutMkvAccurate(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress,
+                           AccurateStats* stats = nullptr);
 
 } // namespace editengine

@@ -1,6 +1,7 @@
 #pragma once
-// The Matroska cluster cut's own state, shared by its files: the cut itself
-// (MkvClusterCutter.cpp) and the elements written around the copied clusters (MkvCutElements.cpp).
+// The Matroska cluster cut's own state, shared by its files: the key-frame cut
+// (MkvClusterCutter.cpp), the frame-accurate one (MkvCutAccurate.cpp) and the elements written
+// around the copied clusters (MkvCutElements.cpp).
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "FrameAccurateWriter.h"
 #include "MkvClusterCutter.h"
 #include "MkvStructure.h"
 #include "platform/ffmpeg/MediaIO.h"
@@ -19,6 +21,10 @@ namespace editengine::mkvcut {
 constexpr int64_t kTolerance = 10000;          // 1 ms: timestamps rounded by their time base
 constexpr int64_t kStatedSlack = 50000000;     // a stated length this far past the data: cut off
 constexpr int64_t kCopyChunk = int64_t(32) << 20;  // bytes the kernel copies between cancel checks
+
+WriteResult NotHere(const QString& why);
+
+class CMkvRehearsal;
 
 // A piece of the output: bytes made here, or a run of the source.
 struct Piece {
@@ -39,8 +45,12 @@ public:
     ~CMkvCut() { JoinOpener(); }
 
     WriteResult Run();
+    // The frame-accurate cut: the frame-accurate writer's run, told of the source's middle it
+    // need not read, decides every packet and codes the ends; the clusters between are copied.
+    WriteResult RunAccurate(AccurateStats* stats, const ProgressFn& coding);
 
 private:
+    bool AsksOnlyACopy();
     bool Refuse(const QString& why)
     {
         m_why = why;
@@ -74,6 +84,20 @@ private:
     };
     bool Lay(std::vector<Piece>& pieces);
     bool LayClusters(std::vector<OutCluster>& clusters);
+    bool LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& pieces);
+    static void Seal(OutCluster& oc, const QByteArray& stamp, int64_t dataSize);
+
+    // The frame-accurate cut's own steps (MkvCutAccurate.cpp).
+    std::vector<ff::ByteRange> Unread() const;
+    bool KeepChosen(const CMkvRehearsal& plan);
+    bool LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& clusters);
+    struct ToldItem;
+    struct ToldGroup;
+    bool TimeTold(const CMkvRehearsal& plan, std::vector<ToldItem>& items, std::vector<size_t>& order);
+    bool GroupTold(const CMkvRehearsal& plan, std::vector<ToldItem>& items, const std::vector<size_t>& order,
+                   std::vector<ToldGroup>& groups, int64_t* moved);
+    bool LayGroups(const CMkvRehearsal& plan, const std::vector<ToldItem>& items, std::vector<ToldGroup>& groups,
+                   std::vector<OutCluster>& clusters);
     QByteArray InfoElement() const;
     QByteArray TracksElement() const;
     std::optional<QByteArray> ChaptersElement();

@@ -225,6 +225,7 @@ bool CMkvStructure::ParseBlock(const Element& e, int64_t limit, bool simple, Mkv
     if (simple)
         b.key = flags & 0x80;
     b.laced = flags & 0x06;
+    b.data = block.Data();
     b.frame = block.Data() + len + 3;
     b.frameEnd = block.End();
     return true;

@@ -32,6 +32,7 @@ struct MkvTrack {
 struct MkvBlock {
     int64_t pos = 0, end = 0;       // the SimpleBlock or BlockGroup, header included
     int64_t frame = 0, frameEnd = 0;
+    int64_t data = 0;               // the Block's payload from its track number on: the demuxer's packet position
     int relAt = 0;                  // offset of the relative time from pos
     int cluster = 0;
     int track = -1;                 // index into the tracks; -1 for a track the file does not declare

@@ -60,8 +60,8 @@ void Shoot(const char* name)
 
 class GpsSources : public MainWindowTest {
 protected:
-    static CMapBrowser* Map() { return View().GetMapBrowser(); }
-    static CSensorsWindow* Sensors() { return View().GetSensorsPanel(); }
+    static CMapBrowser* Map() { return View().Telemetry().GetMapBrowser(); }
+    static CSensorsWindow* Sensors() { return View().Telemetry().GetSensorsPanel(); }
     static QPoint ScreenOf(RidePoint p) { return Map()->Viewport().ToScreen(p.latitude, p.longitude).toPoint(); }
     static QColor MapPixel(QPoint at) { return Map()->grab().toImage().pixelColor(at); }
     static double CursorSeconds() { return double(View().GetSlider()->GetCursorTime()) / 1e7; }

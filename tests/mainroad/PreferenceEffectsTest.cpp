@@ -326,8 +326,10 @@ TEST_F(PreferenceEffects, TheSmartModeReportFollowsThePreferredListWhileThePageI
     ASSERT_TRUE(QTest::qWaitFor([&] { return accuracy && accuracy->isChecked(); }, 20000)) << "frame accuracy is on";
     CSmartTrimmingDlg* page = OpenPage<CSmartTrimmingDlg>();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->GetInfoText().contains(QStringLiteral("Encoder:")); }, 10000))
-        << page->GetInfoText().toStdString();
+    // The report of the file before stays until this file's decision is back.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page->GetInfoText().contains(QStringLiteral("Encoder:")) && page->GetInfoText().contains(QStringLiteral("mpeg4 video"));
+    }, 10000)) << page->GetInfoText().toStdString();
     const QString own = page->GetInfoText();
     const int row = page->GetAvailableItems().indexOf(xvid);
     if (row < 0 || own.contains(xvid)) {

@@ -83,8 +83,8 @@ public:
 
 class TelemetryMap : public MainWindowTest {
 protected:
-    static CMapBrowser* Map() { return View().GetMapBrowser(); }
-    static CSensorsWindow* Sensors() { return View().GetSensorsPanel(); }
+    static CMapBrowser* Map() { return View().Telemetry().GetMapBrowser(); }
+    static CSensorsWindow* Sensors() { return View().Telemetry().GetSensorsPanel(); }
     static QPoint ScreenOf(RidePoint p) { return Map()->Viewport().ToScreen(p.latitude, p.longitude).toPoint(); }
     static QColor MapPixel(QPoint at) { return Map()->grab().toImage().pixelColor(at); }
     static int ShownFrame()
@@ -386,7 +386,7 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
 
     // The setting on, as a first start has it (the cases before may have left it off).
     View().UpdateSettings([](ViewSettings& o) { o.MapTiles = 1; });
-    View().InitMap();
+    View().Telemetry().InitMap();
     View().UpdateSettings([&](ViewSettings& o) { o.MapTiles = before; });
     Map()->grab();
     EXPECT_TRUE(QTest::qWaitFor([&] { return network.requests > 0; }, 10000));

@@ -119,7 +119,7 @@ int main(int argc, char** argv)
         delay = 1200;    // before the strip hides itself
     } else if (mode.startsWith(QLatin1String("panes"))) {
         // A file with a GPS track: the library hidden to its bar, the map collapsed.
-        view.SetGpsTrackData(true);
+        view.Telemetry().SetGpsTrackData(true);
         for (int id : {IDC_HIDE_LIBRARY_BUTTON, IDC_COLLAPSE_MAP_BUTTON})
             view.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
         view.Menus().OnToggleInfoPanel();  // and the input/output panel shown

@@ -123,14 +123,14 @@ TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTh
 // and that place of the program's choosing is not kept. A window the user moved stays put.
 TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlacedIt)
 {
-    view->SetGpsTrackData(false);
+    view->Telemetry().SetGpsTrackData(false);
     Pump();
     view->Cameras().SetCameraMode(true);
     CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
     const QRect first = extra->geometry();
-    view->SetGpsTrackData(true);
+    view->Telemetry().SetGpsTrackData(true);
     Pump();
     ASSERT_TRUE(view->IsMapVisible());
     // The splitter reaches a pixel into the video, left of the map pane.
@@ -150,9 +150,9 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     QTest::mouseRelease(extra, Qt::LeftButton, {}, start + QPoint(120, -40));
     const QRect moved = extra->geometry();
     ASSERT_GT(moved.right(), mapLeft);
-    view->SetGpsTrackData(false);
+    view->Telemetry().SetGpsTrackData(false);
     Pump();
-    view->SetGpsTrackData(true);
+    view->Telemetry().SetGpsTrackData(true);
     Pump();
     EXPECT_EQ(extra->geometry(), moved);
     view->Cameras().SetCameraMode(false);

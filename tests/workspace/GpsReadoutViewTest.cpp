@@ -25,22 +25,22 @@ TEST_F(ViewTest, GpsFieldsShowThePositionAndZerosWithoutData)
     positions[20000000].altitude = 1236.6;
     auto track = std::make_unique<CGPSTrack>();
     track->SetPositions(positions);
-    CGPSTrackStore& store = view->GetGPSStore();
+    CGPSTrackStore& store = view->Telemetry().GetGPSStore();
     store.AddTrack(QStringLiteral("a.mp4"), std::move(track));
     store.SetLoaded(true);
 
-    view->UpdateGPSReadout(10000000, false);
+    view->Telemetry().UpdateGPSReadout(10000000, false);
     EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("45.173456, -7.500000"));
     EXPECT_EQ(FieldText(*view, IDC_ALTITUDE_FIELD), QStringLiteral("1236m"));
     // The same time again is left alone; forced, it is written anew.
     qobject_cast<CSkinEditValueBG*>(view->GetControl(IDC_GPS_COORDS_FIELD))->SetText(QStringLiteral("stale"));
-    view->UpdateGPSReadout(10000000, false);
+    view->Telemetry().UpdateGPSReadout(10000000, false);
     EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("stale"));
-    view->UpdateGPSReadout(10000000, true);
+    view->Telemetry().UpdateGPSReadout(10000000, true);
     EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("45.173456, -7.500000"));
 
     store.Clear();
-    view->UpdateGPSReadout(30000000, false);
+    view->Telemetry().UpdateGPSReadout(30000000, false);
     EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("0.000000, 0.000000"));
     EXPECT_EQ(FieldText(*view, IDC_ALTITUDE_FIELD), QStringLiteral("0m"));
 }

@@ -284,7 +284,7 @@ TEST_F(PanesTest, AFileWithoutAGpsTrackLeavesTheMapsRoomToTheVideo)
 {
     const int withMap = Video().width();
     ASSERT_TRUE(view->IsMapVisible());
-    view->SetGpsTrackData(false);
+    view->Telemetry().SetGpsTrackData(false);
     Pump();
     EXPECT_FALSE(view->IsMapVisible());
     EXPECT_FALSE(view->GetControl(IDC_EXPAND_MAP_BUTTON)->isVisible());

@@ -180,7 +180,7 @@ protected:
     void OpenFile()
     {
         view->OpenedFile().SetInputFileName(QStringLiteral("/media/clip.mp4"));
-        view->SetGpsTrackData(true);
+        view->Telemetry().SetGpsTrackData(true);
         view->OpenedFile().EnableEditingMenus();
         view->OpenedFile().EnableTimelineControls(true);
     }

@@ -1,0 +1,117 @@
+#pragma once
+// The view's side of the action-camera telemetry: the GPS track store of the opened source (or
+// of the library preview while it lasts) and its reader, the map's content (route, ends,
+// marker, map kind), the readout fields under the map and the sensors panel's gauges. The map
+// pane's place and size are the view's layout's; this asks it through Links. The parts reach
+// it as ITelemetryHost, the map as IMapBrowserCB.
+//
+// Threads: UI thread; the logs are read on the job thread below, whose results come back to
+// the UI thread.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+#include "TelemetryHost.h"
+#include "core/JobThread.h"
+#include "platform/win/WinDefs.h"
+#include "telemetry/GPSTrackStore.h"
+#include "telemetry/MapBrowser.h"
+
+class CCommandTable;
+class CSensorsWindow;
+class CSkinEditCoords;
+class CSkinEditLevel;
+class ILibraryHost;
+class ISettingsHost;
+class IViewAccess;
+class IWorkspaceParts;
+
+// Sent to the view with a position (a REFERENCE_TIME*) while the map stands: the readout
+// follows it.
+constexpr UINT WM_VIEW_GPS_READOUT = 0xA145;
+
+// The view's controls the telemetry writes.
+struct TelemetryControls {
+    QPointer<CMapBrowser> map;
+    QPointer<CSkinEditCoords> coords;
+    QPointer<CSkinEditLevel> altitude;
+};
+
+// A QObject without signals of its own: the owner of its command bindings and of the reader's
+// results.
+class CViewTelemetry final : public QObject, public ITelemetryHost, public IMapBrowserCB {
+public:
+    // What the telemetry asks of the view's layout, which owns the map and sensors panes.
+    struct Links {
+        std::function<bool()> mapVisible;   // the map pane stands (collapsed or not)
+        std::function<bool()> mapExpanded;
+        std::function<void()> updateMapPane;  // the pane's controls follow the map's state
+        std::function<void()> fitFrameToMap;  // the main window widened for a map that came
+        std::function<CWnd*()> sensors;       // the sensors pane, whose gauges this one sets
+        std::function<void()> storeSettings;
+    };
+    // owner is the view: the readout's message goes to it and it repaints the map's message.
+    CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library, Links links);
+    ~CViewTelemetry() override;
+
+    void TakeControls(const TelemetryControls& controls) { m_controls = controls; }
+    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
+    // View > Maps: the map kinds.
+    void BindCommands(CCommandTable& table);
+
+    // ---- ITelemetryHost ----
+    void InitGPSParser(const QString& mediaPath) override;
+    void ClearGPS() override;
+    void InitPreviewGPS(const QString& previewProject) override;
+    void EndPreviewGPS() override;
+
+    // ---- IMapBrowserCB ----
+    void OnMapClick(double latitude, double longitude) override;
+    // The cursor and the player go to the moment the camera passed the nearest track point.
+    void OnRouteClick(double latitude, double longitude) override;
+
+    // A track to show on the map: of the edited file, or of a library preview.
+    bool HasTrackToShow() const;
+    // Whether the open source has a GPS track for the map; the layout follows a change.
+    void SetGpsTrackData(bool present);
+    // No position at the cursor: the map gives way to the view's message.
+    bool IsMapHiddenNoData() const { return m_bMapHiddenNoData; }
+    // The GPS fields (and, once built, marker and gauges) for a timeline time; force recomputes
+    // a time shown already.
+    void UpdateGPSReadout(int64_t time, bool force);
+    // A position of the player: reaches the readout while the map stands.
+    void NotifyMapPosition(int64_t time);
+    // The map for the loaded store: the route, its ends and the marker at the cursor.
+    void InitMap();
+    // The map kind of View > Maps ("MapTypeIndex": 444 standard, 445 topographic); the map
+    // shows it at once and the choice is stored.
+    void SetMapProvider(int kind);
+    // View > Maps: the stored map kind checked.
+    void CheckMapsMenu();
+    CMapBrowser* GetMapBrowser() const { return m_controls.map; }
+    CSensorsWindow* GetSensorsPanel() const;
+    CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
+
+private:
+    // The store emptied, then filled from the logs of the source's files (off the UI thread).
+    void LoadGPSSource(const QString& source);
+
+    CWnd& m_owner;
+    IViewAccess& m_access;
+    ISettingsHost& m_settings;
+    ILibraryHost& m_library;
+    Links m_links;
+    IWorkspaceParts* m_pParts = nullptr;
+    TelemetryControls m_controls;
+
+    bool m_bGpsTrackData = false;
+    bool m_bMapHiddenNoData = false;
+    bool m_bGpsPreview = false;    // the store holds a library preview's track
+    QString m_strGpsEditedSource;  // the source the edited file's track is read from
+    int64_t m_rtMapPosition = 0;   // the last position the readout was told of
+    CGPSTrackStore m_GPSStore;     // UI thread
+    CJobThread m_GpsReads;         // after the store: joined before it goes
+};
