@@ -45,8 +45,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
     m_pSlicingHost = std::make_unique<CViewSlicingHost>(*this, *m_pBatchWindow, m_Options, *m_pTray);
     m_pTools = std::make_unique<CViewTools>(*this);
-    m_fnExitProcess = [](int code) { QCoreApplication::exit(code); };
-    m_fnShellPrepareToClose = [this] { return CShellView::PrepareToClose(); };
+    m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
     BindOwnCommands();
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
 }
@@ -82,6 +81,26 @@ int CVantorelAppView::OnCreate()
     m_pJoinWindows->Create();
     m_pTray->SetManagerWindows(GetBatchManager(), GetJoinManager());
     return 0;
+}
+
+void CVantorelAppView::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case TIMER_ENGINE_PROGRESS:
+        m_pTray->OnProgressTick();
+        m_pParts->OnTimerTick(id);
+        return;
+    case TIMER_HIDE_CURSOR:
+        if (m_bFullScreen)
+            OnFullScreenTimer();
+        m_pParts->OnTimerTick(id);
+        return;
+    case TIMER_PLAYBACK: case TIMER_BACKUP: case TIMER_LIBRARY_PREVIEW:
+        m_pParts->OnTimerTick(id);
+        return;
+    default:
+        CWnd::OnTimer(id);
+    }
 }
 
 void CVantorelAppView::OnDestroy()

@@ -21,6 +21,7 @@
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
 #include "ViewCameras.h"
+#include "ViewClosing.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewTelemetry.h"
 #include "ViewLibraryAddHost.h"
@@ -97,11 +98,6 @@ constexpr UINT WM_VIEW_APPFRAME_COMMAND = 0xA042;
 constexpr UINT WM_VIEW_RESTORE_GRAPHS = 0xA146;
 constexpr UINT WM_APPVIEW_CLOSE_APP = 0xA147;
 constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
-
-constexpr UINT kAutosaveIntervalMs = 10000;
-
-// The bound of every wait of the close path.
-constexpr int kCloseWaitMs = 5000;
 
 class CVantorelAppView : public CShellView,
                          public IViewAccess,
@@ -324,21 +320,16 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     CViewKeyRouting& KeyRouting() { return m_Routing; }
 
-    // ---- Timers, tray and closing ----
-    // TRUE when the view is ready to close now; with a run to stop it is FALSE and the close
-    // steps finish when the run has ended.
-    BOOL PrepareToClose() override;
-    void CloseWhenReady(std::function<void()> close) override;
-    // The close's last steps: the settings stored, the controls stilled, the timers killed.
-    void FinishClose();
-    // The project's save question; false when the user cancelled it or the save failed.
-    bool AskSaveProject() override;
-    bool AskSaveBatchList() override;
-    bool AskSaveJoinList() override;
-    BOOL IsAutoBackupEnabled() const override { return m_Options.Get().AutoBackupProjects1 ? TRUE : FALSE; }
-    void StartAutosaveTimer() override { UpdateAutosaveTimer(); }
-    // Timer 5 runs while backups are on and one is still to be written, and only then.
-    void UpdateAutosaveTimer() override;
+    // ---- Timers, tray and closing (CViewClosing) ----
+    CViewClosing& Closing() { return m_Closing; }
+    BOOL PrepareToClose() override { return m_Closing.PrepareToClose(); }
+    void CloseWhenReady(std::function<void()> close) override { m_Closing.CloseWhenReady(std::move(close)); }
+    bool AskSaveProject() override { return m_Closing.AskSaveProject(); }
+    bool AskSaveBatchList() override { return m_Closing.AskSaveBatchList(); }
+    bool AskSaveJoinList() override { return m_Closing.AskSaveJoinList(); }
+    BOOL IsAutoBackupEnabled() const override { return m_Closing.IsAutoBackupEnabled() ? TRUE : FALSE; }
+    void StartAutosaveTimer() override { m_Closing.UpdateAutosaveTimer(); }
+    void UpdateAutosaveTimer() override { m_Closing.UpdateAutosaveTimer(); }
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
@@ -346,14 +337,8 @@ public:
     // The notification-area icon (WorkspaceTray.h); made by the initial update when the desktop
     // has a tray.
     CWorkspaceTray& Tray() const { return *m_pTray; }
-    // The tray menu's Exit: the question, then the close path.
-    void OnExitProgram();
     // The library's wait for the end of its indexing; onStop runs when the close stops it.
     bool StartLibraryIndexingWaiter(std::function<void()> onStop) { return m_LibraryWaiter.Start(std::move(onStop)); }
-    // The shell's part of closing: its settings and the recent-file list; tests replace it.
-    void SetShellPrepareToClose(std::function<BOOL()> fn) { m_fnShellPrepareToClose = std::move(fn); }
-    // Ends the process after the tray's Exit; tests catch it.
-    void SetExitProcess(std::function<void(int)> fn) { m_fnExitProcess = std::move(fn); }
     // Shows and hides the main window when going to and from the tray.
     void SetShowMainWindow(std::function<void(bool)> fn) { m_TrayHost.SetShowMainWindow(std::move(fn)); }
 
@@ -380,16 +365,10 @@ private:
     void BindPaneCommands();
     // The upper area's height from the stored option and the space the window has.
     int UpperAreaHeight(int lowest, int bar) const;
-    // The close path after the library's waiter has ended: the run's stop, then the close.
-    void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
 
     QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
-    std::function<BOOL()> m_fnShellPrepareToClose;
-    std::function<void(int)> m_fnExitProcess;
-    int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
-    bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
@@ -421,7 +400,7 @@ private:
                              [this](bool on) {
                                  if (on)
                                      m_pParts->AutoBackup();
-                                 UpdateAutosaveTimer();
+                                 m_Closing.UpdateAutosaveTimer();
                              }}};
     CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
         [this](int id) { return GetControl(id); }, [this](int id, bool show) { ShowButtonById(id, show); },
@@ -433,10 +412,10 @@ private:
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
                                 [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { OnFilesPending(); },
-                                [this](std::function<void()> close) { CloseWhenReady(std::move(close)); },
+                                [this](std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); },
                                 [this] {
                                     m_TrayHost.ShowMainWindow(false);
-                                    m_fnExitProcess(0);
+                                    m_Closing.ExitProcess(0);
                                 },
                                 [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
                                     return OnLibraryMessage(message, wParam, lParam, result);
@@ -521,6 +500,8 @@ private:
     std::unique_ptr<CViewSlicingHost> m_pSlicingHost;  // after the tray: goes before it
 
     CLibraryIndexingWaiter m_LibraryWaiter;
+    // The save questions, the bounded waits and the last steps of closing; the backup timer.
+    CViewClosing m_Closing {*this, *this, m_Options, m_NoParts, m_LibraryWaiter, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
 
     void BindLibraryAddCommands();
     CViewLibraryAddHost m_LibraryAddHost {m_NoParts, [this] { return GetFilterProfile(); },

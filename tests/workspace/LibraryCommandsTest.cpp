@@ -292,7 +292,7 @@ protected:
         view.reset(CreateWorkspaceView());
         view->Menus().SetFrameMenu(menu.get());
         view->Options().SetSettingsStore(nullptr);
-        view->SetExitProcess([](int) {});
+        view->Closing().SetExitProcess([](int) {});
         view->SetShowMainWindow([](bool) {});
         view->resize(1280, 720);
         view->Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);

@@ -226,7 +226,7 @@ protected:
         menu = BuildTestMainMenu();
         view.reset(CreateWorkspaceView());
         view->Menus().SetFrameMenu(menu.get());
-        view->SetExitProcess([](int) {});
+        view->Closing().SetExitProcess([](int) {});
         view->SetShowMainWindow([](bool) {});
         view->resize(1280, 720);
         view->Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);

@@ -161,9 +161,9 @@ protected:
         // Output buttons are among the controls the tests click (a fresh start hides it).
         if (!store)
             view->UpdateSettings([&](ViewSettings& o) { o.ShowInputOutputPanel1 = 1; });
-        view->SetExitProcess([this](int code) { exitCodes.push_back(code); });
+        view->Closing().SetExitProcess([this](int code) { exitCodes.push_back(code); });
         view->SetShowMainWindow([](bool) {});
-        view->SetShellPrepareToClose([this] {
+        view->Closing().SetShellPrepareToClose([this] {
             parts.calls.push_back("ShellClose");
             return TRUE;
         });

@@ -322,7 +322,7 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
         saveAnswers = {r.saveAnswer};
         const QString before = Projects_().GetProjectPath();
 
-        EXPECT_EQ(View().AskSaveProject(), r.goesOn);
+        EXPECT_EQ(View().Closing().AskSaveProject(), r.goesOn);
         EXPECT_EQ(!boxes.isEmpty() && boxes.front().contains(kQuestion), r.asked);
         EXPECT_EQ(Projects_().IsModified(), r.keepsChanges);
         if (r.backupsOn && r.change) {
@@ -1121,7 +1121,7 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
     answers = {IDYES};
     const QString secondPath = out.filePath(QStringLiteral("second.ssp"));
     saveAnswers.push_back(secondPath);
-    EXPECT_TRUE(View().AskSaveProject());
+    EXPECT_TRUE(View().Closing().AskSaveProject());
     // One question, naming both changed tabs.
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("\n\n") + kQuestion)) << qPrintable(boxes[0]);
