@@ -38,7 +38,7 @@
 #include "ProjectsHost.h"
 #include "SavingHost.h"
 #include "ViewSlicingHost.h"
-#include "TabsHost.h"
+#include "ViewTabsHost.h"
 #include "ViewTrayHost.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -103,7 +103,6 @@ class CVantorelAppView : public CShellView,
                          public IViewAccess,
                          public IProjectsHost,
                          public IEditingHost,
-                         public ITabsHost,
                          public ISavingHost,
                          public ILibraryTimelineHost,
                          public ILibraryPreviewHost {
@@ -308,10 +307,6 @@ public:
     void MoveExtraCameraWindow() override { m_Cameras.MoveExtraCameraWindow(); }
     void UpdateFullScreenButtons();
 
-    // ---- ITabsHost (and the functions of those names above) ----
-    void SetInputFileName(const QString& path) override { m_OpenedFile.SetInputFileName(path); }
-    void ClearPreviewPanes() override;
-
     // ---- ISavingHost (and the functions of those names above; VantorelAppViewSavingHost.cpp) ----
     std::unique_ptr<CViewSlicing> MakeSlicing(ISlicingEditing& editing) override;
     void CloseProgramLater() override;
@@ -458,6 +453,9 @@ private:
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
                                         m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
     CViewCameras m_Cameras {*this, *this, m_Options, *this, m_OpenedFile, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
+    // The project tabs' side of the view: the library they fill, the timeline, the preview's panes.
+    CViewTabsHost m_TabsHost {*this, m_bLargeInterface, m_Options, *this, m_OpenedFile, m_Telemetry, m_Cameras,
+                              m_ControlSet.SliderWindow(), [this] { UpdateFullScreenButtons(); }};
     CViewTelemetry m_Telemetry {*this, *this, m_Options, *this, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return IsMapVisible() != FALSE; }, [this] { return m_Panes.mapExpanded; },
         [this] { UpdateMapPaneVisibility(); }, [this] { FitFrameToMap(); }, [this] { return m_Panes.sensors.get(); },

@@ -14,7 +14,7 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .saving = *this,
                            .naming = m_OutputNames,
                            .projects = *this,
-                           .tabs = *this,
+                           .tabs = m_TabsHost,
                            .cameras = m_Cameras,
                            .telemetry = m_Telemetry,
                            .library = *this,
