@@ -173,16 +173,6 @@ CJointDialog* CVantorelAppView::GetJoinManager() const
     return m_pJoinWindows->GetJoinManager();
 }
 
-void CVantorelAppView::ShowJoinManager()
-{
-    m_pJoinWindows->Show();
-}
-
-void CVantorelAppView::ToggleJoinManagerBar()
-{
-    m_pJoinWindows->ToggleBar();
-}
-
 BOOL CVantorelAppView::IsJoinManagerBusy() const
 {
     return m_pJoinWindows->IsBusy();

@@ -35,7 +35,7 @@
 #include "ViewOutputNames.h"
 #include "LibraryPreviewHost.h"
 #include "LibraryTimelineHost.h"
-#include "ProjectsHost.h"
+#include "ViewProjectsHost.h"
 #include "SavingHost.h"
 #include "ViewSlicingHost.h"
 #include "ViewTabsHost.h"
@@ -101,7 +101,6 @@ constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
 
 class CVantorelAppView : public CShellView,
                          public IViewAccess,
-                         public IProjectsHost,
                          public IEditingHost,
                          public ISavingHost,
                          public ILibraryTimelineHost,
@@ -150,9 +149,6 @@ public:
     // The managers; null before the view's window is made.
     CTaskListDialog* GetBatchManager() const override;
     CJointDialog* GetJoinManager() const override;
-    void ShowJoinManager() override;
-    // The join tool bar: made on first use, shown or hidden; its place is kept.
-    void ToggleJoinManagerBar() override;
     // The frame's close question.
     BOOL IsJoinManagerBusy() const override;
     BOOL IsJoinManagerVisible() const override;
@@ -172,15 +168,12 @@ public:
     CViewMenus& Menus() { return m_Menus; }
     QAction* GetMenuItem(int position, UINT id) const override { return m_Menus.Items().Item(position, id); }
     void EnableMenuItem(int position, UINT id, bool enable) override { m_Menus.EnableMenuItem(position, id, enable); }
-    void CheckMenuItem(UINT id, bool checked) override { m_Menus.Items().Check(id, checked); }
-    std::optional<bool> FlipMenuCheck(UINT id) override { return m_Menus.Items().FlipCheck(id); }
 
 
     // ---- The file in the workspace (CViewOpenedFile) ----
     CViewOpenedFile& OpenedFile() { return m_OpenedFile; }
     const QString& GetInputFileName() const override { return m_OpenedFile.GetInputFileName(); }
     const QString& GetOutputFileName() const override { return m_OpenedFile.GetOutputFileName(); }
-    void SetOutputFileName(const QString& path) override { m_OpenedFile.SetOutputFileName(path); }
     // The full analysis of a library file (its streams): its row and the menus follow it.
     void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override;
     void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
@@ -324,7 +317,6 @@ public:
     bool AskSaveJoinList() override { return m_Closing.AskSaveJoinList(); }
     BOOL IsAutoBackupEnabled() const override { return m_Closing.IsAutoBackupEnabled() ? TRUE : FALSE; }
     void StartAutosaveTimer() override { m_Closing.UpdateAutosaveTimer(); }
-    void UpdateAutosaveTimer() override { m_Closing.UpdateAutosaveTimer(); }
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
@@ -449,7 +441,7 @@ private:
     bool m_bCursorHidden = false;
 
     // Tools, layout.
-    CViewOutputNames m_OutputNames {*this, m_Options.PreferencesWindow(), m_Options.Values()};
+    CViewOutputNames m_OutputNames {m_ProjectsHost, m_Options.PreferencesWindow(), m_Options.Values()};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
                                         m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
     CViewCameras m_Cameras {*this, *this, m_Options, *this, m_OpenedFile, m_bLargeInterface, m_bFullScreen};  // tabs, pair, floating window
@@ -500,6 +492,9 @@ private:
     CLibraryIndexingWaiter m_LibraryWaiter;
     // The save questions, the bounded waits and the last steps of closing; the backup timer.
     CViewClosing m_Closing {*this, *this, m_Options, m_NoParts, m_LibraryWaiter, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
+    // The projects' side of the view: file names, menu items, options, the managers.
+    CViewProjectsHost m_ProjectsHost {*this, m_Menus.Items(), m_OpenedFile, m_Options, m_Closing, m_NoParts,
+                                      {m_pBatchWindow, m_pJoinWindows}};
 
     void BindLibraryAddCommands();
     CViewLibraryAddHost m_LibraryAddHost {m_NoParts, [this] { return GetFilterProfile(); },

@@ -13,7 +13,7 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .accuracy = m_FrameAccuracy,
                            .saving = *this,
                            .naming = m_OutputNames,
-                           .projects = *this,
+                           .projects = m_ProjectsHost,
                            .tabs = m_TabsHost,
                            .cameras = m_Cameras,
                            .telemetry = m_Telemetry,

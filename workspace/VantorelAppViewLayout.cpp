@@ -706,6 +706,7 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_Cameras.SetParts(*m_pParts);
     m_Telemetry.SetParts(*m_pParts);
     m_Closing.SetParts(*m_pParts);
+    m_ProjectsHost.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());
 }
