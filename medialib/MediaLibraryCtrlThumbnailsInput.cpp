@@ -195,11 +195,10 @@ void CMediaLibraryCtrlThumbnails::mouseReleaseEvent(QMouseEvent* e)
     m_bDragArmed = false;
     if (m_bSelectOnRelease && m_pHover) {
         m_bSelectOnRelease = false;
-        const std::vector<MLCThumbnailsItem*> before = m_selection;
-        const int position = PositionOf(m_pHover);
-        SelectPositions({position});
-        if (m_selection != before)
-            Notify(NotifySelection);
+        SelectPositions({PositionOf(m_pHover)});
+        // Told even when the tile was the selection already: a drop or the search changed the
+        // selection without a word, and the click asks for that tile again.
+        Notify(NotifySelection);
         viewport()->update();
     }
     m_bSelectOnRelease = false;

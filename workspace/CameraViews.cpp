@@ -177,15 +177,3 @@ void CDialogCameraExtraView::NotePlace()
     if (m_fnMoved)
         m_fnMoved(m_ptOffset, size());
 }
-
-void CVantorelAppView::UpdateFullScreenButtons()
-{
-    const bool hasVideo = !GetInputFileName().isEmpty() && m_OpenedFile.GetFileCaps().hasVideo;
-    if (!hasVideo) {
-        ShowButtonById(IDC_ENTER_FULLSCREEN_BUTTON, false);
-        ShowButtonById(IDC_LEAVE_FULLSCREEN_BUTTON, false);
-        return;
-    }
-    ShowButtonById(IDC_ENTER_FULLSCREEN_BUTTON, !m_bFullScreen);
-    ShowButtonById(IDC_LEAVE_FULLSCREEN_BUTTON, m_bFullScreen && m_Panes.controlsVisible);
-}

@@ -30,6 +30,7 @@
 #include "platform/com/HResult.h"
 #include "player/MpegPlayer.h"
 
+class CWnd;
 class CWorkspaceEditing;
 class ILibraryPreviewHost;
 class IViewAccess;
@@ -159,6 +160,9 @@ private:
     void ShowPosition(int64_t t);
     void ApplyVolume();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window's handle as the player takes it; none for no window.
+    static OAHWND WindowHandle(CWnd* w);
+    static QString HexResult(HRESULT hr);
 
     ILibraryPreviewHost& m_host;
     ICameraViewsHost& m_cameras;  // the pair's tabs and windows

@@ -55,11 +55,7 @@ CVantorelAppView::~CVantorelAppView()
     m_pParts->OnViewDestroying();
     SetParts(nullptr);
     // Controls lent to the full-screen window go with their owner list, before that window.
-    if (m_pFullscreenWnd) {
-        m_ControlSet.DropLentTo(m_pFullscreenWnd.get());
-        m_pFullscreenWnd.reset();
-    }
-    ClearMediaLibraryItems(m_MediaLibraryItems);
+    m_Layout.DestroyFullscreenWnd();
     if (IQVLSliderCtrl* slider = m_ControlSet.Slider())
         slider->SetContextMenu(nullptr);
     g_Logger.Write(u"CVantorelAppView::~CVantorelAppView\r\n");
@@ -71,6 +67,7 @@ int CVantorelAppView::OnCreate()
     const WorkspaceControls controls = ConcernControls();
     m_OpenedFile.SetControls(controls.openedFile);
     m_pParts->TakeControls(controls);
+    m_Library.SetControls(controls.library);
     m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
@@ -91,8 +88,7 @@ void CVantorelAppView::OnTimer(UINT_PTR id)
         m_pParts->OnTimerTick(id);
         return;
     case TIMER_HIDE_CURSOR:
-        if (m_bFullScreen)
-            OnFullScreenTimer();
+        m_Layout.OnFullScreenTimer();
         m_pParts->OnTimerTick(id);
         return;
     case TIMER_PLAYBACK: case TIMER_BACKUP: case TIMER_LIBRARY_PREVIEW:
@@ -131,7 +127,7 @@ void CVantorelAppView::OnInitialUpdate()
     m_ControlSet.Style();
 
     m_TimelineHost.ShowMarkerMode(m_TimelineHost.GetMarkerMode());
-    m_bLayoutReady = true;
+    m_Layout.SetReady();
     m_Menus.InitSliderContextMenu();
     m_ControlSet.Translate();
     m_ControlSet.LayoutInfoLabels(Scale());
@@ -142,7 +138,8 @@ void CVantorelAppView::OnInitialUpdate()
     m_OpenedFile.EnableTimelineControls(false);
     for (int id : CViewControlSet::LaterIds())
         ShowButtonById(id, false);
-    CreatePaneWindows();
+    m_Library.CreateGrid();
+    m_Layout.CreatePaneWindows();
     // Nothing plays yet: Play shows, Pause waits for a playing file.
     ShowButtonById(IDC_PLAY_BUTTON, true);
     ShowButtonById(IDC_PAUSE_BUTTON, false);
@@ -209,10 +206,10 @@ BOOL CVantorelAppView::LoadFile(const QString& path, BOOL askToSave, BOOL addToR
 void CVantorelAppView::SwitchResourcesByMode()
 {
     g_Logger.Write(u"CVantorelAppView::SwitchResourcesByMode start\r\n");
-    m_ControlSet.LoadBitmaps(m_bLargeInterface);
+    m_ControlSet.LoadBitmaps(m_Layout.IsLargeUI());
     // The frame's menu bar follows the interface size.
     if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && frame->GetMenuBar())
-        frame->GetMenuBar()->RefreshMenu(m_bLargeInterface ? 44 : 29);
+        frame->GetMenuBar()->RefreshMenu(m_Layout.IsLargeUI() ? 44 : 29);
     m_ControlSet.CreateFonts(Scale());
     g_Logger.Write(u"CVantorelAppView::SwitchResourcesByMode end\r\n");
 }
@@ -242,10 +239,121 @@ void CVantorelAppView::CheckForUpdates()
 void CVantorelAppView::resizeEvent(QResizeEvent* e)
 {
     CWnd::resizeEvent(e);
-    // The timeline keeps the height the user gave it; the upper area takes the change.
-    if (m_bLayoutReady && m_bTimelineExpanded && e->oldSize().isValid() && e->oldSize().height() > 0 && !m_bFullScreen
-        && e->oldSize() != m_Panes.stripSize)
-        UpdateSettings([grown = e->size().height() - e->oldSize().height()](ViewSettings& o) { o.MediaLibraryHeight = std::max(300, o.MediaLibraryHeight + grown); });
-    RecalcLayout();
+    m_Layout.OnResize(e->oldSize(), e->size());
 }
 
+// ---- The view's mouse and paint: the layout's ----
+
+void CVantorelAppView::OnLButtonDown(UINT flags, QPoint point)
+{
+    if (!m_Layout.OnLButtonDown(point))
+        CShellView::OnLButtonDown(flags, point);
+}
+
+void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
+{
+    if (!m_Layout.OnMouseMove(point))
+        CShellView::OnMouseMove(flags, point);
+}
+
+void CVantorelAppView::OnLButtonUp(UINT flags, QPoint point)
+{
+    if (!m_Layout.OnLButtonUp())
+        CShellView::OnLButtonUp(flags, point);
+}
+
+void CVantorelAppView::OnLButtonDblClk(UINT flags, QPoint point)
+{
+    if (!m_Layout.OnLButtonDblClk(point))
+        CShellView::OnLButtonDblClk(flags, point);
+}
+
+void CVantorelAppView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    m_Layout.PaintWorkspace(p);
+}
+
+// ---- The concerns' controls ----
+
+WorkspaceControls CVantorelAppView::ConcernControls() const
+{
+    auto wnd = [this](int id) { return QPointer<CWnd>(GetControl(id)); };
+    auto label = [this](int id) { return QPointer<CSkinStatic>(qobject_cast<CSkinStatic*>(GetControl(id))); };
+    auto field = [this](int id) { return QPointer<CSkinEditFramesEx>(qobject_cast<CSkinEditFramesEx*>(GetControl(id))); };
+    const TimeFieldControls fields {field(IDC_POSITION_FIELD), field(IDC_FRAGMENT_START_FIELD), field(IDC_FRAGMENT_END_FIELD)};
+
+    WorkspaceControls c;
+    c.editing.video = label(IDC_VIDEO_WINDOW);
+    c.editing.position = fields.position;
+    c.editing.hiddenCaptions = {wnd(IDC_HIDDEN_CAPTION_1), wnd(IDC_HIDDEN_CAPTION_2)};
+    c.editing.inputInfo = {label(IDC_INPUT_INFO_1), label(IDC_INPUT_INFO_2), label(IDC_INPUT_INFO_3), label(IDC_INPUT_INFO_4)};
+    c.editing.outputSize = label(IDC_OUTPUT_SIZE);
+    c.editing.inputName = label(IDC_INPUT_FILE_NAME);
+    c.editing.outputName = label(IDC_OUTPUT_FILE_NAME);
+
+    NavigationControls& navigation = c.transport.navigation;
+    navigation.fields = fields;
+    navigation.play = wnd(IDC_PLAY_BUTTON);
+    navigation.pause = wnd(IDC_PAUSE_BUTTON);
+    navigation.audioSilence = wnd(IDC_AUDIO_SILENCE_BUTTON);
+    navigation.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
+    navigation.mute = qobject_cast<CSkinButton*>(GetControl(IDC_MUTE_BUTTON));
+    ZoomControls& zoom = c.transport.zoom;
+    zoom.fields = fields;
+    zoom.zoomButton = wnd(IDC_ZOOM_BUTTON);
+    zoom.durationLabel = label(IDC_DURATION_LABEL);
+    zoom.lengthInfo = label(IDC_INPUT_INFO_1);
+
+    c.fragments = {fields, label(IDC_OUTPUT_INFO), wnd(IDC_REMOVE_MARKERS_BUTTON)};
+
+    LibraryPreviewControls& preview = c.libraryPreview;
+    preview.video = wnd(IDC_VIDEO_WINDOW);
+    preview.fields = fields;
+    preview.durationLabel = label(IDC_DURATION_LABEL);
+    preview.play = wnd(IDC_PLAY_BUTTON);
+    preview.pause = wnd(IDC_PAUSE_BUTTON);
+    preview.stop = wnd(IDC_STOP_BUTTON);
+    preview.stepButtons = {wnd(IDC_PREV_KFRAME_BUTTON), wnd(IDC_NEXT_KFRAME_BUTTON), wnd(IDC_NEXT_FRAME_BUTTON),
+                           wnd(IDC_PREV_FRAME_BUTTON)};
+    preview.linkSecondCamera = wnd(IDC_LINK_SECOND_CAMERA_BUTTON);
+    preview.cameraTabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
+
+    c.saveCommands = {wnd(IDC_OUTPUT_BUTTON), wnd(IDC_SCREENSHOT_BUTTON), wnd(IDC_BROWSE_SCREENSHOTS_BUTTON)};
+    c.tabs = {qobject_cast<CSkinProjectTab*>(GetControl(IDC_PROJECT_TABS)), wnd(IDC_COLLAPSE_TIMELINE_BUTTON),
+              wnd(IDC_VIDEO_WINDOW)};
+    auto check = [this](int id) { return QPointer<CSkinCheckButton>(qobject_cast<CSkinCheckButton*>(GetControl(id))); };
+    c.library = {wnd(IDC_MEDIA_LIBRARY), qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD)),
+                 check(IDC_LIBRARY_EXTENDED_VIEW), check(IDC_LIBRARY_SIMPLE_VIEW)};
+
+    OpenedFileControls& file = c.openedFile;
+    file.inputName = label(IDC_INPUT_FILE_NAME);
+    file.outputName = label(IDC_OUTPUT_FILE_NAME);
+    file.audioSilence = wnd(IDC_AUDIO_SILENCE_BUTTON);
+    file.zoom = wnd(IDC_ZOOM_BUTTON);
+    file.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
+    file.thumbnails = {wnd(IDC_THUMBNAILS_ON_BUTTON), wnd(IDC_THUMBNAILS_OFF_BUTTON)};
+    file.audioCurve = {wnd(IDC_AUDIO_CURVE_ON_BUTTON), wnd(IDC_AUDIO_CURVE_OFF_BUTTON)};
+    for (int id : {IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_KEEP_FRAGMENT_BUTTON,
+                   IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
+                   IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
+                   IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
+        file.editing.push_back(wnd(id));
+    return c;
+}
+
+void CVantorelAppView::SetParts(IWorkspaceParts* parts)
+{
+    m_pParts = parts ? parts : &m_NoParts;
+    m_ListsHost.SetParts(*m_pParts);
+    m_Menus.SetParts(*m_pParts);
+    m_Routing.SetParts(*m_pParts);
+    m_TrayHost.SetParts(*m_pParts);
+    m_Library.SetParts(*m_pParts);
+    m_Cameras.SetParts(*m_pParts);
+    m_Telemetry.SetParts(*m_pParts);
+    m_Closing.SetParts(*m_pParts);
+    m_ProjectsHost.SetParts(*m_pParts);
+    if (m_ControlSet.IsMade())
+        m_pParts->TakeControls(ConcernControls());
+}

@@ -17,9 +17,9 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .tabs = m_TabsHost,
                            .cameras = m_Cameras,
                            .telemetry = m_Telemetry,
-                           .library = *this,
-                           .libraryTimeline = *this,
-                           .libraryPreview = *this};
+                           .library = m_Library,
+                           .libraryTimeline = m_Library,
+                           .libraryPreview = m_Library};
 }
 
 QMetaObject::Connection CVantorelAppView::OnFilterProfileChanged(QObject* receiver,

@@ -41,8 +41,7 @@ void CVantorelAppView::BindOwnCommands()
     m_Routing.BindCommands();
     m_Cameras.BindCommands(m_Commands);
     m_Telemetry.BindCommands(m_Commands);
-    BindLibraryCommands();
-    BindLibraryAddCommands();
-    BindLayoutCommands();
+    m_Library.BindCommands();
+    m_Layout.BindCommands();
     m_pTools->BindCommands(m_Commands);
 }

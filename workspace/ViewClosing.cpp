@@ -7,9 +7,9 @@
 
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
-#include "LibraryIndexingWaiter.h"
 #include "ListManagersHost.h"
 #include "ViewAccess.h"
+#include "ViewLibrary.h"
 #include "ViewOptions.h"
 #include "ViewTimers.h"
 #include "WorkspaceParts.h"
@@ -19,6 +19,7 @@
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
 #include "core/XMLLangTable.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ const QString kProductName = QString::fromUtf16(kProductFullName);
 }  // namespace
 
 CViewClosing::CViewClosing(CWnd& owner, IViewAccess& access, CViewOptions& options, IWorkspaceParts& parts,
-                           CLibraryIndexingWaiter& library, Windows windows)
+                           CViewLibrary& library, Windows windows)
     : m_owner(owner), m_access(access), m_options(options), m_pParts(&parts), m_library(library), m_windows(windows),
       m_fnShellPrepareToClose([] { return TRUE; }), m_fnExitProcess([](int code) { QCoreApplication::exit(code); })
 {
@@ -112,7 +113,7 @@ void CViewClosing::CloseWhenReady(std::function<void()> close)
     if (!AskSaveProject() || !AskSaveBatchList() || !AskSaveJoinList())
         return;
     m_bCloseWaiting = true;
-    m_library.WhenStopped(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {
+    m_library.StopIndexingWait(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {
         m_bCloseWaiting = false;
         if (stopped) {
             CloseAfterLibrary(std::move(close));

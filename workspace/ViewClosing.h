@@ -12,7 +12,7 @@
 
 class CBatchManagerWindow;
 class CJoinManagerWindows;
-class CLibraryIndexingWaiter;
+class CViewLibrary;
 class CViewOptions;
 class CWnd;
 class CWorkspaceTray;
@@ -32,9 +32,10 @@ public:
         const std::unique_ptr<CJoinManagerWindows>& join;
         const std::unique_ptr<CWorkspaceTray>& tray;
     };
-    // owner is the view's window: the questions' parent and the timers' window.
+    // owner is the view's window: the questions' parent and the timers' window; library's indexing
+    // wait is stopped before the program closes.
     CViewClosing(CWnd& owner, IViewAccess& access, CViewOptions& options, IWorkspaceParts& parts,
-                 CLibraryIndexingWaiter& library, Windows windows);
+                 CViewLibrary& library, Windows windows);
     // The editing road, which holds the project and the runs; it comes after the view is made.
     void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
 
@@ -69,7 +70,7 @@ private:
     IViewAccess& m_access;
     CViewOptions& m_options;
     IWorkspaceParts* m_pParts;
-    CLibraryIndexingWaiter& m_library;
+    CViewLibrary& m_library;
     Windows m_windows;
 
     std::function<BOOL()> m_fnShellPrepareToClose;

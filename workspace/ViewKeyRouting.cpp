@@ -127,8 +127,8 @@ bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
     if (keyBelongsToField)
         return false;
     // Delete in the library deletes its selected files, not the timeline's markers.
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_DELETE && IsLibraryFocused() && m_state.libraryGrid &&
-        m_state.libraryGrid->PreTranslateKey(Qt::Key_Delete, Qt::NoModifier))
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_DELETE && IsLibraryFocused() && m_links.libraryGrid() &&
+        m_links.libraryGrid()->PreTranslateKey(Qt::Key_Delete, Qt::NoModifier))
         return true;
     if (mayBeHotKey && m_state.preferences && m_state.preferences->TranslateHotKey(*this, pMsg))
         return true;

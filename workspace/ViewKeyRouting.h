@@ -45,6 +45,7 @@ public:
         std::function<void()> exitProgram;
         // The library grid's notices; false for other messages.
         std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)> libraryMessage;
+        std::function<CMediaLibraryCtrlThumbnails*()> libraryGrid;
         // "WM_SMART_TRIMMING_CMD": the preferred list changed.
         std::function<void()> smartTrimming;
     };
@@ -55,7 +56,6 @@ public:
         const QString& inputFile;
         const FileCaps& caps;
         const CViewTimelineHost& timeline;
-        const QPointer<CMediaLibraryCtrlThumbnails>& libraryGrid;
         const std::unique_ptr<CPreferencesDialog>& preferences;
         const std::unique_ptr<CWorkspaceTray>& tray;
         const std::unique_ptr<CJoinManagerWindows>& joinWindows;

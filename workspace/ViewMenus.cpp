@@ -17,6 +17,7 @@
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Wnd.h"
+#include "media/FileTypeDetection.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ DWORD CViewMenus::GetEngineTrackFlags() const
         flags |= 0x100;
     if (settings.NavigateToInterlacedFields)
         flags |= 0x800;
-    if (settings.DisableVideoFrameAlignment && m_caps.fileType == 12 && m_bFileIsAvc)
+    if (settings.DisableVideoFrameAlignment && m_caps.fileType == MFT_MP4 && m_bFileIsAvc)
         flags |= 0x400;
     if (settings.SingleThreadModeMPEG2Encoder)
         flags |= 0x4000;
@@ -338,11 +339,9 @@ void CViewMenus::OnJoinerMenuState(WPARAM flags, LPARAM kind)
     }
     if (kind != 1)
         return;
-    for (int position : {0, 5}) {
-        m_FrameMenu.Enable(position, ID_LOAD_JOIN_LIST, (flags & 0x1) != 0);
-        m_FrameMenu.Enable(position, ID_SAVE_JOIN_LIST_AS, (flags & 0x2) != 0);
-        m_FrameMenu.Enable(position, ID_SAVE_JOIN_LIST, (flags & 0x2) != 0);
-    }
+    m_FrameMenu.Enable(kFileMenu, ID_LOAD_JOIN_LIST, (flags & 0x1) != 0);
+    m_FrameMenu.Enable(kFileMenu, ID_SAVE_JOIN_LIST_AS, (flags & 0x2) != 0);
+    m_FrameMenu.Enable(kFileMenu, ID_SAVE_JOIN_LIST, (flags & 0x2) != 0);
 }
 
 void CViewMenus::OnTaskListCommand(WPARAM flags, LPARAM kind)

@@ -11,6 +11,7 @@
 #include "WorkspaceCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "core/PathUtils.h"
+#include "media/FileTypeDetection.h"
 #include "platform/win/Menu.h"
 
 namespace {
@@ -103,7 +104,7 @@ void CViewOpenedFile::EnableEditingMenus()
         m_menus.EnableMenuItem(kNavigationMenu, id, true);
     m_menus.EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, true);
     // Only a Windows Media source can be repaired.
-    m_menus.EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == 2);
+    m_menus.EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == MFT_WINDOWS_MEDIA);
     m_menus.InitSliderContextMenu();
 }
 

@@ -27,10 +27,10 @@
 #include "prefs/SmartTrimmingDlg.h"
 #include "prefs/SubtitlesPreferencesDlg.h"
 #include "prefs/ViewPreferencesDlg.h"
+#include "media/FileTypeDetection.h"
 
 namespace {
 
-constexpr int kMp4FileType = 12;
 
 } // namespace
 
@@ -67,7 +67,7 @@ bool CViewOptions::HasOpenSource() const
 
 bool CViewOptions::IsMp4Source() const
 {
-    return m_state.caps.fileType == kMp4FileType;
+    return m_state.caps.fileType == MFT_MP4;
 }
 
 void CViewOptions::OnLibrarySyncSwitchedOn()

@@ -12,6 +12,7 @@
 
 #include "controls/SkinButton.h"
 #include "controls/SkinEditFrames.h"
+#include "controls/SkinSearchCtrl.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
 
@@ -80,6 +81,15 @@ struct TabsControls {
     QPointer<CWnd> video;
 };
 
+// The library pane's own: the pane the grid fills, the search field over it, and the pair of
+// view buttons.
+struct LibraryControls {
+    QPointer<CWnd> pane;
+    QPointer<CSkinSearchCtrl> search;
+    QPointer<CSkinCheckButton> extendedView;
+    QPointer<CSkinCheckButton> simpleView;
+};
+
 // What the editing road itself draws: the video pane, the input's and output's information and
 // the file-name labels whose menu it runs.
 struct EditingControls {
@@ -118,4 +128,5 @@ struct WorkspaceControls {
     SaveCommandControls saveCommands;
     TabsControls tabs;
     OpenedFileControls openedFile;
+    LibraryControls library;
 };

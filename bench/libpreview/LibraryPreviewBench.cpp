@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         }
         opens.push_back(Ms(timer));
     }
-    CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = View().Library().GetLibraryGrid();
     CLibraryPreview* preview = Parts()->LibraryPreview();
     if (!grid || grid->GetItemCount() != 2 || !preview) {
         std::fprintf(stderr, "no two tiles\n");

@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     view.Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
     view.OnInitialUpdate();
     view.show();
-    CMediaLibraryCtrlThumbnails* grid = view.GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = view.Library().GetLibraryGrid();
     if (!grid) {
         std::fprintf(stderr, "no library grid\n");
         return 1;
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         // The add goes on in the event loop; its end hands the new tiles' positions over.
         std::vector<int> positions;
         QEventLoop loop;
-        const bool started = view.LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {link, QString(), 2}}, false,
+        const bool started = view.Library().LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {link, QString(), 2}}, false,
                                                                            [&](const std::vector<int>& p) {
                                                                                positions = p;
                                                                                loop.quit();
@@ -92,6 +92,6 @@ int main(int argc, char** argv)
                 qPrintable(QFileInfo(source).fileName()), adds, grid->GetItemCount(), ms.front(), around(100), adds,
                 around(adds));
     grid->RemoveAllItems(false);
-    ClearMediaLibraryItems(view.GetLibraryItems());
+    ClearMediaLibraryItems(view.Library().GetLibraryItems());
     return 0;
 }

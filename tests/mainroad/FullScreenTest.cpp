@@ -19,11 +19,11 @@ protected:
     {
         ASSERT_TRUE(View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
         QTest::mouseClick(View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return View().IsFullScreen(); }, 10000));
-        ASSERT_NE(View().GetFullscreenWnd(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(View().GetFullscreenWnd()));
+        ASSERT_TRUE(QTest::qWaitFor([] { return View().Layout().IsFullScreen(); }, 10000));
+        ASSERT_NE(View().Layout().GetFullscreenWnd(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(View().Layout().GetFullscreenWnd()));
     }
-    static CFullscreenWnd& Full() { return *View().GetFullscreenWnd(); }
+    static CFullscreenWnd& Full() { return *View().Layout().GetFullscreenWnd(); }
     // The strip goes when the mouse rests (2 to 4 seconds).
     static bool StripHides() { return QTest::qWaitFor([] { return !Frame().isVisible(); }, 8000); }
     // The widget of the full-screen window under a point: what the user's mouse is over.
@@ -42,7 +42,7 @@ TEST_F(FullScreen, EscapeAndADoubleClickLeaveAndAMoveBringsTheStripBack)
     Enter();
     Shot("fullscreen-1-strip", &Frame());
     ASSERT_TRUE(StripHides());
-    EXPECT_TRUE(View().IsFullScreen());
+    EXPECT_TRUE(View().Layout().IsFullScreen());
     // A move over the picture: the strip is back.
     const QPoint middle = Full().rect().center();
     QTest::mouseMove(Under(middle), Under(middle)->mapFrom(&Full(), middle));
@@ -54,7 +54,7 @@ TEST_F(FullScreen, EscapeAndADoubleClickLeaveAndAMoveBringsTheStripBack)
     QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     ASSERT_NE(keys, nullptr) << "no window takes the keys in full screen";
     QTest::keyClick(keys, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsFullScreen(); }, 10000)) << "Escape did not leave full screen";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000)) << "Escape did not leave full screen";
     EXPECT_TRUE(QTest::qWaitFor([] { return Frame().isVisible() && !Full().isVisible(); }, 10000));
     EXPECT_EQ(Frame().geometry(), normal);
 
@@ -62,7 +62,7 @@ TEST_F(FullScreen, EscapeAndADoubleClickLeaveAndAMoveBringsTheStripBack)
     Enter();
     ASSERT_TRUE(StripHides());
     QTest::mouseDClick(Under(middle), Qt::LeftButton, {}, Under(middle)->mapFrom(&Full(), middle));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsFullScreen(); }, 10000)) << "a double click did not leave full screen";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000)) << "a double click did not leave full screen";
     EXPECT_TRUE(QTest::qWaitFor([] { return Frame().isVisible(); }, 10000));
     Shot("fullscreen-2-left", &Frame());
 }

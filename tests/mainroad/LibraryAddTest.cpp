@@ -120,7 +120,7 @@ TEST_F(LibraryAdd, TheAddButtonThreeTimesGivesThreeTiles)
         const int before = Grid()->GetItemCount();
         QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(add && add->isVisible());
-        QSignalSpy ended(&View().LibraryAdding(), &CLibraryAdding::addEnded);
+        QSignalSpy ended(&View().Library().LibraryAdding(), &CLibraryAdding::addEnded);
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
         // The tile shows before the add ends, which selects it.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000)) << take.toStdString();
@@ -151,7 +151,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const FreeLibrary free;
     ASSERT_EQ(Grid()->GetItemCount(), 0);
-    CSliderAddFilesWindow* zone = View().GetSliderInfoWindow();
+    CSliderAddFilesWindow* zone = View().Layout().GetSliderInfoWindow();
     ASSERT_TRUE(zone && zone->isVisible());
     QStringList takes = Takes(3);
     // A text file beside them is left out of the drop.
@@ -185,9 +185,9 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
 
     // Over the library pane: a tile only (previewed), the timeline keeps its two files.
     opened.clear();
-    const QRect pane = View().GetLibraryPaneRect();
+    const QRect pane = View().Layout().GetLibraryPaneRect();
     EXPECT_TRUE(dropOnZone({QUrl::fromLocalFile(takes[2])}, View().mapToGlobal(pane.center())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3 && !View().IsAddingToLibrary(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3 && !View().Library().IsAddingToLibrary(); }, 20000));
     QTest::qWait(100);
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_TRUE(Parts()->ProjectTabs()->GetFileList(editing));
@@ -243,7 +243,7 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
         EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetPlayerItem()) << "on the Player tab";
     }
     // Moved while the preview runs: the editing item follows, the preview stays.
-    View().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);
+    View().Library().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return editingClips() == QStringList {takes[1], takes[0]}; }, 20000))
         << editingClips().join(u'|').toStdString();
     EXPECT_TRUE(preview->IsPreviewing());
@@ -257,7 +257,7 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
     EXPECT_FALSE(preview->IsPreviewing());
     EXPECT_EQ(clipsOf(tabs->GetSliderTimeline()), (QStringList {takes[1], takes[0]}));
     // Not previewing, a move changes the live timeline itself.
-    View().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);
+    View().Library().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return clipsOf(tabs->GetSliderTimeline()) == takes; }, 20000))
         << clipsOf(tabs->GetSliderTimeline()).join(u'|').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
@@ -284,7 +284,7 @@ TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
     ASSERT_TRUE(tabs && preview);
     const int editingTab = tabs->GetCurrentItem();
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-    const auto told = [&] { return QTest::qWaitFor([&] { return !boxes.isEmpty() && !View().IsAddingToLibrary(); }, 20000); };
+    const auto told = [&] { return QTest::qWaitFor([&] { return !boxes.isEmpty() && !View().Library().IsAddingToLibrary(); }, 20000); };
     const auto clickAdd = [&] {
         openAnswer = noise;
         QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
@@ -317,13 +317,13 @@ TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
 
     // Dropped over the library with a good file: the good one previews, the bad one is named.
     boxes.clear();
-    ASSERT_TRUE(DropOnView({QUrl::fromLocalFile(takes[1]), QUrl::fromLocalFile(noise)}, View().GetLibraryPaneRect().center()));
+    ASSERT_TRUE(DropOnView({QUrl::fromLocalFile(takes[1]), QUrl::fromLocalFile(noise)}, View().Layout().GetLibraryPaneRect().center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return TilePaths().contains(takes[1]); }, 20000)) << TilePaths().join(u'|').toStdString();
     ASSERT_TRUE(told());
     ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
     EXPECT_EQ(boxes[0].toStdString(),
               (QStringLiteral("Source File is not supported or damaged:\n") + noise + QStringLiteral("\n\n") + damaged).toStdString());
-    const MediaLibraryItem* good = FindLibraryItemByName(View().GetLibraryItems(), takes[1]);
+    const MediaLibraryItem* good = FindLibraryItemByName(View().Library().GetLibraryItems(), takes[1]);
     ASSERT_TRUE(good);
     const int32_t goodId = good->m_nId;
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->IsPreviewing() && preview->GetPreviewedItemId() == goodId; }, 20000));
@@ -359,7 +359,7 @@ TEST_F(LibraryAdd, ADropDuringAnAddFollowsIt)
     SetFileDialogHook([&](const FileDialogRequest&, QStringList& chosen) {
         chosen = QStringList {takes[0]};
         QTimer::singleShot(0, [&] {
-            dropped = View().IsAddingToLibrary();
+            dropped = View().Library().IsAddingToLibrary();
             Frame().QueueFiles({takes[1]});
         });
         return SHELL_IDOK;
@@ -367,7 +367,7 @@ TEST_F(LibraryAdd, ADropDuringAnAddFollowsIt)
     QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     // The drop's add too has ended: its tile comes before its end.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().IsAddingToLibrary(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().Library().IsAddingToLibrary(); }, 20000))
         << TilePaths().join(u'|').toStdString();
     EXPECT_TRUE(dropped) << "the drop came while the add ran";
     EXPECT_EQ(TilePaths(), takes);
@@ -386,10 +386,10 @@ TEST_F(LibraryAdd, ADropThatAddsNothingLetsTheQueuedDropsBehindItFollow)
         chosen = QStringList {takes[0]};
         // Each drop's notice is taken before the next drop comes, both while the add runs.
         QTimer::singleShot(0, [&] {
-            queuedWhileAdding += View().IsAddingToLibrary() ? 1 : 0;
+            queuedWhileAdding += View().Library().IsAddingToLibrary() ? 1 : 0;
             Frame().QueueFiles({notes});
             QTimer::singleShot(0, [&] {
-                queuedWhileAdding += View().IsAddingToLibrary() ? 1 : 0;
+                queuedWhileAdding += View().Library().IsAddingToLibrary() ? 1 : 0;
                 Frame().QueueFiles({takes[1]});
             });
         });
@@ -398,7 +398,7 @@ TEST_F(LibraryAdd, ADropThatAddsNothingLetsTheQueuedDropsBehindItFollow)
     QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
     ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000));
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().IsAddingToLibrary(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().Library().IsAddingToLibrary(); }, 20000))
         << TilePaths().join(u'|').toStdString();
     EXPECT_EQ(queuedWhileAdding, 2) << "both drops came while the add ran";
     EXPECT_EQ(TilePaths(), takes);

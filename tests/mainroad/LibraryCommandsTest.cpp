@@ -145,13 +145,13 @@ TEST_F(LibraryCommands, DeleteWithYesToAllTakesTheTileItsClipsAndTheirHistory)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Position(mp4) < 0; }, 5000)) << "the tile is still there";
     EXPECT_EQ(asked, QStringList {QStringLiteral("mp4_h264_2aac.mp4")}) << "one question for the one file";
     EXPECT_EQ(Grid()->GetItemCount(), 1);
-    EXPECT_FALSE(FindLibraryItemByName(View().GetLibraryItems(), mp4));
+    EXPECT_FALSE(FindLibraryItemByName(View().Library().GetLibraryItems(), mp4));
     EXPECT_EQ(Parts()->Markers()->GetUndoStack(three).GetCount(), 0) << "the history that put the file on the timeline";
     // No timeline names the file any more, and no item counts it among its files.
     for (const auto& [item, ids] : tabs->GetFileLists()) {
         EXPECT_FALSE(tabs->GetStoredText(item).contains(QStringLiteral("mp4_h264_2aac.mp4"))) << item;
         for (int32_t id : ids)
-            EXPECT_TRUE(FindLibraryItemById(View().GetLibraryItems(), id)) << item << " " << id;
+            EXPECT_TRUE(FindLibraryItemById(View().Library().GetLibraryItems(), id)) << item << " " << id;
     }
     EXPECT_FALSE(Parts()->IsFileLoaded()) << "the live timeline held only the deleted file";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();

@@ -20,7 +20,7 @@ protected:
         QApplication::sendEvent(&View(), &move);
         return move.isAccepted();
     }
-    static QWidget* Hint() { return View().GetSliderHintWindow(); }
+    static QWidget* Hint() { return View().Layout().GetSliderHintWindow(); }
     // The hint shows, over the timeline's columns and rows.
     static bool HintOverTimeline()
     {
@@ -36,7 +36,7 @@ TEST_F(LibraryDragHint, LiesOverTheTimelineOnlyWhileTheDraggedTilesCanLandThere)
     VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac.mkv");
     ASSERT_TRUE(OpenThroughMenu(FixturePath("mkv_h264_aac.mkv")));
     ASSERT_TRUE(Hint());
-    const MediaLibraryList& library = View().GetLibraryItems();
+    const MediaLibraryList& library = View().Library().GetLibraryItems();
     ASSERT_FALSE(library.empty());
     QMimeData data;
     data.setData(QString::fromLatin1(kMediaLibElementMime), MakeMediaLibElement({library.front()->m_nId}));

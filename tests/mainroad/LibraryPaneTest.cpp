@@ -114,10 +114,10 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
     EXPECT_EQ(selected, (std::vector<int>{0, 1}));
     const int32_t firstId = Grid()->GetLibraryItem(0)->m_nId;
     ASSERT_TRUE(Grid()->DropPayload(MakeMediaLibElement({firstId}), RowPoint(1)));
-    EXPECT_EQ(View().GetLibraryItems().back()->m_nId, firstId);
+    EXPECT_EQ(View().Library().GetLibraryItems().back()->m_nId, firstId);
     EXPECT_EQ(Grid()->GetLibraryItem(1)->m_nId, firstId);
     ASSERT_TRUE(Grid()->DropPayload(MakeMediaLibElement({firstId}), RowPoint(0)));
-    EXPECT_EQ(View().GetLibraryItems().front()->m_nId, firstId);
+    EXPECT_EQ(View().Library().GetLibraryItems().front()->m_nId, firstId);
 
     // Tools > Index MPEG Files from a Playlist: both files get index files in the background.
     Click(IDC_LIBRARY_EXTENDED_VIEW);
@@ -128,9 +128,9 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
     Shot("library-indexing", Grid());
     EXPECT_TRUE(QTest::qWaitFor([] { return Grid()->IsIndexationFinished(); }, 60000));
     // The finished message ends the wait and takes the panel away.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsLibraryIndexingWaiterRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 5000));
     EXPECT_FALSE(Grid()->ProgressPanel()->isVisible());
-    for (MediaLibraryItem* record : View().GetLibraryItems()) {
+    for (MediaLibraryItem* record : View().Library().GetLibraryItems()) {
         const QString index = record->GetIndexFile();
         EXPECT_FALSE(index.isEmpty()) << qPrintable(record->m_strPath);
         EXPECT_TRUE(QFile::exists(index)) << qPrintable(index);
@@ -147,8 +147,8 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
                    : live.groups[0].tracks[0].clips[0];
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return !liveClip().index.isEmpty(); }, 10000));
-    EXPECT_EQ(liveClip().src, View().GetLibraryItems().back()->m_strPath);
-    EXPECT_EQ(liveClip().index, View().GetLibraryItems().back()->GetIndexFile());
+    EXPECT_EQ(liveClip().src, View().Library().GetLibraryItems().back()->m_strPath);
+    EXPECT_EQ(liveClip().index, View().Library().GetLibraryItems().back()->GetIndexFile());
     Grid()->SetFilter(QString());
 }
 
@@ -188,13 +188,13 @@ TEST_F(LibraryPane, AFileOpenedWhileThePreviousIsStillAnalysedLeavesBothRowsWhol
     ASSERT_TRUE(QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([] { return Grid()->ProgressPanel()->isVisible(); }, 5000));
     const auto indexed = [] {
-        for (MediaLibraryItem* record : View().GetLibraryItems())
+        for (MediaLibraryItem* record : View().Library().GetLibraryItems())
             if (!IsIndexFileOfMedia(record->m_strPath, record->GetIndexFile(), 0))
                 return false;
         return true;
     };
     EXPECT_TRUE(QTest::qWaitFor(indexed, 30000)) << qPrintable(boxes.join(u'|'));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsLibraryIndexingWaiterRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 5000));
     Parts()->SaveCommands()->SetAnalyser(analyse);
 }
 
@@ -363,7 +363,7 @@ TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
         return -1;
     };
     const auto recordOf = [](const QString& path) -> MediaLibraryItem* {
-        for (MediaLibraryItem* record : View().GetLibraryItems())
+        for (MediaLibraryItem* record : View().Library().GetLibraryItems())
             if (record->m_strPath == path)
                 return record;
         return nullptr;
@@ -384,7 +384,7 @@ TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
     CMediaLibraryIndexationProgressPanel* panel = Grid()->ProgressPanel();
     QTest::mouseClick(panel, Qt::LeftButton, {}, panel->CancelRect().center());
     EXPECT_TRUE(Grid()->IsIndexationFinished());
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().IsLibraryIndexingWaiterRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 5000));
     EXPECT_FALSE(panel->isVisible());
     // A file whose run ended just before the click keeps a whole index; a stopped one has none.
     QStringList expected = {"a_short.mpg", "b_long.mpg", "c_long.mpg"};
@@ -426,13 +426,13 @@ TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
         ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     }
     ASSERT_EQ(Grid()->GetItemCount(), 2);
-    for (const MediaLibraryItem* record : View().GetLibraryItems())
+    for (const MediaLibraryItem* record : View().Library().GetLibraryItems())
         ASSERT_TRUE(record->m_MediaInfo.Result().m_strIndexFile.isEmpty()) << qPrintable(record->m_strPath);
     ASSERT_TRUE(QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 20000))
         << qPrintable(boxes.join(u'|'));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->IsIndexationFinished() && !View().IsLibraryIndexingWaiterRunning(); },
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->IsIndexationFinished() && !View().Library().IsLibraryIndexingWaiterRunning(); },
                                 60000));
-    for (const MediaLibraryItem* record : View().GetLibraryItems()) {
+    for (const MediaLibraryItem* record : View().Library().GetLibraryItems()) {
         EXPECT_TRUE(QTest::qWaitFor(
             [record] {
                 const QString index = record->GetIndexFile();

@@ -42,7 +42,7 @@ protected:
     // files (an open alone keeps the player's lighter analysis).
     static MediaLibraryItem* AnalysedRecord(const QString& path)
     {
-        MediaLibraryList& library = View().GetLibraryItems();
+        MediaLibraryList& library = View().Library().GetLibraryItems();
         MediaLibraryItem* record = FindLibraryItemByName(library, path);
         if (!record) {
             record = new MediaLibraryItem;
@@ -185,7 +185,7 @@ TEST_F(LibraryToTimeline, TwoTilesThatFitApartEndOnTheLiveTabAndANewOne)
     AnalysedRecord(FixturePath("mkv_h264_aac.mkv"));
     AnalysedRecord(FixturePath("mkv_h264_aac_srt.mkv"));
     AnalysedRecord(FixturePath("mkv_h264_aac_small.mkv"));
-    View().RebuildLibraryGrid();
+    View().Library().RebuildLibraryGrid();
     const int fits = PositionOf(FixturePath("mkv_h264_aac_srt.mkv"));
     const int apart = PositionOf(FixturePath("mkv_h264_aac_small.mkv"));
     ASSERT_GE(fits, 0);
@@ -266,7 +266,7 @@ TEST_F(LibraryToTimeline, SaveProjectProposesTheTabsProjectName)
     ASSERT_TRUE(OpenThroughMenu(FixturePath("mkv_h264_aac.mkv")));
     AnalysedRecord(FixturePath("mkv_h264_aac.mkv"));
     AnalysedRecord(FixturePath("mkv_h264_aac_small.mkv"));
-    View().RebuildLibraryGrid();
+    View().Library().RebuildLibraryGrid();
     const int apart = PositionOf(FixturePath("mkv_h264_aac_small.mkv"));
     ASSERT_GE(apart, 0);
     QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, RowPoint(apart));

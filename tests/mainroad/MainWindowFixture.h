@@ -88,13 +88,13 @@ protected:
     static CVantorelAppView& View() { return mainroad::View(); }
     static CWorkspaceEditing* Parts() { return mainroad::Parts(); }
 
-    static CMediaLibraryCtrlThumbnails* Grid() { return View().GetLibraryGrid(); }
+    static CMediaLibraryCtrlThumbnails* Grid() { return View().Library().GetLibraryGrid(); }
     static CProjectTabs& Tabs() { return *Parts()->ProjectTabs(); }
     static CSkinProjectTab* Strip() { return qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS)); }
     // The library and the editing settled: no add, no indexing wait, no open under way.
     static bool Settled()
     {
-        return !View().IsAddingToLibrary() && !Parts()->IsOpening() && View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
+        return !View().Library().IsAddingToLibrary() && !Parts()->IsOpening() && View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
     }
     static bool WaitSettled()
     {

@@ -142,7 +142,7 @@ TEST_F(ProjectTabsRoad, FilesAddedFromAnEmptyStartAreAllThereAndReadyToMark)
     AddWithCtrlO({a, b});
     ASSERT_EQ(Grid()->GetItemCount(), 2) << "both chosen files joined";
     EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded(); }, 20000)) << "something to edit";
-    EXPECT_FALSE(View().GetSliderInfoWindow() && View().GetSliderInfoWindow()->isVisible()) << "no hint over the timeline";
+    EXPECT_FALSE(View().Layout().GetSliderInfoWindow() && View().Layout().GetSliderInfoWindow()->isVisible()) << "no hint over the timeline";
     const size_t before = MarkerTimes().size();
     Key(Qt::Key_Right);
     Key(Qt::Key_N);

@@ -272,7 +272,7 @@ TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTi
     View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     openAnswer = out.filePath(QStringLiteral("library.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath(kFixture), openAnswer));
-    QSignalSpy ended(&View().LibraryAdding(), &CLibraryAdding::addEnded);
+    QSignalSpy ended(&View().Library().LibraryAdding(), &CLibraryAdding::addEnded);
     QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
     ASSERT_TRUE(add && add->isVisible());
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());

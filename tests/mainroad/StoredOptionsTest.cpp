@@ -78,7 +78,7 @@ protected:
         return QTest::qWaitFor(
             [&] {
                 return FindLibraryItemByName(mainroad::View().GetLibraryItems(), path) != nullptr &&
-                       !mainroad::View().IsAddingToLibrary();
+                       !mainroad::View().Library().IsAddingToLibrary();
             },
             kOpenBoundMs);
     }

@@ -202,10 +202,17 @@ TEST_F(LibraryGrid, MouseSelection)
     QTest::mouseRelease(view, Qt::LeftButton, {}, RowPoint(2));
     EXPECT_EQ(Selected(), (std::vector<int>{2}));
 
+    // A click on the one selected row is told all the same: a drop or the search may have made
+    // it the selection without a word, and the click asks for it.
+    const int told = Count(CMediaLibraryCtrlThumbnails::NotifySelection);
+    QTest::mouseClick(view, Qt::LeftButton, {}, RowPoint(2));
+    EXPECT_EQ(Selected(), (std::vector<int>{2}));
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifySelection), told + 1);
+
     // A click below the rows clears the selection.
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 590));
     EXPECT_TRUE(Selected().empty());
-    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifySelection), 6);
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifySelection), 7);
 }
 
 TEST_F(LibraryGrid, KeysMoveAndExtendTheSelection)

@@ -104,12 +104,12 @@ int main(int argc, char** argv)
         const int h = mode.section(QLatin1Char('x'), 1, 1).toInt();
         // The large interface on a 4K screen, as a user there would choose it.
         if (w >= 3000)
-            view.SetLargeUI(true);
+            view.Layout().SetLargeUI(true);
         frame.setGeometry(0, 0, w, h);
         if (argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("panel"))
             view.Menus().OnToggleInfoPanel();
     } else if (mode == QLatin1String("large")) {
-        view.SetLargeUI(true);
+        view.Layout().SetLargeUI(true);
         frame.resize(2400, 1500);
     } else if (mode == QLatin1String("collapsed")) {
         view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COLLAPSE_TIMELINE_BUTTON, 0), 0);

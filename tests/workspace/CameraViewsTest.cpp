@@ -134,7 +134,7 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     Pump();
     ASSERT_TRUE(view->IsMapVisible());
     // The splitter reaches a pixel into the video, left of the map pane.
-    const int mapLeft = view->mapToGlobal(view->GetMapSplitterRect().topLeft()).x() + 1;
+    const int mapLeft = view->mapToGlobal(view->Layout().GetMapSplitterRect().topLeft()).x() + 1;
     ASSERT_GT(first.right(), mapLeft) << "the first place must lie where the map comes";
     EXPECT_LT(extra->geometry().right(), mapLeft);
     EXPECT_EQ(extra->geometry().bottomRight() + QPoint(1, 1), video->mapToGlobal(QPoint(video->width(), video->height())));
@@ -174,7 +174,7 @@ TEST_F(CameraViewsTest, TheFullScreenButtonShowsOnlyForAFileWithVideo)
     FileCaps audio;
     audio.hasVideo = false;
     view->OpenedFile().SetFileCaps(audio);
-    view->UpdateFullScreenButtons();
+    view->Layout().UpdateFullScreenButtons();
     EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
 }

@@ -173,7 +173,7 @@ struct EndlessIndexing final : IIndexingRun {
 TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
 {
     std::atomic<int> aborted{0};
-    CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     grid->SetIndexingRuns([&aborted] { return std::make_unique<EndlessIndexing>(&aborted); });
     for (int i = 0; i < 3; ++i) {
@@ -183,21 +183,21 @@ TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
         record->m_llFileSize = 1000;
         view->GetLibraryItems().push_back(record);
     }
-    view->RebuildLibraryGrid();
+    view->Library().RebuildLibraryGrid();
     ASSERT_EQ(grid->GetItemCount(), 3);
-    ASSERT_TRUE(view->IndexMediaLibraryItems({0, 1, 2}, 3));
-    EXPECT_TRUE(view->IsLibraryIndexingWaiterRunning());
+    ASSERT_TRUE(view->Library().IndexMediaLibraryItems({0, 1, 2}, 3));
+    EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning());
     // A second request joins the running wait.
-    EXPECT_FALSE(view->IndexMediaLibraryItems({1}, 3));
+    EXPECT_FALSE(view->Library().IndexMediaLibraryItems({1}, 3));
     QTest::qWait(120);
-    EXPECT_TRUE(view->IsLibraryIndexingWaiterRunning()) << "the wait ended while jobs run";
+    EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning()) << "the wait ended while jobs run";
     Answers answers({IDOK});
     answers.Install();
     int closes = 0;
     // The indexing never ends by itself, so a close that waited for it would not have come yet.
     view->CloseWhenReady([&closes] { ++closes; });
     EXPECT_EQ(closes, 1);
-    EXPECT_FALSE(view->IsLibraryIndexingWaiterRunning());
+    EXPECT_FALSE(view->Library().IsLibraryIndexingWaiterRunning());
     EXPECT_TRUE(grid->IsIndexationFinished());
     EXPECT_EQ(aborted.load(), 2) << "the two running jobs";
     QCoreApplication::processEvents();
@@ -209,7 +209,7 @@ TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
 // request that queues nothing starts no wait.
 TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
 {
-    CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     std::atomic<int> aborted{0};
     grid->SetIndexingRuns([&aborted] { return std::make_unique<EndlessIndexing>(&aborted); });
@@ -219,17 +219,17 @@ TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
         record->m_nId = 10 + i;
         view->GetLibraryItems().push_back(record);
     }
-    view->RebuildLibraryGrid();
-    EXPECT_FALSE(view->IndexMediaLibraryItems({}, 3));
-    EXPECT_FALSE(view->IndexMediaLibraryItems({7}, 3)) << "an index outside the grid queues nothing";
-    EXPECT_FALSE(view->IsLibraryIndexingWaiterRunning());
-    ASSERT_TRUE(view->IndexMediaLibraryItems({0, 1}, 3));
+    view->Library().RebuildLibraryGrid();
+    EXPECT_FALSE(view->Library().IndexMediaLibraryItems({}, 3));
+    EXPECT_FALSE(view->Library().IndexMediaLibraryItems({7}, 3)) << "an index outside the grid queues nothing";
+    EXPECT_FALSE(view->Library().IsLibraryIndexingWaiterRunning());
+    ASSERT_TRUE(view->Library().IndexMediaLibraryItems({0, 1}, 3));
     QTest::qWait(120);
-    EXPECT_TRUE(view->IsLibraryIndexingWaiterRunning());
+    EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning());
     EXPECT_TRUE(parts.appliedIndexIds.empty());
     // The panel's CANCEL ends every job; the grid's notice ends the wait.
     grid->CancelIndexing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsLibraryIndexingWaiterRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Library().IsLibraryIndexingWaiterRunning(); }, 10000));
     EXPECT_EQ(parts.appliedIndexIds, (std::vector<int32_t>{10, 11}));
     EXPECT_FALSE(grid->ProgressPanel()->isVisible());
 }

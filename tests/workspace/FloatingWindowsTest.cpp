@@ -53,7 +53,7 @@ int Count(const QImage& image, QRgb colour)
 
 TEST_F(ViewTest, TheDropZoneStandsOverAnEmptyTimelineAndGoesWithAFileOrACollapse)
 {
-    CSliderAddFilesWindow* zone = view->GetSliderInfoWindow();
+    CSliderAddFilesWindow* zone = view->Layout().GetSliderInfoWindow();
     ASSERT_NE(zone, nullptr);
     ASSERT_TRUE(zone->isVisible());
     QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
@@ -78,7 +78,7 @@ TEST_F(ViewTest, TheDropZoneStandsOverAnEmptyTimelineAndGoesWithAFileOrACollapse
 
 TEST_F(ViewTest, AClickOnTheDropZoneOpensFilesOnlyWhenItBeganThere)
 {
-    CSliderAddFilesWindow* zone = view->GetSliderInfoWindow();
+    CSliderAddFilesWindow* zone = view->Layout().GetSliderInfoWindow();
     ASSERT_TRUE(zone->isVisible());
     // Hovered, the text lights up.
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), zone->mapToGlobal(QPointF(10, 10)));
@@ -106,7 +106,7 @@ TEST_F(ViewTest, AClickOnTheDropZoneOpensFilesOnlyWhenItBeganThere)
 
 TEST_F(ViewTest, AnEmptyDropZoneTextStillDrawsTheImageCentredWithItsGap)
 {
-    CSliderAddFilesWindow* zone = view->GetSliderInfoWindow();
+    CSliderAddFilesWindow* zone = view->Layout().GetSliderInfoWindow();
     zone->SetText(QString());
     const QImage image = zone->Render();
     const QImage icon = FloatingWindowImage(616);
@@ -120,10 +120,10 @@ TEST_F(ViewTest, AnEmptyDropZoneTextStillDrawsTheImageCentredWithItsGap)
 
 TEST_F(ViewTest, TheHintDrawsItsLinesCentredAndOnlyTheOnesItHas)
 {
-    CTimelineSliderHintWindow* hint = view->GetSliderHintWindow();
+    CTimelineSliderHintWindow* hint = view->Layout().GetSliderHintWindow();
     ASSERT_NE(hint, nullptr);
     EXPECT_FALSE(hint->isVisible());
-    view->ShowSliderHintWindow(true);
+    view->Layout().ShowSliderHintWindow(true);
     ASSERT_TRUE(hint->isVisible());
     EXPECT_TRUE(view->GetControl(IDC_TIMELINE_SLIDER)->geometry().contains(hint->geometry()));
     // Drawn at a size that holds both lines.
@@ -164,7 +164,7 @@ TEST_F(ViewTest, TheHintDrawsItsLinesCentredAndOnlyTheOnesItHas)
     const auto [narrowLeft, narrowRight] = LightColumns(hint->Render(), cy - 32, cy - 3);
     EXPECT_GE(narrowLeft, 6);
     EXPECT_GT(narrowRight, narrowLeft);
-    view->ShowSliderHintWindow(false);
+    view->Layout().ShowSliderHintWindow(false);
     EXPECT_FALSE(hint->isVisible());
 }
 
@@ -172,7 +172,7 @@ TEST_F(ViewTest, TheHintDrawsItsLinesCentredAndOnlyTheOnesItHas)
 // file"); the line now wraps inside the zone, its picture and text whole at any width.
 TEST_F(ViewTest, TheDropZoneTextStaysInsideItsWindowAtAnyWidth)
 {
-    CSliderAddFilesWindow* zone = view->GetSliderInfoWindow();
+    CSliderAddFilesWindow* zone = view->Layout().GetSliderInfoWindow();
     ASSERT_NE(zone, nullptr);
     for (int width : {zone->width(), 400, 220}) {
         SCOPED_TRACE(width);

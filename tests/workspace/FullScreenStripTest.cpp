@@ -22,8 +22,8 @@ protected:
         Pump();
         before = view->geometry();
         Click(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
-        ASSERT_TRUE(view->IsFullScreen());
-        full = view->GetFullscreenWnd();
+        ASSERT_TRUE(view->Layout().IsFullScreen());
+        full = view->Layout().GetFullscreenWnd();
     }
     void Tick() { view->SendMessage(WM_TIMER, TIMER_HIDE_CURSOR, 0); }
 
@@ -54,7 +54,7 @@ TEST_F(FullScreenStripTest, TheMainWindowBecomesTheStripAlongTheScreensBottom)
     for (int id : {IDC_MEDIA_LIBRARY, IDC_GPS_COORDS_FIELD, IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON,
                    IDC_COLLAPSE_MAP_BUTTON, IDC_LIBRARY_CAPTION})
         EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
-    EXPECT_FALSE(view->GetSensorsWindow()->isVisible());
+    EXPECT_FALSE(view->Layout().GetSensorsWindow()->isVisible());
     // The exit button over the video's top right, the other one hidden.
     EXPECT_TRUE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
@@ -69,7 +69,7 @@ TEST_F(FullScreenStripTest, TheStripHidesWhenTheMouseRestsAndReturnsWhenItMoves)
     // A tick with the mouse where it was: the strip and the exit button go.
     Tick();
     EXPECT_FALSE(view->isVisible());
-    EXPECT_FALSE(view->AreControlsVisible());
+    EXPECT_FALSE(view->Layout().AreControlsVisible());
     EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     EXPECT_FALSE(full->IsCursorVisible());
     // A move over the video brings both back, and the cursor.
@@ -84,14 +84,14 @@ TEST_F(FullScreenStripTest, TheStripHidesWhenTheMouseRestsAndReturnsWhenItMoves)
     QTest::mouseRelease(full, Qt::LeftButton, {}, QPoint(320, 100));
     Pump();
     EXPECT_FALSE(view->isVisible());
-    EXPECT_TRUE(view->IsFullScreen());
+    EXPECT_TRUE(view->Layout().IsFullScreen());
     // Points over the strip count as its own.
     QTest::mouseMove(full, QPoint(330, 230));
     Pump();
     ASSERT_TRUE(view->isVisible());
     const QPoint play = view->GetControl(IDC_PLAY_BUTTON)->mapToGlobal(QPoint(2, 2));
-    EXPECT_TRUE(view->IsPointAboveVideoControls(play));
-    EXPECT_FALSE(view->IsPointAboveVideoControls(play - QPoint(0, 40)));
+    EXPECT_TRUE(view->Layout().IsPointAboveVideoControls(play));
+    EXPECT_FALSE(view->Layout().IsPointAboveVideoControls(play - QPoint(0, 40)));
 }
 
 TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeepsTheUpperArea)
@@ -103,7 +103,7 @@ TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeeps
     ASSERT_TRUE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     Click(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON));
     Pump();
-    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_FALSE(view->Layout().IsFullScreen());
     EXPECT_FALSE(full->isVisible());
     EXPECT_EQ(view->geometry(), before);
     EXPECT_FALSE(view->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -114,7 +114,7 @@ TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeeps
     QWidget* enter = view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
     QWidget* shown = view->childAt(enter->geometry().center());
     EXPECT_TRUE(shown == enter || enter->isAncestorOf(shown)) << (shown ? shown->metaObject()->className() : "nothing");
-    EXPECT_TRUE(view->GetSensorsWindow()->isVisible());
+    EXPECT_TRUE(view->Layout().GetSensorsWindow()->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     // The next run stores nothing of the strip.
     ASSERT_TRUE(view->PrepareToClose());

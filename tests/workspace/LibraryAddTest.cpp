@@ -424,9 +424,9 @@ protected:
     {
         if (!view)
             return;
-        if (CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid())
+        if (CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid())
             grid->RemoveAllItems(false);
-        ClearMediaLibraryItems(view->GetLibraryItems());
+        ClearMediaLibraryItems(view->Library().GetLibraryItems());
     }
     // A click on the add button, and the end of the add it started, if any.
     void ClickAdd()
@@ -434,9 +434,9 @@ protected:
         QWidget* button = view->GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(button);
         button->show();
-        QSignalSpy ended(&view->LibraryAdding(), &CLibraryAdding::addEnded);
+        QSignalSpy ended(&view->Library().LibraryAdding(), &CLibraryAdding::addEnded);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        if (view->IsAddingToLibrary()) {
+        if (view->Library().IsAddingToLibrary()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
         }
         QCoreApplication::processEvents();
@@ -445,7 +445,7 @@ protected:
     std::vector<int> Append(const std::vector<MediaFileEntry>& entries)
     {
         std::optional<std::vector<int>> positions;
-        if (!view->LibraryAdding().AppendFilesToMediaLibrary(entries, false, [&](const std::vector<int>& p) { positions = p; }))
+        if (!view->Library().LibraryAdding().AppendFilesToMediaLibrary(entries, false, [&](const std::vector<int>& p) { positions = p; }))
             return {};
         EXPECT_TRUE(QTest::qWaitFor([&] { return positions.has_value(); }, 20000)) << "the add did not end";
         return positions.value_or(std::vector<int> {});
@@ -454,7 +454,7 @@ protected:
     // that held the UI thread until its analysis ended fails a test instead of hanging it.
     void HoldAnalysis()
     {
-        view->LibraryAdding().m_fnAnalyse = [this](const MediaFileEntry& entry, const LibraryAddOptions& options) {
+        view->Library().LibraryAdding().m_fnAnalyse = [this](const MediaFileEntry& entry, const LibraryAddOptions& options) {
             ++held;
             {
                 std::unique_lock<std::mutex> lock(holdLock);
@@ -474,14 +474,14 @@ protected:
     std::vector<int32_t> Ids() const
     {
         std::vector<int32_t> ids;
-        for (const MediaLibraryItem* record : view->GetLibraryItems())
+        for (const MediaLibraryItem* record : view->Library().GetLibraryItems())
             ids.push_back(record->m_nId);
         return ids;
     }
     QStringList TilePaths() const
     {
         QStringList paths;
-        CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+        CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
         for (int i = 0; grid && i < grid->GetItemCount(); ++i)
             paths << grid->GetLibraryItemAt(i)->m_strPath;
         return paths;
@@ -507,13 +507,13 @@ TEST_F(LibraryAddView, TheAddButtonAddsTheFirstChosenFileAsATile)
     EXPECT_TRUE(dialogs[0].open);
     EXPECT_TRUE(dialogs[0].multiSelect);
     EXPECT_EQ(TilePaths(), QStringList {clip});
-    const MediaLibraryItem* record = view->GetLibraryItems().front();
+    const MediaLibraryItem* record = view->Library().GetLibraryItems().front();
     EXPECT_EQ(record->m_nId, 0);
     EXPECT_EQ(record->m_llFileSize, QFileInfo(clip).size());
     EXPECT_EQ(record->m_MediaInfo.GetFileType(), MFT_MP4);
     EXPECT_EQ(record->m_bEnabled, 1);
     std::vector<int> selected;
-    view->GetLibraryGrid()->GetSelectedItems(selected);
+    view->Library().GetLibraryGrid()->GetSelectedItems(selected);
     EXPECT_EQ(selected, std::vector<int> {0}) << "the new tile is selected";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     // The next add opens the dialog at the last file of the library.
@@ -535,12 +535,12 @@ TEST_F(LibraryAddView, ANewRecordTakesTheSmallestFreeId)
         record->m_MediaInfo = AnalyseLibraryFile(MediaFileEntry {clip, QString(), 2},
                                                  LibraryAddOptions {QString::fromWCharArray(kDefaultFilterProfile), {}, false})
                                   .analysis;
-        view->GetLibraryItems().push_back(record);
+        view->Library().GetLibraryItems().push_back(record);
     }
     const std::vector<int> positions = Append({MediaFileEntry {clip, QString(), 2}});
     EXPECT_EQ(Ids(), (std::vector<int32_t> {0, 2, 1}));
     ASSERT_EQ(positions.size(), 1u);
-    EXPECT_EQ(view->GetLibraryGrid()->GetLibraryItemAt(positions[0])->m_nId, 1);
+    EXPECT_EQ(view->Library().GetLibraryGrid()->GetLibraryItemAt(positions[0])->m_nId, 1);
 }
 
 TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
@@ -631,7 +631,7 @@ TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
 TEST_F(LibraryAddView, FilesAddedWhileTheGridRepaintsAllArriveInOrder)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
-    CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
     ASSERT_TRUE(grid && grid->isVisible());
     QTemporaryDir dir;
     QStringList takes;
@@ -640,11 +640,11 @@ TEST_F(LibraryAddView, FilesAddedWhileTheGridRepaintsAllArriveInOrder)
         ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), takes.back()));
     }
     struct PaintCounter final : QObject {
-        const CVantorelAppView* view = nullptr;
+        CVantorelAppView* view = nullptr;
         int duringAdd = 0;
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::Paint && view->IsAddingToLibrary())
+            if (e->type() == QEvent::Paint && view->Library().IsAddingToLibrary())
                 ++duringAdd;
             return false;
         }
@@ -705,9 +705,9 @@ TEST_F(LibraryAddView, TheAddCommandReturnsWhileItsFileIsStillAnalysed)
     QWidget* button = view->GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
     ASSERT_TRUE(button);
     button->show();
-    QSignalSpy ended(&view->LibraryAdding(), &CLibraryAdding::addEnded);
+    QSignalSpy ended(&view->Library().LibraryAdding(), &CLibraryAdding::addEnded);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    ASSERT_TRUE(view->IsAddingToLibrary()) << "the command came back only once the add was over";
+    ASSERT_TRUE(view->Library().IsAddingToLibrary()) << "the command came back only once the add was over";
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() == 1; }, 20000));
 
     int ticks = 0;
@@ -717,16 +717,16 @@ TEST_F(LibraryAddView, TheAddCommandReturnsWhileItsFileIsStillAnalysed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 20000));
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_EQ(dialogs.size(), 1u) << "one add at a time";
-    EXPECT_TRUE(view->IsAddingToLibrary());
+    EXPECT_TRUE(view->Library().IsAddingToLibrary());
     EXPECT_TRUE(ended.isEmpty());
     EXPECT_TRUE(TilePaths().isEmpty());
 
     ReleaseAnalysis();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
-    EXPECT_FALSE(view->IsAddingToLibrary());
+    EXPECT_FALSE(view->Library().IsAddingToLibrary());
     EXPECT_EQ(TilePaths(), QStringList {clip});
     std::vector<int> selected;
-    view->GetLibraryGrid()->GetSelectedItems(selected);
+    view->Library().GetLibraryGrid()->GetSelectedItems(selected);
     EXPECT_EQ(selected, std::vector<int> {0}) << "the add's end selects its tile";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
@@ -739,7 +739,7 @@ TEST_F(LibraryAddView, TheViewGoingDuringAnAddDropsWhatItsWorkerHandsOver)
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     HoldAnalysis();
     bool ended = false;
-    ASSERT_TRUE(view->LibraryAdding().AppendFilesToMediaLibrary(
+    ASSERT_TRUE(view->Library().LibraryAdding().AppendFilesToMediaLibrary(
         {MediaFileEntry {clip, QString(), 2}, MediaFileEntry {clip, QString(), 2}}, false, [&ended](const std::vector<int>&) { ended = true; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() == 1; }, 20000));
     EXPECT_TRUE(view->PrepareToClose()) << "the close went on with the add still running";
@@ -774,7 +774,7 @@ TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswersLater)
         checking.asked.clear();
         checking.answer = nullptr;
         positions.reset();
-        return view->LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {wmv, QString(), 2}}, false,
+        return view->Library().LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {wmv, QString(), 2}}, false,
                                                               [&positions](const std::vector<int>& p) { positions = p; });
     };
     struct Row {
@@ -793,7 +793,7 @@ TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswersLater)
         ASSERT_TRUE(startAdd()) << row.what;
         ASSERT_TRUE(QTest::qWaitFor([&] { return bool(checking.answer); }, 20000)) << row.what;
         EXPECT_EQ(checking.asked, QStringList {wmv}) << row.what;
-        EXPECT_TRUE(view->IsAddingToLibrary()) << row.what << ": the add waits for the answer";
+        EXPECT_TRUE(view->Library().IsAddingToLibrary()) << row.what << ": the add waits for the answer";
         EXPECT_TRUE(TilePaths().isEmpty()) << row.what;
         std::exchange(checking.answer, nullptr)(row.answered, row.keep);
         ASSERT_TRUE(QTest::qWaitFor([&] { return positions.has_value(); }, 20000)) << row.what;

@@ -336,7 +336,7 @@ protected:
     }
     int Position(const char* fixture)
     {
-        CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+        CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
         for (int i = 0; i < grid->GetWorkingCount(); ++i)
             if (grid->GetLibraryItem(i)->m_strPath == FixturePath(QString::fromLatin1(fixture)))
                 return i;
@@ -413,18 +413,18 @@ TEST_P(LibraryDeletion, TheAnswerDecidesWhatLeavesTheLibraryAndTheTimelines)
     const ModeRow& r = GetParam();
     ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
     ASSERT_TRUE(Open("mkv_h264_aac_srt.mkv"));
-    ASSERT_EQ(view->GetLibraryGrid()->GetItemCount(), 2);
+    ASSERT_EQ(view->Library().GetLibraryGrid()->GetItemCount(), 2);
     view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = r.sync ? 1 : 0; });
     int asked = 0;
     editing->LibraryCommands()->m_fnAsk = [&](const QString& path) {
         EXPECT_EQ(path, FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
         return r.answers[size_t(asked++)];
     };
-    view->GetLibraryGrid()->SelectIndices({Position("mp4_h264_2aac.mp4")});
+    view->Library().GetLibraryGrid()->SelectIndices({Position("mp4_h264_2aac.mp4")});
     Command(ID_LIBRARY_DELETE);
     EXPECT_EQ(asked, r.asked);
     EXPECT_EQ(Position("mp4_h264_2aac.mp4") >= 0, r.mp4Kept);
-    EXPECT_EQ(FindLibraryItemByName(view->GetLibraryItems(), FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))) != nullptr, r.mp4Kept);
+    EXPECT_EQ(FindLibraryItemByName(view->Library().GetLibraryItems(), FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))) != nullptr, r.mp4Kept);
     // The first tab held the deleted file alone: its stored timeline lost the clip.
     const QString first = editing->ProjectTabs()->GetStoredText(Strip().GetTabID(0));
     EXPECT_EQ(first.contains(QStringLiteral("mp4_h264_2aac.mp4")), r.mp4Kept);
@@ -445,8 +445,8 @@ TEST_F(LibraryWorkspace, DeletingTheLastFileEndsTheEditing)
     view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     Command(ID_LIBRARY_SELECT_ALL);
     Command(ID_LIBRARY_DELETE);
-    EXPECT_TRUE(view->GetLibraryItems().empty());
-    EXPECT_EQ(view->GetLibraryGrid()->GetItemCount(), 0);
+    EXPECT_TRUE(view->Library().GetLibraryItems().empty());
+    EXPECT_EQ(view->Library().GetLibraryGrid()->GetItemCount(), 0);
     EXPECT_FALSE(editing->IsFileLoaded());
     EXPECT_EQ(Strip().GetTabCount(), 0);
     EXPECT_EQ(editing->Markers()->CurrentStack().GetCount(), 0);

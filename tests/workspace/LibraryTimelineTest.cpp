@@ -315,7 +315,7 @@ protected:
     {
         if (!WaitOpened([&] { editing->OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); }))
             return false;
-        MediaLibraryItem* record = FindLibraryItemByName(view->GetLibraryItems(), FixturePath(QString::fromLatin1(fixture)));
+        MediaLibraryItem* record = FindLibraryItemByName(view->Library().GetLibraryItems(), FixturePath(QString::fromLatin1(fixture)));
         if (!record)
             return false;
         record->m_MediaInfo = Analysed(fixture, record->m_nId)->m_MediaInfo;
@@ -324,14 +324,14 @@ protected:
     // A library record of a fixture, as the library's add leaves it.
     int32_t AddRecord(const char* fixture)
     {
-        MediaLibraryList& library = view->GetLibraryItems();
+        MediaLibraryList& library = view->Library().GetLibraryItems();
         std::unique_ptr<MediaLibraryItem> item = Analysed(fixture, GetFreeLibraryItemId(library));
         const int32_t id = item->m_nId;
         library.push_back(item.release());
-        view->RebuildLibraryGrid();
+        view->Library().RebuildLibraryGrid();
         return id;
     }
-    const MediaLibraryItem& Record(int32_t id) { return *FindLibraryItemById(view->GetLibraryItems(), id); }
+    const MediaLibraryItem& Record(int32_t id) { return *FindLibraryItemById(view->Library().GetLibraryItems(), id); }
     IQVLSliderCtrl& Slider() { return *view->GetSlider(); }
     CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS)); }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
@@ -505,12 +505,12 @@ TEST_F(LibraryDrop, TheSynchronisedLibrarysNewOrderRebuildsTheLiveTimelineWithou
 {
     ASSERT_TRUE(Open("mkv_h264_aac.mkv"));
     ASSERT_NE(view->GetSettings().SyncMedialibraryAndTimeline, 0);
-    const int32_t a = view->GetLibraryItems().front()->m_nId;
+    const int32_t a = view->Library().GetLibraryItems().front()->m_nId;
     const int32_t b = AddRecord("mkv_h264_aac_srt.mkv");
     const int32_t c = AddRecord("mkv_h264_aac.mkv");
     const int undo = editing->Markers()->CurrentStack().GetCount();
     // The last file moved in front of the first, as the grid's row drop moves it.
-    ASSERT_TRUE(WaitOpened([&] { view->MoveLibraryItem(c, a, false); }));
+    ASSERT_TRUE(WaitOpened([&] { view->Library().MoveLibraryItem(c, a, false); }));
     std::vector<QString> order;
     for (const auto& [src, length] : Look().clips)
         order.push_back(src);

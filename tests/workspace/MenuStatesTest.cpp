@@ -116,8 +116,8 @@ TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
                                          {true, false, 1, false, 0x80000 | 0x2},
                                          {false, true, 2, true, 0x100 | 0x200000},
                                          {true, true, 3, false, 0x102}}) {
-        FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_OBEY_SAMPLE_TIMES)->setChecked(r.obey);
-        FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS)->setChecked(r.ignore);
+        SetMark(view->Menus().GetSubMenu(kControlMenu), ID_OBEY_SAMPLE_TIMES, r.obey);
+        SetMark(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS, r.ignore);
         view->UpdateSettings([&](ViewSettings& o) { o.HintRTPOption1 = r.hint; });
         view->UpdateSettings([&](ViewSettings& o) { o.KeepMPEGTSInfo = r.keepTs; });
         EXPECT_EQ(view->Menus().GetEngineTrackFlags(), r.flags) << r.hint;
@@ -131,11 +131,9 @@ TEST_F(ViewTest, ListManagersSetTheirItemsByFlagBits)
 {
     static const UINT joinerCmd = RegisterWindowMessage(QStringLiteral("WM_JOINER_CMD"));
     view->SendMessage(joinerCmd, 0x1, 1);
-    for (int position : {0, 5}) {
-        EXPECT_TRUE(view->Menus().IsMenuItemEnabled(position, ID_LOAD_JOIN_LIST));
-        EXPECT_FALSE(view->Menus().IsMenuItemEnabled(position, ID_SAVE_JOIN_LIST_AS));
-        EXPECT_FALSE(view->Menus().IsMenuItemEnabled(position, ID_SAVE_JOIN_LIST));
-    }
+    EXPECT_TRUE(view->Menus().IsMenuItemEnabled(kFileMenu, ID_LOAD_JOIN_LIST));
+    EXPECT_FALSE(view->Menus().IsMenuItemEnabled(kFileMenu, ID_SAVE_JOIN_LIST_AS));
+    EXPECT_FALSE(view->Menus().IsMenuItemEnabled(kFileMenu, ID_SAVE_JOIN_LIST));
     static const UINT taskCmd = RegisterWindowMessage(QStringLiteral("WM_TASKLIST_CMD"));
     // The list items in File, the batch commands in Control.
     view->SendMessage(taskCmd, 0x4 | 0x10, 6);

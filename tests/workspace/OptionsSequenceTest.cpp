@@ -136,7 +136,7 @@ const std::vector<MenuItem> kMenuItems = {
     {kViewMenu, ID_TOGGLE_INFO_PANEL, &ViewSettings::ShowInputOutputPanel1},
     {kViewMenu, ID_TOGGLE_MAP_PANEL, &ViewSettings::MapEnabled},
     {kViewMenu, ID_TOGGLE_SENSORS_PANEL, &ViewSettings::SensorsEnabled},
-    {kViewMenu, ID_SHOW_FORMAT_SWITCH_WARNINGS, &ViewSettings::ShowTimeSwitchWarnings1},
+    {kToolsMenu, ID_SHOW_FORMAT_SWITCH_WARNINGS, &ViewSettings::ShowTimeSwitchWarnings1},
     {kControlMenu, ID_SLIDER_KFRAME_POSITIONING, &ViewSettings::UseKeyFramesOnSlider},
     {kControlMenu, ID_MARKERS_KFRAME_POSITIONING, &ViewSettings::UseKeyFramesOnMarkers},
 };

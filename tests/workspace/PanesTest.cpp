@@ -24,9 +24,9 @@ protected:
         OpenFile();
         Pump();
     }
-    int MapLeft() const { return view->GetMapSplitterRect().left() + 1; }
+    int MapLeft() const { return view->Layout().GetMapSplitterRect().left() + 1; }
     QRect Video() const { return view->GetControl(IDC_VIDEO_WINDOW)->geometry(); }
-    QRect Library() const { return view->GetLibraryPaneRect(); }
+    QRect Library() const { return view->Layout().GetLibraryPaneRect(); }
 };
 
 }  // namespace
@@ -47,7 +47,7 @@ TEST_F(PanesTest, TheUpperAreaHoldsTheLibraryTheVideoAndTheMapSideBySide)
     EXPECT_GT(bar.top(), view->GetControl(IDC_PLAY_BUTTON)->geometry().bottom());
     EXPECT_EQ(bar.width(), view->width() - 1);
     // The sensors panel at the bottom of the map, 102 pixels with its bar.
-    CWnd* sensors = view->GetSensorsWindow();
+    CWnd* sensors = view->Layout().GetSensorsWindow();
     ASSERT_TRUE(sensors->isVisible());
     EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 102);
 }
@@ -55,7 +55,7 @@ TEST_F(PanesTest, TheUpperAreaHoldsTheLibraryTheVideoAndTheMapSideBySide)
 TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKeepsItsWidth)
 {
     // The library squeezed beside video and map leaves the map no room to grow: hide it first.
-    const QRect band = view->GetMapSplitterRect();
+    const QRect band = view->Layout().GetMapSplitterRect();
     ASSERT_FALSE(band.isEmpty());
     const QPoint grip(band.center().x(), Video().center().y());
     Drag(view.get(), grip, grip - QPoint(80, 0));
@@ -72,14 +72,14 @@ TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKee
     const int wide = view->width() - MapLeft();
     // To the right past its bar: the map collapses to the expand bar.
     Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(view->width() - 2, grip.y()));
-    EXPECT_FALSE(view->IsMapExpanded());
+    EXPECT_FALSE(view->Layout().IsMapExpanded());
     ASSERT_TRUE(view->GetControl(IDC_EXPAND_MAP_BUTTON)->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_COLLAPSE_MAP_BUTTON)->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_GPS_COORDS_FIELD)->isVisible());
     EXPECT_EQ(view->width() - MapLeft(), view->GetControl(IDC_EXPAND_MAP_BUTTON)->width());
     // Back to the left: it opens at the dragged width.
     Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(MapLeft() - 300, grip.y()));
-    EXPECT_TRUE(view->IsMapExpanded());
+    EXPECT_TRUE(view->Layout().IsMapExpanded());
     EXPECT_NEAR(view->width() - MapLeft(), 300 + view->GetControl(IDC_EXPAND_MAP_BUTTON)->width(), 1);
     Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(view->width() - wide, grip.y()));
     ASSERT_EQ(view->width() - MapLeft(), wide);
@@ -94,26 +94,26 @@ TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKee
 TEST_F(PanesTest, TheMapBarsCollapseAndExpandTheMapAtItsFormerWidth)
 {
     Click(view->GetControl(IDC_COLLAPSE_MAP_BUTTON));
-    EXPECT_FALSE(view->IsMapExpanded());
-    EXPECT_FALSE(view->GetSensorsWindow()->isVisible());
+    EXPECT_FALSE(view->Layout().IsMapExpanded());
+    EXPECT_FALSE(view->Layout().GetSensorsWindow()->isVisible());
     const int collapsedVideo = Video().width();
     Click(view->GetControl(IDC_EXPAND_MAP_BUTTON));
-    EXPECT_TRUE(view->IsMapExpanded());
+    EXPECT_TRUE(view->Layout().IsMapExpanded());
     EXPECT_EQ(view->width() - MapLeft(), 462);
     EXPECT_LT(Video().width(), collapsedVideo);
-    EXPECT_TRUE(view->GetSensorsWindow()->isVisible());
+    EXPECT_TRUE(view->Layout().GetSensorsWindow()->isVisible());
 }
 
 TEST_F(PanesTest, TheSensorsPanelDragsUpToItsMostCollapsesAndExpandsToExactly102)
 {
-    CWnd* sensors = view->GetSensorsWindow();
-    const QRect band = view->GetSensorsSplitterRect();
+    CWnd* sensors = view->Layout().GetSensorsWindow();
+    const QRect band = view->Layout().GetSensorsSplitterRect();
     ASSERT_FALSE(band.isEmpty());
     // Down by 40: 40 pixels lower.
     Drag(view.get(), band.center(), band.center() + QPoint(0, 40));
     EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 62);
     // Far up: never more than 102.
-    const QRect band2 = view->GetSensorsSplitterRect();
+    const QRect band2 = view->Layout().GetSensorsSplitterRect();
     Drag(view.get(), band2.center(), band2.center() - QPoint(0, 200));
     EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 102);
     // The collapse bar leaves only the expand bar; the expand bar gives exactly 102.
@@ -125,7 +125,7 @@ TEST_F(PanesTest, TheSensorsPanelDragsUpToItsMostCollapsesAndExpandsToExactly102
     EXPECT_TRUE(sensors->isVisible());
     EXPECT_EQ(view->GetSettings().CurSensorsWindowHeight1, 102);
     // The height is a stored option.
-    Drag(view.get(), view->GetSensorsSplitterRect().center(), view->GetSensorsSplitterRect().center() + QPoint(0, 30));
+    Drag(view.get(), view->Layout().GetSensorsSplitterRect().center(), view->Layout().GetSensorsSplitterRect().center() + QPoint(0, 30));
     ASSERT_TRUE(view->PrepareToClose());
     DWORD stored = 0;
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "CurSensorsWindowHeight1"), &stored));
@@ -133,7 +133,7 @@ TEST_F(PanesTest, TheSensorsPanelDragsUpToItsMostCollapsesAndExpandsToExactly102
     Build(false);
     OpenFile();
     Pump();
-    EXPECT_EQ(view->GetSensorsWindow()->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(),
+    EXPECT_EQ(view->Layout().GetSensorsWindow()->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(),
               72);
 }
 
@@ -148,21 +148,21 @@ TEST_F(PanesTest, TheLibraryHidesToItsBarAndComesBackAtItsWidth)
     const int narrowed = Library().width();
     // The hide bar leaves only the show bar, the video takes the room.
     Click(view->GetControl(IDC_HIDE_LIBRARY_BUTTON));
-    EXPECT_FALSE(view->IsLibraryShown());
+    EXPECT_FALSE(view->Layout().IsLibraryShown());
     EXPECT_FALSE(view->GetControl(IDC_MEDIA_LIBRARY)->isVisible());
     ASSERT_TRUE(view->GetControl(IDC_SHOW_LIBRARY_BUTTON)->isVisible());
     EXPECT_EQ(Library().width(), view->GetControl(IDC_SHOW_LIBRARY_BUTTON)->width());
     EXPECT_EQ(Video().left(), view->GetControl(IDC_SHOW_LIBRARY_BUTTON)->geometry().right() + 2);
     Click(view->GetControl(IDC_SHOW_LIBRARY_BUTTON));
-    EXPECT_TRUE(view->IsLibraryShown());
+    EXPECT_TRUE(view->Layout().IsLibraryShown());
     EXPECT_EQ(Library().width(), narrowed);
     // Dragged onto its bar, the library hides; dragged out again, it shows at the dragged width.
     const QPoint edge2(Library().right() + 1, before.center().y());
     Drag(view.get(), edge2, QPoint(3, edge2.y()));
-    EXPECT_FALSE(view->IsLibraryShown());
+    EXPECT_FALSE(view->Layout().IsLibraryShown());
     const QPoint edge3(Library().right() + 1, before.center().y());
     Drag(view.get(), edge3, edge3 + QPoint(60, 0));
-    EXPECT_TRUE(view->IsLibraryShown());
+    EXPECT_TRUE(view->Layout().IsLibraryShown());
     EXPECT_EQ(Library().width(), view->GetControl(IDC_HIDE_LIBRARY_BUTTON)->width() + 60);
 }
 
@@ -190,12 +190,12 @@ TEST_F(PanesTest, TheMenuTogglesShowAndHideTheMapAndTheSensorsAndAreStored)
     QAction* map = FindMenuCommand(view->Menus().GetSubMenu(2), ID_TOGGLE_MAP_PANEL);
     QAction* sensors = FindMenuCommand(view->Menus().GetSubMenu(2), ID_TOGGLE_SENSORS_PANEL);
     ASSERT_TRUE(map->isChecked());
-    ASSERT_TRUE(view->GetSensorsWindow()->isVisible());
+    ASSERT_TRUE(view->Layout().GetSensorsWindow()->isVisible());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_SENSORS_PANEL, 0), 0);
     Pump();
     EXPECT_FALSE(sensors->isChecked());
-    EXPECT_FALSE(view->GetSensorsWindow()->isVisible());
-    EXPECT_TRUE(view->GetSensorsSplitterRect().isEmpty());
+    EXPECT_FALSE(view->Layout().GetSensorsWindow()->isVisible());
+    EXPECT_TRUE(view->Layout().GetSensorsSplitterRect().isEmpty());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_MAP_PANEL, 0), 0);
     Pump();
     EXPECT_FALSE(map->isChecked());
@@ -283,13 +283,13 @@ TEST_F(PanesTest, AHiddenVideoShowsTheAudioPictureForAnAudioFileAndTheOtherOneOt
 TEST_F(PanesTest, AFileWithoutAGpsTrackLeavesTheMapsRoomToTheVideo)
 {
     const int withMap = Video().width();
-    ASSERT_TRUE(view->IsMapVisible());
+    ASSERT_TRUE(view->Layout().IsMapVisible());
     view->Telemetry().SetGpsTrackData(false);
     Pump();
-    EXPECT_FALSE(view->IsMapVisible());
+    EXPECT_FALSE(view->Layout().IsMapVisible());
     EXPECT_FALSE(view->GetControl(IDC_EXPAND_MAP_BUTTON)->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_COLLAPSE_MAP_BUTTON)->isVisible());
-    EXPECT_TRUE(view->GetMapSplitterRect().isEmpty());
+    EXPECT_TRUE(view->Layout().GetMapSplitterRect().isEmpty());
     EXPECT_GT(Video().width(), withMap);
     // Nothing of the map is drawn where it stood: the right edge is the video's.
     EXPECT_GE(Video().right(), view->width() - 2 - view->GetControl(IDC_COLLAPSE_MAP_BUTTON)->width());

@@ -231,7 +231,7 @@ TEST_F(PreferencePagesViewTest, ResetOnAPageReachesHiddenOptionsWhenThePageIsLef
     v->SetShowTutorialWizardCheck(1);
     Click(&v->GetResetButton());
     LeavePage();
-    EXPECT_FALSE(view->IsLibraryShown());
+    EXPECT_FALSE(view->Layout().IsLibraryShown());
     EXPECT_EQ(Stored("View", "ShowMediaLibrary"), 0u);
     EXPECT_EQ(Stored("View", "ShowTutorial1"), 0u);
 }
@@ -265,7 +265,7 @@ TEST_F(PreferencePagesViewTest, ViewPageChangesShowInTheWorkspace)
     QMenu* viewMenu = view->Menus().GetSubMenu(2);
     EXPECT_TRUE(FindMenuCommand(viewMenu, ID_TOGGLE_INFO_PANEL)->isChecked());
     EXPECT_FALSE(FindMenuCommand(viewMenu, ID_TOGGLE_MAP_PANEL)->isChecked());
-    EXPECT_FALSE(view->IsLibraryShown());
+    EXPECT_FALSE(view->Layout().IsLibraryShown());
     auto* simple = qobject_cast<CSkinCheckButton*>(view->GetControl(IDC_LIBRARY_SIMPLE_VIEW));
     ASSERT_NE(simple, nullptr);
     EXPECT_EQ(simple->GetCheck(), int(BST_CHECKED));

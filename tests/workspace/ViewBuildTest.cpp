@@ -110,6 +110,10 @@ TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
         {c.openedFile.thumbnails[1], IDC_THUMBNAILS_OFF_BUTTON},
         {c.openedFile.audioCurve[0], IDC_AUDIO_CURVE_ON_BUTTON},
         {c.openedFile.audioCurve[1], IDC_AUDIO_CURVE_OFF_BUTTON},
+        {c.library.pane, IDC_MEDIA_LIBRARY},
+        {c.library.search, IDC_SEARCH_FIELD},
+        {c.library.extendedView, IDC_LIBRARY_EXTENDED_VIEW},
+        {c.library.simpleView, IDC_LIBRARY_SIMPLE_VIEW},
     };
     for (const TimeFieldControls* fields : fieldSets) {
         rows.emplace_back(fields->position, IDC_POSITION_FIELD);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/FrameCommands.h"
+#include "app/MainFrame.h"
+#include "controls/NewFrameEx.h"
 #include "controls/SkinEditFrames.h"
 #include "workspace/VantorelAppView.h"
 #include "core/XmlSettingsStore.h"
@@ -89,42 +91,21 @@ struct RecordingParts final : IWorkspaceParts {
     }
 };
 
-// The main menu by position with the items the view's state rules address.
+// The program's own main menu, as the frame builds it from the command table, so the state
+// rules are checked against the items and positions users get.
 inline std::unique_ptr<QMenu> BuildTestMainMenu()
 {
-    const std::vector<std::vector<UINT>> items = {
-        {ID_OPEN_MEDIA_FILE, ID_LOAD_PROJECT, ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_MEDIA_FILE_AS,
-         ID_FILE_CLOSE_MEDIA, ID_LOAD_TASK_LIST, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS, ID_LOAD_JOIN_LIST,
-         ID_SAVE_JOIN_LIST, ID_SAVE_JOIN_LIST_AS, ID_APP_EXIT},
-        {ID_EDIT_UNDO, ID_EDIT_REDO, ID_ADD_BEGIN_MARKER, ID_ADD_END_MARKER, ID_REMOVE_MARKERS,
-         ID_KEEP_SELECTED_FRAGMENT, ID_CUT_OUT_SELECTED_FRAGMENT, ID_CUT_OUT_PREVIOUS_FRAGMENT, ID_CLEAR_ALL_MARKERS,
-         ID_INVERT_FRAGMENTS, ID_SET_AUDIO_SILENCE, ID_SLICING, ID_START_TRIMMING, ID_STOP, ID_PLAY, ID_PAUSE},
-        {ID_MOVE_ZOOM_AREA_RIGHT, ID_MOVE_ZOOM_AREA_LEFT, ID_ZOOM_IN, ID_ZOOM_OUT, ID_MAXIMIZE_ZOOM, ID_RESET_ZOOM,
-         ID_TIME_AND_FRAMES, ID_TIME_MODE, ID_SHOW_FORMAT_SWITCH_WARNINGS, ID_SHOW_FRAME_THUMBNAILS,
-         ID_SHOW_AUDIO_CURVE, ID_TOGGLE_INFO_PANEL, ID_TOGGLE_MAP_PANEL, ID_TOGGLE_SENSORS_PANEL},
-        {ID_NEXT_KFRAME, ID_PREV_KFRAME, ID_NEXT_FRAME, ID_PREV_FRAME, ID_JUMP_2MIN_FORWARD, ID_JUMP_2MIN_BACKWARD,
-         ID_JUMP_TWENTIETH_FORWARD, ID_JUMP_TWENTIETH_BACKWARD, ID_JUMP_TO_END, ID_JUMP_TO_START,
-         ID_SELECT_NEXT_MARKER, ID_SELECT_PREV_MARKER, ID_SELECT_SLIDER_CURSOR},
-        {ID_ADD_EDIT_AS_BATCH_TASK, ID_UPDATE_BATCH_TASK, ID_START_BATCH_PROCESSING, ID_FRAME_ACCURACY,
-         ID_OBEY_SAMPLE_TIMES, ID_IGNORE_TRIMMING_ERRORS, ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING,
-         ID_STREAM_SELECTION},
-        {ID_LOAD_JOIN_LIST, ID_SAVE_JOIN_LIST, ID_SAVE_JOIN_LIST_AS, ID_JOIN_MANAGER_TOOLBAR, ID_AUTO_OUTPUT_NAMING,
-         ID_INDEX_LIBRARY_MPEG2, ID_BROWSE_INPUT_FOLDER, ID_BROWSE_OUTPUT_FOLDER, ID_TOOLS_NO_FILE_ITEM,
-         ID_SHOW_PREVIEW_FILTERS, ID_ENABLE_LOGS, ID_PREFERENCES},
-        {ID_HELP_TOPICS},
-    };
-    auto menu = std::make_unique<QMenu>();
-    const char* names[] = {"File", "Edit", "View", "Navigation", "Control", "Tools", "Help"};
-    for (size_t i = 0; i < items.size(); ++i) {
-        QMenu* sub = menu->addMenu(QString::fromLatin1(names[i]));
-        for (UINT id : items[i]) {
-            QAction* a = sub->addAction(QString::number(id));
-            SetActionCommandId(a, id);
-            if (i == 4 || id == ID_TOGGLE_INFO_PANEL || id == ID_TOGGLE_MAP_PANEL || id == ID_TOGGLE_SENSORS_PANEL)
-                a->setCheckable(true);
-        }
-    }
-    return menu;
+    RegisterMainMenuResource();
+    return LoadMenuResource(IDR_MAINFRAME);
+}
+
+// A check-mark item as the program leaves it once it has marked it: the menu is built unmarked.
+inline void SetMark(QMenu* menu, UINT id, bool on)
+{
+    QAction* item = FindMenuCommand(menu, id);
+    ASSERT_NE(item, nullptr) << id;
+    item->setCheckable(true);
+    item->setChecked(on);
 }
 
 class ViewTest : public ::testing::Test {
@@ -155,7 +136,7 @@ protected:
         view = std::make_unique<CVantorelAppView>();
         view->SetParts(&parts);
         view->Menus().SetFrameMenu(menu.get());
-        view->SetLargeInterface(large);
+        view->Layout().SetLargeInterface(large);
         view->Options().SetSettingsStore(store);
         // Without stored options the views here show the information panel: its Input and
         // Output buttons are among the controls the tests click (a fresh start hides it).

@@ -16,17 +16,17 @@ TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
 {
     QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
     const QRect before = slider->geometry();
-    const QRect band = view->GetTimelineSplitterRect();
+    const QRect band = view->Layout().GetTimelineSplitterRect();
     ASSERT_FALSE(band.isEmpty());
     // Downwards by 60 pixels: the upper area grows, the timeline shrinks by as much.
     Drag(view.get(), band.center(), band.center() + QPoint(0, 60));
     EXPECT_EQ(slider->geometry().top(), before.top() + 60);
     EXPECT_EQ(slider->geometry().bottom(), before.bottom());
     // Upwards past the floor: the upper area never gets lower than 300 pixels.
-    const QRect band2 = view->GetTimelineSplitterRect();
+    const QRect band2 = view->Layout().GetTimelineSplitterRect();
     Drag(view.get(), band2.center(), QPoint(band2.center().x(), 20));
     EXPECT_GE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry().top() - 10, 300);
-    Drag(view.get(), view->GetTimelineSplitterRect().center(), view->GetTimelineSplitterRect().center() + QPoint(0, 45));
+    Drag(view.get(), view->Layout().GetTimelineSplitterRect().center(), view->Layout().GetTimelineSplitterRect().center() + QPoint(0, 45));
     const QRect moved = slider->geometry();
     ASSERT_TRUE(view->PrepareToClose());
     DWORD height = 0;
@@ -48,14 +48,14 @@ TEST_F(ViewTest, CollapsingTheTimelineGivesTheVideoTheHeightAndExpandingGivesItB
     const QRect sliderBefore = slider->geometry();
     ASSERT_TRUE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->isVisible());
     Click(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-    EXPECT_FALSE(view->IsTimelineExpanded());
+    EXPECT_FALSE(view->Layout().IsTimelineExpanded());
     EXPECT_FALSE(slider->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->isVisible());
     ASSERT_TRUE(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->isVisible());
     EXPECT_GT(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->geometry().top(), sliderBefore.bottom() - 20);
     EXPECT_FALSE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());  // the edit controls go with it
     Click(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON));
-    EXPECT_TRUE(view->IsTimelineExpanded());
+    EXPECT_TRUE(view->Layout().IsTimelineExpanded());
     EXPECT_TRUE(slider->isVisible());
     EXPECT_EQ(slider->geometry(), sliderBefore);
     EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
@@ -67,7 +67,7 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     // Without a file there is nothing to show full screen.
     EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ENTER_FULLSCREEN_BUTTON, 0), 0);
-    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_FALSE(view->Layout().IsFullScreen());
 
     OpenFile();
     view->RecalcLayout();
@@ -81,8 +81,8 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     ASSERT_TRUE(enter->isVisible());
     EXPECT_TRUE(video->geometry().contains(enter->geometry()));  // at the video's top right
     Click(enter);
-    ASSERT_TRUE(view->IsFullScreen());
-    CFullscreenWnd* full = view->GetFullscreenWnd();
+    ASSERT_TRUE(view->Layout().IsFullScreen());
+    CFullscreenWnd* full = view->Layout().GetFullscreenWnd();
     ASSERT_NE(full, nullptr);
     EXPECT_TRUE(full->isVisible());
     EXPECT_EQ(video->parentWidget(), full);
@@ -93,7 +93,7 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
 
     Click(leave);
     Pump();
-    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_FALSE(view->Layout().IsFullScreen());
     EXPECT_FALSE(full->isVisible());
     EXPECT_EQ(video->parentWidget(), view.get());
     EXPECT_EQ(leave->parentWidget(), view.get());
@@ -104,11 +104,11 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     // A double click on the video goes in, a double click on the full-screen video comes out.
     QTest::mouseDClick(view.get(), Qt::LeftButton, {}, videoRect.center());
     Pump();
-    ASSERT_TRUE(view->IsFullScreen());
+    ASSERT_TRUE(view->Layout().IsFullScreen());
     QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center());
     QTest::mouseDClick(full, Qt::LeftButton, {}, full->rect().center());
     Pump();
-    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_FALSE(view->Layout().IsFullScreen());
     EXPECT_TRUE(parts.commands.empty());
 }
 
@@ -116,19 +116,19 @@ TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
 {
     OpenFile();
     view->GetControl(IDC_VIDEO_WINDOW)->show();
-    view->EnterFullScreen();
-    ASSERT_TRUE(view->IsFullScreen());
+    view->Layout().EnterFullScreen();
+    ASSERT_TRUE(view->Layout().IsFullScreen());
     const int normalWidth = view->GetControl(IDC_PLAY_BUTTON)->width();
-    view->SetLargeUI(true);
-    EXPECT_FALSE(view->IsFullScreen());
-    EXPECT_TRUE(view->IsLargeUI());
+    view->Layout().SetLargeUI(true);
+    EXPECT_FALSE(view->Layout().IsFullScreen());
+    EXPECT_TRUE(view->Layout().IsLargeUI());
     EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
     DWORD large = 0;
     EXPECT_TRUE(options.GetDWORD(ViewSettingPath("View", "LargeInterface"), &large));
     EXPECT_EQ(large, 1u);
     // The next run starts large.
     Build(false);
-    EXPECT_TRUE(view->IsLargeUI());
+    EXPECT_TRUE(view->Layout().IsLargeUI());
     EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
 }
 
@@ -136,17 +136,17 @@ TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpE
 {
     OpenFile();
     QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
-    const QRect band = view->GetTimelineSplitterRect();
+    const QRect band = view->Layout().GetTimelineSplitterRect();
     Drag(view.get(), band.center(), QPoint(band.center().x(), view->height() - 2));
-    EXPECT_FALSE(view->IsTimelineExpanded());
+    EXPECT_FALSE(view->Layout().IsTimelineExpanded());
     EXPECT_FALSE(slider->isVisible());
     EXPECT_TRUE(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
     // The bar stays at the bottom, the upper area takes the rest.
     EXPECT_EQ(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->geometry().bottom(), view->height() - 1);
-    const QRect band2 = view->GetTimelineSplitterRect();
+    const QRect band2 = view->Layout().GetTimelineSplitterRect();
     Drag(view.get(), band2.center(), QPoint(band2.center().x(), 400));
-    EXPECT_TRUE(view->IsTimelineExpanded());
+    EXPECT_TRUE(view->Layout().IsTimelineExpanded());
     EXPECT_TRUE(slider->isVisible());
     EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
     EXPECT_EQ(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->y(), 401);

@@ -388,8 +388,8 @@ TEST_F(ViewTest, CtrlWheelStepsByKeyFramesOrFramesAsTheControlMenuSays)
                                          {0, false, true, 120, ID_NEXT_FRAME}, {1, false, true, -120, ID_PREV_KFRAME},
                                          {1, true, false, -120, ID_PREV_FRAME}}) {
         view->TimelineHost().SetSliderStepMode(r.mode);
-        FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING)->setChecked(r.sliderKFrame);
-        FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_MARKERS_KFRAME_POSITIONING)->setChecked(r.markersKFrame);
+        SetMark(view->Menus().GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING, r.sliderKFrame);
+        SetMark(view->Menus().GetSubMenu(kControlMenu), ID_MARKERS_KFRAME_POSITIONING, r.markersKFrame);
         parts.commands.clear();
         wheel(r.delta);
         ASSERT_EQ(parts.commands.size(), 1u) << r.command;

@@ -227,7 +227,7 @@ TEST_F(StoredViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
     EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS)->isChecked());
     // The user changes them; closing writes them back.
     view->UpdateSettings([&](ViewSettings& o) { o.DisableVideoFrameAlignment = false; });
-    FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS)->setChecked(false);
+    SetMark(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS, false);
     ASSERT_TRUE(view->PrepareToClose());
     DWORD value = 9;
     EXPECT_TRUE(file.GetDWORD(ViewSettingPath("Controls", "DisableVideoFrameAlignment"), &value));

@@ -741,7 +741,7 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
     });
     // The question comes right after the open or the add and takes the focus while it is up.
     openAnswer = source;
-    CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = View().Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     const auto tiles = [grid] {
         QStringList paths;
@@ -821,7 +821,7 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQ
             boxes << box->m_strMessageText;
         return int(IDOK);
     });
-    CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = View().Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     struct Row {
         const QString* path;
@@ -833,7 +833,7 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQ
         openAnswer = *row.path;
         ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
         ASSERT_TRUE(!checked.isEmpty() || checked.wait(20000)) << row.path->toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().IsAddingToLibrary(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().Library().IsAddingToLibrary(); }, 20000));
         EXPECT_EQ(questions, row.questions) << row.path->toStdString();
         EXPECT_EQ(grid->GetItemCount(), row.tiles) << row.path->toStdString();
     }

@@ -1,12 +1,24 @@
-// The view in full screen: the picture on its own window over the screen, the main window as a
-// strip of controls over the screen's bottom that hides with the cursor.
+// Full screen: the picture on its own window over the screen, the main window as a strip of
+// controls over the screen's bottom that hides with the cursor.
+#include "WorkspaceLayout.h"
+
+#include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 
 #include "CameraViews.h"
 #include "FloatingWindows.h"
-#include "VantorelAppView.h"
+#include "OpenedFileHost.h"
+#include "ViewOptions.h"
+#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "ViewMenus.h"
+#include "ViewSettings.h"
+#include "ViewTimers.h"
+#include "WorkspaceCommands.h"
 #include "app/MainFrame.h"
 #include "app/Splash.h"
 #include "controls/SkinSliders.h"
@@ -23,25 +35,67 @@ const int kStripControls[] = {IDC_POSITION_FIELD, IDC_DURATION_LABEL, IDC_MUTE_B
                               IDC_BROWSE_OUTPUT_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_ZOOM_BUTTON,
                               IDC_COLLAPSE_TIMELINE_BUTTON};
 
+// The full-screen window hands its mouse to the owner as messages in screen coordinates; the
+// strip's showing and hiding needs to know which moves and presses came from there. The filter
+// watches the application: the picture widget over the video window takes no hover moves, and
+// Qt drops those at the widget under the mouse instead of passing them to its parents.
+class FullScreenMouseFilter : public QObject {
+public:
+    FullScreenMouseFilter(QObject* parent, CWorkspaceLayout& layout) : QObject(parent), m_layout(layout) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !m_layout.IsFullScreen() || !m_layout.GetFullscreenWnd() ||
+            widget->window() != m_layout.GetFullscreenWnd())
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonDblClick) {
+            // A double click anywhere on the full-screen window leaves, and goes no further:
+            // the video window would take it for a request to enter again.
+            m_layout.LeaveFullScreen();
+            return true;
+        }
+        // Seen once for each widget the event passes; the layout drops the repeats.
+        m_layout.OnFullScreenMouse(type == QEvent::MouseButtonPress, mouse->globalPosition().toPoint());
+        return false;
+    }
+
+private:
+    CWorkspaceLayout& m_layout;
+};
+
 }  // namespace
 
-void CVantorelAppView::EnterFullScreen()
+void CWorkspaceLayout::WatchFullScreenMouse()
 {
-    if (m_bFullScreen || GetInputFileName().isEmpty())
+    if (m_Panes.fullScreenMouse)
         return;
-    QWidget* top = window();
+    m_Panes.fullScreenMouse = std::make_unique<FullScreenMouseFilter>(&m_owner, *this);
+    qApp->installEventFilter(m_Panes.fullScreenMouse.get());
+}
+
+void CWorkspaceLayout::EnterFullScreen()
+{
+    if (m_bFullScreen || m_view.GetInputFileName().isEmpty())
+        return;
+    QWidget* top = m_owner.window();
     m_Panes.wasMaximized = top->isMaximized();
     m_bFullScreen = true;
-    m_nSavedLibraryHeight = m_Options.Get().MediaLibraryHeight;
+    m_nSavedLibraryHeight = m_options.GetSettings().MediaLibraryHeight;
     if (!m_pFullscreenWnd)
-        m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(this);
-    WatchFullScreenMouse(this, m_Panes);
+        m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(&m_owner);
+    WatchFullScreenMouse();
     // The visibility of every child, the info window and the camera window are given back as
     // they were on leaving.
     m_SavedVisibility.clear();
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget* child : m_owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_SavedVisibility.emplace_back(child, child->isVisible());
-    for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_Cameras.GetExtraCameraView())})
+    for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_links.extraCameraWindow())})
         if (floating)
             m_SavedVisibility.emplace_back(floating, floating->isVisible());
     m_pFullscreenWnd->ShowFullscreen();
@@ -57,7 +111,7 @@ void CVantorelAppView::EnterFullScreen()
         leave->show();
         leave->raise();
     }
-    if (CWnd* tabs = GetControl(IDC_CAMERA_TABS); tabs && m_Cameras.IsCameraMode()) {
+    if (CWnd* tabs = GetControl(IDC_CAMERA_TABS); tabs && m_links.cameraMode()) {
         tabs->setParent(m_pFullscreenWnd.get());
         tabs->move(4 * Scale(), 4 * Scale());
         tabs->show();
@@ -67,14 +121,14 @@ void CVantorelAppView::EnterFullScreen()
     std::vector<QWidget*> strip;
     for (int id : kStripControls)
         strip.push_back(GetControl(id));
-    strip.push_back(GetControl(IDC_PLAY_BUTTON));
-    strip.push_back(m_ControlSet.Volume().get());
-    strip.push_back(m_ControlSet.Step().get());
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    strip.push_back(GetControl(m_links.playing() ? IDC_PAUSE_BUTTON : IDC_PLAY_BUTTON));
+    strip.push_back(m_controls.Volume().get());
+    strip.push_back(m_controls.Step().get());
+    for (QWidget* child : m_owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
-    m_Menus.EnableEditControls(!m_OpenedFile.IsPreviewProject());
+    m_menus.EnableEditControls(!m_links.previewProject());
     ShowSliderInfoWindow(false);
-    m_Cameras.ShowExtraCamWindow(false);
+    m_links.showExtraCamera(false);
 
     // The main window becomes a bar over the bottom of the screen, above the video.
     if (m_Panes.wasMaximized)
@@ -95,38 +149,38 @@ void CVantorelAppView::EnterFullScreen()
     m_Panes.controlsVisible = true;
     RecalcLayout();
     UpdateFullScreenButtons();
-    SetTimer(TIMER_HIDE_CURSOR, 2000);
+    m_owner.SetTimer(TIMER_HIDE_CURSOR, 2000);
     m_Panes.lastCursor = QCursor::pos();
 }
 
-void CVantorelAppView::LeaveFullScreen()
+void CWorkspaceLayout::LeaveFullScreen()
 {
     if (!m_bFullScreen)
         return;
-    KillTimer(TIMER_HIDE_CURSOR);
+    m_owner.KillTimer(TIMER_HIDE_CURSOR);
     m_bFullScreen = false;
     for (int id : {IDC_VIDEO_WINDOW, IDC_LEAVE_FULLSCREEN_BUTTON, IDC_CAMERA_TABS}) {
-        if (CWnd* wnd = GetControl(id); wnd && wnd->parentWidget() != this) {
-            wnd->setParent(this);
+        if (CWnd* wnd = GetControl(id); wnd && wnd->parentWidget() != &m_owner) {
+            wnd->setParent(&m_owner);
             wnd->hide();
         }
     }
-    QWidget* top = window();
+    QWidget* top = m_owner.window();
     top->setWindowFlags(m_Panes.savedTopFlags);
     top->setMinimumSize(m_Panes.savedTopMinimum);
     top->setGeometry(m_Panes.savedTopGeometry);
     if (auto* frame = qobject_cast<CMainFrame*>(top))
-        frame->ShowMenuBar(m_Options.Get().ShowMenu != 0 ? TRUE : FALSE);
+        frame->ShowMenuBar(m_options.GetSettings().ShowMenu != 0 ? TRUE : FALSE);
     if (m_Panes.wasMaximized)
         top->showMaximized();
     else
         top->show();
-    UpdateSettings([height = m_nSavedLibraryHeight](ViewSettings& o) { o.MediaLibraryHeight = height; });
+    m_options.UpdateSettings([height = m_nSavedLibraryHeight](ViewSettings& o) { o.MediaLibraryHeight = height; });
     for (const auto& [child, visible] : m_SavedVisibility)
         if (child)
             child->setVisible(visible);
     m_SavedVisibility.clear();
-    m_Menus.EnableEditControls(m_bTimelineExpanded && !m_OpenedFile.IsPreviewProject());
+    m_menus.EnableEditControls(m_bTimelineExpanded && !m_links.previewProject());
     RecalcLayout();
     // The video came back on top of its siblings; what stands over it goes over it again.
     for (int id : {IDC_VIDEO_ZOOM_HINT, IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB, IDC_ENTER_FULLSCREEN_BUTTON})
@@ -137,15 +191,23 @@ void CVantorelAppView::LeaveFullScreen()
         m_pFullscreenWnd->HideFullscreen();
     }
     top->activateWindow();
-    update();
+    m_owner.update();
 }
 
-void CVantorelAppView::SetControlsVisible(bool show)
+void CWorkspaceLayout::DestroyFullscreenWnd()
+{
+    if (!m_pFullscreenWnd)
+        return;
+    m_controls.DropLentTo(m_pFullscreenWnd.get());
+    m_pFullscreenWnd.reset();
+}
+
+void CWorkspaceLayout::SetControlsVisible(bool show)
 {
     if (!m_bFullScreen || show == m_Panes.controlsVisible)
         return;
     m_Panes.controlsVisible = show;
-    QWidget* top = window();
+    QWidget* top = m_owner.window();
     if (show) {
         top->setAttribute(Qt::WA_ShowWithoutActivating);
         top->show();
@@ -161,7 +223,7 @@ void CVantorelAppView::SetControlsVisible(bool show)
     UpdateFullScreenButtons();
 }
 
-bool CVantorelAppView::IsPointAboveVideoControls(QPoint screenPoint) const
+bool CWorkspaceLayout::IsPointAboveVideoControls(QPoint screenPoint) const
 {
     if (!m_bFullScreen || !m_Panes.controlsVisible)
         return false;
@@ -169,7 +231,7 @@ bool CVantorelAppView::IsPointAboveVideoControls(QPoint screenPoint) const
     return play && screenPoint.y() >= play->mapToGlobal(QPoint(0, 0)).y();
 }
 
-void CVantorelAppView::OnFullScreenMouse(bool press, QPoint screenPoint)
+void CWorkspaceLayout::OnFullScreenMouse(bool press, QPoint screenPoint)
 {
     if (!m_bFullScreen)
         return;
@@ -184,17 +246,19 @@ void CVantorelAppView::OnFullScreenMouse(bool press, QPoint screenPoint)
     if (m_pFullscreenWnd)
         m_pFullscreenWnd->SetCursorVisible(TRUE);
     SetControlsVisible(true);
-    SetTimer(TIMER_HIDE_CURSOR, 2000);
+    m_owner.SetTimer(TIMER_HIDE_CURSOR, 2000);
 }
 
-void CVantorelAppView::OnFullScreenTimer()
+void CWorkspaceLayout::OnFullScreenTimer()
 {
+    if (!m_bFullScreen)
+        return;
     const QPoint cursor = QCursor::pos();
     if (IsPointAboveVideoControls(cursor)) {
         // Resting on the strip keeps it up with no tick: the next move over the picture
         // starts the count again.
         m_Panes.lastCursor = cursor;
-        KillTimer(TIMER_HIDE_CURSOR);
+        m_owner.KillTimer(TIMER_HIDE_CURSOR);
         return;
     }
     if (cursor != m_Panes.lastCursor) {
@@ -204,5 +268,17 @@ void CVantorelAppView::OnFullScreenTimer()
     if (m_pFullscreenWnd)
         m_pFullscreenWnd->SetCursorVisible(FALSE);
     SetControlsVisible(false);
-    KillTimer(TIMER_HIDE_CURSOR);
+    m_owner.KillTimer(TIMER_HIDE_CURSOR);
+}
+
+void CWorkspaceLayout::UpdateFullScreenButtons()
+{
+    const bool hasVideo = !m_view.GetInputFileName().isEmpty() && m_links.caps().hasVideo;
+    if (!hasVideo) {
+        ShowControl(IDC_ENTER_FULLSCREEN_BUTTON, false);
+        ShowControl(IDC_LEAVE_FULLSCREEN_BUTTON, false);
+        return;
+    }
+    ShowControl(IDC_ENTER_FULLSCREEN_BUTTON, !m_bFullScreen);
+    ShowControl(IDC_LEAVE_FULLSCREEN_BUTTON, m_bFullScreen && m_Panes.controlsVisible);
 }

@@ -1,22 +1,39 @@
-// The view's side of the media library pane: the grid in control 1359's place, fed from the
-// library list, filtered by the search field and switched by the two view buttons.
+// The media library pane: the grid in control 1359's place, fed from the library list,
+// filtered by the search field and switched by the two view buttons; its commands and context
+// menu, the wait for its indexing, and what the library's concerns use of the view besides it.
+#include "ViewLibrary.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QFileInfo>
 #include <QMenu>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
+#include "CommandTable.h"
 #include "LibraryTimeline.h"
-#include "VantorelAppView.h"
-#include "app/ViewControls.h"
+#include "SettingsHost.h"
+#include "ViewControlSet.h"
+#include "ViewMenus.h"
+#include "ViewSettings.h"
+#include "ViewTimers.h"
+#include "ViewTools.h"
+#include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
+#include "app/VantorelApp.h"
+#include "app/ViewControls.h"
 #include "controls/MenuCaption.h"
+#include "controls/MessageBoxes.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinSearchCtrl.h"
 #include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
+#include "medialib/LibraryIndexFiles.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
 
@@ -24,18 +41,46 @@ namespace {
 
 class CLibrarySearchCallback final : public ISkinSearchCtrlCB {
 public:
-    explicit CLibrarySearchCallback(CVantorelAppView& view) : m_view(view) {}
-    void OnSearchTextChanged(CSkinSearchCtrl*, const QString& text) override { m_view.OnSearchTextChanged(text); }
+    explicit CLibrarySearchCallback(CViewLibrary& library) : m_library(library) {}
+    void OnSearchTextChanged(CSkinSearchCtrl*, const QString& text) override { m_library.OnSearchTextChanged(text); }
 
 private:
-    CVantorelAppView& m_view;
+    CViewLibrary& m_library;
 };
+
+UINT IndexationFinishedMessage()
+{
+    static const UINT message = RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED"));
+    return message;
+}
 
 }  // namespace
 
-void CVantorelAppView::CreateLibraryGrid()
+CViewLibrary::CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
+                           ISettingsHost& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
+                           const bool& largeInterface, IWorkspaceParts& parts, Links links)
+    : m_window(window), m_commands(commands), m_menus(menus), m_controlSet(controls), m_settings(settings), m_tools(tools),
+      m_bLargeInterface(largeInterface), m_pParts(&parts), m_links(std::move(links)),
+      m_LibraryAddHost(parts, m_links.filterProfile, [this] { UpdateIndexMpeg2Item(); }),
+      m_LibraryAdding(*this, access, m_LibraryAddHost)
 {
-    CWnd* pane = GetControl(IDC_MEDIA_LIBRARY);
+}
+
+CViewLibrary::~CViewLibrary()
+{
+    m_commands.Unbind(this);
+    ClearMediaLibraryItems(m_MediaLibraryItems);
+}
+
+void CViewLibrary::SetParts(IWorkspaceParts& parts)
+{
+    m_pParts = &parts;
+    m_LibraryAddHost.SetParts(parts);
+}
+
+void CViewLibrary::CreateGrid()
+{
+    CWnd* pane = m_controls.pane;
     if (m_pLibraryGrid || !pane)
         return;
     auto* layout = new QVBoxLayout(pane);
@@ -43,24 +88,24 @@ void CVantorelAppView::CreateLibraryGrid()
     auto* grid = new CMediaLibraryCtrlThumbnails(pane);
     grid->setObjectName(QStringLiteral("MediaLibraryGrid"));
     layout->addWidget(grid);
-    grid->SetNotifyWindow(GetSafeHwnd(), IDC_MEDIA_LIBRARY);
+    grid->SetNotifyWindow(m_window.GetSafeHwnd(), IDC_MEDIA_LIBRARY);
     grid->SetLargeUI(m_bLargeInterface);
     grid->m_onMoveRecord = [this](int32_t dragged, int32_t target, bool after) { MoveLibraryItem(dragged, target, after); };
-    grid->m_onAddFiles = [this] { PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); };
-    grid->m_onDeleteSelected = [this] { PostMessage(WM_COMMAND, ID_LIBRARY_DELETE, 0); };
+    grid->m_onAddFiles = [this] { m_window.PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); };
+    grid->m_onDeleteSelected = [this] { m_window.PostMessage(WM_COMMAND, ID_LIBRARY_DELETE, 0); };
     grid->SetIndexingRuns(EngineIndexingRuns(GetFilterProfile()));
     grid->SetAnalysisProfile(GetFilterProfile());
     m_pLibraryGrid = grid;
-    if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD))) {
-        m_pLibrarySearch = std::make_unique<CLibrarySearchCallback>(*this);
-        search->SetCallback(m_pLibrarySearch.get());
+    if (CSkinSearchCtrl* search = m_controls.search) {
+        m_pSearch = std::make_unique<CLibrarySearchCallback>(*this);
+        search->SetCallback(m_pSearch.get());
     }
-    UpdateLibraryViewModeButtons();
+    UpdateViewModeButtons();
     RebuildLibraryGrid();
-    UpdateLibrarySearchField();
+    UpdateSearchField();
 }
 
-void CVantorelAppView::RebuildLibraryGrid()
+void CViewLibrary::RebuildLibraryGrid()
 {
     CMediaLibraryCtrlThumbnails* grid = m_pLibraryGrid;
     if (!grid)
@@ -72,10 +117,15 @@ void CVantorelAppView::RebuildLibraryGrid()
             rows.push_back(record);
     // The frames stay cached: a rebuilt row shows its strip at once.
     grid->RebuildItems(rows);
-    m_Menus.EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
+    UpdateIndexMpeg2Item();
 }
 
-void CVantorelAppView::SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis)
+void CViewLibrary::UpdateIndexMpeg2Item()
+{
+    m_menus.EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
+}
+
+void CViewLibrary::SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis)
 {
     MediaLibraryItem* record = FindLibraryItemByName(m_MediaLibraryItems, path);
     if (!record)
@@ -89,25 +139,30 @@ void CVantorelAppView::SetLibraryItemAnalysis(const QString& path, const CMediaT
     RebuildLibraryGrid();
 }
 
-bool CVantorelAppView::IsFirstLibraryItemMpegVideo() const
+bool CViewLibrary::IsFirstLibraryItemMpegVideo() const
 {
     return !m_MediaLibraryItems.empty() && m_MediaLibraryItems.front()->m_MediaInfo.IsMPEGVideoFile();
 }
 
-void CVantorelAppView::IndexAllLibraryItems()
+std::vector<int> CViewLibrary::AllRows() const
+{
+    std::vector<int> all(m_pLibraryGrid ? static_cast<size_t>(m_pLibraryGrid->GetItemCount()) : 0);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    return all;
+}
+
+void CViewLibrary::IndexAllLibraryItems()
 {
     if (m_MediaLibraryItems.empty() || !m_pLibraryGrid)
         return;
     const CMediaTypeChecker& first = m_MediaLibraryItems.front()->m_MediaInfo;
     if (!first.IsMPEGVideoFile() && !first.IsMPAFile())
         return;
-    std::vector<int> all(m_pLibraryGrid->GetItemCount());
-    for (int i = 0; i < static_cast<int>(all.size()); ++i)
-        all[i] = i;
-    IndexMediaLibraryItems(all, 3);
+    IndexMediaLibraryItems(AllRows(), 3);
 }
 
-bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload)
+bool CViewLibrary::IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload)
 {
     CMediaLibraryCtrlThumbnails* grid = m_pLibraryGrid;
     if (!grid)
@@ -124,7 +179,7 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
         // synchronised rebuild, so that the timeline still follows the library at its end.
         if (kind == 1 && m_nLibraryWaitKind == 0) {
             m_nLibraryWaitKind = 1;
-            m_Menus.DisableAllControls();
+            m_menus.DisableAllControls();
         }
         std::vector<int> rest;
         grid->GetItemsNotIndexing(indices, rest);
@@ -146,12 +201,12 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
     // A drop or a synchronised rebuild waits with the workspace locked: nothing may change
     // the timeline under it.
     if (kind == 1 || kind == 4)
-        m_Menus.DisableAllControls();
+        m_menus.DisableAllControls();
     // The grid says when its last job has ended; a close before that cancels the jobs.
     QPointer<CMediaLibraryCtrlThumbnails> guarded = grid;
-    StartLibraryIndexingWaiter([this, guarded] {
+    m_LibraryWaiter.Start([this, guarded] {
         if (const int stopped = std::exchange(m_nLibraryWaitKind, -1); stopped == 1 || stopped == 4)
-            m_Menus.RestoreAllControls();
+            m_menus.RestoreAllControls();
         m_LibraryWaitIds.clear();
         m_LibraryWaitPayload = {};
         ForgetWaitingLibraryDrops(*this);
@@ -160,13 +215,17 @@ bool CVantorelAppView::IndexMediaLibraryItems(const std::vector<int>& indices, i
     });
     if (grid->IsIndexationFinished()) {
         // Nothing was queued: answered at once, as the grid would have.
-        static const UINT done = RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED"));
-        PostMessage(done, static_cast<WPARAM>(kind), 1);
+        m_window.PostMessage(IndexationFinishedMessage(), static_cast<WPARAM>(kind), 1);
     }
     return true;
 }
 
-void CVantorelAppView::OnLibraryIndexationEnded()
+void CViewLibrary::StopIndexingWait(int timeoutMs, std::function<void(bool stopped)> then)
+{
+    m_LibraryWaiter.WhenStopped(timeoutMs, std::move(then));
+}
+
+void CViewLibrary::OnIndexationEnded()
 {
     CMediaLibraryCtrlThumbnails* grid = m_pLibraryGrid;
     // Files joined the indexing since the notice was sent: their end brings another.
@@ -180,12 +239,12 @@ void CVantorelAppView::OnLibraryIndexationEnded()
         grid->StopProgressThread();
     switch (kind) {
     case 1:
-        m_Menus.RestoreAllControls();
+        m_menus.RestoreAllControls();
         SyncTimelineWithLibrary(*this);
         break;
     case 4:
         // The modal lock of a waiting drop ends with the wait.
-        m_Menus.RestoreAllControls();
+        m_menus.RestoreAllControls();
         break;
     case 2:
         if (payload.timeline)
@@ -201,26 +260,25 @@ void CVantorelAppView::OnLibraryIndexationEnded()
     LandWaitingLibraryDrops(*this);
 }
 
-bool CVantorelAppView::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+bool CViewLibrary::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     static const UINT control = RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL"));
-    static const UINT finished = RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED"));
     if (message == control) {
         switch (wParam) {
         case CMediaLibraryCtrlThumbnails::NotifyContextMenu:
-            ShowLibraryContextMenu();
+            ShowContextMenu();
             break;
         case CMediaLibraryCtrlThumbnails::NotifyItems:
-            UpdateLibrarySearchField();
+            UpdateSearchField();
             [[fallthrough]];
         case CMediaLibraryCtrlThumbnails::NotifySelection:
             // Selection and items change what the library's commands can do.
-            m_Menus.EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
+            UpdateIndexMpeg2Item();
             if (wParam == CMediaLibraryCtrlThumbnails::NotifySelection)
                 m_pParts->OnLibrarySelectionChanged();
             break;
         case CMediaLibraryCtrlThumbnails::NotifyIndexationFinished:
-            OnLibraryIndexationEnded();
+            OnIndexationEnded();
             break;
         default:
             break;
@@ -228,44 +286,40 @@ bool CVantorelAppView::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lPar
         *result = 0;
         return true;
     }
-    if (message != finished)
+    if (message != IndexationFinishedMessage())
         return false;
     if (lParam == 1)
-        OnLibraryIndexationEnded();
+        OnIndexationEnded();
     (void)wParam;
     *result = 1;
     return true;
 }
 
-void CVantorelAppView::UpdateLibrarySearchField()
+void CViewLibrary::UpdateSearchField()
 {
     // Nothing to search in an empty library.
-    if (CWnd* search = GetControl(IDC_SEARCH_FIELD))
+    if (CSkinSearchCtrl* search = m_controls.search)
         search->setEnabled(m_pLibraryGrid && m_pLibraryGrid->GetItemCount() > 0);
 }
 
-void CVantorelAppView::BindLibraryCommands()
+void CViewLibrary::BindCommands()
 {
-    const auto bind = [this](UINT id, CCommandTable::Handler handler) { m_Commands.Bind(this, id, std::move(handler)); };
+    const auto bind = [this](UINT id, CCommandTable::Handler handler) { m_commands.Bind(this, id, std::move(handler)); };
     bind(ID_INDEX_LIBRARY_MPEG2, [this] { IndexAllLibraryItems(); });
     bind(ID_INDEX_MPEG_FOLDER, [this] { IndexMpegFilesInFolder(); });
-    bind(ID_LIBRARY_OPEN_MEDIA_FILE, [this] { PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); });
-    bind(ID_LIBRARY_CLOSE, [this] { PostMessage(WM_COMMAND, ID_FILE_CLOSE_MEDIA, 0); });
+    bind(ID_LIBRARY_CLOSE, [this] { m_window.PostMessage(WM_COMMAND, ID_FILE_CLOSE_MEDIA, 0); });
+    // The grid's own Ctrl+A: the rows the search leaves shown; a hidden row stays out of what
+    // the selection's commands take.
     bind(ID_LIBRARY_SELECT_ALL, [this] {
-        if (!m_pLibraryGrid)
-            return;
-        std::vector<int> all(static_cast<size_t>(m_pLibraryGrid->GetItemCount()));
-        for (size_t i = 0; i < all.size(); ++i)
-            all[i] = static_cast<int>(i);
-        m_pLibraryGrid->SelectIndices(all);
-        m_pLibraryGrid->viewport()->update();
+        if (m_pLibraryGrid)
+            m_pLibraryGrid->PreTranslateKey(Qt::Key_A, Qt::ControlModifier);
     });
     bind(ID_LIBRARY_BROWSE_FILE, [this] {
-        for (const QString& path : SelectedLibraryPaths())
-            m_pTools->ShowInFileManager(path);
+        for (const QString& path : SelectedPaths())
+            m_tools->ShowInFileManager(path);
     });
     bind(ID_LIBRARY_COPY_TO_CLIPBOARD, [this] {
-        const QStringList paths = SelectedLibraryPaths();
+        const QStringList paths = SelectedPaths();
         if (!paths.isEmpty())
             QApplication::clipboard()->setText(paths.join(QStringLiteral("\r\n")));
     });
@@ -278,9 +332,11 @@ void CVantorelAppView::BindLibraryCommands()
                 indices.push_back(i);
         IndexMediaLibraryItems(indices, 3);
     });
+    // The add's: the open dialog of the add button, Input and the pane's menu.
+    m_LibraryAdding.BindCommands(m_commands);
 }
 
-QStringList CVantorelAppView::SelectedLibraryPaths() const
+QStringList CViewLibrary::SelectedPaths() const
 {
     QStringList paths;
     if (!m_pLibraryGrid)
@@ -293,7 +349,7 @@ QStringList CVantorelAppView::SelectedLibraryPaths() const
     return paths;
 }
 
-void CVantorelAppView::ShowLibraryContextMenu()
+void CViewLibrary::ShowContextMenu()
 {
     CMediaLibraryCtrlThumbnails* grid = m_pLibraryGrid;
     if (!grid)
@@ -303,8 +359,9 @@ void CVantorelAppView::ShowLibraryContextMenu()
     const bool any = !selected.empty();
     const bool empty = grid->GetItemCount() == 0;
     const MediaLibraryItem* first = any ? grid->GetLibraryItem(selected.front()) : nullptr;
-    const bool indexable = first && ((first->m_MediaInfo.IsMPEGVideoFile() && m_Options.Get().IndexMPEG) ||
-                                     (first->m_MediaInfo.IsMPAFile() && m_Options.Get().IndexMPA));
+    const ViewSettings& options = GetSettings();
+    const bool indexable = first && ((first->m_MediaInfo.IsMPEGVideoFile() && options.IndexMPEG) ||
+                                     (first->m_MediaInfo.IsMPAFile() && options.IndexMPA));
     struct Item {
         UINT id;
         const char* key;
@@ -328,10 +385,10 @@ void CVantorelAppView::ShowLibraryContextMenu()
         SetActionCommandId(action, item.id);
         action->setEnabled(item.enabled);
     }
-    TrackPopupMenu(&menu, QCursor::pos(), this);
+    TrackPopupMenu(&menu, QCursor::pos(), &m_window);
 }
 
-void CVantorelAppView::MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after)
+void CViewLibrary::MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after)
 {
     MediaLibraryItem* dragged = FindLibraryItemById(m_MediaLibraryItems, draggedId);
     MediaLibraryItem* target = FindLibraryItemById(m_MediaLibraryItems, targetId);
@@ -347,18 +404,90 @@ void CVantorelAppView::MoveLibraryItem(int32_t draggedId, int32_t targetId, bool
     FollowLibraryOrder(*this);
 }
 
-void CVantorelAppView::OnSearchTextChanged(const QString& text)
+void CViewLibrary::OnSearchTextChanged(const QString& text)
 {
     if (m_pLibraryGrid)
         m_pLibraryGrid->SetFilter(text);
 }
 
-void CVantorelAppView::UpdateLibraryViewModeButtons()
+void CViewLibrary::UpdateViewModeButtons()
 {
-    const bool extended = m_Options.Get().DisplayExtendedPlaylist1 != 0;
-    for (int view : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW})
-        if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(view)))
-            check->SetCheck((view == IDC_LIBRARY_EXTENDED_VIEW) == extended ? BST_CHECKED : BST_UNCHECKED);
+    const bool extended = GetSettings().DisplayExtendedPlaylist1 != 0;
+    if (m_controls.extendedView)
+        m_controls.extendedView->SetCheck(extended ? BST_CHECKED : BST_UNCHECKED);
+    if (m_controls.simpleView)
+        m_controls.simpleView->SetCheck(extended ? BST_UNCHECKED : BST_CHECKED);
     if (m_pLibraryGrid)
         m_pLibraryGrid->SetListMode(!extended);
+}
+
+// ---- Tools > Index MPEG Files in a Folder ----
+
+namespace {
+
+// The settings value of the folder last indexed: the product name and the value's name run
+// together under the publisher's key.
+QString InitialPathValue()
+{
+    return QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromUtf16(kProductKey) + QStringLiteral("IndexMPEGFilesInitialPath");
+}
+
+QString Text(const char* key, const char* english)
+{
+    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+}  // namespace
+
+void CViewLibrary::IndexMpegFilesInFolder()
+{
+    QString last;
+    g_SettingsStore.GetString(InitialPathValue(), &last);
+    const CBrowseFolderParams params(&m_window, QFileInfo(last).path(), Text("spl_wr_choose_media_folder", "Choose folder containing media"),
+                                     Text("spl_err_invalid_folder", "Invalid folder specified!"));
+    QString folder;
+    if (BrowseForFolder(params, folder, true) != 1 || folder.isEmpty())
+        return;
+    g_SettingsStore.SetString(InitialPathValue(), folder);
+    const QStringList files = CollectFilesToIndex(FindFilesInFolder(folder, QString::fromLatin1(kIndexFolderMasks)));
+    if (files.isEmpty()) {
+        CDlgOK box(&m_window);
+        box.m_strMessageText = Text("spl_no_file_for_index_found", "No new files for indexing found!");
+        box.m_strCaption = QString::fromUtf16(kProductShortName);
+        box.DoModal();
+        return;
+    }
+    m_pParts->RunIndexingTasks(files);
+}
+
+// ---- What the library's concerns use of the view besides the library ----
+
+QWidget* CViewLibrary::GetSliderWindow() const
+{
+    return m_controlSet.SliderWindow();
+}
+
+IQVLSliderCtrl* CViewLibrary::GetSlider() const
+{
+    return m_controlSet.Slider();
+}
+
+CSimpleSlider* CViewLibrary::GetVolumeSlider() const
+{
+    return m_controlSet.Volume().get();
+}
+
+const ViewSettings& CViewLibrary::GetSettings() const
+{
+    return m_settings.GetSettings();
+}
+
+void CViewLibrary::StartLibraryPreviewTimer(UINT ms)
+{
+    m_window.SetTimer(TIMER_LIBRARY_PREVIEW, ms);
+}
+
+void CViewLibrary::StopLibraryPreviewTimer()
+{
+    m_window.KillTimer(TIMER_LIBRARY_PREVIEW);
 }

@@ -1,35 +1,72 @@
-// The view's layout: the header row, the upper area (library, video with its transport row,
-// map), the timeline bar and its splitter, the timeline, the editing row; the interface size.
-#include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWindow>
+// Where the view's controls stand: the header row, the upper area (library, video with its
+// transport row, map), the timeline bar and its splitter, the timeline, the editing row; the
+// interface size.
+#include "WorkspaceLayout.h"
 
 #include <algorithm>
 
-#include "CameraViews.h"
 #include "FloatingWindows.h"
-#include "VantorelAppView.h"
+#include "ViewOptions.h"
+#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "ViewMenus.h"
+#include "WorkspaceCommands.h"
 #include "app/MainFrame.h"
 #include "app/Splash.h"
-#include "controls/SkinClosableTab.h"
+#include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
-#include "core/XmlSettingsStore.h"
+#include "ViewSettings.h"
 
-int CVantorelAppView::UpperAreaHeight(int lowest, int bar) const
+CWorkspaceLayout::CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CViewMenus& menus, CCommandTable& commands,
+                                   CViewOptions& options, CViewTelemetry& telemetry, IViewAccess& view, Links links)
+    : m_owner(owner), m_controls(controls), m_menus(menus), m_commands(commands), m_options(options),
+      m_telemetry(telemetry), m_view(view),
+      m_links(std::move(links))
+{
+}
+
+CWorkspaceLayout::~CWorkspaceLayout() = default;
+
+CWnd* CWorkspaceLayout::GetControl(int id) const
+{
+    return m_controls.Get(id);
+}
+
+void CWorkspaceLayout::ShowControl(int id, bool show) const
+{
+    m_controls.Show(id, show);
+}
+
+void CWorkspaceLayout::PlaceControl(int id, int x, int y, int cw, int ch) const
+{
+    if (CWnd* wnd = GetControl(id))
+        wnd->setGeometry(x, y, cw, ch);
+}
+
+QSize CWorkspaceLayout::ControlSize(int id) const
+{
+    return GetControl(id) ? GetControl(id)->size() : QSize();
+}
+
+int CWorkspaceLayout::HeaderHeight(int fallback) const
+{
+    return GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : fallback;
+}
+
+int CWorkspaceLayout::UpperAreaHeight(int lowest, int bar) const
 {
     // lowest: the space under the header for the upper area, the bar and the timeline.
     if (!m_bTimelineExpanded)
         return std::max(lowest - bar - 1, kMinUpperAreaHeight);
     // The timeline never gets less than the height its rows need.
-    const int needed = GetSlider() ? GetSlider()->GetRequiredHeight() : 0;
-    return std::max(std::min(m_Options.Get().MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
+    const int needed = m_controls.Slider() ? m_controls.Slider()->GetRequiredHeight() : 0;
+    return std::max(std::min(m_options.GetSettings().MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
 }
 
 // The least widths below add up what the layout functions place, so the frame's least size is
 // one at which no control of the rows covers another.
-int CVantorelAppView::TransportRowWidth() const
+int CWorkspaceLayout::TransportRowWidth() const
 {
     const int k = Scale();
     auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
@@ -42,7 +79,7 @@ int CVantorelAppView::TransportRowWidth() const
     return left + group + 4 * k + right;
 }
 
-int CVantorelAppView::EditingRowWidth() const
+int CWorkspaceLayout::EditingRowWidth() const
 {
     const int k = Scale();
     auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
@@ -60,58 +97,72 @@ int CVantorelAppView::EditingRowWidth() const
     return x + 8 * k + width(IDC_ZOOM_BUTTON) + 2 + 110 * k + 1;
 }
 
-int CVantorelAppView::VideoAreaMinWidth() const
+int CWorkspaceLayout::VideoAreaMinWidth() const
 {
     return std::max(kVideoMinWidth * Scale(), TransportRowWidth());
 }
 
-int CVantorelAppView::GetMinLayoutWidth() const
+int CWorkspaceLayout::GetMinLayoutWidth() const
 {
-    const int column = m_Options.Get().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
+    const int column = m_options.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
     const int upper = column + BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON)) + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
 }
 
-void CVantorelAppView::BindLayoutCommands()
+int CWorkspaceLayout::GetMinLayoutHeight() const
 {
-    m_Commands.Bind(this, IDC_COLLAPSE_TIMELINE_BUTTON, [this] { SetTimelineExpanded(false); });
-    m_Commands.Bind(this, IDC_EXPAND_TIMELINE_BUTTON, [this] { SetTimelineExpanded(true); });
-    m_Commands.Bind(this, IDC_ENTER_FULLSCREEN_BUTTON, [this] { EnterFullScreen(); });
-    m_Commands.Bind(this, IDC_LEAVE_FULLSCREEN_BUTTON, [this] { LeaveFullScreen(); });
-    BindPaneCommands();
+    return BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)) + HeaderHeight(40) + (m_bLargeInterface ? 606 : 558);
 }
 
-void CVantorelAppView::SetTimelineExpanded(bool expanded)
+void CWorkspaceLayout::SetTimelineExpanded(bool expanded)
 {
     if (m_bTimelineExpanded == expanded)
         return;
     m_bTimelineExpanded = expanded;
-    m_Menus.EnableEditControls(expanded && !m_OpenedFile.IsPreviewProject());
+    m_menus.EnableEditControls(expanded && !m_links.previewProject());
     // The zoom goes with the timeline it zooms.
-    ShowButtonById(IDC_ZOOM_BUTTON, expanded);
-    if (m_ControlSet.Step())
-        m_ControlSet.Step()->setVisible(expanded);
+    ShowControl(IDC_ZOOM_BUTTON, expanded);
+    if (m_controls.Step())
+        m_controls.Step()->setVisible(expanded);
     if (!expanded)
         ShowSliderInfoWindow(false);
     RecalcLayout();
-    update();
+    m_owner.update();
 }
 
-bool CVantorelAppView::IsOnTimelineSplitter(QPoint point) const
+void CWorkspaceLayout::UpdateTimelineExpanded()
+{
+    const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    const bool expanded = m_owner.height() - (HeaderHeight(0) + m_options.GetSettings().MediaLibraryHeight) > B + 1;
+    if (expanded != m_bTimelineExpanded)
+        SetTimelineExpanded(expanded);
+}
+
+bool CWorkspaceLayout::IsOnTimelineSplitter(QPoint point) const
 {
     return !m_bFullScreen && m_rcTimelineSplitter.contains(point);
 }
 
-void CVantorelAppView::RecalcLayout()
+void CWorkspaceLayout::OnResize(QSize old, QSize now)
+{
+    // The timeline keeps the height the user gave it; the upper area takes the change.
+    if (m_bLayoutReady && m_bTimelineExpanded && old.isValid() && old.height() > 0 && !m_bFullScreen && old != m_Panes.stripSize)
+        m_options.UpdateSettings([grown = now.height() - old.height()](ViewSettings& o) {
+            o.MediaLibraryHeight = std::max(kMinUpperAreaHeight, o.MediaLibraryHeight + grown);
+        });
+    RecalcLayout();
+}
+
+void CWorkspaceLayout::RecalcLayout()
 {
     if (!m_bLayoutReady)
         return;
-    if (m_Options.Get().MediaLibraryHeight < kMinUpperAreaHeight)
-        UpdateSettings([](ViewSettings& o) { o.MediaLibraryHeight = kMinUpperAreaHeight; });
+    if (m_options.GetSettings().MediaLibraryHeight < kMinUpperAreaHeight)
+        m_options.UpdateSettings([](ViewSettings& o) { o.MediaLibraryHeight = kMinUpperAreaHeight; });
     if (m_bFullScreen) {
         LayoutStrip(0);
-        update();
+        m_owner.update();
         return;
     }
     // A map that came or went changes the main window's least width (and may widen it); so do
@@ -119,16 +170,16 @@ void CVantorelAppView::RecalcLayout()
     if (const bool mapShown = IsMapVisible(); mapShown != m_Panes.mapWasVisible) {
         m_Panes.mapWasVisible = mapShown;
         FitFrameToMap();
-    } else if (auto* frame = qobject_cast<CMainFrame*>(window()); frame && frame != static_cast<QWidget*>(this)) {
+    } else if (auto* frame = qobject_cast<CMainFrame*>(m_owner.window()); frame && frame != static_cast<QWidget*>(&m_owner)) {
         if (const QSize least = FrameMinimumOnScreen(*frame); least != frame->minimumSize())
             frame->setMinimumSize(least);
     }
     const int k = Scale();
-    const int w = width();
-    const int h = height();
-    const int T = GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 40 * k;
+    const int w = m_owner.width();
+    const int h = m_owner.height();
+    const int T = HeaderHeight(40 * k);
     const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-    const int editRow = m_Menus.AreEditControlsEnabled() && m_bTimelineExpanded ? 48 * k : 0;
+    const int editRow = m_menus.AreEditControlsEnabled() && m_bTimelineExpanded ? 48 * k : 0;
     const int L = UpperAreaHeight(h - T - editRow, B);
     m_nPanelBottom = T + L;
 
@@ -138,8 +189,8 @@ void CVantorelAppView::RecalcLayout()
     for (int id : {IDC_COLLAPSE_TIMELINE_BUTTON, IDC_EXPAND_TIMELINE_BUTTON})
         if (CWnd* wnd = GetControl(id))
             wnd->setGeometry(0, T + L + 1, w - 1, B);
-    ShowButtonById(IDC_COLLAPSE_TIMELINE_BUTTON, m_bTimelineExpanded);
-    ShowButtonById(IDC_EXPAND_TIMELINE_BUTTON, !m_bTimelineExpanded);
+    ShowControl(IDC_COLLAPSE_TIMELINE_BUTTON, m_bTimelineExpanded);
+    ShowControl(IDC_EXPAND_TIMELINE_BUTTON, !m_bTimelineExpanded);
     const int s = 1;  // the screen's DPI factor: Qt's coordinates are already device independent
     m_rcTimelineSplitter = QRect(0, T + L - 1 - 3 * s, w, 3 + 6 * s);
     const int sliderTop = T + L + B + 1 + (m_bTimelineExpanded ? 1 : 0);
@@ -149,61 +200,51 @@ void CVantorelAppView::RecalcLayout()
     }
     LayoutEditingRow(h);
     // The drop zone invites files while the timeline is empty.
-    ShowSliderInfoWindow(GetInputFileName().isEmpty());
+    ShowSliderInfoWindow(m_view.GetInputFileName().isEmpty());
     UpdateFullScreenButtons();
-    m_Cameras.PlaceExtraCameraWindow();
-    update();
+    m_links.placeExtraCamera();
+    m_owner.update();
 }
 
 // The upper area from the left: the input/output column, the library pane with its header,
 // the video area with its transport row, the map pane at the right.
-void CVantorelAppView::LayoutUpperArea(int T, int L, int w)
+void CWorkspaceLayout::LayoutUpperArea(int T, int L, int w)
 {
     const int column = LayoutInputColumn();
     const bool mapShown = IsMapVisible();
-    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_Options.Get().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_options.GetSettings().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
     const int libraryRight = LayoutLibraryPane(T, L, w, column, mapWidth);
     const int mapLeft = w - mapWidth;
     LayoutMapPane(T, L, mapLeft, mapWidth);
     LayoutVideoArea(T, L, libraryRight + 1, mapShown ? mapLeft : w - 1);
 }
 
-void CVantorelAppView::PlaceControl(int id, int x, int y, int cw, int ch) const
+int CWorkspaceLayout::LayoutInputColumn()
 {
-    if (CWnd* wnd = GetControl(id))
-        wnd->setGeometry(x, y, cw, ch);
-}
-
-QSize CVantorelAppView::ControlSize(int id) const
-{
-    return GetControl(id) ? GetControl(id)->size() : QSize();
-}
-
-int CVantorelAppView::LayoutInputColumn()
-{
-    const int column = m_Options.Get().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
+    const bool panel = m_options.GetSettings().ShowInputOutputPanel1 != 0;
+    const int column = panel && GetControl(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
     for (int id : {IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON, IDC_OUTPUT_FILE_NAME, IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1,
                    IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_INFO, IDC_OUTPUT_SIZE})
-        ShowButtonById(id, m_Options.Get().ShowInputOutputPanel1);
+        ShowControl(id, panel);
     // The input's name stands on the panel's file line; its own label has no place here.
-    ShowButtonById(IDC_INPUT_NAME_LABEL, false);
+    ShowControl(IDC_INPUT_NAME_LABEL, false);
     if (GetControl(IDC_INPUT_BUTTON))
         GetControl(IDC_INPUT_BUTTON)->move(0, 0);
     if (GetControl(IDC_OUTPUT_BUTTON))
         GetControl(IDC_OUTPUT_BUTTON)->move(0, ControlSize(IDC_INPUT_BUTTON).height() + 160 * Scale());
-    m_ControlSet.LayoutInfoLabels(Scale());
+    m_controls.LayoutInfoLabels(Scale());
     return column;
 }
 
-int CVantorelAppView::LayoutLibraryPane(int T, int L, int w, int column, int mapWidth)
+int CWorkspaceLayout::LayoutLibraryPane(int T, int L, int w, int column, int mapWidth)
 {
     // The stored width is unscaled.
-    if (m_OpenedFile.IsPreviewProject()) {
+    if (m_links.previewProject()) {
         // The pane, its header's controls and its bar (the splitter) go while it is shown.
         m_Panes.library = QRect();
         for (int id : {IDC_MEDIA_LIBRARY, IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON, IDC_LIBRARY_EXTENDED_VIEW,
                        IDC_LIBRARY_SIMPLE_VIEW, IDC_SEARCH_FIELD, IDC_ADD_LIBRARY_FILES_BUTTON, IDC_LIBRARY_CAPTION})
-            ShowButtonById(id, false);
+            ShowControl(id, false);
         return column;
     }
     const int k = Scale();
@@ -224,18 +265,18 @@ int CVantorelAppView::LayoutLibraryPane(int T, int L, int w, int column, int map
     const bool shown = IsLibraryShown();
     m_Panes.library = shown ? QRect(column, T, library - t, L) : QRect();
     PlaceControl(IDC_MEDIA_LIBRARY, column, T, std::max(library - t, 0), L);
-    ShowButtonById(IDC_MEDIA_LIBRARY, shown);
+    ShowControl(IDC_MEDIA_LIBRARY, shown);
     PlaceControl(IDC_HIDE_LIBRARY_BUTTON, libraryRight - t, 0, t, T);
     PlaceControl(IDC_SHOW_LIBRARY_BUTTON, libraryRight - t, 0, t, T + L);
-    ShowButtonById(IDC_HIDE_LIBRARY_BUTTON, shown);
-    ShowButtonById(IDC_SHOW_LIBRARY_BUTTON, !shown);
+    ShowControl(IDC_HIDE_LIBRARY_BUTTON, shown);
+    ShowControl(IDC_SHOW_LIBRARY_BUTTON, !shown);
     LayoutLibraryHeader(T, column, library);
     return libraryRight;
 }
 
 // The header row from the right, left of the hide bar: the two views, the search field, the
 // add-files button, then the title in what is left.
-void CVantorelAppView::LayoutLibraryHeader(int T, int column, int library)
+void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
 {
     const int k = Scale();
     const bool shown = IsLibraryShown();
@@ -251,7 +292,7 @@ void CVantorelAppView::LayoutLibraryHeader(int T, int column, int library)
         const QSize sz = ControlSize(id);
         x -= roomForViews ? sz.width() : 0;
         PlaceControl(id, x, (T - sz.height()) / 2, sz.width(), sz.height());
-        ShowButtonById(id, libraryControls && shown && roomForViews);
+        ShowControl(id, libraryControls && shown && roomForViews);
     }
     x -= 2;
     int search = 184 * k;
@@ -267,11 +308,11 @@ void CVantorelAppView::LayoutLibraryHeader(int T, int column, int library)
     if (search < searchMin / 2)
         search = 0;
     PlaceControl(IDC_SEARCH_FIELD, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
-    ShowButtonById(IDC_SEARCH_FIELD, libraryControls && shown && search > 0);
+    ShowControl(IDC_SEARCH_FIELD, libraryControls && shown && search > 0);
     x -= search + 2;
     const bool addFits = library >= add + t + 3;
     PlaceControl(IDC_ADD_LIBRARY_FILES_BUTTON, x - add, 0, add, T);
-    ShowButtonById(IDC_ADD_LIBRARY_FILES_BUTTON, libraryControls && shown && addFits);
+    ShowControl(IDC_ADD_LIBRARY_FILES_BUTTON, libraryControls && shown && addFits);
     if (addFits)
         x -= add;
     if (title) {
@@ -283,9 +324,10 @@ void CVantorelAppView::LayoutLibraryHeader(int T, int column, int library)
 }
 
 // The map pane at the right: its bar, the coordinates row, the map, the sensors under it.
-void CVantorelAppView::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
+void CWorkspaceLayout::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
 {
     const int k = Scale();
+    const ViewSettings& o = m_options.GetSettings();
     const bool mapShown = IsMapVisible();
     m_Panes.map = mapShown ? QRect(mapLeft, 0, mapWidth, T + L) : QRect();
     const int mt = BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
@@ -299,8 +341,8 @@ void CVantorelAppView::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
     m_Panes.mapRowFits[1] = tabs > 0 && mt + coords + tabs + 2 < mapWidth;
     PlaceControl(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
     PlaceControl(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
-    const bool sensorsShown = mapShown && m_Panes.mapExpanded && m_Options.Get().SensorsEnabled;
-    const int sensorsHeight = std::clamp(m_Options.Get().CurSensorsWindowHeight1, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
+    const bool sensorsShown = mapShown && m_Panes.mapExpanded && o.SensorsEnabled;
+    const int sensorsHeight = std::clamp(o.CurSensorsWindowHeight1, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
     const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
     const int rowHeight = std::max(T, 38 * k);
     PlaceControl(IDC_MAP_BROWSER, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));
@@ -317,7 +359,7 @@ void CVantorelAppView::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
 }
 
 // The video area between the panes, the transport row at its bottom.
-void CVantorelAppView::LayoutVideoArea(int T, int L, int left, int right)
+void CWorkspaceLayout::LayoutVideoArea(int T, int L, int left, int right)
 {
     const int k = Scale();
     const int P = std::max(ControlSize(IDC_PLAY_BUTTON).height(), 38 * k);
@@ -337,14 +379,15 @@ void CVantorelAppView::LayoutVideoArea(int T, int L, int left, int right)
     }
     LayoutStrip(rowTop);
     // The volume and the screenshot buttons at the video's right edge.
+    const auto& volume = m_controls.Volume();
     if (CWnd* shot = GetControl(IDC_SCREENSHOT_BUTTON)) {
         shot->move(right - 2 - shot->width(), rowTop + (P - shot->height()) / 2);
         if (CWnd* browse = GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON)) {
             browse->move(shot->x() - 2 - browse->width(), rowTop + (P - browse->height()) / 2);
-            if (m_ControlSet.Volume()) {
-                m_ControlSet.Volume()->move(browse->x() - (100 * k + 16), rowTop + (P - m_ControlSet.Volume()->height()) / 2);
+            if (volume) {
+                volume->move(browse->x() - (100 * k + 16), rowTop + (P - volume->height()) / 2);
                 if (CWnd* mute = GetControl(IDC_MUTE_BUTTON))
-                    mute->move(m_ControlSet.Volume()->x() - mute->width(), rowTop + (P - mute->height()) / 2);
+                    mute->move(volume->x() - mute->width(), rowTop + (P - mute->height()) / 2);
             }
         }
     }
@@ -352,7 +395,7 @@ void CVantorelAppView::LayoutVideoArea(int T, int L, int left, int right)
 
 // The transport row from top, along the video's width: the position with the length, the
 // transport buttons in the middle.
-void CVantorelAppView::LayoutStrip(int top)
+void CWorkspaceLayout::LayoutStrip(int top)
 {
     const int k = Scale();
     CWnd* video = GetControl(IDC_VIDEO_WINDOW);
@@ -363,7 +406,7 @@ void CVantorelAppView::LayoutStrip(int top)
     int right = video->geometry().right() + 1;
     if (m_bFullScreen) {
         left = 0;
-        right = width();
+        right = m_owner.width();
     }
     int x = left + 3;
     if (CWnd* pos = GetControl(IDC_POSITION_FIELD)) {
@@ -379,8 +422,8 @@ void CVantorelAppView::LayoutStrip(int top)
                    IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON})
         group += GetControl(id)->width();
     auto wide = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
-    const int volume = wide(IDC_MUTE_BUTTON) + 100 * k + 16 + wide(IDC_BROWSE_SCREENSHOTS_BUTTON) + 2 + wide(IDC_SCREENSHOT_BUTTON) + 2;
-    int gx = std::max(std::min(left + (right - left - group) / 2, right - volume - 4 * k - group), x);
+    const int volumeRoom = wide(IDC_MUTE_BUTTON) + 100 * k + 16 + wide(IDC_BROWSE_SCREENSHOTS_BUTTON) + 2 + wide(IDC_SCREENSHOT_BUTTON) + 2;
+    int gx = std::max(std::min(left + (right - left - group) / 2, right - volumeRoom - 4 * k - group), x);
     for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON,
                    IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON}) {
         CWnd* b = GetControl(id);
@@ -389,8 +432,9 @@ void CVantorelAppView::LayoutStrip(int top)
             GetControl(IDC_PAUSE_BUTTON)->move(b->pos());
         gx += b->width();
     }
-    if (m_ControlSet.Volume())
-        m_ControlSet.Volume()->resize(108 * k, m_ControlSet.Volume()->height());
+    const auto& volume = m_controls.Volume();
+    if (volume)
+        volume->resize(108 * k, volume->height());
     if (!m_bFullScreen)
         return;
     // The strip: the right end of the transport row, the bar, the timeline, the editing row.
@@ -398,23 +442,24 @@ void CVantorelAppView::LayoutStrip(int top)
         shot->move(right - 2 - shot->width(), top + (P - shot->height()) / 2);
         CWnd* browse = GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON);
         browse->move(shot->x() - 2 - browse->width(), shot->y());
-        if (m_ControlSet.Volume()) {
-            m_ControlSet.Volume()->move(browse->x() - (100 * k + 16), top + (P - m_ControlSet.Volume()->height()) / 2);
-            GetControl(IDC_MUTE_BUTTON)->move(m_ControlSet.Volume()->x() - GetControl(IDC_MUTE_BUTTON)->width(), top + (P - GetControl(IDC_MUTE_BUTTON)->height()) / 2);
+        if (volume) {
+            volume->move(browse->x() - (100 * k + 16), top + (P - volume->height()) / 2);
+            CWnd* mute = GetControl(IDC_MUTE_BUTTON);
+            mute->move(volume->x() - mute->width(), top + (P - mute->height()) / 2);
         }
     }
     const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-    GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->setGeometry(0, top + P + 1, width() - 1, B);
+    GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->setGeometry(0, top + P + 1, m_owner.width() - 1, B);
     const int sliderTop = top + P + 1 + B + 1;
     if (CWnd* slider = GetControl(IDC_TIMELINE_SLIDER))
-        slider->setGeometry(0, sliderTop, width(), std::max(height() - 48 * k - sliderTop, 0));
+        slider->setGeometry(0, sliderTop, m_owner.width(), std::max(m_owner.height() - 48 * k - sliderTop, 0));
     m_rcTimelineSplitter = QRect();
-    LayoutEditingRow(height());
+    LayoutEditingRow(m_owner.height());
 }
 
 // Along the bottom: the thumbnails and waveform switches at the left, the marker and fragment
 // controls with Save in a centred group, the zoom at the right.
-void CVantorelAppView::LayoutEditingRow(int bottom)
+void CWorkspaceLayout::LayoutEditingRow(int bottom)
 {
     const int k = Scale();
     auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
@@ -422,7 +467,7 @@ void CVantorelAppView::LayoutEditingRow(int bottom)
         if (CWnd* wnd = GetControl(id))
             wnd->move(x, bottom - 6 - wnd->height());
     };
-    const int client = this->width();
+    const int client = m_owner.width();
     int x = (client + (m_bLargeInterface ? 0 : 440) - width(IDC_ADD_BEGIN_MARKER_BUTTON) - width(IDC_AUDIO_SILENCE_BUTTON) - width(IDC_BROWSE_OUTPUT_BUTTON) - width(IDC_ADD_END_MARKER_BUTTON) - width(IDC_SAVE_BUTTON)
              - width(IDC_MARKER_MODE_DROPDOWN) - 886) / 2 - 30;
     x = std::max(x, 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2 + width(IDC_AUDIO_CURVE_ON_BUTTON) + 18 * k);
@@ -474,239 +519,32 @@ void CVantorelAppView::LayoutEditingRow(int bottom)
     centre(IDC_THUMBNAILS_OFF_BUTTON, 10);
     centre(IDC_AUDIO_CURVE_ON_BUTTON, 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2);
     centre(IDC_AUDIO_CURVE_OFF_BUTTON, 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2);
-    if (m_ControlSet.Step()) {
-        m_ControlSet.Step()->resize(108 * k, m_ControlSet.Step()->height());
-        m_ControlSet.Step()->move(client - 110 * k - 1, rowTop + (browseHeight - m_ControlSet.Step()->height()) / 2);
-        centre(IDC_ZOOM_BUTTON, m_ControlSet.Step()->x() - width(IDC_ZOOM_BUTTON) - 2);
+    if (const auto& step = m_controls.Step()) {
+        step->resize(108 * k, step->height());
+        step->move(client - 110 * k - 1, rowTop + (browseHeight - step->height()) / 2);
+        centre(IDC_ZOOM_BUTTON, step->x() - width(IDC_ZOOM_BUTTON) - 2);
     }
 }
 
-void CVantorelAppView::OnLButtonDown(UINT flags, QPoint point)
+void CWorkspaceLayout::SetLargeInterface(bool large)
 {
-    if (m_bFullScreen) {
-        CShellView::OnLButtonDown(flags, point);
+    if (large == m_bLargeInterface)
         return;
-    }
-    auto start = [&](WorkspacePaneState::Drag drag, int value) {
-        m_Panes.drag = drag;
-        m_Panes.dragStart = point;
-        m_Panes.dragStartValue = value;
-        grabMouse();
-    };
-    if (IsOnMapSplitter(point)) {
-        start(WorkspacePaneState::Map, m_Panes.map.width());
-        return;
-    }
-    if (IsOnSensorsSplitter(point)) {
-        start(WorkspacePaneState::Sensors, m_Options.Get().CurSensorsWindowHeight1);
-        return;
-    }
-    if (IsOnLibraryRightEdge(point)) {
-        start(WorkspacePaneState::LibraryEdge, GetLibraryPaneRect().width());
-        return;
-    }
-    if (IsOnTimelineSplitter(point)) {
-        m_bTimelineDrag = true;
-        m_nDragStartY = point.y();
-        m_nDragStartHeight = m_nPanelBottom - (GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 0);
-        grabMouse();
-        return;
-    }
-    // The background moves the main window (the window manager drags it); not in the large
-    // interface, where a touch on the background is too easily a slip.
-    if (!m_bLargeInterface) {
-        QWidget* top = window();
-        if (top && top != this && top->windowHandle())
-            top->windowHandle()->startSystemMove();
-    }
-    CShellView::OnLButtonDown(flags, point);
+    m_bLargeInterface = large;
+    if (m_bLayoutReady)
+        m_links.switchResources();
 }
 
-void CVantorelAppView::OnMouseMove(UINT flags, QPoint point)
-{
-    if (m_bTimelineDrag) {
-        const int T = GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : 0;
-        const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-        const int most = height() - B - T - 1;
-        const int upper = std::max(kMinUpperAreaHeight, std::min(m_nDragStartHeight + point.y() - m_nDragStartY, most));
-        UpdateSettings([upper](ViewSettings& o) { o.MediaLibraryHeight = upper; });
-        UpdateTimelineExpanded();
-        RecalcLayout();
-        return;
-    }
-    if (m_Panes.drag != WorkspacePaneState::None) {
-        const int k = Scale();
-        if (m_Panes.drag == WorkspacePaneState::Map) {
-            const int bar = BarThickness(GetControl(IDC_EXPAND_MAP_BUTTON));
-            const int widthNow = m_Panes.dragStartValue + (m_Panes.dragStart.x() - point.x());
-            if (m_Panes.mapExpanded) {
-                if (widthNow > bar) {
-                    const int most = width() - GetLibraryPaneRect().width() - kVideoMinWidth * k;
-                    UpdateSettings([w = std::min(widthNow, most)](ViewSettings& o) { o.MapExtentionBarWidth1 = w; });
-                } else {
-                    CollapseMapPane();
-                }
-            } else if (widthNow > bar) {
-                UpdateSettings([widthNow](ViewSettings& o) { o.MapExtentionBarWidth1 = widthNow; });
-                m_Panes.savedMapWidth = widthNow;
-                ExpandMapPane();
-            }
-        } else if (m_Panes.drag == WorkspacePaneState::Sensors) {
-            const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());
-            if (heightNow > 0 && heightNow != m_Options.Get().CurSensorsWindowHeight1) {
-                const int h = std::clamp(heightNow, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
-                UpdateSettings([h](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
-            }
-        } else {
-            const int widthNow = m_Panes.dragStartValue + (point.x() - m_Panes.dragStart.x());
-            const int bar = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
-            if (IsLibraryShown()) {
-                if (widthNow > bar)
-                    m_Panes.libraryWidth = widthNow / k;
-                else
-                    HideLibraryPane(false);
-            } else if (widthNow > bar) {
-                m_Panes.libraryWidth = widthNow / k;
-                ShowLibraryPane(false);
-            }
-        }
-        RecalcLayout();
-        update();
-        return;
-    }
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (IsOnMapSplitter(point) || IsOnLibraryRightEdge(point))
-        shape = Qt::SizeHorCursor;
-    else if (IsOnSensorsSplitter(point) || IsOnTimelineSplitter(point))
-        shape = Qt::SizeVerCursor;
-    if (!m_bFullScreen)
-        setCursor(shape);
-    CShellView::OnMouseMove(flags, point);
-}
-
-void CVantorelAppView::OnLButtonUp(UINT flags, QPoint point)
-{
-    if (m_bTimelineDrag || m_Panes.drag != WorkspacePaneState::None) {
-        m_bTimelineDrag = false;
-        m_Panes.drag = WorkspacePaneState::None;
-        releaseMouse();
-        RecalcLayout();
-        return;
-    }
-    CShellView::OnLButtonUp(flags, point);
-}
-
-void CVantorelAppView::OnLButtonDblClk(UINT flags, QPoint point)
-{
-    if (m_bFullScreen) {
-        LeaveFullScreen();
-        return;
-    }
-    // An empty library pane takes its double clicks itself.
-    if (m_Panes.library.contains(point))
-        return;
-    CWnd* video = GetControl(IDC_VIDEO_WINDOW);
-    if (!GetInputFileName().isEmpty() && m_OpenedFile.GetFileCaps().hasVideo && !m_bLargeInterface && video && video->isVisible()
-        && video->geometry().contains(point)) {
-        EnterFullScreen();
-        return;
-    }
-    if (QWidget* top = window(); top && top != this)
-        top->isMaximized() ? top->showNormal() : top->showMaximized();
-    CShellView::OnLButtonDblClk(flags, point);
-}
-
-void CVantorelAppView::SetLargeUI(bool large)
+void CWorkspaceLayout::SetLargeUI(bool large)
 {
     if (large == m_bLargeInterface)
         return;
     if (large && m_bFullScreen)
         LeaveFullScreen();
     m_bLargeInterface = large;
-    UpdateSettings([large](ViewSettings& o) { o.LargeInterface = large ? 1 : 0; });
-    StoreSettings();
-    SwitchResourcesByMode();
+    m_options.UpdateSettings([large](ViewSettings& o) { o.LargeInterface = large ? 1 : 0; });
+    m_options.StoreSettings();
+    m_links.switchResources();
     RecalcLayout();
-    update();
-}
-
-// ---- The concerns' controls ----
-
-WorkspaceControls CVantorelAppView::ConcernControls() const
-{
-    auto wnd = [this](int id) { return QPointer<CWnd>(GetControl(id)); };
-    auto label = [this](int id) { return QPointer<CSkinStatic>(qobject_cast<CSkinStatic*>(GetControl(id))); };
-    auto field = [this](int id) { return QPointer<CSkinEditFramesEx>(qobject_cast<CSkinEditFramesEx*>(GetControl(id))); };
-    const TimeFieldControls fields {field(IDC_POSITION_FIELD), field(IDC_FRAGMENT_START_FIELD), field(IDC_FRAGMENT_END_FIELD)};
-
-    WorkspaceControls c;
-    c.editing.video = label(IDC_VIDEO_WINDOW);
-    c.editing.position = fields.position;
-    c.editing.hiddenCaptions = {wnd(IDC_HIDDEN_CAPTION_1), wnd(IDC_HIDDEN_CAPTION_2)};
-    c.editing.inputInfo = {label(IDC_INPUT_INFO_1), label(IDC_INPUT_INFO_2), label(IDC_INPUT_INFO_3), label(IDC_INPUT_INFO_4)};
-    c.editing.outputSize = label(IDC_OUTPUT_SIZE);
-    c.editing.inputName = label(IDC_INPUT_FILE_NAME);
-    c.editing.outputName = label(IDC_OUTPUT_FILE_NAME);
-
-    NavigationControls& navigation = c.transport.navigation;
-    navigation.fields = fields;
-    navigation.play = wnd(IDC_PLAY_BUTTON);
-    navigation.pause = wnd(IDC_PAUSE_BUTTON);
-    navigation.audioSilence = wnd(IDC_AUDIO_SILENCE_BUTTON);
-    navigation.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
-    navigation.mute = qobject_cast<CSkinButton*>(GetControl(IDC_MUTE_BUTTON));
-    ZoomControls& zoom = c.transport.zoom;
-    zoom.fields = fields;
-    zoom.zoomButton = wnd(IDC_ZOOM_BUTTON);
-    zoom.durationLabel = label(IDC_DURATION_LABEL);
-    zoom.lengthInfo = label(IDC_INPUT_INFO_1);
-
-    c.fragments = {fields, label(IDC_OUTPUT_INFO), wnd(IDC_REMOVE_MARKERS_BUTTON)};
-
-    LibraryPreviewControls& preview = c.libraryPreview;
-    preview.video = wnd(IDC_VIDEO_WINDOW);
-    preview.fields = fields;
-    preview.durationLabel = label(IDC_DURATION_LABEL);
-    preview.play = wnd(IDC_PLAY_BUTTON);
-    preview.pause = wnd(IDC_PAUSE_BUTTON);
-    preview.stop = wnd(IDC_STOP_BUTTON);
-    preview.stepButtons = {wnd(IDC_PREV_KFRAME_BUTTON), wnd(IDC_NEXT_KFRAME_BUTTON), wnd(IDC_NEXT_FRAME_BUTTON),
-                           wnd(IDC_PREV_FRAME_BUTTON)};
-    preview.linkSecondCamera = wnd(IDC_LINK_SECOND_CAMERA_BUTTON);
-    preview.cameraTabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
-
-    c.saveCommands = {wnd(IDC_OUTPUT_BUTTON), wnd(IDC_SCREENSHOT_BUTTON), wnd(IDC_BROWSE_SCREENSHOTS_BUTTON)};
-    c.tabs = {qobject_cast<CSkinProjectTab*>(GetControl(IDC_PROJECT_TABS)), wnd(IDC_COLLAPSE_TIMELINE_BUTTON),
-              wnd(IDC_VIDEO_WINDOW)};
-
-    OpenedFileControls& file = c.openedFile;
-    file.inputName = label(IDC_INPUT_FILE_NAME);
-    file.outputName = label(IDC_OUTPUT_FILE_NAME);
-    file.audioSilence = wnd(IDC_AUDIO_SILENCE_BUTTON);
-    file.zoom = wnd(IDC_ZOOM_BUTTON);
-    file.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
-    file.thumbnails = {wnd(IDC_THUMBNAILS_ON_BUTTON), wnd(IDC_THUMBNAILS_OFF_BUTTON)};
-    file.audioCurve = {wnd(IDC_AUDIO_CURVE_ON_BUTTON), wnd(IDC_AUDIO_CURVE_OFF_BUTTON)};
-    for (int id : {IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_KEEP_FRAGMENT_BUTTON,
-                   IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
-                   IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
-                   IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
-        file.editing.push_back(wnd(id));
-    return c;
-}
-
-void CVantorelAppView::SetParts(IWorkspaceParts* parts)
-{
-    m_pParts = parts ? parts : &m_NoParts;
-    m_ListsHost.SetParts(*m_pParts);
-    m_Menus.SetParts(*m_pParts);
-    m_Routing.SetParts(*m_pParts);
-    m_TrayHost.SetParts(*m_pParts);
-    m_LibraryAddHost.SetParts(*m_pParts);
-    m_Cameras.SetParts(*m_pParts);
-    m_Telemetry.SetParts(*m_pParts);
-    m_Closing.SetParts(*m_pParts);
-    m_ProjectsHost.SetParts(*m_pParts);
-    if (m_ControlSet.IsMade())
-        m_pParts->TakeControls(ConcernControls());
+    m_owner.update();
 }

@@ -6,7 +6,14 @@
 
 #include <mutex>
 
-#include "VantorelAppView.h"
+#include "WorkspaceLayout.h"
+#include "OpenedFileHost.h"
+#include "ViewOptions.h"
+#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "ViewMenus.h"
+#include "ViewSettings.h"
+#include "WorkspaceCommands.h"
 #include "core/XMLLangTable.h"
 #include "resources/BitmapResources.h"
 #include "platform/win/ProgramFonts.h"
@@ -86,17 +93,14 @@ QColor SeparatorColour()
 
 }  // namespace
 
-void CVantorelAppView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    PaintWorkspace(p);
-}
-
-void CVantorelAppView::PaintWorkspace(QPainter& p)
+void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
 {
     const int k = Scale();
+    const ViewSettings& o = m_options.GetSettings();
+    const int width = m_owner.width();
+    const int height = m_owner.height();
     const QColor separator = SeparatorColour();
-    p.fillRect(rect(), kBackground);
+    p.fillRect(m_owner.rect(), kBackground);
     CWnd* slider = GetControl(IDC_TIMELINE_SLIDER);
     const QRect sliderRect = slider && slider->isVisible() ? slider->geometry() : QRect();
     if (m_bFullScreen) {
@@ -105,13 +109,13 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
             p.fillRect(QRect(sliderRect.left(), sliderRect.bottom() + 1, sliderRect.width(), 1), Qt::black);
         }
         if (CWnd* bar = GetControl(IDC_COLLAPSE_TIMELINE_BUTTON))
-            p.fillRect(QRect(0, bar->y() - 1, width(), 1), separator);
+            p.fillRect(QRect(0, bar->y() - 1, width, 1), separator);
         return;
     }
 
     // Under the upper area, above the timeline bar.
-    p.fillRect(QRect(0, m_nPanelBottom, width(), 1), separator);
-    if (m_Options.Get().ShowInputOutputPanel1) {
+    p.fillRect(QRect(0, m_nPanelBottom, width, 1), separator);
+    if (o.ShowInputOutputPanel1) {
         if (CWnd* output = GetControl(IDC_OUTPUT_BUTTON))
             p.fillRect(QRect(0, output->y() - 3, 153, 1), separator);
     }
@@ -136,22 +140,22 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
                        Qt::AlignHCenter | Qt::TextWordWrap, message);
         }
     } else {
-        const int bottom = (sliderRect.isEmpty() ? height() : sliderRect.top()) - 4;
-        p.fillRect(QRect(width() - 1, 0, 1, bottom), separator);
+        const int bottom = (sliderRect.isEmpty() ? height : sliderRect.top()) - 4;
+        p.fillRect(QRect(width - 1, 0, 1, bottom), separator);
     }
     const QRect library = GetLibraryPaneRect();
     if (!library.isEmpty())
         p.fillRect(QRect(library.right() + 1, 0, 1, library.bottom() + 1), separator);
-    if (sliderRect.height() > 1 && m_Menus.AreEditControlsEnabled())
-        p.fillRect(QRect(0, height() - 48 * k, width(), 1), Qt::black);
+    if (sliderRect.height() > 1 && m_menus.AreEditControlsEnabled())
+        p.fillRect(QRect(0, height - 48 * k, width, 1), Qt::black);
 
     if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
         const QRect area = video->geometry();
-        if (!video->isVisible() && video->parentWidget() == this) {
+        if (!video->isVisible() && video->parentWidget() == &m_owner) {
             p.fillRect(area, kBand);
-            const bool audio = !GetInputFileName().isEmpty() && m_OpenedFile.GetFileCaps().hasAudio && !m_OpenedFile.GetFileCaps().hasVideo;
+            const bool audio = !m_view.GetInputFileName().isEmpty() && m_links.caps().hasAudio && !m_links.caps().hasVideo;
             // The audio picture tells what is loaded; the logo is only decoration the user can turn off.
-            if (audio || m_Options.Get().ShowLogoOnVideoWindowBackGround) {
+            if (audio || o.ShowLogoOnVideoWindowBackGround) {
                 const QImage picture = Bitmap(audio ? IDB_AUDIO_PICTURE : IDB_NO_FILE_PICTURE);
                 p.save();
                 p.setClipRect(area);
@@ -162,34 +166,39 @@ void CVantorelAppView::PaintWorkspace(QPainter& p)
         }
         p.fillRect(QRect(area.left(), area.top() - 6, area.width(), 6), kBand);
     }
+    if (o.ShowInputOutputPanel1)
+        PaintPanelCaptions(p);
+}
 
-    if (m_Options.Get().ShowInputOutputPanel1) {
-        const QString language = m_Options.Get().LNG.toUpper();
-        QFont font;
-        int h = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->height() : 0;
-        if (language.contains(QLatin1String("RUSSIAN"))) {
-            font = ProgramFont(QStringLiteral("Arial"), 12 * k, QFont::DemiBold);
-            h -= 2;
-        } else {
-            font = ProgramFont(QStringLiteral("Verdana"), (language.contains(QLatin1String("CHINESE")) ? 12 : 9) * k, QFont::Bold);
-        }
-        p.setFont(font);
-        const COLORREF info = m_ControlSet.InfoTextColor();
-        p.setPen(QColor(GetRValue(info), GetGValue(info), GetBValue(info)));
-        const int ascent = p.fontMetrics().ascent();
-        auto caption = [&](int y, const char* key, const char* english) {
-            p.drawText(QPoint(10, y + ascent), Lang(key, english));
-        };
-        caption(h + 9 * k, "spl_file_inf", "File:");
-        caption(h + 36 * k, "spl_duration", "Duration:");
-        caption(h + 63 * k, "spl_byte_size", "Byte size:");
-        caption(h + 91 * k, "spl_video_inf", "Video:");
-        caption(h + 119 * k, "spl_audio_inf", "Audio:");
-        if (CWnd* output = GetControl(IDC_OUTPUT_BUTTON)) {
-            const int b = output->geometry().bottom() + 1;
-            caption(b + 5 * k, "spl_file_inf", "File:");
-            caption(b + 33 * k, "spl_size_info", "Size:");
-            caption(b + 61 * k, "spl_selection", "Selection:");
-        }
+// The information panel's captions before the lines that the labels under Input and Output show.
+void CWorkspaceLayout::PaintPanelCaptions(QPainter& p) const
+{
+    const int k = Scale();
+    const QString language = m_options.GetSettings().LNG.toUpper();
+    QFont font;
+    int h = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->height() : 0;
+    if (language.contains(QLatin1String("RUSSIAN"))) {
+        font = ProgramFont(QStringLiteral("Arial"), 12 * k, QFont::DemiBold);
+        h -= 2;
+    } else {
+        font = ProgramFont(QStringLiteral("Verdana"), (language.contains(QLatin1String("CHINESE")) ? 12 : 9) * k, QFont::Bold);
+    }
+    p.setFont(font);
+    const COLORREF info = m_controls.InfoTextColor();
+    p.setPen(QColor(GetRValue(info), GetGValue(info), GetBValue(info)));
+    const int ascent = p.fontMetrics().ascent();
+    auto caption = [&](int y, const char* key, const char* english) {
+        p.drawText(QPoint(10, y + ascent), Lang(key, english));
+    };
+    caption(h + 9 * k, "spl_file_inf", "File:");
+    caption(h + 36 * k, "spl_duration", "Duration:");
+    caption(h + 63 * k, "spl_byte_size", "Byte size:");
+    caption(h + 91 * k, "spl_video_inf", "Video:");
+    caption(h + 119 * k, "spl_audio_inf", "Audio:");
+    if (CWnd* output = GetControl(IDC_OUTPUT_BUTTON)) {
+        const int b = output->geometry().bottom() + 1;
+        caption(b + 5 * k, "spl_file_inf", "File:");
+        caption(b + 33 * k, "spl_size_info", "Size:");
+        caption(b + 61 * k, "spl_selection", "Selection:");
     }
 }
