@@ -291,7 +291,7 @@ TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreview
                      [&](const QString& p) { profiles.push_back(p); });
     QObject::connect(&view->Options(), &CViewOptions::previewRebuildRequested, &listener,
                      [&](bool reload) { rebuilds.push_back(reload); });
-    view->SetInputFileName(QStringLiteral("/media/clip.avi"));
+    view->OpenedFile().SetInputFileName(QStringLiteral("/media/clip.avi"));
 
     auto* p = static_cast<CPlaybackSettingsDialog*>(ShowPage(CPlaybackSettingsDialog::IDD));
     Click(p->GetBox(1336));

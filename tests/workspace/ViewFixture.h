@@ -112,7 +112,7 @@ inline void ShowWorkspaceView(std::unique_ptr<QMenu>& menu, std::unique_ptr<CVan
     menu = BuildTestMainMenu();
     view.reset(CreateWorkspaceView());
     view->Menus().SetFrameMenu(menu.get());
-    view->SetExitProcess([](int) {});
+    view->Closing().SetExitProcess([](int) {});
     view->SetShowMainWindow([](bool) {});
     if (prepare)
         prepare(*view);
@@ -166,9 +166,9 @@ protected:
         // Output buttons are among the controls the tests click (a fresh start hides it).
         if (!store)
             view->UpdateSettings([&](ViewSettings& o) { o.ShowInputOutputPanel1 = 1; });
-        view->SetExitProcess([this](int code) { exitCodes.push_back(code); });
+        view->Closing().SetExitProcess([this](int code) { exitCodes.push_back(code); });
         view->SetShowMainWindow([](bool) {});
-        view->SetShellPrepareToClose([this] {
+        view->Closing().SetShellPrepareToClose([this] {
             parts.calls.push_back("ShellClose");
             return TRUE;
         });
@@ -184,10 +184,10 @@ protected:
     // A camera clip with its GPS track, so the map pane has something to stand for.
     void OpenFile()
     {
-        view->SetInputFileName(QStringLiteral("/media/clip.mp4"));
+        view->OpenedFile().SetInputFileName(QStringLiteral("/media/clip.mp4"));
         view->Telemetry().SetGpsTrackData(true);
-        view->EnableEditingMenus();
-        view->EnableTimelineControls(true);
+        view->OpenedFile().EnableEditingMenus();
+        view->OpenedFile().EnableTimelineControls(true);
     }
 
     void TearDown() override
