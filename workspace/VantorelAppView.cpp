@@ -43,7 +43,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, m_Options);
     m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_OutputNames);
     m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
-    m_pSlicingHost = std::make_unique<CViewSlicingHost>(*this, *m_pBatchWindow, m_Options, *m_pTray);
+    m_pSlicingHost = std::make_unique<CViewSlicingHost>(*this, m_pBatchWindow, m_Options, m_pTray);
     m_pTools = std::make_unique<CViewTools>(*this);
     m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
     BindOwnCommands();
