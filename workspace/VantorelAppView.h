@@ -108,7 +108,7 @@ public:
 
     // ---- Building (initial update) ----
     int Scale() const { return m_Layout.Scale(); }
-    void SetProgramFolder(const QString& folder) override { m_strProgramFolder = folder; }
+    void SetProgramFolder(const QString& folder) override { m_Options.SetProgramFolder(folder); }
     void OnInitialUpdate() override;
     // Opening a file is the open sequence's; the view hands it on.
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
@@ -262,8 +262,6 @@ private:
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
 
-    QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
-
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
     // The file in the workspace: before the parts that read its name and what it offers.
@@ -279,7 +277,7 @@ private:
         [this] { m_Cameras.PlaceExtraCameraWindow(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
     CViewOptions m_Options {*this, *this, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
-        m_Library, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
+        m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
         CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(large); },
                              [this](const ViewSettings& before, bool showLibrary) {
                                  if (m_Cameras.IsCameraMode())
