@@ -44,7 +44,7 @@ TEST_F(ViewTest, WithLibraryItemsTheNoFileStateLeavesEveryFileItem)
 {
     auto* item = new MediaLibraryItem;
     item->m_nId = 0;
-    view->GetLibraryItems().push_back(item);
+    view->Library().GetLibraryItems().push_back(item);
     for (QAction* a : view->Menus().GetSubMenu(0)->actions())
         a->setEnabled(true);
     view->OpenedFile().SetNoFileMenuState();
@@ -111,15 +111,15 @@ TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
         bool keepTs;
         DWORD flags;
     };
-    view->UpdateSettings([&](ViewSettings& o) { o.NavigateToInterlacedFields = 0; });  // its flag, 0x800, is not in the rows
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.NavigateToInterlacedFields = 0; });  // its flag, 0x800, is not in the rows
     for (const Row& r : std::vector<Row>{{false, false, 0, false, 0x100000},
                                          {true, false, 1, false, 0x80000 | 0x2},
                                          {false, true, 2, true, 0x100 | 0x200000},
                                          {true, true, 3, false, 0x102}}) {
         SetMark(view->Menus().GetSubMenu(kControlMenu), ID_OBEY_SAMPLE_TIMES, r.obey);
         SetMark(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS, r.ignore);
-        view->UpdateSettings([&](ViewSettings& o) { o.HintRTPOption1 = r.hint; });
-        view->UpdateSettings([&](ViewSettings& o) { o.KeepMPEGTSInfo = r.keepTs; });
+        view->Options().UpdateSettings([&](ViewSettings& o) { o.HintRTPOption1 = r.hint; });
+        view->Options().UpdateSettings([&](ViewSettings& o) { o.KeepMPEGTSInfo = r.keepTs; });
         EXPECT_EQ(view->Menus().GetEngineTrackFlags(), r.flags) << r.hint;
     }
     EXPECT_EQ(view->FrameAccuracy().IsFrameAccuracyChecked(), 0);
