@@ -1,8 +1,8 @@
 #pragma once
 // The view's menus: the main frame's menu as the workspace enables and checks it, the pop-ups of
 // the save, cut-out and marker-mode buttons (and the choice each last made), the timeline's and
-// the video window's context menus, the edit controls' rule, the panel toggles and the modal
-// lock that grays the whole window while a library job runs.
+// the video window's context menus, the edit controls' rule, the timeline's layer switches, the
+// panel toggles and the modal lock that grays the whole window while a library job runs.
 //
 // Threads: UI thread only.
 #include <functional>
