@@ -240,7 +240,7 @@ TEST_F(StoredViewTest, EachLayerSwitchShowsTheButtonOfItsLayersState)
 {
     OpenFile();
     view->Menus().EnableEditControls(true);
-    IQVLSliderCtrl* slider = view->GetSlider();
+    IQVLSliderCtrl* slider = view->ControlSet().Slider();
     ASSERT_NE(slider, nullptr);
     struct Layer {
         UINT item;
@@ -258,7 +258,7 @@ TEST_F(StoredViewTest, EachLayerSwitchShowsTheButtonOfItsLayersState)
     for (auto [thumbnails, curve] : {std::pair {true, false}, std::pair {false, true}, std::pair {true, true}}) {
         slider->SetThumbnailsShown(thumbnails);
         slider->SetWaveformShown(curve);
-        view->StoreSettings();
+        view->Options().StoreSettings();
         view->Options().LoadSettings(options, true);
         const std::string read = "read " + std::to_string(thumbnails) + std::to_string(curve);
         expectShown({thumbnails, curve}, read);
