@@ -275,4 +275,12 @@ TEST_F(StoredViewTest, EachLayerSwitchShowsTheButtonOfItsLayersState)
         EXPECT_EQ(FindMenuCommand(view->Menus().GetSubMenu(kViewMenu), layers[i].item)->isChecked(), shown[i] == 1);
         expectShown(shown, "View menu, layer " + std::to_string(i));
     }
+    // A click on the button shown turns its layer the other way, and the other button shows.
+    for (size_t i : {0u, 1u, 1u, 0u}) {
+        CWnd* button = view->GetControl(shown[i] ? layers[i].on : layers[i].off);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        shown[i] = !shown[i];
+        expectShown(shown, "clicked, layer " + std::to_string(i));
+        EXPECT_EQ(FindMenuCommand(view->Menus().GetSubMenu(kViewMenu), layers[i].item)->isChecked(), shown[i] == 1);
+    }
 }
