@@ -4,7 +4,7 @@
 // choice (IFrameAccuracyHost) and the options (ISettingsHost): the window itself while an open
 // runs, the command table and tools, storing the options, the library's items, the batch and join
 // managers, the project's save question, the filter profile and the subtitle style with their
-// notices. The view implements it; the editing road sees no more of it.
+// notices. CViewEditingHost implements it; the editing road sees no more of it.
 //
 // Threads: UI thread only.
 #include <QMetaObject>

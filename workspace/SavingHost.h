@@ -2,8 +2,8 @@
 // What the save commands use of the view beyond its window (IViewAccess), its output naming
 // (IOutputNamingHost) and the frame-accuracy choice (IFrameAccuracyHost): the save group's
 // button, the options and tools, the library's records, the batch manager, the split dialog's
-// side, and closing the program after a run. The view implements it; the save commands see no
-// more of it.
+// side, and closing the program after a run. CViewSavingHost implements it; the save commands
+// see no more of it.
 //
 // Threads: UI thread only.
 #include <QString>

@@ -41,10 +41,9 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, m_Options);
-    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_OutputNames);
+    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_SavingHost.OutputNames());
     m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
-    m_pSlicingHost = std::make_unique<CViewSlicingHost>(*this, *m_pBatchWindow, m_Options, *m_pTray);
-    m_pTools = std::make_unique<CViewTools>(*this);
+    m_pTools = std::make_unique<CViewTools>(m_Access);
     m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
     BindOwnCommands();
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
@@ -79,7 +78,7 @@ int CVantorelAppView::OnCreate()
                               qobject_cast<CSkinEditLevel*>(GetControl(IDC_ALTITUDE_FIELD))});
     m_pBatchWindow->Create();
     m_pJoinWindows->Create();
-    m_pTray->SetManagerWindows(GetBatchManager(), GetJoinManager());
+    m_pTray->SetManagerWindows(m_pBatchWindow->GetBatchManager(), m_pJoinWindows->GetJoinManager());
     return 0;
 }
 
@@ -124,8 +123,8 @@ void CVantorelAppView::OnInitialUpdate()
     // The menu starts as the manager stands (no file: nothing to add), not as its resource.
     m_pBatchWindow->UpdateMenuState();
     SwitchResourcesByMode();
-    EnableMenuItem(kEditMenu, ID_EDIT_UNDO, false);
-    EnableMenuItem(kEditMenu, ID_EDIT_REDO, false);
+    m_Menus.EnableMenuItem(kEditMenu, ID_EDIT_UNDO, false);
+    m_Menus.EnableMenuItem(kEditMenu, ID_EDIT_REDO, false);
 
     m_ControlSet.Style();
 
@@ -153,7 +152,7 @@ void CVantorelAppView::OnInitialUpdate()
     m_Menus.CheckPanelMenuItems();
     m_Telemetry.CheckMapsMenu();
     CheckForUpdates();
-    RecalcLayout();
+    m_Layout.RecalcLayout();
 
     m_pTray->CreateTrayIconIfAvailable();
     m_pParts->OnViewBuilt();
@@ -162,16 +161,6 @@ void CVantorelAppView::OnInitialUpdate()
 }
 
 // ---- The managers' windows and the tray: the host functions the other concerns call ----
-
-CTaskListDialog* CVantorelAppView::GetBatchManager() const
-{
-    return m_pBatchWindow->GetBatchManager();
-}
-
-CJointDialog* CVantorelAppView::GetJoinManager() const
-{
-    return m_pJoinWindows->GetJoinManager();
-}
 
 BOOL CVantorelAppView::IsJoinManagerBusy() const
 {
@@ -383,4 +372,24 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_ProjectsHost.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());
+}
+
+WorkspaceHosts CVantorelAppView::Hosts()
+{
+    return WorkspaceHosts {.editing = m_EditingHost,
+                           .access = m_Access,
+                           .settings = m_Options,
+                           .navigation = m_NavigationHost,
+                           .openedFile = m_OpenedFile,
+                           .timeline = m_TimelineHost,
+                           .accuracy = m_FrameAccuracy,
+                           .saving = m_SavingHost,
+                           .naming = m_SavingHost.OutputNames(),
+                           .projects = m_ProjectsHost,
+                           .tabs = m_TabsHost,
+                           .cameras = m_Cameras,
+                           .telemetry = m_Telemetry,
+                           .library = m_Library,
+                           .libraryTimeline = m_Library,
+                           .libraryPreview = m_Library};
 }

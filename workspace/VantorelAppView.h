@@ -18,10 +18,11 @@
 
 #include "CommandTable.h"
 #include "ViewTimelineHost.h"
-#include "EditingHost.h"
 #include "FrameAccuracyHost.h"
 #include "ViewCameras.h"
+#include "ViewAccessHost.h"
 #include "ViewClosing.h"
+#include "ViewEditingHost.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewTelemetry.h"
 #include "ViewKeyRouting.h"
@@ -29,16 +30,13 @@
 #include "ViewListManagersHost.h"
 #include "ViewNavigationHost.h"
 #include "ViewOpenedFile.h"
-#include "ViewOutputNames.h"
 #include "ViewProjectsHost.h"
-#include "SavingHost.h"
-#include "ViewSlicingHost.h"
+#include "ViewSavingHost.h"
 #include "ViewTabsHost.h"
 #include "ViewTrayHost.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
-#include "ViewAccess.h"
 #include "ViewControlSet.h"
 #include "FrameTimes.h"
 #include "ViewLibrary.h"
@@ -95,20 +93,15 @@ constexpr UINT WM_VIEW_RESTORE_GRAPHS = 0xA146;
 constexpr UINT WM_APPVIEW_CLOSE_APP = 0xA147;
 constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
 
-class CVantorelAppView : public CShellView,
-                         public IViewAccess,
-                         public IEditingHost,
-                         public ISavingHost {
+class CVantorelAppView : public CShellView {
     Q_OBJECT
 public:
-    static constexpr UINT IDD = 101;
-
     explicit CVantorelAppView(QWidget* parent = nullptr);
     ~CVantorelAppView() override;
 
     // ---- Building (initial update) ----
     int Scale() const { return m_Layout.Scale(); }
-    void SetProgramFolder(const QString& folder) override { m_strProgramFolder = folder; }
+    void SetProgramFolder(const QString& folder) override { m_Options.SetProgramFolder(folder); }
     void OnInitialUpdate() override;
     // Opening a file is the open sequence's; the view hands it on.
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
@@ -116,30 +109,22 @@ public:
     void OpenCommandLineFile();
     void SwitchResourcesByMode();
     void ApplyLanguage() override;
-    void ShowSaveButton(int choice) override { m_Menus.ShowSaveButton(choice); }
-    void RecalcLayout() override { m_Layout.RecalcLayout(); }
     // The view's own door to its controls; the other concerns get theirs typed, below.
     CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
     CViewControlSet& ControlSet() { return m_ControlSet; }
     // Each concern's controls, typed; handed to the parts once both exist.
     WorkspaceControls ConcernControls() const;
-    IQVLSliderCtrl* GetSlider() const override { return m_ControlSet.Slider(); }
-    void FocusView() override { setFocus(Qt::OtherFocusReason); }
-    CWnd* DialogOwner() override { return this; }
 
     // Parts set after the controls are made take them at once.
     void SetParts(IWorkspaceParts* parts);
     // The view's part for each concern of the editing road.
     WorkspaceHosts Hosts();
     // Every command runs through this table; the workspace's concerns bind their handlers here.
-    CCommandTable& Commands() override { return m_Commands; }
+    CCommandTable& Commands() { return m_Commands; }
     // The batch and join managers' windows, made with the view's window (BatchManagerWindow.h,
     // JoinManagerWindows.h); the host functions below are theirs.
     CBatchManagerWindow& BatchManagerWindow() const { return *m_pBatchWindow; }
     CJoinManagerWindows& JoinManagerWindows() const { return *m_pJoinWindows; }
-    // The managers; null before the view's window is made.
-    CTaskListDialog* GetBatchManager() const override;
-    CJointDialog* GetJoinManager() const override;
     // The frame's close question.
     BOOL IsJoinManagerBusy() const override;
     BOOL IsJoinManagerVisible() const override;
@@ -149,57 +134,30 @@ public:
     CViewOptions& Options() { return m_Options; }
     // The frame-accuracy decision's part: the Control menu's item and the smart-mode page.
     CViewFrameAccuracy& FrameAccuracy() { return m_FrameAccuracy; }
-    // The overlay style the options give, as the preview applies it.
-    SubtitleOverlayStyle GetSubtitleOverlayStyle() const override;
 
     // ---- Output names and the save dialog's options ----
-    CViewOutputNames& OutputNames() { return m_OutputNames; }
+    CViewOutputNames& OutputNames() { return m_SavingHost.OutputNames(); }
 
     // ---- Menus and command states (CViewMenus) ----
     CViewMenus& Menus() { return m_Menus; }
-    QAction* GetMenuItem(int position, UINT id) const override { return m_Menus.Items().Item(position, id); }
-    void EnableMenuItem(int position, UINT id, bool enable) override { m_Menus.EnableMenuItem(position, id, enable); }
 
     // ---- The file in the workspace (CViewOpenedFile) ----
     CViewOpenedFile& OpenedFile() { return m_OpenedFile; }
-    const QString& GetInputFileName() const override { return m_OpenedFile.GetInputFileName(); }
-    const QString& GetOutputFileName() const override { return m_OpenedFile.GetOutputFileName(); }
-    // The full analysis of a library file (its streams): its row and the menus follow it.
-    void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override
-    {
-        m_Library.SetLibraryItemAnalysis(path, analysis);
-    }
 
     // ---- The media library: its records, grid, commands, indexing and adds (CViewLibrary) ----
     CViewLibrary& Library() { return m_Library; }
 
-    // ---- Settings: the options' own, for the host interfaces and the shell that ask the view ----
-    const ViewSettings& GetSettings() const override { return m_Options.Get(); }
-    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.UpdateSettings(change); }
+    // ---- Settings: the options' own, for the shell that asks the view ----
     void StoreSettings(XmlSettingsStore& store) override { m_Options.StoreSettings(store); }
 
     // ---- Tools ----
-    CViewTools& GetTools() override { return *m_pTools; }
+    CViewTools& GetTools() { return *m_pTools; }
 
     // ---- Layout, panes and full screen (CWorkspaceLayout) ----
     CWorkspaceLayout& Layout() { return m_Layout; }
     BOOL IsMapVisible() const override { return m_Layout.IsMapVisible() ? TRUE : FALSE; }
     // The GPS track, the map's content, the readout and the gauges (CViewTelemetry).
     CViewTelemetry& Telemetry() { return m_Telemetry; }
-
-    // ---- IEditingHost (VantorelAppViewEditingHost.cpp) ----
-    // Commands, GetTools, GetBatchManager, GetJoinManager, AskSaveProject and
-    // GetSubtitleOverlayStyle are the ones above.
-    QWidget* Window() override { return this; }
-    QMetaObject::Connection OnFilterProfileChanged(QObject* receiver, std::function<void(const QString&)> slot) override;
-    QMetaObject::Connection OnPreviewRebuildRequested(QObject* receiver, std::function<void()> slot) override;
-    QMetaObject::Connection OnSubtitleStyleChanged(QObject* receiver,
-                                                   std::function<void(const SubtitleOverlayStyle&)> slot) override;
-    // The options to their own store; nothing without one.
-    void StoreSettings() override { m_Options.StoreSettings(); }
-    MediaLibraryList& GetLibraryItems() override { return m_Library.GetLibraryItems(); }
-    // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const override { return m_Options.GetFilterProfile(); }
 
     // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
     CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
@@ -215,10 +173,6 @@ public:
     // The main window moved: the second camera's window goes with it.
     void MoveExtraCameraWindow() override { m_Cameras.MoveExtraCameraWindow(); }
 
-    // ---- ISavingHost (and the functions of those names above; VantorelAppViewSavingHost.cpp) ----
-    std::unique_ptr<CViewSlicing> MakeSlicing(ISlicingEditing& editing) override;
-    void CloseProgramLater() override;
-
     // ---- Routing (CViewKeyRouting) ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
     CViewKeyRouting& KeyRouting() { return m_Routing; }
@@ -227,9 +181,6 @@ public:
     CViewClosing& Closing() { return m_Closing; }
     BOOL PrepareToClose() override { return m_Closing.PrepareToClose(); }
     void CloseWhenReady(std::function<void()> close) override { m_Closing.CloseWhenReady(std::move(close)); }
-    bool AskSaveProject() override { return m_Closing.AskSaveProject(); }
-    bool AskSaveBatchList() override { return m_Closing.AskSaveBatchList(); }
-    bool AskSaveJoinList() override { return m_Closing.AskSaveJoinList(); }
     BOOL IsAutoBackupEnabled() const override { return m_Closing.IsAutoBackupEnabled() ? TRUE : FALSE; }
     void StartAutosaveTimer() override { m_Closing.UpdateAutosaveTimer(); }
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
@@ -262,24 +213,24 @@ private:
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
 
-    QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
-
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
+    // The window as the concerns see it (IViewAccess); before them all, which hold it.
+    CViewAccessHost m_Access {*this, m_Menus, m_OpenedFile, m_ControlSet, m_Layout};
     // The file in the workspace: before the parts that read its name and what it offers.
-    CViewOpenedFile m_OpenedFile {*this, *this, m_Menus, m_pBatchWindow, m_Library,
+    CViewOpenedFile m_OpenedFile {*this, m_Access, m_Menus, m_pBatchWindow, m_Library,
                                   [this] { return m_Layout.IsFullScreen() || m_Layout.IsTimelineExpanded(); }};
     // Where the controls stand, the panes, full screen and the interface size; first, as the options
     // and the routing read its flags.
-    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, *this, CWorkspaceLayout::Links {
+    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, m_Access, CWorkspaceLayout::Links {
         [this]() -> const FileCaps& { return m_OpenedFile.GetFileCaps(); }, [this] { return m_OpenedFile.IsPreviewProject(); },
         [this] { return m_pParts->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
         [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
-    CViewOptions m_Options {*this, *this, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
-        m_Library, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
+    CViewOptions m_Options {*this, m_Access, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
+        m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
         CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(large); },
                              [this](const ViewSettings& before, bool showLibrary) {
                                  if (m_Cameras.IsCameraMode())
@@ -292,12 +243,12 @@ private:
                                  m_Closing.UpdateAutosaveTimer();
                              }}};
     CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
-        [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
+        [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,
         CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_bCursorHidden, m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
                                 m_TimelineHost,
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
-        CViewKeyRouting::Links {[this] { StoreSettings(); },
+        CViewKeyRouting::Links {[this] { m_Options.StoreSettings(); },
                                 [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
                                 [this](std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); },
@@ -325,34 +276,36 @@ private:
     // State words.
     bool m_bCursorHidden = false;
 
-    // Tools.
-    CViewOutputNames m_OutputNames {m_ProjectsHost, m_Options.PreferencesWindow(), m_Options.Values()};
+    // The save commands' side: the save button, the output names, the split dialog's side.
+    CViewSavingHost m_SavingHost {*this, m_Menus, m_Options, m_Library, m_ProjectsHost, {m_pTools, m_pBatchWindow, m_pTray},
+                                  [this] { PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0); }};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
-                                        m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
+                                        m_Options.PreferencesWindow(), [this] { m_Options.StoreSettings(); }};
     // The media library: records, grid, indexing wait, adds. Made before the camera views, which
     // read its records, and after the options, menus and controls it uses.
-    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, *this, m_pTools, m_Layout.LargeInterfaceFlag(), m_NoParts,
+    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_Access, m_pTools, m_Layout.LargeInterfaceFlag(), m_NoParts,
                             CViewLibrary::Links {[this] { return m_Layout.GetLibraryPaneRect(); },
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
-                                                 [this] { StoreSettings(); }, [this] { return GetFilterProfile(); }}};
-    CViewCameras m_Cameras {*this, *this, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
+                                                 [this] { m_Options.StoreSettings(); }, [this] { return m_Options.GetFilterProfile(); }}};
+    CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
     // The project tabs' side of the view: the library they fill, the timeline, the preview's panes.
-    CViewTabsHost m_TabsHost {*this, m_Layout.LargeInterfaceFlag(), m_Options, m_Library, m_OpenedFile, m_Telemetry, m_Cameras,
+    CViewTabsHost m_TabsHost {m_Access, m_Layout.LargeInterfaceFlag(), m_Options, m_Library, m_OpenedFile, m_Telemetry, m_Cameras,
                               m_ControlSet.SliderWindow(), [this] { m_Layout.UpdateFullScreenButtons(); }};
-    CViewTelemetry m_Telemetry {*this, *this, m_Options, m_Library, CViewTelemetry::Links {  // GPS track, map's content, readout
+    CViewTelemetry m_Telemetry {*this, m_Access, m_Options, m_Library, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
         [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToMap(); },
-        [this] { return m_Layout.GetSensorsWindow(); }, [this] { StoreSettings(); }}};
+        [this] { return m_Layout.GetSensorsWindow(); }, [this] { m_Options.StoreSettings(); }}};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
 
     std::unique_ptr<CBatchManagerWindow> m_pBatchWindow;
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
-    std::unique_ptr<CViewSlicingHost> m_pSlicingHost;  // after the tray: goes before it
     // The save questions, the bounded waits and the last steps of closing; the backup timer.
-    CViewClosing m_Closing {*this, *this, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
+    CViewClosing m_Closing {*this, m_Access, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
     // The projects' side of the view: file names, menu items, options, the managers.
-    CViewProjectsHost m_ProjectsHost {*this, m_Menus.Items(), m_OpenedFile, m_Options, m_Closing, m_NoParts,
+    CViewProjectsHost m_ProjectsHost {m_Access, m_Menus.Items(), m_OpenedFile, m_Options, m_Closing, m_NoParts,
                                       {m_pBatchWindow, m_pJoinWindows}};
+    // The editing road's side: the window, commands, tools, options' notices, save questions.
+    CViewEditingHost m_EditingHost {*this, m_Commands, m_Options, m_Library, m_Closing, {m_pTools, m_pBatchWindow, m_pJoinWindows}};
 };

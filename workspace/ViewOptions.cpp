@@ -79,7 +79,7 @@ CViewOptions::~CViewOptions() = default;
 void CViewOptions::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
 {
     g_Logger.Write(u"\r\nCVantorelAppView::LoadSettings()-IN\r\n{\r\n");
-    const QString& folder = m_state.programFolder;
+    const QString& folder = m_strProgramFolder;
     const bool placement = m_Options.Load(store, folder.isEmpty() ? theApp.GetProgramFolder() : folder);
     m_controls.SetInfoTextColor(Get().Colour(2));
     if (placement && !keepPlacement)

@@ -38,8 +38,7 @@ class CViewOptions final : public QObject, public ISettingsHost, public IPrefere
 public:
     // The view's state the options read in place.
     struct State {
-        const QString& programFolder;  // holds the map pages; empty: the program's folder
-        const FileCaps& caps;          // the open file's
+        const FileCaps& caps;  // the open file's
         const bool& fullScreen;
         const bool& largeInterface;
     };
@@ -67,6 +66,8 @@ public:
     const ViewSettings& GetSettings() const override { return m_Options.Get(); }
     // Every change of an option goes through here, the view's own too.
     void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.Update(change); }
+    // The folder of the map pages, told before the initial update; empty: the program's folder.
+    void SetProgramFolder(const QString& folder) { m_strProgramFolder = folder; }
     // Where the options are read at the initial update and written at close; null for none.
     void SetSettingsStore(XmlSettingsStore* store) { m_Options.SetStore(store); }
     XmlSettingsStore* GetSettingsStore() const override { return m_Options.GetStore(); }
@@ -152,6 +153,7 @@ private:
     CWorkspaceSettings m_Options;
     CPreferencePagesLink m_PagesLink {*this, *this};  // the pages of the window and the options
     QString m_strFilterProfile;                       // empty until the AVI choice is first put in
+    QString m_strProgramFolder;                       // holds the map pages; empty: the program's folder
     // The time display mode kept while frame alignment is off; 3: none kept.
     int m_nSavedSecondTimeMode = 3;
     // Last, so it goes first: its pages call into the link.

@@ -6,7 +6,7 @@
 
 CTaskListDialog* CViewSlicingHost::GetBatchManager() const
 {
-    return m_batch.GetBatchManager();
+    return m_batch->GetBatchManager();
 }
 
 const ViewSettings& CViewSlicingHost::GetSettings() const
@@ -16,15 +16,15 @@ const ViewSettings& CViewSlicingHost::GetSettings() const
 
 void CViewSlicingHost::SetSplitWindow(QWidget* window)
 {
-    m_tray.SetSplitWindow(window);
+    m_tray->SetSplitWindow(window);
 }
 
 bool CViewSlicingHost::IsInTray() const
 {
-    return m_tray.IsInTray();
+    return m_tray->IsInTray();
 }
 
 void CViewSlicingHost::RestoreFromTray()
 {
-    m_tray.RestoreFromTray();
+    m_tray->RestoreFromTray();
 }

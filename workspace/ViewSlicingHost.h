@@ -3,6 +3,8 @@
 // batch manager for "start later", the options, and the tray the dialog goes to with the window.
 //
 // Threads: UI thread only.
+#include <memory>
+
 #include "SlicingHost.h"
 
 class CBatchManagerWindow;
@@ -11,7 +13,9 @@ class ISettingsHost;
 
 class CViewSlicingHost final : public ISlicingHost {
 public:
-    CViewSlicingHost(CWnd& owner, const CBatchManagerWindow& batch, const ISettingsHost& settings, CWorkspaceTray& tray)
+    // The batch manager's window and the tray are the view's, made after this: held by their owners.
+    CViewSlicingHost(CWnd& owner, const std::unique_ptr<CBatchManagerWindow>& batch, const ISettingsHost& settings,
+                     const std::unique_ptr<CWorkspaceTray>& tray)
         : m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray)
     {
     }
@@ -25,7 +29,7 @@ public:
 
 private:
     CWnd& m_owner;
-    const CBatchManagerWindow& m_batch;
+    const std::unique_ptr<CBatchManagerWindow>& m_batch;
     const ISettingsHost& m_settings;
-    CWorkspaceTray& m_tray;
+    const std::unique_ptr<CWorkspaceTray>& m_tray;
 };

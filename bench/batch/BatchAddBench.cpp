@@ -14,6 +14,7 @@
 #include "MainWindowDriver.h"
 #include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
+#include "workspace/BatchManagerWindow.h"
 #include "workspace/WorkspaceProjects.h"
 
 using namespace mainroad;
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
     if (!StartProgram(home))
         return 1;
     SetModalDialogHook([](CDialog* d) { return qobject_cast<CDlgOK*>(d) ? int(IDOK) : IDYES; });
-    CTaskListDialog* manager = View().GetBatchManager();
+    CTaskListDialog* manager = View().BatchManagerWindow().GetBatchManager();
     const std::vector<int> sizes = {1, 100, 1000};
     constexpr int kProbe = 10;  // adds measured at each size
     std::vector<std::vector<double>> perAdd(sizes.size());

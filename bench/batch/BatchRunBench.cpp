@@ -20,6 +20,7 @@
 #include "saving/EngineConnection.h"
 #include "saving/SaveCommands.h"
 #include "dialogs/SaveRun.h"
+#include "workspace/BatchManagerWindow.h"
 #include "workspace/WorkspaceProjects.h"
 
 using namespace mainroad;
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     const QVL_TimeLines tasks = MakeTasks(source, QDir(out.path()), count);
 
     const int rounds = args.size() > 3 ? std::max(1, args[3].toInt()) : 5;
-    CTaskListDialog* manager = View().GetBatchManager();
+    CTaskListDialog* manager = View().BatchManagerWindow().GetBatchManager();
     // Open, as when the user clicks its Start: its table and log paint what the run changes.
     manager->show();
     // The engine's stops are heard before the run is made, so before the run's own handlers:

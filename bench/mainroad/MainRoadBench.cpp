@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         QTest::qWait(500);
 
         // The first and the last tenth cut, the middle 80 % kept.
-        IQVLSliderCtrl* slider = View().GetSlider();
+        IQVLSliderCtrl* slider = View().ControlSet().Slider();
         const int64_t length = slider->GetTimelineLength();
         slider->AddMarker(length / 10);
         slider->AddMarker(length - length / 10);

@@ -196,7 +196,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no video widget\n");
         return 1;
     }
-    IQVLSliderCtrl* slider = View().GetSlider();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
     const int64_t length = slider->GetTimelineLength();
     const int64_t offset = FirstPictureOffset(source);
     // Before the first picture (the file's start, when sound starts first) the first one shows.

@@ -32,6 +32,7 @@
 #include "dialogs/DialogProgress.h"
 #include "dialogs/RunDialogs.h"
 #include "dialogs/SaveRun.h"
+#include "workspace/BatchManagerWindow.h"
 #include "workspace/JoinManagerWindows.h"
 #include "workspace/WorkspaceProjects.h"
 #include "workspace/WorkspaceSaveCommands.h"
@@ -47,16 +48,16 @@ protected:
         // Opening the next file asks about the project's changes: not saved.
         yesNoAnswer = IDNO;
         // The queue is what these tests look at: the cut fragments stay on the timeline.
-        View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
     }
     void TearDown() override
     {
-        if (CTaskListDialog* manager = View().GetBatchManager()) {
+        if (CTaskListDialog* manager = View().BatchManagerWindow().GetBatchManager()) {
             manager->ClearTaskList();
             manager->SetSaved(true);
             manager->hide();
         }
-        View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals; });
         MainWindowTest::TearDown();
     }
 
@@ -74,7 +75,7 @@ protected:
             << boxes.join(u'|').toStdString();
     }
 
-    static CTaskListDialog& Manager() { return *View().GetBatchManager(); }
+    static CTaskListDialog& Manager() { return *View().BatchManagerWindow().GetBatchManager(); }
 
     // The manager's own menu bar opened at position and the item chosen, as a click does; false
     // when the item is missing or greyed.
@@ -469,7 +470,7 @@ TEST_F(BatchRun, LoadingABatchListOverChangesAsksFirstFromEveryWay)
                                changed),
               S_OK);
     CTaskListDialog& manager = Manager();
-    View().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });  // the questions' option
+    View().Options().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });  // the questions' option
     struct Way {
         const char* name;
         std::function<bool()> load;
@@ -537,9 +538,9 @@ TEST_F(BatchRun, LoadingAJoinListOverChangesAsksFirstFromEveryWay)
     const QString list = WriteOneTaskList(out.filePath(QStringLiteral("other.jxtl")),
                                           FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), out.filePath(QStringLiteral("j.avi")));
     ASSERT_FALSE(list.isEmpty());
-    CJointDialog* join = View().GetJoinManager();
+    CJointDialog* join = View().JoinManagerWindows().GetJoinManager();
     ASSERT_TRUE(join);
-    View().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });  // the questions' option
+    View().Options().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });  // the questions' option
     if (!View().JoinManagerWindows().IsBarVisible()) {
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
     }
@@ -619,14 +620,14 @@ TEST_F(BatchRun, AClickOnAnIntervalOfTheTaskInTheEditorMovesThePlayerThere)
     ASSERT_EQ(clips.size(), 2u);
     const int64_t second = clips[1].start;
     View().SendMessage(WM_COMMAND, ID_JUMP_TO_START, 0);
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetSlider()->GetCursorTime() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Slider()->GetCursorTime() == 0; }, 5000));
     ASSERT_GT(second, 10000000) << "the second clip starts too near the first";
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
     boxes.clear();
     yesNoAnswer = IDNO;
     manager.SendMessage(RegisterWindowMessage(QString::fromLatin1(kIntervalsListCtrlCmdName)), 1, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::llabs(View().GetSlider()->GetCursorTime() - second) < 500000; }, 5000))
-        << View().GetSlider()->GetCursorTime() << " " << second << " " << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::llabs(View().ControlSet().Slider()->GetCursorTime() - second) < 500000; }, 5000))
+        << View().ControlSet().Slider()->GetCursorTime() << " " << second << " " << boxes.join(u'|').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
     EXPECT_TRUE(opened.isEmpty()) << "the task was opened again";
     manager.ClearTaskList();

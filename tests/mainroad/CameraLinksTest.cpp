@@ -39,7 +39,7 @@ protected:
     }
     static MediaLibraryItem* RecordOf(const QString& path)
     {
-        return FindLibraryItemByName(View().GetLibraryItems(), path);
+        return FindLibraryItemByName(View().Library().GetLibraryItems(), path);
     }
     // The tile of the file is drawn as one that can join the live timeline.
     static bool Marked(const QString& path)
@@ -95,7 +95,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     ASSERT_TRUE(frontRecord && rearRecord);
     EXPECT_EQ(frontRecord->m_nSecondCameraId, rearRecord->m_nId);
     EXPECT_EQ(rearRecord->m_bEnabled, 0);
-    const MediaLibraryList& list = View().GetLibraryItems();
+    const MediaLibraryList& list = View().Library().GetLibraryItems();
     EXPECT_EQ(*std::next(std::find(list.begin(), list.end(), rearRecord)), frontRecord);
     EXPECT_EQ(Grid()->GetItemCount(), tiles);
     EXPECT_EQ(TileOf(rearPath), -1);
@@ -181,7 +181,7 @@ TEST_F(CameraLinkRoad, FilesThatCannotBeLinkedAreRefusedWithAMessage)
         if (row.openOther) {
             ASSERT_TRUE(OpenThroughMenu(otherPath));
         }
-        const size_t records = View().GetLibraryItems().size();
+        const size_t records = View().Library().GetLibraryItems().size();
         const int tile = TileOf(frontPath);
         ASSERT_GE(tile, 0);
         ClickTile(tile);
@@ -198,7 +198,7 @@ TEST_F(CameraLinkRoad, FilesThatCannotBeLinkedAreRefusedWithAMessage)
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes.front().contains(QLatin1String(row.message))) << boxes.front().toStdString();
         // Nothing was linked, no record was left behind.
-        EXPECT_EQ(View().GetLibraryItems().size(), records);
+        EXPECT_EQ(View().Library().GetLibraryItems().size(), records);
         EXPECT_FALSE(RecordOf(frontPath)->HasSecondCamera());
         EXPECT_FALSE(View().Cameras().IsCameraMode());
         Parts()->CloseMediaFile();
@@ -220,12 +220,12 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
     // Another file is edited; the front file is only in the library, on no timeline.
     ASSERT_TRUE(OpenThroughMenu(FixturePath(other)));
-    MediaLibraryList& library = View().GetLibraryItems();
+    MediaLibraryList& library = View().Library().GetLibraryItems();
     auto* record = new MediaLibraryItem;
     record->m_strPath = frontPath;
     record->m_nId = GetFreeLibraryItemId(library);
     HRESULT hr = E_FAIL;
-    record->m_MediaInfo = CMediaTypeChecker(frontPath, 0, &hr, View().GetFilterProfile(), QString(), 0, 1);
+    record->m_MediaInfo = CMediaTypeChecker(frontPath, 0, &hr, View().Options().GetFilterProfile(), QString(), 0, 1);
     ASSERT_EQ(hr, S_OK);
     library.push_back(record);
     View().Library().RebuildLibraryGrid();

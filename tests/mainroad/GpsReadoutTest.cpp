@@ -57,7 +57,7 @@ TEST_F(GpsReadout, FieldsFollowThePositionAndGoWithTheLog)
     QWidget* timeline = View().GetSliderWindow();
     for (int i = 0; i < 40; ++i)
         QTest::keyClick(timeline, Qt::Key_Right, Qt::ControlModifier);
-    const double seconds = double(View().GetSlider()->GetCursorTime()) / 1e7;
+    const double seconds = double(View().ControlSet().Slider()->GetCursorTime()) / 1e7;
     ASSERT_GT(seconds, 0.5);
     ASSERT_TRUE(QTest::qWaitFor([] { return FieldText(IDC_GPS_COORDS_FIELD) != QLatin1String("48.000000, 11.000000"); }, 5000));
     const QStringList coords = FieldText(IDC_GPS_COORDS_FIELD).split(QStringLiteral(", "));

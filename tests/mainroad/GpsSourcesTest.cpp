@@ -64,7 +64,7 @@ protected:
     static CSensorsWindow* Sensors() { return View().Telemetry().GetSensorsPanel(); }
     static QPoint ScreenOf(RidePoint p) { return Map()->Viewport().ToScreen(p.latitude, p.longitude).toPoint(); }
     static QColor MapPixel(QPoint at) { return Map()->grab().toImage().pixelColor(at); }
-    static double CursorSeconds() { return double(View().GetSlider()->GetCursorTime()) / 1e7; }
+    static double CursorSeconds() { return double(View().ControlSet().Slider()->GetCursorTime()) / 1e7; }
     static QString Coords()
     {
         auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(IDC_GPS_COORDS_FIELD));
@@ -182,15 +182,15 @@ TEST_F(GpsSources, TheViewMenusPanelsAndMapKindsActOnTheShownTrack)
     ASSERT_TRUE(QTest::qWaitFor(MapShown, 10000));
     ASSERT_TRUE(GaugesShown());
     struct Restore {
-        int kind = View().GetSettings().MapTypeIndex;
+        int kind = View().Options().Get().MapTypeIndex;
         ~Restore()
         {
-            View().UpdateSettings([k = kind](ViewSettings& o) {
+            View().Options().UpdateSettings([k = kind](ViewSettings& o) {
                 o.MapTypeIndex = k;
                 o.MapEnabled = 1;
                 o.SensorsEnabled = 1;
             });
-            View().RecalcLayout();
+            View().Layout().RecalcLayout();
         }
     } restore;
 
@@ -208,7 +208,7 @@ TEST_F(GpsSources, TheViewMenusPanelsAndMapKindsActOnTheShownTrack)
     for (const auto& [id, kind] : {std::pair{ID_MAP_YANDEX, 445}, std::pair{ID_MAP_GOOGLE, 444}}) {
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, id)) << "Maps offers the kind";
         // The frame posts its menu's commands to the view.
-        EXPECT_TRUE(QTest::qWaitFor([k = kind] { return View().GetSettings().MapTypeIndex == k; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([k = kind] { return View().Options().Get().MapTypeIndex == k; }, 10000));
         ASSERT_TRUE(MapsItem(ID_MAP_YANDEX) && MapsItem(ID_MAP_GOOGLE));
         EXPECT_EQ(MapsItem(ID_MAP_YANDEX)->isChecked(), kind == 445);
         EXPECT_EQ(MapsItem(ID_MAP_GOOGLE)->isChecked(), kind == 444);
@@ -271,7 +271,7 @@ TEST_F(GpsSources, ATimelineOfTwoGpsFilesMapsItsTimesToEachFilesTrack)
     ASSERT_TRUE(!applied.isEmpty() || applied.wait(60000));
     ASSERT_TRUE(applied.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
     // The second file starts where the first ends.
-    const double seam = double(View().GetSlider()->GetTimelineLength()) / 2e7;
+    const double seam = double(View().ControlSet().Slider()->GetTimelineLength()) / 2e7;
     ASSERT_NEAR(seam, 10, 0.1);
 
     ASSERT_TRUE(QTest::qWaitFor(MapShown, 10000));
@@ -313,7 +313,7 @@ TEST_F(GpsSources, AMarkerOfACameraWhoseTrackGivesNoHeadingHasNoArrow)
         return Near(MapPixel(ScreenOf(RideAt(0)) + QPoint(0, -12)), CMapBrowser::kMarkerColour);
     };
     EXPECT_TRUE(arrowShown());
-    MediaLibraryList& library = View().GetLibraryItems();
+    MediaLibraryList& library = View().Library().GetLibraryItems();
     ASSERT_FALSE(library.empty());
     // The record's analysis from the file's streams first, so it does not replace the camera's after.
     ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
@@ -321,7 +321,7 @@ TEST_F(GpsSources, AMarkerOfACameraWhoseTrackGivesNoHeadingHasNoArrow)
     camera.m_videoSubtype = MediaTables::kSubtypeGpsBlueSonicF003;
     library.front()->m_MediaInfo = CMediaTypeChecker(camera);
     // The map is built again for the kind chosen.
-    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, View().GetSettings().MapTypeIndex == 445 ? ID_MAP_YANDEX : ID_MAP_GOOGLE));
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, View().Options().Get().MapTypeIndex == 445 ? ID_MAP_YANDEX : ID_MAP_GOOGLE));
     EXPECT_TRUE(QTest::qWaitFor([] { return !Map()->IsMarkerDirectionEnabled(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(MapShown, 10000));
     EXPECT_FALSE(arrowShown());

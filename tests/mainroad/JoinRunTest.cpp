@@ -74,7 +74,7 @@ protected:
         }
         MainWindowTest::TearDown();
     }
-    static CJointDialog* Join() { return View().GetJoinManager(); }
+    static CJointDialog* Join() { return View().JoinManagerWindows().GetJoinManager(); }
     static CJoinerBarDlg* Bar() { return View().JoinManagerWindows().GetJoinerBar(); }
 
     // Picks an item of the join manager's own menu bar as the user clicks it.

@@ -90,7 +90,7 @@ protected:
             return IDCANCEL;
         };
     }
-    static int Markers() { return View().GetSlider()->GetMarkerCount(); }
+    static int Markers() { return View().ControlSet().Slider()->GetMarkerCount(); }
     QStringList dialogs;  // windows of the program opened through the modal hook
 };
 
@@ -99,7 +99,7 @@ TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     const int markers = Markers();
-    const int64_t cursor = View().GetSlider()->GetCursorTime();
+    const int64_t cursor = View().ControlSet().Slider()->GetCursorTime();
     // The real dialog this time.
     SetFileDialogHook(nullptr);
     QStringList windowsWithDialog;
@@ -164,7 +164,7 @@ TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(strays.isEmpty()) << strays.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(Markers(), markers);
-    EXPECT_EQ(View().GetSlider()->GetCursorTime(), cursor);
+    EXPECT_EQ(View().ControlSet().Slider()->GetCursorTime(), cursor);
     // The name typed is the file written.
     ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("two_frags_a1.mp4"))))
@@ -196,7 +196,7 @@ TEST_F(HotKeysStayHome, AMessageBoxKeepsTheWorkspacesKeys)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     const int markers = Markers();
-    const int64_t cursor = View().GetSlider()->GetCursorTime();
+    const int64_t cursor = View().ControlSet().Slider()->GetCursorTime();
 
     // Qt's box, owned by the workspace as the program's boxes are.
     QMessageBox qtBox(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Go on?"),
@@ -224,7 +224,7 @@ TEST_F(HotKeysStayHome, AMessageBoxKeepsTheWorkspacesKeys)
     EXPECT_TRUE(typed);
 
     EXPECT_EQ(Markers(), markers);
-    EXPECT_EQ(View().GetSlider()->GetCursorTime(), cursor);
+    EXPECT_EQ(View().ControlSet().Slider()->GetCursorTime(), cursor);
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -234,14 +234,14 @@ TEST_F(HotKeysStayHome, ATimeFieldKeepsItsEditingChordsAndTheWorkspaceItsKeys)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     // The workspace has the focus: N and M place markers, Page Up jumps, Ctrl+S saves.
     const int markers = Markers();
-    int64_t before = View().GetSlider()->GetCursorTime();
+    int64_t before = View().ControlSet().Slider()->GetCursorTime();
     Key(Qt::Key_PageUp);
-    EXPECT_GT(View().GetSlider()->GetCursorTime(), before);
+    EXPECT_GT(View().ControlSet().Slider()->GetCursorTime(), before);
     Key(Qt::Key_N);
     EXPECT_EQ(Markers(), markers + 1);
-    before = View().GetSlider()->GetCursorTime();
+    before = View().ControlSet().Slider()->GetCursorTime();
     Key(Qt::Key_PageUp);
-    EXPECT_GT(View().GetSlider()->GetCursorTime(), before);
+    EXPECT_GT(View().ControlSet().Slider()->GetCursorTime(), before);
     Key(Qt::Key_M);
     EXPECT_EQ(Markers(), markers + 2);
     int saveDialogs = 0;

@@ -15,6 +15,7 @@
 #include "controls/SkinStatic.h"
 #include "dialogs/DialogProgress.h"
 #include "dialogs/SaveRun.h"
+#include "workspace/BatchManagerWindow.h"
 #include "workspace/JoinManagerWindows.h"
 
 namespace {
@@ -81,8 +82,8 @@ TEST_F(LanguageSwitch, WindowsMadeBeforeTheSwitchTakeTheNewLanguage)
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
     ASSERT_TRUE(QTest::qWaitFor([&view] { return view.JoinManagerWindows().IsBarVisible(); }, 5000));
     CJoinerBarDlg* bar = view.JoinManagerWindows().GetJoinerBar();
-    CJointDialog* join = view.GetJoinManager();
-    CTaskListDialog* batch = view.GetBatchManager();
+    CJointDialog* join = view.JoinManagerWindows().GetJoinManager();
+    CTaskListDialog* batch = view.BatchManagerWindow().GetBatchManager();
     ASSERT_TRUE(join && batch);
     CDialogProgress& progress = mainroad::Parts()->PrepareSaveRun().Progress();
     progress.ShowModeless();  // as a run leaves it: made, then hidden

@@ -31,13 +31,13 @@ class LibraryAdd : public MainWindowTest {
 protected:
     // The library and the timeline out of step for the scope's life.
     struct FreeLibrary {
-        FreeLibrary() : was(View().GetSettings().SyncMedialibraryAndTimeline)
+        FreeLibrary() : was(View().Options().Get().SyncMedialibraryAndTimeline)
         {
-            View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+            View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
         }
         ~FreeLibrary()
         {
-            View().UpdateSettings([this](ViewSettings& o) { o.SyncMedialibraryAndTimeline = was; });
+            View().Options().UpdateSettings([this](ViewSettings& o) { o.SyncMedialibraryAndTimeline = was; });
         }
         const int32_t was;
     };
@@ -88,7 +88,7 @@ protected:
     static std::vector<int64_t> MarkerTimes()
     {
         std::vector<int64_t> times;
-        for (const QVL_TimeLineMarker& m : View().GetSlider()->GetMarkers())
+        for (const QVL_TimeLineMarker& m : View().ControlSet().Slider()->GetMarkers())
             times.push_back(m.time);
         return times;
     }
@@ -139,7 +139,7 @@ TEST_F(LibraryAdd, TheAddButtonThreeTimesGivesThreeTiles)
     EXPECT_EQ(TilePaths(), takes);
     QTest::qWait(100);
     EXPECT_TRUE(opened.isEmpty()) << "nothing opens for editing";
-    EXPECT_TRUE(View().GetInputFileName().isEmpty());
+    EXPECT_TRUE(View().OpenedFile().GetInputFileName().isEmpty());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     Shot("s9-libadd-tiles", &Frame());
 }
@@ -173,7 +173,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2; }, 20000));
     EXPECT_EQ(TilePaths(), takes.mid(0, 2));
     ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
-    EXPECT_EQ(View().GetInputFileName(), takes[0]) << "the first dropped file leads the timeline";
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), takes[0]) << "the first dropped file leads the timeline";
     QStringList clips;
     const QVL_TimeLine live = Parts()->ProjectTabs()->GetSliderTimeline();
     ASSERT_FALSE(live.groups.empty() || live.groups[0].tracks.empty());
@@ -202,7 +202,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
 TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
-    ASSERT_EQ(View().GetSettings().SyncMedialibraryAndTimeline, 1) << "the two are in step by default";
+    ASSERT_EQ(View().Options().Get().SyncMedialibraryAndTimeline, 1) << "the two are in step by default";
     const QStringList takes = Takes(2);
     CProjectTabs* tabs = Parts()->ProjectTabs();
     CLibraryPreview* preview = Parts()->LibraryPreview();
@@ -309,7 +309,7 @@ TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
         EXPECT_EQ(Grid()->GetItemCount(), tiles) << way.name;
         EXPECT_TRUE(opened.isEmpty()) << way.name << ": nothing opened or closed";
         EXPECT_TRUE(Parts()->IsFileLoaded()) << way.name;
-        EXPECT_EQ(View().GetInputFileName(), takes[0]) << way.name;
+        EXPECT_EQ(View().OpenedFile().GetInputFileName(), takes[0]) << way.name;
         EXPECT_EQ(MarkerTimes(), marked) << way.name;
         EXPECT_EQ(tabs->GetCurrentItem(), editingTab) << way.name;
         EXPECT_FALSE(preview->IsPreviewing()) << way.name << ": the selection stayed, so no preview began";
@@ -343,7 +343,7 @@ TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
     ASSERT_TRUE(ClickEditingTab(*tabs));
     ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
-    EXPECT_EQ(View().GetInputFileName(), takes[0]);
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), takes[0]);
     const std::vector<int64_t> back = MarkerTimes();
     ASSERT_EQ(back.size(), marked.size());
     EXPECT_TRUE(std::equal(marked.begin(), marked.end() - 1, back.begin())) << "the end marker follows the reopened timeline";

@@ -33,8 +33,8 @@ protected:
             shown << url.toLocalFile();
             return true;
         });
-        View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
-        View().UpdateSettings([&](ViewSettings& o) { o.ConfirmDeleteFileFromTimeline = 1; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.ConfirmDeleteFileFromTimeline = 1; });
         // File > Close empties the library that earlier tests filled.
         if (Grid() && Grid()->GetItemCount() > 0) {
             ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
@@ -46,7 +46,7 @@ protected:
         SetShellOpenHook({});
         SetPopupMenuRunner({});
         MainWindowTest::TearDown();
-        View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     }
     static int Position(const QString& path)
     {
@@ -118,7 +118,7 @@ TEST_F(LibraryCommands, DeleteWithYesToAllTakesTheTileItsClipsAndTheirHistory)
     const int three = tabs->AddTimelineItem(t, QStringLiteral("three"));
     ASSERT_GT(three, 0);
     ASSERT_TRUE(opened.wait(20000));
-    View().GetSlider()->SetCursorTime(3 * kS / 2);
+    View().ControlSet().Slider()->SetCursorTime(3 * kS / 2);
     opened.clear();
     View().SendMessage(WM_COMMAND, ID_REMOVE_FILE_FROM_TIMELINE, 0);
     ASSERT_TRUE(opened.wait(20000));

@@ -51,7 +51,7 @@ protected:
             library.push_back(record);
         }
         HRESULT hr = E_FAIL;
-        record->m_MediaInfo = CMediaTypeChecker(path, 0, &hr, View().GetFilterProfile(), QString(), 0, 1);
+        record->m_MediaInfo = CMediaTypeChecker(path, 0, &hr, View().Options().GetFilterProfile(), QString(), 0, 1);
         EXPECT_EQ(hr, S_OK) << qPrintable(path);
         return record;
     }
@@ -111,7 +111,7 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
     ASSERT_TRUE(Grid());
     const int tile = PositionOf(inserted);
     ASSERT_GE(tile, 0);
-    IQVLSliderCtrl* slider = View().GetSlider();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
     const int64_t length = slider->GetTimelineLength();
     const int64_t added = Grid()->GetLibraryItem(tile)->m_MediaInfo.GetDuration();
 
@@ -147,7 +147,7 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
     EXPECT_EQ(std::vector(markers.begin() + 1, markers.end() - 1),
               (std::vector<std::pair<int64_t, bool>> {{t, false}, {length, true}, {length + added, false}, {length + added + t, true}}));
     EXPECT_EQ(markers.back().first, 2 * length + added);
-    EXPECT_EQ(View().GetInputFileName(), live);
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), live);
 
     saveAnswer = out.filePath("with-insert.mkv");
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
@@ -208,7 +208,7 @@ TEST_F(LibraryToTimeline, TwoTilesThatFitApartEndOnTheLiveTabAndANewOne)
     // A tab of library files is a project not saved yet: it carries the project's name.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Project-\\d+\\.ssp$")).match(strip->GetTab(tabs)->GetTooltipText()).hasMatch())
         << strip->GetTab(tabs)->GetTooltipText().toStdString();
-    EXPECT_EQ(View().GetInputFileName(), FixturePath("mkv_h264_aac.mkv"));
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), FixturePath("mkv_h264_aac.mkv"));
     Shot("s9-libdrop-two-tabs", &Frame());
 }
 
@@ -219,12 +219,12 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
 {
     VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_small.mkv");
     const QString path = FixturePath("mkv_h264_aac_small.mkv");
-    const int32_t sync = View().GetSettings().SyncMedialibraryAndTimeline;
+    const int32_t sync = View().Options().Get().SyncMedialibraryAndTimeline;
     CProjectTabs* tabs = Parts()->ProjectTabs();
     for (const bool inStep : {false, true}) {
         Parts()->CloseMediaFile();
         tabs->ResetTimelineItems();
-        View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep ? 1 : 0; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep ? 1 : 0; });
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
         QWidget* timeline = View().GetSliderWindow();
@@ -242,7 +242,7 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
         if (!inStep) {
             ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
             EXPECT_TRUE(opened.takeFirst().at(0).toBool());
-            EXPECT_EQ(View().GetInputFileName(), path);
+            EXPECT_EQ(View().OpenedFile().GetInputFileName(), path);
             continue;
         }
         // In step with the library, the file of an empty workspace is ready to edit at once.
@@ -251,9 +251,9 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
             const std::vector<int32_t>* files = tabs->GetFileList(tabs->GetEditingItem());
             return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->IsOpening();
         }, 20000));
-        EXPECT_EQ(View().GetInputFileName(), path);
+        EXPECT_EQ(View().OpenedFile().GetInputFileName(), path);
     }
-    View().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
 }
 
 // Save Project proposes the project name the tab carries: a tab of library files its own

@@ -312,10 +312,10 @@ namespace {
 TEST_F(MainRoad, ADroppedFileOpens)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
-    const int32_t sync = View().GetSettings().SyncMedialibraryAndTimeline;
-    View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    const int32_t sync = View().Options().Get().SyncMedialibraryAndTimeline;
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     const auto restore = qScopeGuard([sync] {
-        View().UpdateSettings([sync](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
+        View().Options().UpdateSettings([sync](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
     });
     QWidget* timeline = View().GetSliderWindow();
     ASSERT_TRUE(timeline);
@@ -325,7 +325,7 @@ TEST_F(MainRoad, ADroppedFileOpens)
     ASSERT_TRUE(opened.wait(20000));
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-    EXPECT_EQ(View().GetInputFileName(), FixturePath(QStringLiteral("ts_h264_aac.ts")));
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), FixturePath(QStringLiteral("ts_h264_aac.ts")));
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -383,7 +383,7 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
     const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
-    IQVLSliderCtrl* slider = View().GetSlider();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
     // The timeline's index is read in the background; it is there once it answers.
     ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -541,7 +541,7 @@ TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
         << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(View().isEnabled());
     ASSERT_TRUE(View().GetSliderWindow()->isEnabled());
-    IQVLSliderCtrl* slider = View().GetSlider();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
     const int32_t markers = slider->GetMarkerCount();
     for (int i = 0; i < 5; ++i)
         View().SendMessage(WM_COMMAND, ID_NEXT_FRAME, 0);  // Next Frame
@@ -768,7 +768,7 @@ TEST_F(MainRoad, ACutOffFileIsReportedAndOnlyItsReadablePartIsSaved)
     const QString box = boxes.takeFirst();
     EXPECT_TRUE(box.contains(QStringLiteral("damaged"))) << box.toStdString();
     EXPECT_TRUE(box.contains(source)) << box.toStdString();
-    IQVLSliderCtrl* slider = View().GetSlider();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
     const int64_t length = slider->GetTimelineLength();
     EXPECT_NEAR(length / 1e7, readableEnd, 0.15);
     // The box names the readable length the timeline shows and the length the file states.
@@ -845,16 +845,16 @@ TEST_F(MainRoad, ClearAllMarkersLeavesTheWholeFileKept)
     MarkFragmentCut();
     const auto firstKept = [] {
         tagSLIDERINTERVAL first;
-        return View().GetSlider()->GetInterval(0, first) && first.kept;
+        return View().ControlSet().Slider()->GetInterval(0, first) && first.kept;
     };
     // The frame hands its menu's commands on to the view by posted messages.
     ASSERT_TRUE(ChooseFromMenu(1, ID_INVERT_FRAGMENTS));  // Invert: the first fragment is cut now
     ASSERT_TRUE(QTest::qWaitFor([&] { return !firstKept(); }, 5000));
     ASSERT_TRUE(ChooseFromMenu(1, ID_CLEAR_ALL_MARKERS));
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetSlider()->GetMarkerCount() == 2; }, 5000));
-    ASSERT_EQ(View().GetSlider()->GetIntervalCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Slider()->GetMarkerCount() == 2; }, 5000));
+    ASSERT_EQ(View().ControlSet().Slider()->GetIntervalCount(), 1);
     tagSLIDERINTERVAL whole;
-    ASSERT_TRUE(View().GetSlider()->GetInterval(0, whole));
+    ASSERT_TRUE(View().ControlSet().Slider()->GetInterval(0, whole));
     EXPECT_TRUE(whole.kept);
     EXPECT_FALSE(whole.flags & SLIDER_MARKER_AUDIO_SILENCE);
 }
@@ -884,7 +884,7 @@ TEST_F(MainRoad, CutOffFilesOfOtherContainersAreReportedAtOpen)
         const QString box = boxes.takeFirst();
         EXPECT_TRUE(box.contains(QStringLiteral("damaged"))) << box.toStdString();
         EXPECT_TRUE(box.contains(source)) << box.toStdString();
-        const int64_t length = View().GetSlider()->GetTimelineLength();
+        const int64_t length = View().ControlSet().Slider()->GetTimelineLength();
         EXPECT_LT(length / 1e7, 6.0) << "the timeline holds what can be read";
         EXPECT_TRUE(box.contains(FormatTime100ns(length, true))) << box.toStdString();
     }

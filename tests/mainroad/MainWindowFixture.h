@@ -178,7 +178,7 @@ protected:
         for (int i = first; i < second; ++i)
             step();
         Key(Qt::Key_M);
-        const std::vector<QVL_TimeLineMarker> marks = View().GetSlider()->GetMarkers();
+        const std::vector<QVL_TimeLineMarker> marks = View().ControlSet().Slider()->GetMarkers();
         for (size_t i = 0; i + 1 < marks.size(); ++i)
             if (!(marks[i].flags & QVL_MARKER_SELECT_INTERVAL))
                 return {double(marks[i].time) / 1e7, double(marks[i + 1].time) / 1e7};

@@ -27,7 +27,7 @@ protected:
     static std::vector<std::pair<int, int>> Kept()
     {
         std::vector<std::pair<int, int>> kept;
-        const std::vector<QVL_TimeLineMarker> m = View().GetSlider()->GetMarkers();
+        const std::vector<QVL_TimeLineMarker> m = View().ControlSet().Slider()->GetMarkers();
         for (size_t i = 0; i + 1 < m.size(); ++i)
             if ((m[i].flags & QVL_MARKER_SELECT_INTERVAL) && m[i + 1].time > m[i].time) {
                 if (!kept.empty() && kept.back().second == int(m[i].time / kFrame))
@@ -40,7 +40,7 @@ protected:
     static std::vector<int> Collapsed()
     {
         std::vector<int> at;
-        for (const QVL_TimeLineMarker& m : View().GetSlider()->GetMarkers())
+        for (const QVL_TimeLineMarker& m : View().ControlSet().Slider()->GetMarkers())
             if (m.flags & SLIDER_MARKER_COLLAPSED)
                 at.push_back(int(m.time / kFrame));
         return at;
@@ -88,7 +88,7 @@ TEST_F(MarkersAtTheEnd, MClosesWhatTheUserMarked)
         Key(Qt::Key_M);
         EXPECT_EQ(Kept(), row.kept);
         EXPECT_EQ(Collapsed(), row.collapsed);
-        EXPECT_EQ(View().GetSlider()->GetTimelineLength(), row.length * kFrame);
+        EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), row.length * kFrame);
         Parts()->CloseMediaFile();
     }
 }

@@ -21,6 +21,7 @@
 #include "dialogs/SeparateInitialPath.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/OutputFilesMaskDlg.h"
+#include "workspace/BatchManagerWindow.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(OutputMask, TheSaveDialogOpensInTheFolderThePageChose)
         node.remove_attribute("of_location");
         node.append_attribute("of_location") = row.location;
         ASSERT_TRUE(page->LoadFromXML(node));
-        EXPECT_EQ(View().OutputNames().GetOutputFolder(View().GetInputFileName()), row.folder);
+        EXPECT_EQ(View().OutputNames().GetOutputFolder(View().OpenedFile().GetInputFileName()), row.folder);
         QString offered;
         SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
             offered = request.initialPath;
@@ -311,7 +312,7 @@ TEST_F(OutputMask, AnEditAddedToTheBatchAgainIsProposedANameNoTaskWrites)
     EnableMask(QStringLiteral("[source]_part[n:2]"));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
     MarkFragmentCut(20, 40);
-    CTaskListDialog* batch = View().GetBatchManager();
+    CTaskListDialog* batch = View().BatchManagerWindow().GetBatchManager();
     ASSERT_TRUE(batch);
     QStringList proposals;
     for (int i = 1; i <= 2; ++i) {

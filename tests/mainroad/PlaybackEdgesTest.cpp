@@ -140,7 +140,7 @@ TEST_F(PlaybackEdges, PlayOfTwoFilesSkipsTheCutOfEachAndCrossesIntoTheSecond)
         ASSERT_TRUE(QFile::copy(FixturePath("mkv_h264_aac.mkv"), media.back()));
     }
     HRESULT hr = E_FAIL;
-    const int64_t length = CMediaTypeChecker(media[0], 0, &hr, View().GetFilterProfile(), QString(), 0, 1).GetDuration();
+    const int64_t length = CMediaTypeChecker(media[0], 0, &hr, View().Options().GetFilterProfile(), QString(), 0, 1).GetDuration();
     ASSERT_EQ(hr, S_OK);
     const auto picture = [&](int file, int frame) { return file * length + kFirst + frame * kFrame; };
     // Frames 10 to 19 of the first file cut; frames 10 to 29 of the second cut and collapsed.
@@ -174,7 +174,7 @@ TEST_F(PlaybackEdges, PlayOfTwoFilesSkipsTheCutOfEachAndCrossesIntoTheSecond)
     ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
     ASSERT_TRUE(!applied.isEmpty() || applied.wait(60000));
     ASSERT_TRUE(applied.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
-    IQVLSliderCtrl* slider = View().GetSlider();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
     ASSERT_EQ(slider->GetTimelineLength(), 2 * length - 20 * kFrame) << "the second cut is off the timeline";
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 10000));
 
@@ -241,7 +241,7 @@ TEST_F(PlaybackEdges, PlayingStopsOnTheLastKeptPicture)
         {"the tail cut", [&] {
              stepBack(50);
              Key(Qt::Key_N);  // cut from here to the end
-             const int cut = int(View().GetSlider()->GetCursorTime() / kFrame);
+             const int cut = int(View().ControlSet().Slider()->GetCursorTime() / kFrame);
              stepBack(15);
              return cut - 1;
          }},
@@ -262,7 +262,7 @@ TEST_F(PlaybackEdges, PlayingStopsOnTheLastKeptPicture)
         ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
         ASSERT_TRUE(OpenThroughMenu(source));
         ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-        IQVLSliderCtrl* slider = View().GetSlider();
+        IQVLSliderCtrl* slider = View().ControlSet().Slider();
         // The frames are known once the fragment's end field names the last picture.
         auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
         ASSERT_TRUE(end);
@@ -687,7 +687,7 @@ TEST_F(PlaybackEdges, TheEndOfPlayAndStopLeaveTheUIThreadAnsweringWhileTheGraphS
         ASSERT_TRUE(QTest::qWaitFor([&] { return slow->StopsEnded() > 0; }, 10000)) << "the graph stopped";
         EXPECT_GE(ticks.count, 10) << "the UI thread waited for the stop";
 
-        IQVLSliderCtrl* slider = View().GetSlider();
+        IQVLSliderCtrl* slider = View().ControlSet().Slider();
         switch (c.then) {
         case Then::Nothing:
             EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 249; }, 5000)) << ShownFrame();

@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         // The next test starts from the defaults the program ships with.
-        View().UpdateSettings([](ViewSettings& o) {
+        View().Options().UpdateSettings([](ViewSettings& o) {
             const ViewSettings defaults;
             o.DontAddMarkerOnMarker = defaults.DontAddMarkerOnMarker;
             o.CollapseCutOutIntervals = defaults.CollapseCutOutIntervals;
@@ -154,9 +154,9 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
         QSignalSpy rebuilt(&Parts()->Session(), &CPreviewSession::restored);
         row.change();
         ASSERT_TRUE(!rebuilt.isEmpty() || rebuilt.wait(10000))
-            << "the preview was not built again; demuxer " << View().GetSettings().AviDemuxer << " building "
+            << "the preview was not built again; demuxer " << View().Options().Get().AviDemuxer << " building "
             << Parts()->Session().IsBuilding() << " released " << Parts()->Session().IsReleased() << " loaded "
-            << Parts()->IsFileLoaded() << " input " << View().GetInputFileName().toStdString();
+            << Parts()->IsFileLoaded() << " input " << View().OpenedFile().GetInputFileName().toStdString();
         EXPECT_EQ(rebuilt.takeFirst().at(0).value<HRESULT>(), S_OK);
         EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 12 && mainroad::VideoShown(); }, 10000)) << ShownFrame();
         EXPECT_TRUE(row.taken());
@@ -166,7 +166,7 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
         EXPECT_TRUE(row.taken());
         // File > Close: the library empties, and the next row's file of another kind joins it.
         ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-        ASSERT_TRUE(QTest::qWaitFor([] { return View().GetLibraryItems().empty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return View().Library().GetLibraryItems().empty(); }, 5000));
     }
     // Back to the shipped choices for the tests after this one.
     SetOnPage<CPlaybackSettingsDialog>(1298, false);
@@ -176,7 +176,7 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
     ClosePreferences();
     OpenPage<CPlaybackSettingsDialog>()->SetAviDemuxer(1);
     ClosePreferences();
-    EXPECT_EQ(View().GetSettings().AviDemuxer, 1);
+    EXPECT_EQ(View().Options().Get().AviDemuxer, 1);
 }
 
 // Timer 5 runs while a backup is handed over and not written, tries again on every tick while
@@ -232,7 +232,7 @@ TEST_F(PreferenceEffects, TheBackupTimerRunsOnlyWhileABackupIsStillToBeWritten)
     // Off: changes start no timer and leave the backup as it was.
     Click(OpenPage<CControlPreferencesDlg>()->GetBox(1306));
     ClosePreferences();
-    ASSERT_EQ(View().GetSettings().AutoBackupProjects1, 0);
+    ASSERT_EQ(View().Options().Get().AutoBackupProjects1, 0);
     const size_t before = markersInBackup();
     Step(10);
     Key(Qt::Key_N);
@@ -271,12 +271,12 @@ TEST_F(PreferenceEffects, TheCollapseBoxDecidesWhetherAClosedCutLeavesTheTimelin
         if (page->IsCollapseIntervalsMarkedAsCutOutChecked() != row.on)
             Click(page->GetBox(1371));
         ClosePreferences();
-        ASSERT_EQ(View().GetSettings().CollapseCutOutIntervals, row.on ? 1 : 0);
+        ASSERT_EQ(View().Options().Get().CollapseCutOutIntervals, row.on ? 1 : 0);
 
         ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
-        const int64_t whole = View().GetSlider()->GetTimelineLength();
+        const int64_t whole = View().ControlSet().Slider()->GetTimelineLength();
         MarkFragmentCut(10, 30);
-        EXPECT_EQ(View().GetSlider()->GetTimelineLength(), whole - row.shorter);
+        EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), whole - row.shorter);
         Key(Qt::Key_Left, Qt::ControlModifier);
         EXPECT_EQ(shows(row.afterStepBack), row.afterStepBack);
         Key(Qt::Key_Right, Qt::ControlModifier);

@@ -95,7 +95,7 @@ TEST_F(PreferencesRoad, CtrlPShowsTheWindow)
 {
     mainroad::Frame().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&mainroad::Frame()));
-    mainroad::View().FocusView();
+    mainroad::View().setFocus(Qt::OtherFocusReason);
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : &mainroad::View(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([] { return Prefs().isVisible(); }, 5000));

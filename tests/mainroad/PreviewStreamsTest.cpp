@@ -180,7 +180,7 @@ TEST_P(SilencedPreview, TheMarkedFragmentPlaysSilent)
         // The timeline marks the fragment once the posted command ran.
         ASSERT_TRUE(QTest::qWaitFor([] {
             tagSLIDERINTERVAL f;
-            return View().GetSlider()->GetInterval(0, f) && (f.flags & SLIDER_MARKER_AUDIO_SILENCE);
+            return View().ControlSet().Slider()->GetInterval(0, f) && (f.flags & SLIDER_MARKER_AUDIO_SILENCE);
         }, 5000));
     }
     const int peak = PeakWhilePlaying(silenced);
@@ -207,7 +207,7 @@ protected:
     static bool FirstFragmentSilenced()
     {
         tagSLIDERINTERVAL f;
-        return View().GetSlider()->GetInterval(0, f) && (f.flags & SLIDER_MARKER_AUDIO_SILENCE);
+        return View().ControlSet().Slider()->GetInterval(0, f) && (f.flags & SLIDER_MARKER_AUDIO_SILENCE);
     }
     QStringList Warnings() const { return boxes.filter(QStringLiteral("Audio silence feature is not supported")); }
 };
@@ -377,13 +377,13 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return analyse(path, cancel);
     });
-    const ViewSettings was = View().GetSettings();
-    View().UpdateSettings([](ViewSettings& o) {
+    const ViewSettings was = View().Options().Get();
+    View().Options().UpdateSettings([](ViewSettings& o) {
         o.ApplyProjectSettingsOnOpenedFiles = 1;
         o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = 0;
     });
     const auto restore = qScopeGuard([&] {
-        View().UpdateSettings([&](ViewSettings& o) {
+        View().Options().UpdateSettings([&](ViewSettings& o) {
             o.ApplyProjectSettingsOnOpenedFiles = was.ApplyProjectSettingsOnOpenedFiles;
             o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = was.ShowWarnOnApplyProjectSettingsOnOpenedFiles;
         });

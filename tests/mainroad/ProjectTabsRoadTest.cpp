@@ -49,7 +49,7 @@ protected:
     static std::vector<int64_t> MarkerTimes()
     {
         std::vector<int64_t> times;
-        for (const QVL_TimeLineMarker& m : View().GetSlider()->GetMarkers())
+        for (const QVL_TimeLineMarker& m : View().ControlSet().Slider()->GetMarkers())
             times.push_back(m.time);
         return times;
     }
@@ -90,7 +90,7 @@ protected:
     static std::vector<std::pair<int64_t, int64_t>> KeptFragments()
     {
         std::vector<std::pair<int64_t, int64_t>> kept;
-        const std::vector<QVL_TimeLineMarker> marks = View().GetSlider()->GetMarkers();
+        const std::vector<QVL_TimeLineMarker> marks = View().ControlSet().Slider()->GetMarkers();
         for (size_t i = 0; i + 1 < marks.size(); ++i)
             if (marks[i].flags & QVL_MARKER_SELECT_INTERVAL)
                 kept.emplace_back(marks[i].time, marks[i + 1].time);
@@ -104,7 +104,7 @@ TEST_F(ProjectTabsRoad, MarkersStayWhenAnotherFileJoinsTheLibraryAndTheTabIsClic
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_anamorphic.mp4"));
-    ASSERT_EQ(View().GetSettings().SyncMedialibraryAndTimeline, 1);
+    ASSERT_EQ(View().Options().Get().SyncMedialibraryAndTimeline, 1);
     const QString first = Copy("mp4_h264_2aac.mp4", QStringLiteral("first.mp4"));
     const QString other = Copy("mp4_h264_anamorphic.mp4", QStringLiteral("other.mp4"));
     ASSERT_TRUE(OpenThroughMenu(first));
@@ -118,7 +118,7 @@ TEST_F(ProjectTabsRoad, MarkersStayWhenAnotherFileJoinsTheLibraryAndTheTabIsClic
     if (Tabs().GetCurrentItem() != firstTab) {
         ASSERT_TRUE(ClickTab(firstTab));
     }
-    EXPECT_EQ(View().GetInputFileName(), first);
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), first);
     EXPECT_EQ(KeptFragments(), marked) << "the markers are what the user marked";
 
     // The same through a file that fits the marked one: it joins the timeline behind it.
@@ -128,7 +128,7 @@ TEST_F(ProjectTabsRoad, MarkersStayWhenAnotherFileJoinsTheLibraryAndTheTabIsClic
         ASSERT_TRUE(ClickTab(firstTab));
     }
     EXPECT_EQ(KeptFragments(), marked);
-    EXPECT_GT(View().GetSlider()->GetTimelineLength(), 15 * kS) << "the new file is on the timeline";
+    EXPECT_GT(View().ControlSet().Slider()->GetTimelineLength(), 15 * kS) << "the new file is on the timeline";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
@@ -147,7 +147,7 @@ TEST_F(ProjectTabsRoad, FilesAddedFromAnEmptyStartAreAllThereAndReadyToMark)
     Key(Qt::Key_Right);
     Key(Qt::Key_N);
     EXPECT_EQ(MarkerTimes().size(), before + 1) << "N placed a marker";
-    EXPECT_GE(View().GetSlider()->GetTimelineLength(), 19 * kS) << "both files are on the timeline";
+    EXPECT_GE(View().ControlSet().Slider()->GetTimelineLength(), 19 * kS) << "both files are on the timeline";
 }
 
 // Fault: the Save Project items were greyed for projects made by adding files.
@@ -171,11 +171,11 @@ TEST_F(ProjectTabsRoad, ATileAlreadyOnTheTimelineDoesNotGoOnAgain)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     AddWithCtrlO({Copy("mp4_h264_2aac.mp4", QStringLiteral("once.mp4"))});
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded(); }, 20000));
-    const int64_t length = View().GetSlider()->GetTimelineLength();
+    const int64_t length = View().ControlSet().Slider()->GetTimelineLength();
     ASSERT_TRUE(Tabs().DropFilesToTimeLine({Grid()->GetLibraryItemAt(0)->m_nId}, 0));
     QTest::qWait(50);
     EXPECT_TRUE(QTest::qWaitFor(Settled, 20000));
-    EXPECT_EQ(View().GetSlider()->GetTimelineLength(), length);
+    EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), length);
     EXPECT_EQ(TabIds().size(), 1u);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ProjectTabsRoad, AfterAnUndoThePictureIsWhereTheCursorIs)
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Session().GetPosition() < kS / 10; }, 5000));
     Key(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_NE(KeptFragments(), marked) << "the end marker was taken away";
-    const int64_t cursor = View().GetSlider()->GetCursorTime();
+    const int64_t cursor = View().ControlSet().Slider()->GetCursorTime();
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::llabs(Parts()->Session().GetPosition() - cursor) < kS / 10; }, 5000))
         << Parts()->Session().GetPosition() << " against the cursor at " << cursor;
 }

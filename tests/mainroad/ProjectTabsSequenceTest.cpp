@@ -46,7 +46,7 @@ protected:
     static Marks SliderMarks()
     {
         Marks marks;
-        for (const QVL_TimeLineMarker& m : View().GetSlider()->GetMarkers())
+        for (const QVL_TimeLineMarker& m : View().ControlSet().Slider()->GetMarkers())
             marks.emplace_back(m.time, (m.flags & QVL_MARKER_SELECT_INTERVAL) != 0);
         if (!marks.empty())
             marks.pop_back();
@@ -104,7 +104,7 @@ protected:
                 Record(false);
             // The panel describes the file the timeline plays, never the tab's timeline file.
             auto* size = qobject_cast<CSkinStatic*>(View().GetControl(IDC_INPUT_INFO_2));
-            const QFileInfo input(View().GetInputFileName());
+            const QFileInfo input(View().OpenedFile().GetInputFileName());
             if (size && input.exists()) {
                 ASSERT_EQ(size->GetText(), FormatSizeAuto(input.size())) << "the panel describes another file";
             }

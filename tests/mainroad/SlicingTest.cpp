@@ -38,7 +38,7 @@ protected:
             d->RunCommand(ID_SPLIT_CLEAR_LIST);
             d->hide();
         }
-        if (CTaskListDialog* manager = View().GetBatchManager()) {
+        if (CTaskListDialog* manager = View().BatchManagerWindow().GetBatchManager()) {
             manager->ClearTaskList();
             manager->SetSaved(true);
             manager->hide();
@@ -193,7 +193,7 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
         chosen = QStringList {QDir(out.path()).filePath(QStringLiteral("queued.mp4"))};
         return SHELL_IDOK;
     });
-    CTaskListDialog& manager = *View().GetBatchManager();
+    CTaskListDialog& manager = *View().BatchManagerWindow().GetBatchManager();
     const int before = manager.GetTaskCount();
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
     ASSERT_EQ(manager.GetTaskCount(), before + 3) << boxes.join(u'|').toStdString();

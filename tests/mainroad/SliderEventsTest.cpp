@@ -37,12 +37,12 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        m_collapse = View().GetSettings().CollapseCutOutIntervals;
-        View().UpdateSettings([](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
+        m_collapse = View().Options().Get().CollapseCutOutIntervals;
+        View().Options().UpdateSettings([](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
     }
     void TearDown() override
     {
-        View().UpdateSettings([this](ViewSettings& o) { o.CollapseCutOutIntervals = m_collapse; });
+        View().Options().UpdateSettings([this](ViewSettings& o) { o.CollapseCutOutIntervals = m_collapse; });
         MainWindowTest::TearDown();
     }
     int32_t m_collapse = 1;
@@ -67,7 +67,7 @@ protected:
     static tagSLIDERMARKER Marker(int64_t id)
     {
         tagSLIDERMARKER m;
-        View().GetSlider()->GetMarker(View().GetSlider()->FindMarkerById(id), m);
+        View().ControlSet().Slider()->GetMarker(View().ControlSet().Slider()->FindMarkerById(id), m);
         return m;
     }
     static int ShownFrame()
@@ -88,7 +88,7 @@ protected:
     // The timeline has read the file's key frames (in the background after the open).
     static bool KeyFramesKnown()
     {
-        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(View().GetSlider()->GetModuleConfig());
+        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(View().ControlSet().Slider()->GetModuleConfig());
         CVariant v = CVariant::FromI8(0);
         return config && SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
     }
@@ -105,13 +105,13 @@ protected:
             return false;
         }
         MarkFragmentCut(25, 60);
-        if (View().GetSlider()->GetMarkerCount() != 4) {
-            ADD_FAILURE() << View().GetSlider()->GetMarkerCount() << " markers after N and M";
+        if (View().ControlSet().Slider()->GetMarkerCount() != 4) {
+            ADD_FAILURE() << View().ControlSet().Slider()->GetMarkerCount() << " markers after N and M";
             return false;
         }
         tagSLIDERMARKER m;
         for (int i = 0; i < 2; ++i) {
-            View().GetSlider()->GetMarker(i + 1, m);
+            View().ControlSet().Slider()->GetMarker(i + 1, m);
             ids[i] = m.id;
         }
         at25 = Marker(ids[0]).time;
@@ -150,7 +150,7 @@ TEST_F(SliderEvents, ADraggedMarkerIsOneStepOfUndoAndRedoAndChangesTheProject)
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Marker(ids[0]).time, at25) << "Undo puts the marker back";
     EXPECT_EQ(Marker(ids[1]).time, at25 + 35 * kFrame) << "the other marker stays";
-    EXPECT_EQ(View().GetSlider()->GetMarkerCount(), 4);
+    EXPECT_EQ(View().ControlSet().Slider()->GetMarkerCount(), 4);
     Key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Marker(ids[0]).time, dropped) << "Redo moves it again";
 }
@@ -174,8 +174,8 @@ TEST_F(SliderEvents, APressedMarkerShowsItsPictureAndADoubleClickTakesTheCursorT
 
     QTest::mouseDClick(Timeline(), Qt::LeftButton, {}, PointAt(at25));
     EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 25; }, 5000)) << ShownFrame();
-    EXPECT_EQ(View().GetSlider()->GetCursorTime(), at25);
-    EXPECT_EQ(PositionShown(), View().GetSlider()->TimelineToMedia(at25));
+    EXPECT_EQ(View().ControlSet().Slider()->GetCursorTime(), at25);
+    EXPECT_EQ(PositionShown(), View().ControlSet().Slider()->TimelineToMedia(at25));
     EXPECT_EQ(Marker(ids[0]).time, at25);
 }
 
@@ -195,7 +195,7 @@ TEST_F(SliderEvents, TheKFramePositioningItemsSnapTheCursorAndADroppedMarkerToKe
         {"the cursor let go at picture 37", ID_SLIDER_KFRAME_POSITIONING,
          [&] {
              QTest::mouseClick(Timeline(), Qt::LeftButton, {}, PointAt(at25 + 12 * kFrame));
-             return View().GetSlider()->GetCursorTime();
+             return View().ControlSet().Slider()->GetCursorTime();
          },
          25},
         {"the marker of picture 60 dropped at picture 87", ID_MARKERS_KFRAME_POSITIONING,
@@ -218,7 +218,7 @@ TEST_F(SliderEvents, TheKFramePositioningItemsSnapTheCursorAndADroppedMarkerToKe
     }
     // Unchecked, the cursor stands on the picture under the mouse again.
     QTest::mouseClick(Timeline(), Qt::LeftButton, {}, PointAt(at25 + 12 * kFrame));
-    EXPECT_EQ(View().GetSlider()->GetCursorTime(), at25 + 12 * kFrame);
+    EXPECT_EQ(View().ControlSet().Slider()->GetCursorTime(), at25 + 12 * kFrame);
 }
 
 // Fault: switching a K-frame positioning item left no step in the history: Undo passed it by.
@@ -254,8 +254,8 @@ TEST_F(SliderEvents, SwitchingAKFramePositioningItemIsAStepOfUndoAndRedo)
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(4, row.item));
         EXPECT_TRUE(QTest::qWaitFor([&] { return item->isChecked() == was; }, 5000));
         // The setting follows the item: the next start shows it so.
-        EXPECT_EQ((row.item == ID_SLIDER_KFRAME_POSITIONING ? View().GetSettings().UseKeyFramesOnSlider
-                                                           : View().GetSettings().UseKeyFramesOnMarkers) == 1, was);
+        EXPECT_EQ((row.item == ID_SLIDER_KFRAME_POSITIONING ? View().Options().Get().UseKeyFramesOnSlider
+                                                           : View().Options().Get().UseKeyFramesOnMarkers) == 1, was);
     }
 }
 
@@ -266,10 +266,10 @@ TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTi
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     // Out of step for the test; as it was after it, whatever happens.
     struct Restore {
-        const int32_t was = View().GetSettings().SyncMedialibraryAndTimeline;
-        ~Restore() { View().UpdateSettings([this](ViewSettings& o) { o.SyncMedialibraryAndTimeline = was; }); }
+        const int32_t was = View().Options().Get().SyncMedialibraryAndTimeline;
+        ~Restore() { View().Options().UpdateSettings([this](ViewSettings& o) { o.SyncMedialibraryAndTimeline = was; }); }
     } restore;
-    View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     openAnswer = out.filePath(QStringLiteral("library.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath(kFixture), openAnswer));
     QSignalSpy ended(&View().Library().LibraryAdding(), &CLibraryAdding::addEnded);
@@ -288,14 +288,14 @@ TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTi
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
     ASSERT_TRUE(page->IsSyncMediaLibraryAndTimelineChecked());
     ClosePreferences();
-    EXPECT_EQ(View().GetSettings().SyncMedialibraryAndTimeline, 1);
+    EXPECT_EQ(View().Options().Get().SyncMedialibraryAndTimeline, 1);
 
     const int32_t id = Grid()->GetLibraryItemAt(0)->m_nId;
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const std::vector<int32_t>* files = Tabs().GetFileList(Tabs().GetEditingItem());
         return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->IsOpening();
     }, 20000)) << "the library's file is on the timeline";
-    EXPECT_EQ(View().GetInputFileName(), openAnswer);
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), openAnswer);
 }
 
 // Fault: chosen in the real menu, a checkable item was flipped twice, by the menu as it closed and
@@ -327,9 +327,9 @@ TEST_F(SliderEvents, CheckableItemsChosenInTheRealMenuSwitchOnceEachTime)
         // What shows that the command was carried out, checked or not.
         std::function<bool(bool checked)> done;
     } rows[] = {
-        {ID_FRAME_ACCURACY, [](bool checked) { return View().GetSettings().DefaultTrimmAccuracyMode == (checked ? 1 : 0); }},
+        {ID_FRAME_ACCURACY, [](bool checked) { return View().Options().Get().DefaultTrimmAccuracyMode == (checked ? 1 : 0); }},
         {ID_IGNORE_TRIMMING_ERRORS, [&](bool checked) { return !checked || boxes.join(u'|').contains(keepQuestion); }},
-        {ID_SLIDER_KFRAME_POSITIONING, [](bool checked) { return View().GetSettings().UseKeyFramesOnSlider == (checked ? 1 : 0); }},
+        {ID_SLIDER_KFRAME_POSITIONING, [](bool checked) { return View().Options().Get().UseKeyFramesOnSlider == (checked ? 1 : 0); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
@@ -441,19 +441,19 @@ TEST_F(SliderEvents, TheFragmentFieldsBackgroundsSayWhatTheirMarkersBound)
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = row.collapse ? 1 : 0; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = row.collapse ? 1 : 0; });
         const QString source = out.filePath(QStringLiteral("back%1.mp4").arg(n++));
         ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source) && OpenThroughMenu(source) && QTest::qWaitFor(VideoShown, 5000));
         ASSERT_TRUE(QTest::qWaitFor(KeyFramesKnown, 20000));
         MarkFragmentCut(25, 60);
-        ASSERT_EQ(View().GetSlider()->GetMarkerCount(), 4);
+        ASSERT_EQ(View().ControlSet().Slider()->GetMarkerCount(), 4);
         QWidget* w = Timeline();
         QPoint to;
         if (row.dragMarker < 0) {
             QTest::mouseClick(w, Qt::LeftButton, {}, PointAt(row.frame * kFrame));
         } else {
             tagSLIDERMARKER m;
-            ASSERT_TRUE(View().GetSlider()->GetMarker(row.dragMarker, m));
+            ASSERT_TRUE(View().ControlSet().Slider()->GetMarker(row.dragMarker, m));
             const QPoint from = PointAt(m.time);
             to = PointAt(m.time + 5 * kFrame);
             QTest::mousePress(w, Qt::LeftButton, {}, from);
@@ -481,13 +481,13 @@ TEST_F(SliderEvents, ADroppedMarkerOfACollapsedCutLeavesTheFieldsReadOnly)
     int n = 0;
     for (const bool collapse : {false, true}) {
         SCOPED_TRACE(collapse ? "collapsed" : "shown");
-        View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = collapse ? 1 : 0; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = collapse ? 1 : 0; });
         const QString source = out.filePath(QStringLiteral("dropped%1.mp4").arg(n++));
         ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source) && OpenThroughMenu(source) && QTest::qWaitFor(VideoShown, 5000));
         ASSERT_TRUE(QTest::qWaitFor(KeyFramesKnown, 20000));
         MarkFragmentCut(25, 60);
         tagSLIDERMARKER m;
-        ASSERT_TRUE(View().GetSlider()->GetMarker(1, m));
+        ASSERT_TRUE(View().ControlSet().Slider()->GetMarker(1, m));
         ASSERT_EQ((m.flags & SLIDER_MARKER_COLLAPSED) != 0, collapse);
         // Picked up and let go where it stands: the press takes the cut's first marker.
         const QPoint at = PointAt(m.time);

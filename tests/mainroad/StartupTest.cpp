@@ -132,7 +132,7 @@ TEST_F(Startup, TheMapPagesComeFromTheProgramsFolderWhateverTheWorkingFolder)
     const bool started = Start(home, [] {}, program.path());
     QDir::setCurrent(before);
     ASSERT_TRUE(started);
-    EXPECT_EQ(View().GetSettings().MapTypeIndex, 444);
+    EXPECT_EQ(View().Options().Get().MapTypeIndex, 444);
     QAction* google = nullptr;
     QAction* yandex = nullptr;
     SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {

@@ -77,7 +77,7 @@ protected:
             return false;
         return QTest::qWaitFor(
             [&] {
-                return FindLibraryItemByName(mainroad::View().GetLibraryItems(), path) != nullptr &&
+                return FindLibraryItemByName(mainroad::View().Library().GetLibraryItems(), path) != nullptr &&
                        !mainroad::View().Library().IsAddingToLibrary();
             },
             kOpenBoundMs);
@@ -91,7 +91,7 @@ protected:
             return false;
         CProjectTabs* tabs = mainroad::Parts()->ProjectTabs();
         const auto holdsFile = [&] {
-            const MediaLibraryItem* record = FindLibraryItemByName(mainroad::View().GetLibraryItems(), path);
+            const MediaLibraryItem* record = FindLibraryItemByName(mainroad::View().Library().GetLibraryItems(), path);
             const std::vector<int32_t>* files = tabs->GetFileList(tabs->GetEditingItem());
             return record && files && std::find(files->begin(), files->end(), record->m_nId) != files->end();
         };
@@ -238,7 +238,7 @@ TEST_F(StoredOptions, TimeFormatVolumeAndMarkerModeComeBackAfterARestart)
     ASSERT_GT(level, 0);
     ASSERT_LT(level, 60);
     // The slider tells the view by a posted message.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mainroad::View().GetSettings().VolumeMute == level; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mainroad::View().Options().Get().VolumeMute == level; }, 5000));
     // The marker mode drop-down: Keep.
     SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return ID_MARKERS_MODE_KEEP; });
     auto* mode = qobject_cast<CSkinButton*>(mainroad::View().GetControl(IDC_MARKER_MODE_DROPDOWN));
@@ -263,7 +263,7 @@ TEST_F(StoredOptions, TimeFormatVolumeAndMarkerModeComeBackAfterARestart)
     for (int i = 0; i < 20; ++i)
         QTest::keyClick(timeline, Qt::Key_Right, Qt::ControlModifier);
     QTest::keyClick(timeline, Qt::Key_M);
-    IQVLSliderCtrl* slider = mainroad::View().GetSlider();
+    IQVLSliderCtrl* slider = mainroad::View().ControlSet().Slider();
     int kept = 0, cut = 0;
     for (int32_t i = 0; i < slider->GetIntervalCount(); ++i) {
         tagSLIDERINTERVAL f;
@@ -304,7 +304,7 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
     for (int i = 0; i < 20; ++i)
         QTest::keyClick(timeline, Qt::Key_Right, Qt::ControlModifier);
     QTest::keyClick(timeline, Qt::Key_M);
-    IQVLSliderCtrl* slider = mainroad::View().GetSlider();
+    IQVLSliderCtrl* slider = mainroad::View().ControlSet().Slider();
     const std::vector<QVL_TimeLineMarker> placed = slider->GetMarkers();
     ASSERT_GE(placed.size(), 2u);
 
@@ -323,7 +323,7 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
     EXPECT_EQ(inner(carried), inner(placed));
     EXPECT_FALSE(inner(placed).empty());
     EXPECT_EQ(carried.back().position, QVL_POSITION_END);
-    EXPECT_EQ(mainroad::View().GetSettings().ShowWarnOnApplyProjectSettingsOnOpenedFiles, 0);
+    EXPECT_EQ(mainroad::View().Options().Get().ShowWarnOnApplyProjectSettingsOnOpenedFiles, 0);
 
     ASSERT_TRUE(Reopen(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     EXPECT_EQ(warnings, 1) << "the box stopped the warning";

@@ -35,7 +35,7 @@ TEST_F(TaskDialogs, CalculatorShowsTheMarkersTimes)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
     const auto [start, stop] = MarkFragmentCut(25, 60);
     ASSERT_GT(stop, start);
-    IQVLSliderCtrl* slider = View().GetSlider();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
     QWidget* timeline = View().GetSliderWindow();
     const auto pairSelected = [slider] {
         int32_t a = -1, b = -1;
@@ -80,7 +80,7 @@ TEST_F(TaskDialogs, ZoomStepWarningNoKeepsTheFormat)
         ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_SHOW_FORMAT_SWITCH_WARNINGS));
     }
     ASSERT_TRUE(QTest::qWaitFor([] { return FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked(); }, 5000));
-    IQVLSliderCtrl* slider = View().GetSlider();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
     const int32_t mode = slider->GetTimeMode();
     yesNoAnswer = IDNO;
     int32_t stepBefore = -1;

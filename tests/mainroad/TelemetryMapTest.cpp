@@ -92,7 +92,7 @@ protected:
         CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
         return r ? FrameNumberOfImage(r->LastFrame()) : -1;
     }
-    static double CursorSeconds() { return double(View().GetSlider()->GetCursorTime()) / 1e7; }
+    static double CursorSeconds() { return double(View().ControlSet().Slider()->GetCursorTime()) / 1e7; }
     static QString Coords()
     {
         auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(IDC_GPS_COORDS_FIELD));
@@ -196,7 +196,7 @@ TEST_F(TelemetryMap, AClickOnTheRouteMovesThePlayerToThatMoment)
     // The end mark: the last record's time is the timeline's end.
     QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(10)));
     EXPECT_TRUE(QTest::qWaitFor([] { return CursorSeconds() > 9.9; }, 10000)) << CursorSeconds();
-    EXPECT_LE(View().GetSlider()->GetCursorTime(), int64_t(100000000));
+    EXPECT_LE(View().ControlSet().Slider()->GetCursorTime(), int64_t(100000000));
 
     // A click away from the route leaves the player where it is.
     const double before = CursorSeconds();
@@ -296,8 +296,8 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
     struct ShowTheMapAtTheEnd {
         ~ShowTheMapAtTheEnd()
         {
-            View().UpdateSettings([&](ViewSettings& o) { o.MapEnabled = 1; });
-            View().RecalcLayout();
+            View().Options().UpdateSettings([&](ViewSettings& o) { o.MapEnabled = 1; });
+            View().Layout().RecalcLayout();
             if (CWnd* unfold = View().GetControl(IDC_EXPAND_MAP_BUTTON); unfold && unfold->isVisible())
                 QTest::mouseClick(unfold, Qt::LeftButton, {}, unfold->rect().center());
         }
@@ -369,10 +369,10 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
         }
     } network;
     SetMapTileNetwork(&network);
-    const int before = View().GetSettings().MapTiles;
-    View().UpdateSettings([&](ViewSettings& o) { o.MapTiles = 0; });
+    const int before = View().Options().Get().MapTiles;
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.MapTiles = 0; });
     const bool opened = OpenRide();
-    View().UpdateSettings([&](ViewSettings& o) { o.MapTiles = before; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.MapTiles = before; });
     ASSERT_TRUE(opened);
     ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 10000));
     Key(Qt::Key_Space);
@@ -385,9 +385,9 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
     EXPECT_EQ(Map()->TileSource(), nullptr);
 
     // The setting on, as a first start has it (the cases before may have left it off).
-    View().UpdateSettings([](ViewSettings& o) { o.MapTiles = 1; });
+    View().Options().UpdateSettings([](ViewSettings& o) { o.MapTiles = 1; });
     View().Telemetry().InitMap();
-    View().UpdateSettings([&](ViewSettings& o) { o.MapTiles = before; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.MapTiles = before; });
     Map()->grab();
     EXPECT_TRUE(QTest::qWaitFor([&] { return network.requests > 0; }, 10000));
     Map()->SetTiles(false, 0);  // before the network goes

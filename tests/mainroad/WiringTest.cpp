@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         SetShellOpenHook({});
-        View().UpdateSettings([&](ViewSettings& o) { o.AskTrimmDestFileName = 1; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.AskTrimmDestFileName = 1; });
         MainWindowTest::TearDown();
     }
     // Whether the Tools item is there and enabled, as the user finds it in the menu.
@@ -82,7 +82,7 @@ TEST_F(Wiring, ToolsInputAndOutputFolderFollowTheOpenFile)
     EXPECT_EQ(FolderShownBy(ID_BROWSE_OUTPUT_FOLDER), QDir::cleanPath(out.filePath(QStringLiteral("cuts"))));
 
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-    EXPECT_TRUE(QTest::qWaitFor([] { return View().GetInputFileName().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return View().OpenedFile().GetInputFileName().isEmpty(); }, 5000));
     EXPECT_FALSE(ToolsItemEnabled(ID_BROWSE_INPUT_FOLDER));
     EXPECT_FALSE(ToolsItemEnabled(ID_BROWSE_OUTPUT_FOLDER));
     View().OpenedFile().SetOutputFileName(QString());
@@ -94,8 +94,8 @@ TEST_F(Wiring, PlayWithNothingOpenShowsTheOpenDialog)
     // File > Close empties the window and its library, as a user starts from nothing.
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture)));
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetInputFileName().isEmpty(); }, 5000));
-    ASSERT_TRUE(View().GetLibraryItems().empty());
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().OpenedFile().GetInputFileName().isEmpty(); }, 5000));
+    ASSERT_TRUE(View().Library().GetLibraryItems().empty());
     int asked = 0;
     SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
         ++asked;
@@ -111,7 +111,7 @@ TEST_F(Wiring, PlayWithNothingOpenShowsTheOpenDialog)
     EXPECT_EQ(asked, 1) << "Play asked for no file";
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
     EXPECT_TRUE(opened.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(View().GetInputFileName(), FixturePath(kFixture));
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), FixturePath(kFixture));
 }
 
 // Start Trimming asks the name while "AskTrimmDestFileName" is on, and while no output has a
@@ -139,7 +139,7 @@ TEST_F(Wiring, StartTrimmingAsksTheNameOnlyWhenTold)
     const Row rows[] = {{0, 1}, {0, 1}, {1, 2}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.askOption);
-        View().UpdateSettings([&](ViewSettings& o) { o.AskTrimmDestFileName = row.askOption; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.AskTrimmDestFileName = row.askOption; });
         QFile::remove(output);
         QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
         PressStartTrimming();

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     qobject_cast<CSkinStatic*>(view.GetControl(IDC_OUTPUT_FILE_NAME))->SetText(QStringLiteral("clip_0001.mp4"));
     qobject_cast<CSkinStatic*>(view.GetControl(IDC_OUTPUT_INFO))->SetText(QStringLiteral("Fragments: 2\nLength 00:00:06.000"));
     qobject_cast<CSkinStatic*>(view.GetControl(IDC_DURATION_LABEL))->SetText(QStringLiteral("/ 00:00:10.000"));
-    if (IQVLSliderCtrl* slider = !empty && !tabs ? view.GetSlider() : nullptr) {
+    if (IQVLSliderCtrl* slider = !empty && !tabs ? view.ControlSet().Slider() : nullptr) {
         tagSLIDERSOURCEINFO info;
         info.sourceName = media;
         slider->Reset(&info);
@@ -134,10 +134,10 @@ int main(int argc, char** argv)
         QObject::connect(editing, &CWorkspaceEditing::opened, editing, [editing, second, &view](bool ok) {
             if (ok && editing->ProjectTabs()->GetCurrentItem() == 1) {
                 editing->OpenMediaFile(second);
-            } else if (ok && view.GetSlider()) {
+            } else if (ok && view.ControlSet().Slider()) {
                 for (int64_t t : {1 * S, 3 * S})
-                    view.GetSlider()->AddMarker(t);
-                view.GetSlider()->SetCursorTime(2 * S);
+                    view.ControlSet().Slider()->AddMarker(t);
+                view.ControlSet().Slider()->SetCursorTime(2 * S);
             }
         });
         editing->OpenMediaFile(media);

@@ -74,7 +74,7 @@ protected:
         CViewCameras& cameras = view->Cameras();
         QObject::connect(&cameras, &CViewCameras::cameraSwitched, [this](int camera) { switched.push_back(camera); });
         QObject::connect(&cameras, &CViewCameras::streamCameraSelected, [this](int track) { tracks.push_back(track); });
-        record.extraCamShow = view->GetSettings().ExtraCamShow;
+        record.extraCamShow = view->Options().Get().ExtraCamShow;
     }
     void TearDown() override
     {
@@ -185,7 +185,7 @@ protected:
     // The option as the view's options page applies it.
     void ExtraCamShow(int value)
     {
-        view->UpdateSettings([value](ViewSettings& o) { o.ExtraCamShow = value; });
+        view->Options().UpdateSettings([value](ViewSettings& o) { o.ExtraCamShow = value; });
         record.extraCamShow = value;
         if (Cameras().IsCameraMode()) {
             Cameras().ShowExtraCamWindow(true);

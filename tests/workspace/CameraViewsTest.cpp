@@ -140,7 +140,7 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     EXPECT_EQ(extra->geometry().bottomRight() + QPoint(1, 1), video->mapToGlobal(QPoint(video->width(), video->height())));
     EXPECT_EQ(extra->size(), first.size());
     view->Cameras().SetCameraMode(false);
-    EXPECT_EQ(view->GetSettings().ExtraCamPos, QByteArray::fromHex("ffffffffffffffff"));
+    EXPECT_EQ(view->Options().Get().ExtraCamPos, QByteArray::fromHex("ffffffffffffffff"));
 
     view->Cameras().SetCameraMode(true);
     extra = view->Cameras().GetExtraCameraView();
@@ -156,13 +156,13 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     Pump();
     EXPECT_EQ(extra->geometry(), moved);
     view->Cameras().SetCameraMode(false);
-    EXPECT_EQ(view->GetSettings().ExtraCamPos.size(), 8);
-    EXPECT_NE(view->GetSettings().ExtraCamPos, QByteArray::fromHex("ffffffffffffffff"));
+    EXPECT_EQ(view->Options().Get().ExtraCamPos.size(), 8);
+    EXPECT_NE(view->Options().Get().ExtraCamPos, QByteArray::fromHex("ffffffffffffffff"));
 }
 
 TEST_F(CameraViewsTest, WithExtraCamShowOffTheWindowExistsButStaysHidden)
 {
-    view->UpdateSettings([&](ViewSettings& o) { o.ExtraCamShow = 0; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.ExtraCamShow = 0; });
     view->Cameras().SetCameraMode(true);
     ASSERT_NE(view->Cameras().GetExtraCameraView(), nullptr);
     EXPECT_FALSE(view->Cameras().GetExtraCameraView()->isVisible());

@@ -181,7 +181,7 @@ TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
         record->m_strPath = QStringLiteral("/media/clip%1.mpg").arg(i);
         record->m_nId = i;
         record->m_llFileSize = 1000;
-        view->GetLibraryItems().push_back(record);
+        view->Library().GetLibraryItems().push_back(record);
     }
     view->Library().RebuildLibraryGrid();
     ASSERT_EQ(grid->GetItemCount(), 3);
@@ -217,7 +217,7 @@ TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
         auto* record = new MediaLibraryItem;
         record->m_strPath = QStringLiteral("/media/clip%1.mpg").arg(i);
         record->m_nId = 10 + i;
-        view->GetLibraryItems().push_back(record);
+        view->Library().GetLibraryItems().push_back(record);
     }
     view->Library().RebuildLibraryGrid();
     EXPECT_FALSE(view->Library().IndexMediaLibraryItems({}, 3));

@@ -85,8 +85,8 @@ protected:
         OpenFile();
         view->Menus().EnableEditControls(true);
         for (UINT id : CommandsWithRule(CommandRule::GrayedWithoutFile, kEditMenu))
-            view->EnableMenuItem(kEditMenu, id, true);
-        view->EnableMenuItem(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK, true);
+            view->Menus().EnableMenuItem(kEditMenu, id, true);
+        view->Menus().EnableMenuItem(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK, true);
         ProbeEveryCommand();
     }
 

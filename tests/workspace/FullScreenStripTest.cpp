@@ -111,7 +111,7 @@ TEST_F(FullScreenStripTest, TheStripHidesWhenTheMouseRestsAndReturnsWhenItMoves)
 
 TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeepsTheUpperArea)
 {
-    const int height = view->GetSettings().MediaLibraryHeight;
+    const int height = view->Options().Get().MediaLibraryHeight;
     Tick();
     QTest::mouseMove(full, QPoint(300, 300));
     Pump();
@@ -122,7 +122,7 @@ TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeeps
     EXPECT_FALSE(full->isVisible());
     EXPECT_EQ(view->geometry(), before);
     EXPECT_FALSE(view->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(view->GetSettings().MediaLibraryHeight, height);
+    EXPECT_EQ(view->Options().Get().MediaLibraryHeight, height);
     for (int id : {IDC_MEDIA_LIBRARY, IDC_GPS_COORDS_FIELD, IDC_COLLAPSE_MAP_BUTTON, IDC_ENTER_FULLSCREEN_BUTTON})
         EXPECT_TRUE(view->GetControl(id)->isVisible()) << id;
     // The button to enter full screen again is not buried under the video that came back.

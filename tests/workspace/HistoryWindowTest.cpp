@@ -88,7 +88,7 @@ protected:
             Key(Qt::Key_Right, Qt::ControlModifier);
         Key(Qt::Key_N, Qt::ControlModifier);
     }
-    size_t Markers() { return view->GetSlider()->GetMarkers().size(); }
+    size_t Markers() { return view->ControlSet().Slider()->GetMarkers().size(); }
 
     // The window the command showed, as the user finds it on the screen.
     CDialogHistoryList* Window()

@@ -677,7 +677,7 @@ TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
-    view->UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
     OpenFile();
     parts.projectModified = true;
     ClearLibrary();
@@ -690,7 +690,7 @@ TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(std::find(parts.calls.begin(), parts.calls.end(), "SaveProject"), parts.calls.end());
     EXPECT_EQ(parts.projectChangesDropped, 0) << "the changes and their backup stay";
-    EXPECT_EQ(view->GetInputFileName(), QStringLiteral("/media/clip.mp4")) << "the open file stays";
+    EXPECT_EQ(view->OpenedFile().GetInputFileName(), QStringLiteral("/media/clip.mp4")) << "the open file stays";
 }
 
 // The add command returns while the worker still analyses its file: the add goes on as queued

@@ -314,7 +314,7 @@ protected:
         return WaitOpened([&] { editing->OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); });
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
-    IQVLSliderCtrl& Slider() { return *view->GetSlider(); }
+    IQVLSliderCtrl& Slider() { return *view->ControlSet().Slider(); }
     CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS)); }
     std::vector<QString> LiveSources()
     {
@@ -362,10 +362,10 @@ TEST_F(LibraryWorkspace, TheFileUnderTheCursorLeavesTheTimelineAndComesBackWithU
     ASSERT_EQ(Slider().GetTimelineLength(), 3 * kS);
     Slider().SetCursorTime(3 * kS / 2);
     // In step with the library the command does nothing.
-    view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     Command(ID_REMOVE_FILE_FROM_TIMELINE);
     EXPECT_FALSE(editing->IsOpening());
-    view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     ASSERT_TRUE(WaitOpened([&] { Command(ID_REMOVE_FILE_FROM_TIMELINE); }));
     EXPECT_EQ(LiveSources(), (std::vector<QString> {"mp4_h264_2aac.mp4", "mp4_h264_2aac.mp4"}));
     EXPECT_EQ(Slider().GetTimelineLength(), 2 * kS);
@@ -405,7 +405,7 @@ TEST_P(LibraryDeletion, TheAnswerDecidesWhatLeavesTheLibraryAndTheTimelines)
     ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
     ASSERT_TRUE(Open("mkv_h264_aac_srt.mkv"));
     ASSERT_EQ(view->Library().GetLibraryGrid()->GetItemCount(), 2);
-    view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = r.sync ? 1 : 0; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = r.sync ? 1 : 0; });
     int asked = 0;
     editing->LibraryCommands()->m_fnAsk = [&](const QString& path) {
         EXPECT_EQ(path, FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(, LibraryDeletion,
 TEST_F(LibraryWorkspace, DeletingTheLastFileEndsTheEditing)
 {
     ASSERT_TRUE(Open("mp4_h264_2aac.mp4"));
-    view->UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     Command(ID_LIBRARY_SELECT_ALL);
     Command(ID_LIBRARY_DELETE);
     EXPECT_TRUE(view->Library().GetLibraryItems().empty());

@@ -102,7 +102,7 @@ protected:
             v.Options().SetSettingsStore(nullptr);
             // The library apart from the timeline, so that only the user's steps change it; MPEG
             // files indexable from the pane's menu.
-            v.UpdateSettings([](ViewSettings& o) {
+            v.Options().UpdateSettings([](ViewSettings& o) {
                 o.SyncMedialibraryAndTimeline = 0;
                 o.IndexMPEG = 1;
                 o.ShowMediaLibrary = 1;

@@ -324,7 +324,7 @@ protected:
         return id;
     }
     const MediaLibraryItem& Record(int32_t id) { return *FindLibraryItemById(view->Library().GetLibraryItems(), id); }
-    IQVLSliderCtrl& Slider() { return *view->GetSlider(); }
+    IQVLSliderCtrl& Slider() { return *view->ControlSet().Slider(); }
     CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS)); }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
@@ -444,7 +444,7 @@ TEST_F(LibraryDrop, RowsDroppedInAKeptStretchSplitItAroundThemAndUndoGivesBackTh
 TEST_F(LibraryDrop, DropsBeforeAllClipsAndPastTheEndAddNoMarkers)
 {
     // Out of step with the library a file may go onto a timeline more than once.
-    view->UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    view->Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     ASSERT_TRUE(Open("mkv_h264_aac.mkv"));
     const int32_t b = AddRecord("mkv_h264_aac_srt.mkv");
     const int64_t length = Slider().GetTimelineLength();
@@ -488,7 +488,7 @@ TEST_F(LibraryDrop, RecordsThatFitNoTabOpenOneAndTheLiveTabKeepsItsOwn)
     // The new tab opens on a click with the small file, and its own history undoes its making.
     CSkinClosableTab* tab = Strip().GetTab(1);
     ASSERT_TRUE(WaitOpened([&] { QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2)); }));
-    EXPECT_EQ(view->GetInputFileName(), Record(small).m_strPath);
+    EXPECT_EQ(view->OpenedFile().GetInputFileName(), Record(small).m_strPath);
     EXPECT_EQ(editing->Markers()->CurrentStack().GetCount(), 1);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
@@ -496,7 +496,7 @@ TEST_F(LibraryDrop, RecordsThatFitNoTabOpenOneAndTheLiveTabKeepsItsOwn)
 TEST_F(LibraryDrop, TheSynchronisedLibrarysNewOrderRebuildsTheLiveTimelineWithoutHistory)
 {
     ASSERT_TRUE(Open("mkv_h264_aac.mkv"));
-    ASSERT_NE(view->GetSettings().SyncMedialibraryAndTimeline, 0);
+    ASSERT_NE(view->Options().Get().SyncMedialibraryAndTimeline, 0);
     const int32_t a = view->Library().GetLibraryItems().front()->m_nId;
     const int32_t b = AddRecord("mkv_h264_aac_srt.mkv");
     const int32_t c = AddRecord("mkv_h264_aac.mkv");

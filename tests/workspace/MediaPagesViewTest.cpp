@@ -212,7 +212,7 @@ TEST_F(MediaPagesView, TheSubtitleFontIsStoredAsTheWideCharacterFontRecord)
     EXPECT_EQ(record[21], 0) << "underline";
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(record.constData() + 28)), "Serif");
     // The overlay is told at once, before the page is left.
-    const SubtitleOverlayStyle style = view->GetSubtitleOverlayStyle();
+    const SubtitleOverlayStyle style = view->Options().GetSubtitleOverlayStyle();
     EXPECT_TRUE(style.overrideFont);
     EXPECT_EQ(style.family, "Serif");
     EXPECT_EQ(style.color, 0xFF0000u);
@@ -229,7 +229,7 @@ TEST_F(MediaPagesView, AnAccuracyRadioClickedWithoutAFileSetsTheFrameAccuracyMar
     EXPECT_EQ(Stored("SmartTrimming", "DefaultTrimmAccuracyMode"), 0u) << "stored without leaving the page";
     Click(p, CSmartTrimmingDlg::IDC_ACCURACY_FRAME);
     EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(view->GetSettings().DefaultTrimmAccuracyMode, 1);
+    EXPECT_EQ(view->Options().Get().DefaultTrimmAccuracyMode, 1);
 }
 
 TEST_F(MediaPagesView, TheSmartModePageListsTheEnginesCodecsTheFilesOnesAndTheReport)

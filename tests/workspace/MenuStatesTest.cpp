@@ -45,7 +45,7 @@ TEST_F(ViewTest, WithLibraryItemsTheNoFileStateLeavesEveryFileItem)
 {
     auto* item = new MediaLibraryItem;
     item->m_nId = 0;
-    view->GetLibraryItems().push_back(item);
+    view->Library().GetLibraryItems().push_back(item);
     for (QAction* a : view->Menus().GetSubMenu(0)->actions())
         a->setEnabled(true);
     view->OpenedFile().SetNoFileMenuState();
@@ -112,15 +112,15 @@ TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
         bool keepTs;
         DWORD flags;
     };
-    view->UpdateSettings([&](ViewSettings& o) { o.NavigateToInterlacedFields = 0; });  // its flag, 0x800, is not in the rows
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.NavigateToInterlacedFields = 0; });  // its flag, 0x800, is not in the rows
     for (const Row& r : std::vector<Row>{{false, false, 0, false, 0x100000},
                                          {true, false, 1, false, 0x80000 | 0x2},
                                          {false, true, 2, true, 0x100 | 0x200000},
                                          {true, true, 3, false, 0x102}}) {
         SetMark(view->Menus().GetSubMenu(kControlMenu), ID_OBEY_SAMPLE_TIMES, r.obey);
         SetMark(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS, r.ignore);
-        view->UpdateSettings([&](ViewSettings& o) { o.HintRTPOption1 = r.hint; });
-        view->UpdateSettings([&](ViewSettings& o) { o.KeepMPEGTSInfo = r.keepTs; });
+        view->Options().UpdateSettings([&](ViewSettings& o) { o.HintRTPOption1 = r.hint; });
+        view->Options().UpdateSettings([&](ViewSettings& o) { o.KeepMPEGTSInfo = r.keepTs; });
         EXPECT_EQ(view->Menus().GetEngineTrackFlags(), r.flags) << r.hint;
     }
     EXPECT_EQ(view->FrameAccuracy().IsFrameAccuracyChecked(), 0);
@@ -240,7 +240,7 @@ TEST_F(StoredViewTest, EachLayerSwitchShowsTheButtonOfItsLayersState)
 {
     OpenFile();
     view->Menus().EnableEditControls(true);
-    IQVLSliderCtrl* slider = view->GetSlider();
+    IQVLSliderCtrl* slider = view->ControlSet().Slider();
     ASSERT_NE(slider, nullptr);
     struct Layer {
         UINT item;
@@ -258,7 +258,7 @@ TEST_F(StoredViewTest, EachLayerSwitchShowsTheButtonOfItsLayersState)
     for (auto [thumbnails, curve] : {std::pair {true, false}, std::pair {false, true}, std::pair {true, true}}) {
         slider->SetThumbnailsShown(thumbnails);
         slider->SetWaveformShown(curve);
-        view->StoreSettings();
+        view->Options().StoreSettings();
         view->Options().LoadSettings(options, true);
         const std::string read = "read " + std::to_string(thumbnails) + std::to_string(curve);
         expectShown({thumbnails, curve}, read);

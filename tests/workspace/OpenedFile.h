@@ -17,7 +17,7 @@ inline void OpenFixtureInView(CVantorelAppView& view, CWorkspaceEditing& editing
     ASSERT_TRUE(editing.OpenMediaFile(FixturePath(fixture)));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
     ASSERT_TRUE(opened.takeFirst().at(0).toBool());
-    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(view.GetSlider()->GetModuleConfig());
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(view.ControlSet().Slider()->GetModuleConfig());
     ASSERT_TRUE(WaitForEvents([&] {
         CVariant v = CVariant::FromI8(0);
         return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));

@@ -474,7 +474,7 @@ void OptionsSequence::Run(uint32_t seed, int steps)
             ActOnMenu(pick);
         } else if (what < 90 && !open) {
             Note("store");
-            view->StoreSettings();
+            view->Options().StoreSettings();
         } else if (what < 95 && !open) {
             Note("reload");
             view->Options().LoadSettings(*store, true);

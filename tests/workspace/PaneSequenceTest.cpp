@@ -166,8 +166,8 @@ void PaneSequence::Check()
 {
     EXPECT_EQ(Layout().IsLargeUI(), record.large);
     EXPECT_EQ(Control(IDC_PLAY_BUTTON)->width(), normalPlayWidth * (record.large ? 2 : 1));
-    EXPECT_EQ(view->GetSettings().LargeInterface != 0, record.large);
-    EXPECT_EQ(view->GetSettings().ShowMediaLibrary != 0, record.library);
+    EXPECT_EQ(view->Options().Get().LargeInterface != 0, record.large);
+    EXPECT_EQ(view->Options().Get().ShowMediaLibrary != 0, record.library);
     if (record.fullScreen) {
         CheckFullScreen();
         return;

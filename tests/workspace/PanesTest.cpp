@@ -123,7 +123,7 @@ TEST_F(PanesTest, TheSensorsPanelDragsUpToItsMostCollapsesAndExpandsToExactly102
     ASSERT_TRUE(view->GetControl(IDC_EXPAND_SENSORS_BUTTON)->isVisible());
     Click(view->GetControl(IDC_EXPAND_SENSORS_BUTTON));
     EXPECT_TRUE(sensors->isVisible());
-    EXPECT_EQ(view->GetSettings().CurSensorsWindowHeight1, 102);
+    EXPECT_EQ(view->Options().Get().CurSensorsWindowHeight1, 102);
     // The height is a stored option.
     Drag(view.get(), view->Layout().GetSensorsSplitterRect().center(), view->Layout().GetSensorsSplitterRect().center() + QPoint(0, 30));
     ASSERT_TRUE(view->PrepareToClose());
@@ -250,7 +250,7 @@ TEST_F(PanesTest, TheViewDrawsItsBackgroundSeparatorsBandAndTheMapsMessage)
     EXPECT_NEAR(ink.center().y(), page.center().y(), 3);
     // Without the edit controls no line is drawn above the editing row.
     view->Menus().EnableEditControls(false);
-    view->RecalcLayout();
+    view->Layout().RecalcLayout();
     EXPECT_NE(PixelAt(view.get(), QPoint(5, view->height() - 48)), 0x000000u);
 }
 

@@ -50,11 +50,11 @@ protected:
         view->SetParts(editing);
         // The texts below are read in the time format with milliseconds, unless a case asks
         // for frames.
-        view->UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = TimeMode(); });
+        view->Options().UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = TimeMode(); });
         OpenFixtureInView(*view, *editing, QStringLiteral("mkv_h264_aac_srt.mkv"));
         if (HasFatalFailure())
             return;
-        slider = view->GetSlider();
+        slider = view->ControlSet().Slider();
     }
     void TearDown() override
     {
@@ -167,7 +167,7 @@ TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
 {
     // Begin marker at frame 10, end marker at frame 30, cut mode: the fragment between is cut,
     // and stays on the timeline to be stepped into. The cursor starts on frame 0.
-    view->UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
     for (int i = 0; i < 10; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_N);
@@ -397,7 +397,7 @@ TEST_F(OpenedWorkspace, TheFragmentLabelIsFilledRightAfterTheOpen)
 // marks leave the fragment to be stepped into.
 TEST_F(OpenedWorkspace, ACutFragmentClosedWithTheCollapseOptionLeavesTheTimeline)
 {
-    ASSERT_EQ(view->GetSettings().CollapseCutOutIntervals, 1);
+    ASSERT_EQ(view->Options().Get().CollapseCutOutIntervals, 1);
     const int64_t whole = slider->GetTimelineLength();
     const struct {
         const char* what;
@@ -408,7 +408,7 @@ TEST_F(OpenedWorkspace, ACutFragmentClosedWithTheCollapseOptionLeavesTheTimeline
     } rows[] = {{"collapsed", 1, 9, true, whole - 20 * kFrame}, {"left in place", 0, 29, false, whole}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        view->UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = row.collapse; });
+        view->Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = row.collapse; });
         view->SendMessage(WM_COMMAND, ID_CLEAR_ALL_MARKERS, 0);
         slider->SetCursorTime(0);
         for (int i = 0; i < 10; ++i)
@@ -590,8 +590,8 @@ protected:
     {
         ViewTest::SetUp();
         OpenFile();
-        frames = std::make_unique<CFrameTimes>(*view->GetSlider());
-        nav = std::make_unique<CViewNavigation>(*view, view->Options(), view->Hosts().navigation, *view->GetSlider(), player, *frames);
+        frames = std::make_unique<CFrameTimes>(*view->ControlSet().Slider());
+        nav = std::make_unique<CViewNavigation>(view->Hosts().access, view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player, *frames);
         slider = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(slider, nullptr);
     }
@@ -679,7 +679,7 @@ struct PlayTimerHost final : INavigationHost {
 TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 {
     PlayTimerHost host;
-    CViewNavigation transport(*view, view->Options(), host, *view->GetSlider(), player, *frames);
+    CViewNavigation transport(view->Hosts().access, view->Options(), host, *view->ControlSet().Slider(), player, *frames);
     transport.SetSource(10 * 10000000LL, 0);
     struct Row {
         const char* what;
@@ -712,7 +712,7 @@ TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 {
     player.audio = true;
-    CWorkspaceTransport transport(*view, view->Options(), view->Hosts().navigation, *view->GetSlider(), player);
+    CWorkspaceTransport transport(view->Hosts().access, view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
     QAction* next = FindMenuCommand(view->Menus().GetSubMenu(3), ID_NEXT_FRAME);
     QAction* back = FindMenuCommand(view->Menus().GetSubMenu(3), ID_PREV_KFRAME);
@@ -730,7 +730,7 @@ TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
 {
     // Frames 40 to 59 cut out, left on the timeline; the cursor four frames before them. It
     // starts on frame 0.
-    view->UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
     for (int i = 0; i < 40; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_N);

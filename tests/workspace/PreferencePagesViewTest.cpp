@@ -187,7 +187,7 @@ TEST_F(PreferencePagesViewTest, PlaybackChoicesSurviveARestartButPlayingCutOutIn
     Click(p->GetBox(1336));
     p->SetPlayIntervalsMarkedAsCutOutCheck(1);
     LeavePage();
-    EXPECT_EQ(view->GetSettings().PlayIntervalsMarkedAsCutOut, 1);
+    EXPECT_EQ(view->Options().Get().PlayIntervalsMarkedAsCutOut, 1);
     EXPECT_EQ(Stored("PlayBack", "AviDemuxer"), 0u);
     EXPECT_EQ(Stored("PlayBack", "PlayIntervalsMarkedAsCutOut"), 1u);
     Restart();
@@ -202,7 +202,7 @@ TEST_F(PreferencePagesViewTest, ResetOnAPageReachesHiddenOptionsWhenThePageIsLef
     control->SetCloseAppAfterTrimCheck(1);
     control->SetIndexMPAFilesCheck(0);
     LeavePage();
-    ASSERT_EQ(view->GetSettings().CloseAppAfterTrim, 1);
+    ASSERT_EQ(view->Options().Get().CloseAppAfterTrim, 1);
     control = static_cast<CControlPreferencesDlg*>(ShowPage(CControlPreferencesDlg::IDD));
     Click(&control->GetResetButton());
     LeavePage();
@@ -222,12 +222,12 @@ TEST_F(PreferencePagesViewTest, ResetOnAPageReachesHiddenOptionsWhenThePageIsLef
 
 TEST_F(PreferencePagesViewTest, ApplyingThePagesClearsTheOptionsWithoutABox)
 {
-    view->UpdateSettings([](ViewSettings& o) {
+    view->Options().UpdateSettings([](ViewSettings& o) {
         o.HintRTPOption1 = 1;
         o.ShowKFrameDlg = 1;
         o.CompareFilesMode = 1;
     });
-    const ViewSettings& o = view->GetSettings();
+    const ViewSettings& o = view->Options().Get();
     ShowPage(CControlPreferencesDlg::IDD);
     LeavePage();
     ShowPage(CViewPreferencesDlg::IDD);
@@ -259,12 +259,12 @@ TEST_F(PreferencePagesViewTest, ViewPageChangesShowInTheWorkspace)
 // up came back as the page had been filled.
 TEST_F(PreferencePagesViewTest, APanelSwitchedFromTheViewMenuWhileThePageIsUpStaysAsTheMenuLeftIt)
 {
-    view->UpdateSettings([](ViewSettings& o) {
+    view->Options().UpdateSettings([](ViewSettings& o) {
         o.MapEnabled = 1;
         o.ShowInputOutputPanel1 = 0;
         o.ShowSplash = 1;
     });
-    const ViewSettings& o = view->GetSettings();
+    const ViewSettings& o = view->Options().Get();
     auto* v = ShowPage(CViewPreferencesDlg::IDD);
     Click(v->GetBox(1209));  // the splash box, the user's own edit on the page
     for (UINT id : {ID_TOGGLE_MAP_PANEL, ID_TOGGLE_INFO_PANEL})
@@ -283,7 +283,7 @@ TEST_F(PreferencePagesViewTest, APanelSwitchedFromTheViewMenuWhileThePageIsUpSta
 TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreviewOnce)
 {
     // The stored default (the program's own splitter) is appended to a profile without one.
-    EXPECT_TRUE(view->GetFilterProfile().endsWith(QStringLiteral("__dmx<type:AVI>_QV")));
+    EXPECT_TRUE(view->Options().GetFilterProfile().endsWith(QStringLiteral("__dmx<type:AVI>_QV")));
     std::vector<QString> profiles;
     std::vector<bool> rebuilds;
     QObject listener;  // the connections end with the vectors they fill
@@ -300,7 +300,7 @@ TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreview
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].count(QStringLiteral("dmx<type:AVI>")), 1);
     EXPECT_TRUE(profiles[0].contains(QStringLiteral("dmx<type:AVI>_MS")));
-    EXPECT_EQ(view->GetFilterProfile(), profiles[0]);
+    EXPECT_EQ(view->Options().GetFilterProfile(), profiles[0]);
     EXPECT_EQ(rebuilds, std::vector<bool>{true});
 
     // The renderer alone rebuilds the video branch without reloading the source.
@@ -318,15 +318,15 @@ TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreview
 TEST_F(PreferencePagesViewTest, FrameAlignmentOffSwitchesToTimeAndBackOnReturn)
 {
     OpenFile();
-    view->UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = 1; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = 1; });
     auto* c = static_cast<CControlPreferencesDlg*>(ShowPage(CControlPreferencesDlg::IDD));
     c->SetDisableFrameAlignmentCheck(1);
     LeavePage();
     EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_MODE)->isChecked());
-    EXPECT_EQ(view->GetSettings().SavedTimeMode, 0);
+    EXPECT_EQ(view->Options().Get().SavedTimeMode, 0);
     c = static_cast<CControlPreferencesDlg*>(ShowPage(CControlPreferencesDlg::IDD));
     c->SetDisableFrameAlignmentCheck(0);
     LeavePage();
     EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked());
-    EXPECT_EQ(view->GetSettings().SavedTimeMode, 1);
+    EXPECT_EQ(view->Options().Get().SavedTimeMode, 1);
 }

@@ -251,7 +251,7 @@ protected:
         return WaitOpened([&] { editing->OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); });
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
-    IQVLSliderCtrl& Slider() { return *view->GetSlider(); }
+    IQVLSliderCtrl& Slider() { return *view->ControlSet().Slider(); }
     CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS)); }
     bool ClickTab(int index)
     {
@@ -345,7 +345,7 @@ TEST_F(Workspace, TabsKeepTheirOwnMarkersHistoryZoomAndPosition)
 
     ASSERT_TRUE(ClickTab(0));
     EXPECT_EQ(Strip().GetActiveTab(), 0);
-    EXPECT_EQ(view->GetInputFileName(), FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
+    EXPECT_EQ(view->OpenedFile().GetInputFileName(), FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
     EXPECT_EQ(Look(), a);
     // A's history is A's own: one undo takes its marker away, the redo puts it back.
     Command(ID_EDIT_UNDO);
@@ -386,7 +386,7 @@ TEST_F(Workspace, ATabWhoseFileLeftTheLibraryStaysClosedAndTheLiveOneStays)
     Edit(10, 1);
     const Seen live = Look();
     // The library loses the first tab's file behind the tab's back.
-    MediaLibraryList& library = view->GetLibraryItems();
+    MediaLibraryList& library = view->Library().GetLibraryItems();
     MediaLibraryItem* gone = FindLibraryItemByName(library, FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")));
     ASSERT_TRUE(gone);
     library.remove(gone);
@@ -400,7 +400,7 @@ TEST_F(Workspace, ATabWhoseFileLeftTheLibraryStaysClosedAndTheLiveOneStays)
     EXPECT_EQ(Strip().GetActiveTab(), 1);
     EXPECT_FALSE(editing->IsOpening());
     EXPECT_EQ(Look(), live);
-    EXPECT_EQ(view->GetInputFileName(), FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
+    EXPECT_EQ(view->OpenedFile().GetInputFileName(), FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
     // Its text was not overwritten by the live timeline: back in the library, it opens as it was.
     auto* back = new MediaLibraryItem;
     back->m_strPath = FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"));
@@ -408,7 +408,7 @@ TEST_F(Workspace, ATabWhoseFileLeftTheLibraryStaysClosedAndTheLiveOneStays)
     library.push_back(back);
     view->Library().RebuildLibraryGrid();
     ASSERT_TRUE(ClickTab(0));
-    EXPECT_EQ(view->GetInputFileName(), FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")));
+    EXPECT_EQ(view->OpenedFile().GetInputFileName(), FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")));
     EXPECT_EQ(Slider().GetMarkers().size(), 2u) << "none of the other tab's markers";
     EXPECT_EQ(boxes.size(), 1);
 }

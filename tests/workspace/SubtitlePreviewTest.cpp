@@ -40,7 +40,7 @@ protected:
         OpenFixtureInView(*view, *editing, Film());
         if (HasFatalFailure())
             return;
-        slider = view->GetSlider();
+        slider = view->ControlSet().Slider();
         ASSERT_TRUE(grabber.Open(FixturePath(Film()), 0, nullptr));
     }
     void TearDown() override

@@ -165,7 +165,7 @@ protected:
         // Without stored options the views here show the information panel: its Input and
         // Output buttons are among the controls the tests click (a fresh start hides it).
         if (!store)
-            view->UpdateSettings([&](ViewSettings& o) { o.ShowInputOutputPanel1 = 1; });
+            view->Options().UpdateSettings([&](ViewSettings& o) { o.ShowInputOutputPanel1 = 1; });
         view->Closing().SetExitProcess([this](int code) { exitCodes.push_back(code); });
         view->SetShowMainWindow([](bool) {});
         view->Closing().SetShellPrepareToClose([this] {

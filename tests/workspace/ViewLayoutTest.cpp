@@ -70,7 +70,7 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     EXPECT_FALSE(view->Layout().IsFullScreen());
 
     OpenFile();
-    view->RecalcLayout();
+    view->Layout().RecalcLayout();
     QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
     video->show();
     const QRect videoRect = video->geometry();

@@ -105,7 +105,7 @@ TEST_F(ViewTest, ViewCommandsRunInTheViewAndTheEmptyOnesDoNothing)
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
     EXPECT_FALSE(info->isChecked());
     EXPECT_FALSE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());
-    EXPECT_EQ(view->GetSettings().ShowInputOutputPanel1, 0);
+    EXPECT_EQ(view->Options().Get().ShowInputOutputPanel1, 0);
     view->SendMessage(WM_VIEW_APPFRAME_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
     EXPECT_TRUE(info->isChecked());
     EXPECT_TRUE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());
@@ -372,12 +372,12 @@ TEST_F(ViewTest, KeyAIsTakenEvenWhenItsItemIsGrayed)
 {
     OpenFile();
     view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
-    view->EnableMenuItem(4, ID_ADD_EDIT_AS_BATCH_TASK, false);
+    view->Menus().EnableMenuItem(4, ID_ADD_EDIT_AS_BATCH_TASK, false);
     view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_A);
     Pump();
     EXPECT_FALSE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
-    view->EnableMenuItem(4, ID_ADD_EDIT_AS_BATCH_TASK, true);
+    view->Menus().EnableMenuItem(4, ID_ADD_EDIT_AS_BATCH_TASK, true);
     QTest::keyClick(view.get(), Qt::Key_A);
     Pump();
     EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
@@ -426,7 +426,7 @@ struct MarkerParts final : IWorkspaceParts {
 TEST_F(ViewTest, CtrlCClearsAllMarkersOutsideTextFieldsAndUndoBringsThemBack)
 {
     OpenFile();
-    IQVLSliderCtrl* slider = view->GetSlider();
+    IQVLSliderCtrl* slider = view->ControlSet().Slider();
     ASSERT_NE(slider, nullptr);
     slider->SetDuration(100 * 10000000LL);
     const int32_t empty = slider->GetMarkerCount();  // the timeline's own ends

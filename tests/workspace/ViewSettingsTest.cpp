@@ -222,11 +222,11 @@ TEST_F(StoredViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
     file.SetDWORD(ViewSettingPath("View", "ShowInputOutputPanel1"), 0);
     file.SetDWORD(ViewSettingPath("Controls", "IgnoreTrimErrors"), 1);
     Build(false);
-    EXPECT_TRUE(view->GetSettings().DisableVideoFrameAlignment);
+    EXPECT_TRUE(view->Options().Get().DisableVideoFrameAlignment);
     EXPECT_FALSE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());  // the panel is off
     EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS)->isChecked());
     // The user changes them; closing writes them back.
-    view->UpdateSettings([&](ViewSettings& o) { o.DisableVideoFrameAlignment = false; });
+    view->Options().UpdateSettings([&](ViewSettings& o) { o.DisableVideoFrameAlignment = false; });
     SetMark(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS, false);
     ASSERT_TRUE(view->PrepareToClose());
     DWORD value = 9;

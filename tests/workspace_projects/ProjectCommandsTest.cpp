@@ -47,6 +47,7 @@
 #include "project/ProjectBackups.h"
 #include "project/XTLParser.h"
 #include "core/XmlSettingsStore.h"
+#include "workspace/BatchManagerWindow.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/StreamChange.h"
 #include "workspace/ViewSettings.h"
@@ -118,7 +119,7 @@ protected:
             queue.pop_front();
             return SHELL_IDOK;
         });
-        View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
     }
     void TearDown() override
     {
@@ -128,10 +129,10 @@ protected:
             // The next test starts with an empty library: a file joins only a library of its kind.
             if (Parts()->ProjectTabs())
                 Parts()->ProjectTabs()->ResetTimelineItems();
-            View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals; });
+            View().Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals; });
             // A task left in the batch turns the next case's Save Media File As into the
             // edit-or-queue question.
-            if (CTaskListDialog* batch = View().GetBatchManager())
+            if (CTaskListDialog* batch = View().BatchManagerWindow().GetBatchManager())
                 batch->ClearTaskList();
         }
         SetModalDialogHook(nullptr);
@@ -142,7 +143,7 @@ protected:
     static CVantorelAppView& View() { return mainroad::View(); }
     static CWorkspaceEditing* Parts() { return mainroad::Parts(); }
     static CWorkspaceProjects& Projects_() { return *Parts()->Projects(); }
-    static IQVLSliderCtrl& Slider() { return *View().GetSlider(); }
+    static IQVLSliderCtrl& Slider() { return *View().ControlSet().Slider(); }
 
     // Picks the File menu's item as the user clicks it; the frame hands the command to the view
     // by a posted message, which is let through.
@@ -222,7 +223,7 @@ TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     // The cut fragment stays on the timeline, so that the zoom is the whole source's.
-    View().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = 0; });
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);
@@ -275,7 +276,7 @@ TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
     EXPECT_EQ(MarkerTimes(Slider()), saved);
     EXPECT_EQ(Slider().GetCursorTime(), cursor - 400000);
     EXPECT_NEAR(Slider().GetZoom(), zoom, zoom * 0.01);
-    EXPECT_EQ(View().GetOutputFileName(), out.filePath(QStringLiteral("kept.mp4")));
+    EXPECT_EQ(View().OpenedFile().GetOutputFileName(), out.filePath(QStringLiteral("kept.mp4")));
     EXPECT_FALSE(Projects_().IsModified());
     EXPECT_EQ(Projects_().GetProjectPath(), path);
 }
@@ -311,7 +312,7 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
     int step = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = r.backupsOn; });
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = r.backupsOn; });
         if (r.change)
             StepAndMark(3 + step++, Qt::Key_N);
         const QString backup = Projects_().GetBackupPath();
@@ -337,7 +338,7 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
         }
     }
     EXPECT_TRUE(QFileInfo::exists(good));
-    View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
 }
 
 // A project file that is replaced only whole: a write that fails half-way (the file-size limit
@@ -442,7 +443,7 @@ TEST_P(WindowsProjects, MissingMediaIsAskedForOnceAndTheProjectAppliesAsAnswered
     if (row.applied) {
         // The clips were kept, the rest cut: markers at the clips' edges.
         EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, 30000000, Slider().GetTimelineLength()}));
-        EXPECT_EQ(View().GetOutputFileName(), QString());
+        EXPECT_EQ(View().OpenedFile().GetOutputFileName(), QString());
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("E:")));  // nothing made relative to the working folder
     }
 }
@@ -484,7 +485,7 @@ TEST_F(Projects, RecoveryChild)
     if (qEnvironmentVariableIsEmpty(kChildVariable))
         GTEST_SKIP() << "run by the recovery test only";
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
-    View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = false; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = false; });
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);
     ASSERT_TRUE(Projects_().GetBackupPath().isEmpty());
@@ -606,10 +607,10 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     for (const QString& b : backups)
         ASSERT_TRUE(QFile::copy(project, b));
 
-    View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = false; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = false; });
     View().OfferProjectRecovery();
     EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
-    View().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
     View().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
@@ -812,7 +813,7 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
         if (r.applied) {
             ASSERT_TRUE(applied.wait(20000));
             EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
-            EXPECT_EQ(View().GetOutputFileName(), output);
+            EXPECT_EQ(View().OpenedFile().GetOutputFileName(), output);
             // The project's output is shown under Output and proposed by Save Media File As.
             auto* outputLabel = qobject_cast<CSkinStatic*>(View().GetControl(IDC_OUTPUT_FILE_NAME));
             ASSERT_NE(outputLabel, nullptr);
@@ -862,7 +863,7 @@ TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
         QTest::qWait(20);
         QCoreApplication::processEvents();
         EXPECT_EQ(item->isChecked(), expected);
-        EXPECT_EQ(View().GetSettings().BatchAutoFileNaming, expected ? 1 : 0);
+        EXPECT_EQ(View().Options().Get().BatchAutoFileNaming, expected ? 1 : 0);
     }
 }
 
@@ -1017,12 +1018,12 @@ TEST_F(Projects, OpeningAnotherMediaFileKeepsTheChangedTabUnasked)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Projects_().IsModified()) << "the first tab keeps its changes";
 
-    const int32_t inStep = View().GetSettings().SyncMedialibraryAndTimeline;
-    View().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    const int32_t inStep = View().Options().Get().SyncMedialibraryAndTimeline;
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     openAnswers.push_back(media);
     ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
     ASSERT_TRUE(QTest::qWaitFor([] { return !View().Library().IsAddingToLibrary(); }, 20000));
-    View().UpdateSettings([inStep](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep; });
+    View().Options().UpdateSettings([inStep](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep; });
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Projects_().IsModified());
 }
@@ -1156,7 +1157,7 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
 TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
-    View().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });  // what a project loaded earlier left aside
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });  // what a project loaded earlier left aside
     QSignalSpy ready(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     ASSERT_TRUE(!ready.isEmpty() || ready.wait(20000));
@@ -1190,7 +1191,7 @@ TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
 
     // Another file's defaults in between, then the project again.
     Parts()->CloseMediaFile();
-    View().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });
     ASSERT_TRUE(LoadThroughMenu(path)) << qPrintable(boxes.join(u'|'));
     const QString edited = Parts()->ProjectTabs()->GetEditedTimelineFile();
     ASSERT_FALSE(edited.isEmpty()) << "the chosen stream plays through the tab's timeline file";
@@ -1207,7 +1208,7 @@ TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
     EXPECT_EQ(track.audio, 2);
     EXPECT_EQ(track.accuracy, 0);
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
-    View().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });
 }
 
 } // namespace

@@ -45,6 +45,7 @@
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Menu.h"
 #include "dialogs/RunDialogs.h"
+#include "workspace/BatchManagerWindow.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/StreamChange.h"
 #include "workspace/ViewSettings.h"
@@ -252,7 +253,7 @@ protected:
     static void ClickButton(int id)
     {
         // The Output button lives on the input/output panel: View > Panels shows it.
-        if (id == IDC_OUTPUT_BUTTON && !View().GetSettings().ShowInputOutputPanel1)
+        if (id == IDC_OUTPUT_BUTTON && !View().Options().Get().ShowInputOutputPanel1)
             View().SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
         QWidget* button = View().GetControl(id);
         ASSERT_NE(button, nullptr) << id;
@@ -381,7 +382,7 @@ TEST_F(SaveCommandsWindow, ANewBatchTaskIsWrittenByTheBatchRun)
         << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
     EXPECT_FALSE(Commands().IsListRun());
-    View().GetBatchManager()->ClearTaskList();  // no tasks held for the next tests' saves
+    View().BatchManagerWindow().GetBatchManager()->ClearTaskList();  // no tasks held for the next tests' saves
 }
 
 // A batch list of three tasks, the second of which cannot be written: the other two
@@ -400,7 +401,7 @@ TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
         list.timelines.push_back(engine::MakeSaveTask(source, {{{i * 10'000'000LL, (i + 1) * 10'000'000LL}, false}}, outputs[i]));
     // Put in the batch list as they stand: loading a list would make the missing folder.
     for (const QVL_TimeLine& task : list.timelines)
-        ASSERT_EQ(View().GetBatchManager()->AddTask(task), 1);
+        ASSERT_EQ(View().BatchManagerWindow().GetBatchManager()->AddTask(task), 1);
     ASSERT_EQ(Commands().BatchTasks().timelines.size(), 3u);
     const int outcome = RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_START_BATCH_PROCESSING)); });
     EXPECT_EQ(outcome, int(engine::SaveRunResult::Outcome::Failed));
@@ -410,7 +411,7 @@ TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
     EXPECT_EQ(DecodeFrameNumbers(outputs[2]).frames, Frames(50, 74));
     EXPECT_FALSE(Commands().IsListRun());
     EXPECT_FALSE(Parts()->SaveRun()->IsRunning());
-    View().GetBatchManager()->ClearTaskList();  // no tasks held for the next tests' saves
+    View().BatchManagerWindow().GetBatchManager()->ClearTaskList();  // no tasks held for the next tests' saves
 }
 
 // The stream chosen in the stream selection window is the one the output holds: the second
@@ -595,9 +596,9 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
     for (int i = 0; i < 37; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
-    View().UpdateSettings([&](ViewSettings& o) { o.ScreenshotFilePath = out.path() + QLatin1Char('/'); });
-    View().UpdateSettings([&](ViewSettings& o) { o.ScreenshotsFileNameMask = QStringLiteral("shot_[n:2]"); });
-    View().UpdateSettings([&](ViewSettings& o) { o.ShowMessageAfterSavingScreenshot = 1; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.ScreenshotFilePath = out.path() + QLatin1Char('/'); });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.ScreenshotsFileNameMask = QStringLiteral("shot_[n:2]"); });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.ShowMessageAfterSavingScreenshot = 1; });
     yesNoAnswer = IDNO;  // the notice's offer to show the folder
     QSignalSpy done(&Commands(), &CWorkspaceSaveCommands::screenshotFinished);
     ClickButton(IDC_SCREENSHOT_BUTTON);
@@ -614,7 +615,7 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
     EXPECT_EQ(View().GetTools().m_strLastScreenshot, shot);
 
     // The same name again: the replace question, a No, the file kept and no notice.
-    View().UpdateSettings([&](ViewSettings& o) { o.ScreenshotsFileNameMask = QStringLiteral("shot_01"); });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.ScreenshotsFileNameMask = QStringLiteral("shot_01"); });
     const qint64 size = QFileInfo(shot).size();
     boxes.clear();
     ClickButton(IDC_SCREENSHOT_BUTTON);
@@ -758,9 +759,9 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
     if (row.added) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return tiles() == QStringList {saveAnswer}; }, 30000))
             << tiles().join(QLatin1Char('|')).toStdString() << " / " << boxes.join(QLatin1Char('|')).toStdString();
-        EXPECT_NE(View().GetInputFileName(), source) << "the source itself is never taken";
+        EXPECT_NE(View().OpenedFile().GetInputFileName(), source) << "the source itself is never taken";
     } else {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return View().GetInputFileName() == saveAnswer; }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().OpenedFile().GetInputFileName() == saveAnswer; }, 30000))
             << boxes.join(QLatin1Char('|')).toStdString();
     }
     // A cut-off file is reported as such besides the question.
@@ -898,7 +899,7 @@ TEST_F(SaveCommandsWindow, ATabOfTwoFilesIsSavedFromTheClipsFiles)
     ASSERT_TRUE(waitOpened([&] { EXPECT_GT(Parts()->ProjectTabs()->AddTimelineItem(timeline, QStringLiteral("two files")), 0); }))
         << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_FALSE(Parts()->ProjectTabs()->GetEditedTimelineFile().isEmpty()) << "the tab plays through its timeline file";
-    ASSERT_EQ(View().GetSlider()->GetTimelineLength(), 8 * kS);
+    ASSERT_EQ(View().ControlSet().Slider()->GetTimelineLength(), 8 * kS);
     View().GetSliderWindow()->activateWindow();
     View().GetSliderWindow()->setFocus();
     MarkFragmentCut(75, 125);  // 3 s to 5 s of the timeline: the seam at 4 s inside
@@ -1009,7 +1010,7 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
         }
         return int(IDCANCEL);
     };
-    View().UpdateSettings([&](ViewSettings& o) { o.CloseAppAfterTrim = 1; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.CloseAppAfterTrim = 1; });
     OpenAndMark(kMp4);
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(out.path()).absoluteFilePath());
 
@@ -1059,7 +1060,7 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
     saveAnswer = out.filePath(QStringLiteral("quiet.mp4"));
     ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS)); }), 0);
     EXPECT_TRUE(shown.isEmpty());
-    View().UpdateSettings([&](ViewSettings& o) { o.CloseAppAfterTrim = 0; });
+    View().Options().UpdateSettings([&](ViewSettings& o) { o.CloseAppAfterTrim = 0; });
     SetShellOpenHook(nullptr);
     onDialog = nullptr;
 }
@@ -1134,7 +1135,7 @@ TEST_F(SaveCommandsWindow, TheSaveDialogsFragmentsBoxesWriteEachFragmentToAFileO
         for (const QString& f : written())
             QFile::remove(out.filePath(f));
     };
-    ASSERT_EQ(View().GetSettings().AskTrimmDestFileName, 1) << "the Save button asks for the name";
+    ASSERT_EQ(View().Options().Get().AskTrimmDestFileName, 1) << "the Save button asks for the name";
 
     const std::pair<const char*, std::function<void()>> gestures[] = {
         {"Output button", [] { ClickButton(IDC_OUTPUT_BUTTON); }},
