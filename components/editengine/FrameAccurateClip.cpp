@@ -30,6 +30,9 @@ bool CAccurateJob::Clip(size_t index)
         std::unique_ptr<TailAhead>& tail;
         ~StopTail() { tail.reset(); }
     } stopTail {m_tail};
+    // The tail is coded beside the head, unless it needs what the head's coding learns.
+    if (m_codec != AV_CODEC_ID_MPEG4 || m_lowDelay >= 0)
+        StartTailAhead(clip);
     ClipRead read {clip, index};
     read.outOf.assign(m_src.ic->nb_streams, -1);
     for (size_t o = 0; o < m_selected.size(); ++o)
@@ -77,6 +80,7 @@ bool CAccurateJob::StartClip(const ClipJob& clip, int64_t* firstKey)
     m_gop = Gop {};
     m_prevCopied = false;
     m_tailStarted = false;
+    m_middleReached = false;
     m_clipEnd = m_outBase;
     m_clipStart = clip.start;
     return true;
@@ -399,7 +403,7 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
                 return false;
         }
         m_prevCopied = true;
-        // The head's coding is done and its memory given back.
+        m_middleReached = true;
         if (!m_tailStarted)
             StartTailAhead(clip);
     } else {

@@ -186,6 +186,7 @@ private:
     bool m_prevCopied = false;  // m_prev is in the output as it was: m_pending may lean on it
     std::unique_ptr<TailAhead> m_tail;  // the current clip's, once its copy began
     bool m_tailStarted = false;         // for the current clip
+    bool m_middleReached = false;       // a group inside the clip was copied: the next seam coded is its tail
 
     // Per output stream, made when a clip first asks for silence.
     std::vector<std::unique_ptr<CAudioSilence>> m_silence;

@@ -122,6 +122,7 @@ const RangeRow kRanges[] = {
     {"Both", 1.12, -0.56},
     {"BothOnKeyFrames", 1.0, -1.0},
     {"InsideOneGroup", 1.12, 1.44},
+    {"NeighbouringGroups", 1.12, 2.44},  // no group between the ends: the job codes the tail
 };
 
 std::string RowName(const ::testing::TestParamInfo<std::tuple<FileRow, RangeRow>>& info)
