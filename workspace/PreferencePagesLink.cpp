@@ -135,7 +135,36 @@ bool CPreferencePagesLink::Connect(CPreferencesPage& page)
         };
     } else
         return false;
+    // A page remembers what it was filled with, so that leaving it takes only the user's edits.
+    page.m_fnExchange = [this, exchange = std::move(page.m_fnExchange)](CPreferencesPage& p, bool toPage) {
+        if (toPage)
+            m_loaded[&p] = m_settings.GetSettings();
+        exchange(p, toPage);
+    };
     return true;
+}
+
+void CPreferencePagesLink::TakeEdits(CPreferencesPage& page, const std::function<void(ViewSettings&)>& read)
+{
+    auto loaded = m_loaded.find(&page);
+    if (loaded == m_loaded.end()) {
+        m_settings.UpdateSettings(read);
+        return;
+    }
+    // An option changed elsewhere while the page was up (a View menu toggle) keeps its new value.
+    ViewSettings edited = loaded->second;
+    read(edited);
+    m_settings.UpdateSettings([&](ViewSettings& o) {
+        for (const ViewSettingField& f : ViewSettingFields()) {
+            if (f.dword && edited.*f.dword != loaded->second.*f.dword)
+                o.*f.dword = edited.*f.dword;
+            else if (f.text && edited.*f.text != loaded->second.*f.text)
+                o.*f.text = edited.*f.text;
+            else if (f.bytes && edited.*f.bytes != loaded->second.*f.bytes)
+                o.*f.bytes = edited.*f.bytes;
+        }
+    });
+    loaded->second = edited;
 }
 
 // ---- Control page ----
@@ -166,7 +195,7 @@ void CPreferencePagesLink::LoadControlPage(CControlPreferencesDlg& page) const
 void CPreferencePagesLink::ApplyControlPage(CControlPreferencesDlg& page)
 {
     const ViewSettings before = m_settings.GetSettings();
-    m_settings.UpdateSettings([&page](ViewSettings& o) {
+    TakeEdits(page, [&page](ViewSettings& o) {
         o.ConfirmDeleteFileFromTimeline = Flag(page.IsConfirmDeleteFileOnTimelineChecked());
         o.SyncMedialibraryAndTimeline = Flag(page.IsSyncMediaLibraryAndTimelineChecked());
         o.CloseAppAfterTrim = Flag(page.IsCloseAppAfterTrimChecked());
@@ -228,7 +257,7 @@ void CPreferencePagesLink::LoadViewPage(CViewPreferencesDlg& page) const
 void CPreferencePagesLink::ApplyViewPage(CViewPreferencesDlg& page)
 {
     const ViewSettings before = m_settings.GetSettings();
-    m_settings.UpdateSettings([&page](ViewSettings& o) {
+    TakeEdits(page, [&page](ViewSettings& o) {
         COLORREF colours[3] = {};
         page.GetTextColors(colours[0], colours[1], colours[2]);
         for (int i = 0; i < 3; ++i)
@@ -245,7 +274,12 @@ void CPreferencePagesLink::ApplyViewPage(CViewPreferencesDlg& page)
         o.SensorsEnabled = Flag(page.IsShowGPSDataSensorsPanelChecked());
         o.CompareFilesMode = Flag(CViewPreferencesDlg::ReturnFalseOption());
     });
-    m_host.ApplyViewOptions(before, page.IsShowMediaLibraryChecked());
+    // The library pane's box, like the options above, counts only when the user changed it.
+    const bool libraryBox = page.IsShowMediaLibraryChecked();
+    int32_t& libraryLoaded = m_loaded[&page].ShowMediaLibrary;
+    const bool showLibrary = Flag(libraryBox) != libraryLoaded ? libraryBox : before.ShowMediaLibrary != 0;
+    libraryLoaded = Flag(libraryBox);
+    m_host.ApplyViewOptions(before, showLibrary);
 }
 
 // ---- Playback page ----
@@ -262,7 +296,7 @@ void CPreferencePagesLink::LoadPlaybackPage(CPlaybackSettingsDialog& page) const
 void CPreferencePagesLink::ApplyPlaybackPage(CPlaybackSettingsDialog& page)
 {
     const ViewSettings before = m_settings.GetSettings();
-    m_settings.UpdateSettings([&page](ViewSettings& o) {
+    TakeEdits(page, [&page](ViewSettings& o) {
         o.VideoRenderer = page.GetVideoRenderer();
         o.RestoreFramesWithErrorAVC = Flag(page.IsRestoreFramesWithErrorsAVCChecked());
         o.PlayIntervalsMarkedAsCutOut = Flag(page.IsPlayIntervalsMarkedAsCutOutChecked());
@@ -291,7 +325,7 @@ void CPreferencePagesLink::LoadGifPage(CGifExportSettingsDlg& page) const
 
 void CPreferencePagesLink::ApplyGifPage(CGifExportSettingsDlg& page)
 {
-    m_settings.UpdateSettings([&page](ViewSettings& o) {
+    TakeEdits(page, [&page](ViewSettings& o) {
         o.GifDelay = page.GetFrameDuration();
         o.GifFps = page.GetFps();
         o.GifMaxFrames = page.GetFramesCount();
@@ -315,7 +349,7 @@ void CPreferencePagesLink::LoadSubtitlesPage(CSubtitlesPreferencesDlg& page) con
 
 void CPreferencePagesLink::ApplySubtitlesPage(CSubtitlesPreferencesDlg& page)
 {
-    m_settings.UpdateSettings([&page](ViewSettings& o) {
+    TakeEdits(page, [&page](ViewSettings& o) {
         o.OverrideSubsPlacement = page.IsOverridePlacementChecked() ? 1 : 0;
         o.SubsX = page.GetPlacementX();
         o.SubsY = page.GetPlacementY();

@@ -5,6 +5,11 @@
 // host reacts to what changed and stores the options.
 //
 // Threads: UI thread only.
+#include <functional>
+#include <map>
+
+#include "ViewSettings.h"
+
 class CPreferencesDialog;
 class CPreferencesPage;
 class CControlPreferencesDlg;
@@ -15,7 +20,6 @@ class CSubtitlesPreferencesDlg;
 class ISettingsHost;
 class XmlSettingsStore;
 struct SubtitleOverlayStyle;
-struct ViewSettings;
 
 // What the window does when a page changed its options.
 class IPreferencePagesHost {
@@ -72,8 +76,12 @@ public:
     void ApplySubtitlesPage(CSubtitlesPreferencesDlg& page);
 
 private:
+    // read sets the page's values; only those the user changed since the page was filled are taken.
+    void TakeEdits(CPreferencesPage& page, const std::function<void(ViewSettings&)>& read);
+
     ISettingsHost& m_settings;
     IPreferencePagesHost& m_host;
+    std::map<const CPreferencesPage*, ViewSettings> m_loaded;  // what each page was last filled with
 };
 
 // The preview's subtitle overlay as the options set it.

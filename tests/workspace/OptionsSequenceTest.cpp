@@ -190,25 +190,29 @@ protected:
     ViewSettings model;
     bool ignoreChecked = false;            // the Control menu's mark, which may differ from its option
     std::map<UINT, ViewSettings> pages;    // each page's values while the window is up
+    std::map<UINT, ViewSettings> filled;   // what each page was filled with
     std::optional<ViewSettings> exported;  // the options in the last exported file
 
     // The window fills every page as it shows; a page shown again is filled again.
     void FillPages()
     {
         for (UINT page : {kControlPage, kViewPage, kPlaybackPage, kGifPage})
-            pages[page] = model;
+            pages[page] = filled[page] = model;
     }
-    // A page left gives its values back.
+    // A page left gives back what the user changed on it; an option the menus changed meanwhile
+    // keeps the menus' value.
     void Apply(UINT page)
     {
         auto it = pages.find(page);
         if (it == pages.end())
             return;
+        ViewSettings& before = filled[page];
         for (const Field& f : Fields())
-            if (f.page == page)
+            if (f.page == page && it->second.*f.option != before.*f.option)
                 model.*f.option = it->second.*f.option;
-        if (page == kViewPage)
+        if (page == kViewPage && it->second.clrSettings != before.clrSettings)
             model.clrSettings = it->second.clrSettings;
+        before = it->second;
     }
     // What the options read back from a store start as: the menu's mark follows the option.
     void Reloaded() { ignoreChecked = model.IgnoreTrimErrors == 1; }
@@ -261,7 +265,7 @@ void OptionsSequence::ChoosePage(UINT templateId)
         for (const auto& [id, values] : pages)
             if (Prefs().GetPage(id) == left)
                 Apply(id);
-        pages[templateId] = model;
+        pages[templateId] = filled[templateId] = model;
     }
 }
 

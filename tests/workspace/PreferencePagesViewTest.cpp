@@ -271,6 +271,31 @@ TEST_F(PreferencePagesViewTest, ViewPageChangesShowInTheWorkspace)
     EXPECT_EQ(simple->GetCheck(), int(BST_CHECKED));
 }
 
+// Leaving the page gave every box back, so a panel switched from the View menu while the page was
+// up came back as the page had been filled.
+TEST_F(PreferencePagesViewTest, APanelSwitchedFromTheViewMenuWhileThePageIsUpStaysAsTheMenuLeftIt)
+{
+    view->UpdateSettings([](ViewSettings& o) {
+        o.MapEnabled = 1;
+        o.ShowInputOutputPanel1 = 0;
+        o.ShowSplash = 1;
+    });
+    const ViewSettings& o = view->GetSettings();
+    auto* v = ShowPage(CViewPreferencesDlg::IDD);
+    Click(v->GetBox(1209));  // the splash box, the user's own edit on the page
+    for (UINT id : {ID_TOGGLE_MAP_PANEL, ID_TOGGLE_INFO_PANEL})
+        view->SendMessage(WM_VIEW_APPFRAME_COMMAND, MAKEWPARAM(id, 0), 0);
+    LeavePage();
+    EXPECT_EQ(o.MapEnabled, 0);
+    EXPECT_EQ(o.ShowInputOutputPanel1, 1);
+    EXPECT_EQ(o.ShowSplash, 0);
+    QMenu* viewMenu = view->Menus().GetSubMenu(kViewMenu);
+    EXPECT_FALSE(FindMenuCommand(viewMenu, ID_TOGGLE_MAP_PANEL)->isChecked());
+    EXPECT_TRUE(FindMenuCommand(viewMenu, ID_TOGGLE_INFO_PANEL)->isChecked());
+    EXPECT_EQ(Stored("View", "MapEnabled"), 0u);
+    EXPECT_EQ(Stored("View", "ShowSplash"), 0u);
+}
+
 TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreviewOnce)
 {
     // The stored default (the program's own splitter) is appended to a profile without one.
