@@ -224,7 +224,7 @@ void MediaLibThumbnailWorker::Work(const ThumbJob& job)
         if (m_bAbortCurrent)
             break;
         if (!frame.isNull() && m_deliver)
-            m_deliver(job.token, t, frame);
+            m_deliver(job.token, job.stream, t, frame);
     }
     m_pSource->Close();
 }

@@ -48,7 +48,8 @@ std::unique_ptr<IThumbnailFrameSource> CreateThumbNailFrameSource();
 
 class MediaLibThumbnailWorker {
 public:
-    using Deliver = std::function<void(uint64_t token, int64_t time, const QImage& frame)>;
+    // stream is the job's picture stream: a frame may arrive after the grid switched to another.
+    using Deliver = std::function<void(uint64_t token, int32_t stream, int64_t time, const QImage& frame)>;
 
     MediaLibThumbnailWorker(std::unique_ptr<IThumbnailFrameSource> source, Deliver deliver);
     ~MediaLibThumbnailWorker();

@@ -66,8 +66,9 @@ CMediaLibraryCtrlThumbnails::CMediaLibraryCtrlThumbnails(QWidget* parent, std::u
     viewport()->setAutoFillBackground(false);
     m_uNotifyMessage = RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL"));
     m_pWorker = std::make_unique<MediaLibThumbnailWorker>(std::move(source),
-        [this](uint64_t token, int64_t time, const QImage& frame) {
-            QMetaObject::invokeMethod(this, [this, token, time, frame] { OnFrame(token, time, frame); }, Qt::QueuedConnection);
+        [this](uint64_t token, int32_t stream, int64_t time, const QImage& frame) {
+            QMetaObject::invokeMethod(this, [this, token, stream, time, frame] { OnFrame(token, stream, time, frame); },
+                                      Qt::QueuedConnection);
         });
     m_pWorker->Start();
     SetIndexingRuns(EngineIndexingRuns(g_EngineProfile.Get()));
@@ -175,12 +176,13 @@ void CMediaLibraryCtrlThumbnails::PushThumbTaskForItem(MLCThumbnailsItem* entry)
     m_pWorker->Push(std::move(job));
 }
 
-void CMediaLibraryCtrlThumbnails::OnFrame(uint64_t token, int64_t time, const QImage& frame)
+void CMediaLibraryCtrlThumbnails::OnFrame(uint64_t token, int32_t stream, int64_t time, const QImage& frame)
 {
     for (MLCThumbnailsItem* entry : m_items) {
         if (entry->GetToken() != token)
             continue;
-        m_cache[CacheKey(entry->GetPath())][time] = QPixmap::fromImage(frame);
+        // Kept under the stream it shows: a frame of the stream shown before waits for its return.
+        m_cache[{entry->GetPath(), stream}][time] = QPixmap::fromImage(frame);
         // Entries of the same file share the frame.
         for (MLCThumbnailsItem* other : m_items)
             if (other->GetPath() == entry->GetPath())

@@ -165,7 +165,7 @@ private:
     void SelectPositions(const std::vector<int>& positions);
     void MoveSelection(int key, bool shift);
     void ScrollIntoView(int position);
-    void OnFrame(uint64_t token, int64_t time, const QImage& frame);
+    void OnFrame(uint64_t token, int32_t stream, int64_t time, const QImage& frame);
     void StartRowDrag();
     void OnIndexingTick();
     void EndIndexing(MLCThumbnailsItem* entry, bool abort);

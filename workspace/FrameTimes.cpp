@@ -118,3 +118,9 @@ REFERENCE_TIME CFrameTimes::NextFrameTime(REFERENCE_TIME time)
             return t;
     return -1;
 }
+
+CNoFrameTimes& CNoFrameTimes::Instance()
+{
+    static CNoFrameTimes none;
+    return none;
+}

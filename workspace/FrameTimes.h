@@ -37,3 +37,13 @@ private:
     std::map<int64_t, int> m_cache;
     REFERENCE_TIME m_rtDuration = 0;
 };
+
+// Frame times for fields that have no source to ask: every question is declined, so the fields
+// count in time alone.
+class CNoFrameTimes final : public IFrameInSecCB {
+public:
+    HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }
+    HRESULT GetFrameTime(REFERENCE_TIME, int, REFERENCE_TIME*) override { return E_NOTIMPL; }
+    // It holds nothing: every field shares the one.
+    static CNoFrameTimes& Instance();
+};

@@ -276,9 +276,12 @@ void CPreferencePagesLink::ApplyViewPage(CViewPreferencesDlg& page)
     });
     // The library pane's box, like the options above, counts only when the user changed it.
     const bool libraryBox = page.IsShowMediaLibraryChecked();
-    int32_t& libraryLoaded = m_loaded[&page].ShowMediaLibrary;
-    const bool showLibrary = Flag(libraryBox) != libraryLoaded ? libraryBox : before.ShowMediaLibrary != 0;
-    libraryLoaded = Flag(libraryBox);
+    bool showLibrary = libraryBox;
+    if (auto loaded = m_loaded.find(&page); loaded != m_loaded.end()) {
+        if (Flag(libraryBox) == loaded->second.ShowMediaLibrary)
+            showLibrary = before.ShowMediaLibrary != 0;
+        loaded->second.ShowMediaLibrary = Flag(libraryBox);
+    }
     m_host.ApplyViewOptions(before, showLibrary);
 }
 

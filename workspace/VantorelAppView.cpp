@@ -30,7 +30,6 @@
 #include "resources/BitmapResourcesEdits.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
-#include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/RegisteredMessages.h"
 #include "prefs/CommonPreferencesDialog.h"
@@ -46,8 +45,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
     m_pSlicingHost = std::make_unique<CViewSlicingHost>(*this, *m_pBatchWindow, m_Options, *m_pTray);
     m_pTools = std::make_unique<CViewTools>(*this);
-    m_fnExitProcess = [](int code) { QCoreApplication::exit(code); };
-    m_fnShellPrepareToClose = [this] { return CShellView::PrepareToClose(); };
+    m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
     BindOwnCommands();
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
 }
@@ -66,8 +64,10 @@ CVantorelAppView::~CVantorelAppView()
 int CVantorelAppView::OnCreate()
 {
     m_ControlSet.Create();
-    m_pParts->TakeControls(ConcernControls());
-    m_Library.SetControls(ConcernControls().library);
+    const WorkspaceControls controls = ConcernControls();
+    m_OpenedFile.SetControls(controls.openedFile);
+    m_pParts->TakeControls(controls);
+    m_Library.SetControls(controls.library);
     m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
@@ -78,6 +78,25 @@ int CVantorelAppView::OnCreate()
     m_pJoinWindows->Create();
     m_pTray->SetManagerWindows(GetBatchManager(), GetJoinManager());
     return 0;
+}
+
+void CVantorelAppView::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case TIMER_ENGINE_PROGRESS:
+        m_pTray->OnProgressTick();
+        m_pParts->OnTimerTick(id);
+        return;
+    case TIMER_HIDE_CURSOR:
+        m_Layout.OnFullScreenTimer();
+        m_pParts->OnTimerTick(id);
+        return;
+    case TIMER_PLAYBACK: case TIMER_BACKUP: case TIMER_LIBRARY_PREVIEW:
+        m_pParts->OnTimerTick(id);
+        return;
+    default:
+        CWnd::OnTimer(id);
+    }
 }
 
 void CVantorelAppView::OnDestroy()
@@ -114,16 +133,16 @@ void CVantorelAppView::OnInitialUpdate()
     m_ControlSet.LayoutInfoLabels(Scale());
     m_Options.CreatePreferencesWindow();
 
-    SetNoFileMenuState();
+    m_OpenedFile.SetNoFileMenuState();
     m_Menus.ShowChosenButtons();
-    EnableTimelineControls(false);
+    m_OpenedFile.EnableTimelineControls(false);
     for (int id : CViewControlSet::LaterIds())
         ShowButtonById(id, false);
     m_Library.CreateGrid();
     m_Layout.CreatePaneWindows();
-    // Play and Pause by the playing state.
-    ShowButtonById(IDC_PLAY_BUTTON, !m_bPlaying);
-    ShowButtonById(IDC_PAUSE_BUTTON, m_bPlaying);
+    // Nothing plays yet: Play shows, Pause waits for a playing file.
+    ShowButtonById(IDC_PLAY_BUTTON, true);
+    ShowButtonById(IDC_PAUSE_BUTTON, false);
     if (XmlSettingsStore* store = m_Options.GetSettingsStore())
         m_Options.LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
@@ -149,16 +168,6 @@ CTaskListDialog* CVantorelAppView::GetBatchManager() const
 CJointDialog* CVantorelAppView::GetJoinManager() const
 {
     return m_pJoinWindows->GetJoinManager();
-}
-
-void CVantorelAppView::ShowJoinManager()
-{
-    m_pJoinWindows->Show();
-}
-
-void CVantorelAppView::ToggleJoinManagerBar()
-{
-    m_pJoinWindows->ToggleBar();
 }
 
 BOOL CVantorelAppView::IsJoinManagerBusy() const
@@ -227,27 +236,6 @@ void CVantorelAppView::CheckForUpdates()
     g_Logger.Write(u"}\r\nCVantorelAppView::CheckForUpdates()-OUT\r\n\r\n");
 }
 
-void CVantorelAppView::SetInputFileName(const QString& path)
-{
-    m_strInputFileName = path;
-    if (auto* name = qobject_cast<CSkinStatic*>(GetControl(IDC_INPUT_FILE_NAME)))
-        name->SetText(path.section(QLatin1Char('/'), -1));
-    // Tools > Input shows where the source lives; Output offers the same folder until a save
-    // names one of its own.
-    EnableMenuItem(kToolsMenu, ID_BROWSE_INPUT_FOLDER, !GetFileFolder(path).isEmpty());
-    EnableMenuItem(kToolsMenu, ID_BROWSE_OUTPUT_FOLDER, !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strOutputFileName).isEmpty());
-    RecalcLayout();  // the full-screen button shows with a file
-}
-
-void CVantorelAppView::SetOutputFileName(const QString& path)
-{
-    m_strOutputFileName = path;
-    if (auto* name = qobject_cast<CSkinStatic*>(GetControl(IDC_OUTPUT_FILE_NAME)))
-        name->SetText(path.section(QLatin1Char('/'), -1));
-    EnableMenuItem(kToolsMenu, ID_BROWSE_OUTPUT_FOLDER,
-                   !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strInputFileName).isEmpty());
-}
-
 void CVantorelAppView::resizeEvent(QResizeEvent* e)
 {
     CWnd::resizeEvent(e);
@@ -284,16 +272,6 @@ void CVantorelAppView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     m_Layout.PaintWorkspace(p);
-}
-
-void CVantorelAppView::ShowPreviewProject(bool shown)
-{
-    if (m_bPreviewProject == shown)
-        return;
-    m_bPreviewProject = shown;
-    m_Menus.EnableEditControls(!shown && (m_Layout.IsFullScreen() || m_Layout.IsTimelineExpanded()));
-    RecalcLayout();
-    update();
 }
 
 // ---- The concerns' controls ----
@@ -347,6 +325,20 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
     auto check = [this](int id) { return QPointer<CSkinCheckButton>(qobject_cast<CSkinCheckButton*>(GetControl(id))); };
     c.library = {wnd(IDC_MEDIA_LIBRARY), qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD)),
                  check(IDC_LIBRARY_EXTENDED_VIEW), check(IDC_LIBRARY_SIMPLE_VIEW)};
+
+    OpenedFileControls& file = c.openedFile;
+    file.inputName = label(IDC_INPUT_FILE_NAME);
+    file.outputName = label(IDC_OUTPUT_FILE_NAME);
+    file.audioSilence = wnd(IDC_AUDIO_SILENCE_BUTTON);
+    file.zoom = wnd(IDC_ZOOM_BUTTON);
+    file.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
+    file.thumbnails = {wnd(IDC_THUMBNAILS_ON_BUTTON), wnd(IDC_THUMBNAILS_OFF_BUTTON)};
+    file.audioCurve = {wnd(IDC_AUDIO_CURVE_ON_BUTTON), wnd(IDC_AUDIO_CURVE_OFF_BUTTON)};
+    for (int id : {IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_KEEP_FRAGMENT_BUTTON,
+                   IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
+                   IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
+                   IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
+        file.editing.push_back(wnd(id));
     return c;
 }
 
@@ -360,6 +352,8 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_Library.SetParts(*m_pParts);
     m_Cameras.SetParts(*m_pParts);
     m_Telemetry.SetParts(*m_pParts);
+    m_Closing.SetParts(*m_pParts);
+    m_ProjectsHost.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());
 }

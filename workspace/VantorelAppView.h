@@ -21,24 +21,26 @@
 #include "EditingHost.h"
 #include "FrameAccuracyHost.h"
 #include "ViewCameras.h"
+#include "ViewClosing.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewTelemetry.h"
 #include "ViewKeyRouting.h"
 #include "ViewMenus.h"
 #include "ViewListManagersHost.h"
 #include "ViewNavigationHost.h"
-#include "OpenedFileHost.h"
+#include "ViewOpenedFile.h"
 #include "ViewOutputNames.h"
-#include "ProjectsHost.h"
+#include "ViewProjectsHost.h"
 #include "SavingHost.h"
 #include "ViewSlicingHost.h"
-#include "TabsHost.h"
+#include "ViewTabsHost.h"
 #include "ViewTrayHost.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
+#include "FrameTimes.h"
 #include "ViewLibrary.h"
 #include "ViewOptions.h"
 #include "ViewTimers.h"
@@ -93,18 +95,9 @@ constexpr UINT WM_VIEW_RESTORE_GRAPHS = 0xA146;
 constexpr UINT WM_APPVIEW_CLOSE_APP = 0xA147;
 constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
 
-constexpr UINT kAutosaveIntervalMs = 10000;
-
-// The bound of every wait of the close path.
-constexpr int kCloseWaitMs = 5000;
-
 class CVantorelAppView : public CShellView,
-                         public IFrameInSecCB,
                          public IViewAccess,
-                         public IProjectsHost,
                          public IEditingHost,
-                         public IOpenedFileHost,
-                         public ITabsHost,
                          public ISavingHost {
     Q_OBJECT
 public:
@@ -114,7 +107,7 @@ public:
     ~CVantorelAppView() override;
 
     // ---- Building (initial update) ----
-    int Scale() const override { return m_Layout.Scale(); }
+    int Scale() const { return m_Layout.Scale(); }
     void SetProgramFolder(const QString& folder) override { m_strProgramFolder = folder; }
     void OnInitialUpdate() override;
     // Opening a file is the open sequence's; the view hands it on.
@@ -147,9 +140,6 @@ public:
     // The managers; null before the view's window is made.
     CTaskListDialog* GetBatchManager() const override;
     CJointDialog* GetJoinManager() const override;
-    void ShowJoinManager() override;
-    // The join tool bar: made on first use, shown or hidden; its place is kept.
-    void ToggleJoinManagerBar() override;
     // The frame's close question.
     BOOL IsJoinManagerBusy() const override;
     BOOL IsJoinManagerVisible() const override;
@@ -169,15 +159,11 @@ public:
     CViewMenus& Menus() { return m_Menus; }
     QAction* GetMenuItem(int position, UINT id) const override { return m_Menus.Items().Item(position, id); }
     void EnableMenuItem(int position, UINT id, bool enable) override { m_Menus.EnableMenuItem(position, id, enable); }
-    void CheckMenuItem(UINT id, bool checked) override { m_Menus.Items().Check(id, checked); }
-    std::optional<bool> FlipMenuCheck(UINT id) override { return m_Menus.Items().FlipCheck(id); }
 
-    const QString& GetInputFileName() const override { return m_strInputFileName; }
-    const QString& GetOutputFileName() const override { return m_strOutputFileName; }
-    // Shown under Output as its file name.
-    void SetOutputFileName(const QString& path) override;
-    // What the media file and its player offer; set by the open sequence.
-    using FileCaps = ::FileCaps;
+    // ---- The file in the workspace (CViewOpenedFile) ----
+    CViewOpenedFile& OpenedFile() { return m_OpenedFile; }
+    const QString& GetInputFileName() const override { return m_OpenedFile.GetInputFileName(); }
+    const QString& GetOutputFileName() const override { return m_OpenedFile.GetOutputFileName(); }
     // The full analysis of a library file (its streams): its row and the menus follow it.
     void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override
     {
@@ -186,9 +172,6 @@ public:
 
     // ---- The media library: its records, grid, commands, indexing and adds (CViewLibrary) ----
     CViewLibrary& Library() { return m_Library; }
-    // The tabs' host reaches the library through these.
-    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override { return m_Library.GetLibraryGrid(); }
-    void RebuildLibraryGrid() override { m_Library.RebuildLibraryGrid(); }
 
     // ---- Settings: the options' own, for the host interfaces and the shell that ask the view ----
     const ViewSettings& GetSettings() const override { return m_Options.Get(); }
@@ -218,18 +201,9 @@ public:
     // The filter profile the engine and the preview use (the default one with the AVI choice).
     QString GetFilterProfile() const override { return m_Options.GetFilterProfile(); }
 
-    // ---- IOpenedFileHost ----
-    void SetInputFileName(const QString& path) override;
-    void SetFileCaps(const FileCaps& caps) override { m_FileCaps = caps; }
-    const FileCaps& GetFileCaps() const override { return m_FileCaps; }
-    void EnableEditingMenus() override;
-    void SetNoFileMenuState() override;
-    void EnableTimelineControls(bool enable) override;
-    void ShowPreviewProject(bool shown) override;
-
     // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
     CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
-    QWidget* GetSliderWindow() const override { return m_ControlSet.SliderWindow(); }
+    QWidget* GetSliderWindow() const { return m_ControlSet.SliderWindow(); }
 
     // The frame sizes itself by the layout's.
     int GetMapPanelWidth() const override { return m_Layout.GetMapPanelWidth(); }
@@ -241,9 +215,6 @@ public:
     // The main window moved: the second camera's window goes with it.
     void MoveExtraCameraWindow() override { m_Cameras.MoveExtraCameraWindow(); }
 
-    // ---- ITabsHost (and the functions of those names above) ----
-    void ClearPreviewPanes() override;
-
     // ---- ISavingHost (and the functions of those names above; VantorelAppViewSavingHost.cpp) ----
     std::unique_ptr<CViewSlicing> MakeSlicing(ISlicingEditing& editing) override;
     void CloseProgramLater() override;
@@ -252,21 +223,15 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     CViewKeyRouting& KeyRouting() { return m_Routing; }
 
-    // ---- Timers, tray and closing ----
-    // TRUE when the view is ready to close now; with a run to stop it is FALSE and the close
-    // steps finish when the run has ended.
-    BOOL PrepareToClose() override;
-    void CloseWhenReady(std::function<void()> close) override;
-    // The close's last steps: the settings stored, the controls stilled, the timers killed.
-    void FinishClose();
-    // The project's save question; false when the user cancelled it or the save failed.
-    bool AskSaveProject() override;
-    bool AskSaveBatchList() override;
-    bool AskSaveJoinList() override;
-    BOOL IsAutoBackupEnabled() const override { return m_Options.Get().AutoBackupProjects1 ? TRUE : FALSE; }
-    void StartAutosaveTimer() override { UpdateAutosaveTimer(); }
-    // Timer 5 runs while backups are on and one is still to be written, and only then.
-    void UpdateAutosaveTimer() override;
+    // ---- Timers, tray and closing (CViewClosing) ----
+    CViewClosing& Closing() { return m_Closing; }
+    BOOL PrepareToClose() override { return m_Closing.PrepareToClose(); }
+    void CloseWhenReady(std::function<void()> close) override { m_Closing.CloseWhenReady(std::move(close)); }
+    bool AskSaveProject() override { return m_Closing.AskSaveProject(); }
+    bool AskSaveBatchList() override { return m_Closing.AskSaveBatchList(); }
+    bool AskSaveJoinList() override { return m_Closing.AskSaveJoinList(); }
+    BOOL IsAutoBackupEnabled() const override { return m_Closing.IsAutoBackupEnabled() ? TRUE : FALSE; }
+    void StartAutosaveTimer() override { m_Closing.UpdateAutosaveTimer(); }
     void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
@@ -274,18 +239,8 @@ public:
     // The notification-area icon (WorkspaceTray.h); made by the initial update when the desktop
     // has a tray.
     CWorkspaceTray& Tray() const { return *m_pTray; }
-    // The tray menu's Exit: the question, then the close path.
-    void OnExitProgram();
-    // The shell's part of closing: its settings and the recent-file list; tests replace it.
-    void SetShellPrepareToClose(std::function<BOOL()> fn) { m_fnShellPrepareToClose = std::move(fn); }
-    // Ends the process after the tray's Exit; tests catch it.
-    void SetExitProcess(std::function<void(int)> fn) { m_fnExitProcess = std::move(fn); }
     // Shows and hides the main window when going to and from the tray.
     void SetShowMainWindow(std::function<void(bool)> fn) { m_TrayHost.SetShowMainWindow(std::move(fn)); }
-
-    // IFrameInSecCB: the frame numbers belong to the frame-time code; until then none.
-    HRESULT GetFramesInSec(REFERENCE_TIME, int*) override { return E_NOTIMPL; }
-    HRESULT GetFrameTime(REFERENCE_TIME, int, REFERENCE_TIME*) override { return E_NOTIMPL; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -304,30 +259,27 @@ protected:
 private:
     // The commands the view runs itself, bound at its construction.
     void BindOwnCommands();
-    // The close path after the library's waiter has ended: the run's stop, then the close.
-    void CloseAfterLibrary(std::function<void()> close);
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
 
     QString m_strProgramFolder;  // holds the map pages; empty: the program's folder
-    std::function<BOOL()> m_fnShellPrepareToClose;
-    std::function<void(int)> m_fnExitProcess;
-    int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
-    bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
 
     IWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
+    // The file in the workspace: before the parts that read its name and what it offers.
+    CViewOpenedFile m_OpenedFile {*this, *this, m_Menus, m_pBatchWindow, m_Library,
+                                  [this] { return m_Layout.IsFullScreen() || m_Layout.IsTimelineExpanded(); }};
     // Where the controls stand, the panes, full screen and the interface size; first, as the options
     // and the routing read its flags.
     CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, *this, CWorkspaceLayout::Links {
-        [this]() -> const FileCaps& { return m_FileCaps; }, [this] { return m_bPreviewProject; },
-        [this] { return m_bPlaying; }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
+        [this]() -> const FileCaps& { return m_OpenedFile.GetFileCaps(); }, [this] { return m_OpenedFile.IsPreviewProject(); },
+        [this] { return m_pParts->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
         [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
     CViewOptions m_Options {*this, *this, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
-        m_Library, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_FileCaps, m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
+        m_Library, &g_SettingsStore, CViewOptions::State {m_strProgramFolder, m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
         CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(large); },
                              [this](const ViewSettings& before, bool showLibrary) {
                                  if (m_Cameras.IsCameraMode())
@@ -337,22 +289,23 @@ private:
                              [this](bool on) {
                                  if (on)
                                      m_pParts->AutoBackup();
-                                 UpdateAutosaveTimer();
+                                 m_Closing.UpdateAutosaveTimer();
                              }}};
-    CViewMenus m_Menus {*this, m_Commands, m_Options, m_FileCaps, m_pJoinWindows, m_NoParts, CViewMenus::Links {
+    CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
         [this](int id) { return GetControl(id); }, [this](int id, bool show) { ShowButtonById(id, show); },
         [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,
-        CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_bCursorHidden, m_strInputFileName, m_FileCaps, m_TimelineHost,
+        CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_bCursorHidden, m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
+                                m_TimelineHost,
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
                                 [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
                                 [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
-                                [this](std::function<void()> close) { CloseWhenReady(std::move(close)); },
+                                [this](std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); },
                                 [this] {
                                     m_TrayHost.ShowMainWindow(false);
-                                    m_fnExitProcess(0);
+                                    m_Closing.ExitProcess(0);
                                 },
                                 [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
                                     return m_Library.OnLibraryMessage(message, wParam, lParam, result);
@@ -365,25 +318,18 @@ private:
                                       top->setVisible(show);
                               }};
     CCommandTable m_Commands;
-    CViewControlSet m_ControlSet {*this, *this};
+    CViewControlSet m_ControlSet {*this, CNoFrameTimes::Instance()};
     CViewNavigationHost m_NavigationHost {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet.Volume(), m_ControlSet.Step(),
                                           [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }};
 
     CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
-    FileCaps m_FileCaps;
-    QString m_strInputFileName;
-    QString m_strOutputFileName;
-
     // State words.
-    int64_t m_nCurrentTimelineItem = -1;
-    bool m_bPreviewProject = false;  // a preview project is shown: no editing, no library pane
-    bool m_bPlaying = false;
     bool m_bCursorHidden = false;
 
     // Tools.
-    CViewOutputNames m_OutputNames {*this, m_Options.PreferencesWindow(), m_Options.Values()};
-    CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_strInputFileName,
+    CViewOutputNames m_OutputNames {m_ProjectsHost, m_Options.PreferencesWindow(), m_Options.Values()};
+    CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
                                         m_Options.PreferencesWindow(), [this] { StoreSettings(); }};
     // The media library: records, grid, indexing wait, adds. Made before the camera views, which
     // read its records, and after the options, menus and controls it uses.
@@ -391,7 +337,10 @@ private:
                             CViewLibrary::Links {[this] { return m_Layout.GetLibraryPaneRect(); },
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
                                                  [this] { StoreSettings(); }, [this] { return GetFilterProfile(); }}};
-    CViewCameras m_Cameras {*this, *this, m_Options, m_Library, *this, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
+    CViewCameras m_Cameras {*this, *this, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
+    // The project tabs' side of the view: the library they fill, the timeline, the preview's panes.
+    CViewTabsHost m_TabsHost {*this, m_Layout.LargeInterfaceFlag(), m_Options, m_Library, m_OpenedFile, m_Telemetry, m_Cameras,
+                              m_ControlSet.SliderWindow(), [this] { m_Layout.UpdateFullScreenButtons(); }};
     CViewTelemetry m_Telemetry {*this, *this, m_Options, m_Library, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
         [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToMap(); },
@@ -403,4 +352,9 @@ private:
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
     std::unique_ptr<CViewSlicingHost> m_pSlicingHost;  // after the tray: goes before it
+    // The save questions, the bounded waits and the last steps of closing; the backup timer.
+    CViewClosing m_Closing {*this, *this, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
+    // The projects' side of the view: file names, menu items, options, the managers.
+    CViewProjectsHost m_ProjectsHost {*this, m_Menus.Items(), m_OpenedFile, m_Options, m_Closing, m_NoParts,
+                                      {m_pBatchWindow, m_pJoinWindows}};
 };

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <array>
+#include <vector>
 
 #include "controls/SkinButton.h"
 #include "controls/SkinEditFrames.h"
@@ -102,8 +103,23 @@ struct EditingControls {
     QPointer<CSkinStatic> outputName;
 };
 
-// Every concern's set, as the view hands them to the editing road, which passes each on to the
-// concern it makes.
+// What follows the file in the workspace (the view's CViewOpenedFile): the input's and the
+// output's names, and the controls a file enables.
+struct OpenedFileControls {
+    QPointer<CSkinStatic> inputName;
+    QPointer<CSkinStatic> outputName;
+    QPointer<CWnd> audioSilence;  // with a file that has sound
+    QPointer<CWnd> zoom;
+    QPointer<CWnd> markerMode;  // enabled with a file and without
+    // On and off.
+    std::array<QPointer<CWnd>, 2> thumbnails;
+    std::array<QPointer<CWnd>, 2> audioCurve;
+    // The markers', fragments', save and preview buttons and the fragment's fields.
+    std::vector<QPointer<CWnd>> editing;
+};
+
+// Every concern's set: the view keeps the open file's and hands the others to the editing road,
+// which passes each on to the concern it makes.
 struct WorkspaceControls {
     EditingControls editing;
     TransportControls transport;
@@ -111,5 +127,6 @@ struct WorkspaceControls {
     LibraryPreviewControls libraryPreview;
     SaveCommandControls saveCommands;
     TabsControls tabs;
+    OpenedFileControls openedFile;
     LibraryControls library;
 };

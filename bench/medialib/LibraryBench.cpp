@@ -105,7 +105,7 @@ int Thumbnails(const QStringList& files)
     QElapsedTimer timer;
     double firstStrip = -1, lastStrip = -1;
     std::vector<size_t> wanted;  // per file, set before the worker starts
-    MediaLibThumbnailWorker worker(CreateThumbNailFrameSource(), [&](uint64_t token, int64_t, const QImage&) {
+    MediaLibThumbnailWorker worker(CreateThumbNailFrameSource(), [&](uint64_t token, int32_t, int64_t, const QImage&) {
         std::lock_guard lock(mutex);
         // A strip is full with every time its file was asked for (nine, fewer for short files).
         if (++frames[token] == int(wanted[size_t(token - 1)])) {

@@ -228,7 +228,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     record->m_MediaInfo = CMediaTypeChecker(frontPath, 0, &hr, View().GetFilterProfile(), QString(), 0, 1);
     ASSERT_EQ(hr, S_OK);
     library.push_back(record);
-    View().RebuildLibraryGrid();
+    View().Library().RebuildLibraryGrid();
     CLibraryPreview* preview = Parts()->LibraryPreview();
     const int editingTabs = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS))->GetTabCount();
 

@@ -89,7 +89,7 @@ protected:
 
     static void ClickTile(const QString& path)
     {
-        CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+        CMediaLibraryCtrlThumbnails* grid = View().Library().GetLibraryGrid();
         for (int i = 0; i < grid->GetItemCount(); ++i) {
             if (grid->GetLibraryItem(i)->m_strPath != path)
                 continue;

@@ -410,7 +410,7 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     log.close();
     ASSERT_TRUE(OpenThroughMenu(other));
     ASSERT_TRUE(OpenRide());
-    CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = View().Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
     ASSERT_TRUE(strip);

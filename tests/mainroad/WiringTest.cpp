@@ -78,14 +78,14 @@ TEST_F(Wiring, ToolsInputAndOutputFolderFollowTheOpenFile)
 
     // Once a name is chosen elsewhere, Output shows that folder.
     ASSERT_TRUE(QDir(out.path()).mkpath(QStringLiteral("cuts")));
-    View().SetOutputFileName(out.filePath(QStringLiteral("cuts/part.mp4")));
+    View().OpenedFile().SetOutputFileName(out.filePath(QStringLiteral("cuts/part.mp4")));
     EXPECT_EQ(FolderShownBy(ID_BROWSE_OUTPUT_FOLDER), QDir::cleanPath(out.filePath(QStringLiteral("cuts"))));
 
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
     EXPECT_TRUE(QTest::qWaitFor([] { return View().GetInputFileName().isEmpty(); }, 5000));
     EXPECT_FALSE(ToolsItemEnabled(ID_BROWSE_INPUT_FOLDER));
     EXPECT_FALSE(ToolsItemEnabled(ID_BROWSE_OUTPUT_FOLDER));
-    View().SetOutputFileName(QString());
+    View().OpenedFile().SetOutputFileName(QString());
 }
 
 TEST_F(Wiring, PlayWithNothingOpenShowsTheOpenDialog)
@@ -121,7 +121,7 @@ TEST_F(Wiring, StartTrimmingAsksTheNameOnlyWhenTold)
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         GTEST_SKIP() << "on X the modifier state is the server's, which synthesized keys leave alone";
-    View().SetOutputFileName(QString());
+    View().OpenedFile().SetOutputFileName(QString());
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture))) << boxes.join(QLatin1Char('|')).toStdString();
     const QString output = out.filePath(QStringLiteral("trimmed.mp4"));
     int asked = 0;
@@ -149,7 +149,7 @@ TEST_F(Wiring, StartTrimmingAsksTheNameOnlyWhenTold)
         EXPECT_EQ(asked, row.askedAfter);
         EXPECT_TRUE(QFileInfo(output).size() > 0) << boxes.join(QLatin1Char('|')).toStdString();
     }
-    View().SetOutputFileName(QString());
+    View().OpenedFile().SetOutputFileName(QString());
 }
 
 } // namespace

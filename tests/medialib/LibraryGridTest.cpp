@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/dshow/DShowGuids.h"
 #include "platform/win/RegisteredMessages.h"
 #include "platform/win/Wnd.h"
 
@@ -41,6 +42,28 @@ public:
 private:
     std::atomic<int>* m_taken;
     int m_delayMs;
+};
+
+// Frames of one colour per picture stream, each a little late, as a busy machine makes them.
+class CStreamFrames final : public IThumbnailFrameSource {
+public:
+    bool Open(const ThumbJob& job) override
+    {
+        m_stream = job.stream;
+        return true;
+    }
+    QImage Take(int64_t) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        QImage image(kLibraryThumbWidth, kLibraryThumbHeight, QImage::Format_RGB32);
+        image.fill(ColourOf(m_stream));
+        return image;
+    }
+    void Close() override {}
+    static QRgb ColourOf(int stream) { return stream == 0 ? 0xFF204080u : 0xFFE0C020u; }
+
+private:
+    int m_stream = 0;
 };
 
 struct Notice {
@@ -480,4 +503,49 @@ TEST(LibraryGridLifetime, DestroyedWhileJobsRunAndAPaintIsPendingEndsQuickly)
     // The runs, which never end by themselves, were stopped rather than waited for.
     EXPECT_EQ(aborted.load(), 2);
     QCoreApplication::processEvents();
+}
+
+// The strip filled from the first picture stream when the user chose the second: the first
+// stream's frames still coming filled the second stream's strip, whose own frames were then not
+// taken, so the tiles kept showing the first camera.
+TEST(LibraryGridStreams, FramesStillComingFromTheStreamShownBeforeStayOutOfTheChosenStreamsStrip)
+{
+    CWnd parent;
+    auto* grid = new CMediaLibraryCtrlThumbnails(&parent, std::make_unique<CStreamFrames>());
+    grid->SetListMode(false);
+    parent.resize(400, 300);
+    grid->setGeometry(0, 0, 400, 300);
+    parent.show();
+    MediaAnalysisResult analysis;
+    analysis.m_rtDuration = 100000000;  // 10 s
+    analysis.m_videoSubtype = MEDIASUBTYPE_H264;
+    MediaLibraryItem record;
+    record.m_strPath = QStringLiteral("/m/ride.mp4");
+    record.m_MediaInfo = CMediaTypeChecker(analysis);
+    grid->RebuildItems({&record});
+    // The frames a tile shows, as many as its width holds.
+    const auto strip = [&](int stream) {
+        return grid->GetThumbnails({record.m_strPath, stream}, grid->GetItem(0)->GetThumbnailCount());
+    };
+    const auto filled = [&](int stream, QRgb colour) {
+        int n = 0;
+        for (const auto& [t, frame] : strip(stream))
+            n += !frame.isNull() && frame.toImage().pixel(5, 5) == colour;
+        return n;
+    };
+    // The first stream's strip is on its way when the user chooses the second.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filled(0, CStreamFrames::ColourOf(0)) >= 1; }, 10000));
+    ASSERT_LT(filled(0, CStreamFrames::ColourOf(0)), int(strip(0).size()));
+    grid->SetThumbnailStream(1);
+    grid->viewport()->repaint();
+    const int count = int(strip(1).size());
+    ASSERT_GT(count, 1);
+    bool mixed = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        grid->viewport()->repaint();  // a painted tile asks for what its strip lacks
+        mixed = mixed || filled(1, CStreamFrames::ColourOf(0)) > 0;
+        return filled(1, CStreamFrames::ColourOf(1)) == count;
+    }, 20000)) << filled(1, CStreamFrames::ColourOf(1)) << " of " << count;
+    EXPECT_FALSE(mixed) << "the first stream's frames stood in the second stream's strip";
+    delete grid;
 }

@@ -104,7 +104,7 @@ TEST(ThumbnailWorker, QueueSemantics)
     auto gated = std::make_unique<CGatedFrames>();
     CGatedFrames* frames = gated.get();
     Delivered delivered;
-    MediaLibThumbnailWorker worker(std::move(gated), [&](uint64_t token, int64_t t, const QImage&) { delivered.Add(token, t); });
+    MediaLibThumbnailWorker worker(std::move(gated), [&](uint64_t token, int32_t, int64_t t, const QImage&) { delivered.Add(token, t); });
     worker.Start();
 
     // Pushed twice, taken twice.
@@ -139,7 +139,7 @@ TEST(ThumbnailWorker, PausedWorkerEndsItsEntryAndWaits)
     auto gated = std::make_unique<CGatedFrames>();
     CGatedFrames* frames = gated.get();
     Delivered delivered;
-    MediaLibThumbnailWorker worker(std::move(gated), [&](uint64_t token, int64_t t, const QImage&) { delivered.Add(token, t); });
+    MediaLibThumbnailWorker worker(std::move(gated), [&](uint64_t token, int32_t, int64_t t, const QImage&) { delivered.Add(token, t); });
     worker.Start();
     worker.Push(Job(1, {1, 2}));
     ASSERT_TRUE(frames->WaitTaking());
@@ -158,7 +158,7 @@ TEST(ThumbnailWorker, StopsWhileAFrameIsBeingTaken)
     auto gated = std::make_unique<CGatedFrames>();
     CGatedFrames* frames = gated.get();
     std::atomic<int> count{0};
-    auto worker = std::make_unique<MediaLibThumbnailWorker>(std::move(gated), [&](uint64_t, int64_t, const QImage&) { ++count; });
+    auto worker = std::make_unique<MediaLibThumbnailWorker>(std::move(gated), [&](uint64_t, int32_t, int64_t, const QImage&) { ++count; });
     worker->Start();
     worker->Push(Job(1, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
     ASSERT_TRUE(frames->WaitTaking());
@@ -212,7 +212,7 @@ TEST(ThumbnailWorker, RealLibraryFramesMatchFfmpeg)
     ASSERT_TRUE(RegisterThumbNailComponent() || TNCreateNewInstance() != nullptr);
     std::mutex mutex;
     std::map<int64_t, QImage> got;
-    MediaLibThumbnailWorker worker(CreateThumbNailFrameSource(), [&](uint64_t, int64_t t, const QImage& frame) {
+    MediaLibThumbnailWorker worker(CreateThumbNailFrameSource(), [&](uint64_t, int32_t, int64_t t, const QImage& frame) {
         std::lock_guard lock(mutex);
         got[t] = frame;
     });
@@ -289,7 +289,7 @@ TEST(ThumbnailWorker, ForgetReturnsAtOnceAndEndsTheEntryAfterItsFrame)
     auto gated = std::make_unique<CGatedFrames>();
     CGatedFrames* frames = gated.get();
     Delivered delivered;
-    MediaLibThumbnailWorker worker(std::move(gated), [&](uint64_t token, int64_t t, const QImage&) { delivered.Add(token, t); });
+    MediaLibThumbnailWorker worker(std::move(gated), [&](uint64_t token, int32_t, int64_t t, const QImage&) { delivered.Add(token, t); });
     worker.Start();
     worker.Push(Job(1, {1, 2, 3}));
     worker.Push(Job(2, {1}));

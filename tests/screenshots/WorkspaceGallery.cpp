@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     const bool sized = mode.contains(QLatin1Char('x')) && mode.section(QLatin1Char('x'), 0, 0).toInt() > 0;
     const bool empty = mode == QLatin1String("empty") || (sized && argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("empty"));
     if (!empty && !tabs)
-        view.SetInputFileName(media);
+        view.OpenedFile().SetInputFileName(media);
     // The information panel as an open fills it: length, size, video and audio stream.
     const QString lines[] = {QStringLiteral("00:00:10,000"), QStringLiteral("1.17 MB"), QStringLiteral("MPEG4 AVC"),
                              QStringLiteral("AAC")};
@@ -92,8 +92,8 @@ int main(int argc, char** argv)
     for (auto [id, t] : times)
         qobject_cast<CSkinEditFramesEx*>(view.GetControl(id))->SetTime(t, TRUE);
     if (!empty && !tabs) {
-        view.EnableEditingMenus();
-        view.EnableTimelineControls(true);
+        view.OpenedFile().EnableEditingMenus();
+        view.OpenedFile().EnableTimelineControls(true);
         view.GetControl(IDC_VIDEO_WINDOW)->show();
     }
     QWidget* shot = &frame;

@@ -97,7 +97,7 @@ protected:
     bool OpenFile(const QString& path)
     {
         Close();
-        view->SetInputFileName(path);
+        view->OpenedFile().SetInputFileName(path);
         HRESULT opened = E_ABORT;
         const auto connection = QObject::connect(&session, &CPreviewSession::opened, [&](HRESULT hr) { opened = hr; });
         session.Open(path, -1);
@@ -142,7 +142,7 @@ protected:
             return;
         Cameras().SetCameraPair(nullptr, QString());
         session.Close();
-        view->SetInputFileName(QString());
+        view->OpenedFile().SetInputFileName(QString());
         Cameras().ShowStreamCameras(false);
         record.open = CameraRecord::Open::None;
         record.twoCameras = false;

@@ -171,9 +171,9 @@ TEST_F(CameraViewsTest, WithExtraCamShowOffTheWindowExistsButStaysHidden)
 TEST_F(CameraViewsTest, TheFullScreenButtonShowsOnlyForAFileWithVideo)
 {
     EXPECT_TRUE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
-    CVantorelAppView::FileCaps audio;
+    FileCaps audio;
     audio.hasVideo = false;
-    view->SetFileCaps(audio);
+    view->OpenedFile().SetFileCaps(audio);
     view->Layout().UpdateFullScreenButtons();
     EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());

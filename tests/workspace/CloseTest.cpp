@@ -173,7 +173,7 @@ struct EndlessIndexing final : IIndexingRun {
 TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
 {
     std::atomic<int> aborted{0};
-    CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     grid->SetIndexingRuns([&aborted] { return std::make_unique<EndlessIndexing>(&aborted); });
     for (int i = 0; i < 3; ++i) {
@@ -183,7 +183,7 @@ TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
         record->m_llFileSize = 1000;
         view->GetLibraryItems().push_back(record);
     }
-    view->RebuildLibraryGrid();
+    view->Library().RebuildLibraryGrid();
     ASSERT_EQ(grid->GetItemCount(), 3);
     ASSERT_TRUE(view->Library().IndexMediaLibraryItems({0, 1, 2}, 3));
     EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning());
@@ -209,7 +209,7 @@ TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
 // request that queues nothing starts no wait.
 TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
 {
-    CMediaLibraryCtrlThumbnails* grid = view->GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     std::atomic<int> aborted{0};
     grid->SetIndexingRuns([&aborted] { return std::make_unique<EndlessIndexing>(&aborted); });
@@ -219,7 +219,7 @@ TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
         record->m_nId = 10 + i;
         view->GetLibraryItems().push_back(record);
     }
-    view->RebuildLibraryGrid();
+    view->Library().RebuildLibraryGrid();
     EXPECT_FALSE(view->Library().IndexMediaLibraryItems({}, 3));
     EXPECT_FALSE(view->Library().IndexMediaLibraryItems({7}, 3)) << "an index outside the grid queues nothing";
     EXPECT_FALSE(view->Library().IsLibraryIndexingWaiterRunning());

@@ -64,6 +64,21 @@ TEST_F(FullScreenStripTest, TheMainWindowBecomesTheStripAlongTheScreensBottom)
     EXPECT_EQ(strip.pixel(5, slider->geometry().bottom() + 1) & 0xFFFFFF, 0x000000u);
 }
 
+// Entered while playing, the strip kept the Play button and hid Pause: the layout asked a playing
+// flag nothing set.
+TEST_F(FullScreenStripTest, EnteredWhilePlayingTheStripOffersPause)
+{
+    Click(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON));
+    ASSERT_FALSE(view->Layout().IsFullScreen());
+    parts.playerRunning = true;
+    view->GetControl(IDC_PLAY_BUTTON)->hide();
+    view->GetControl(IDC_PAUSE_BUTTON)->show();
+    Click(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
+    ASSERT_TRUE(view->Layout().IsFullScreen());
+    EXPECT_TRUE(view->GetControl(IDC_PAUSE_BUTTON)->isVisible());
+    EXPECT_FALSE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
+}
+
 TEST_F(FullScreenStripTest, TheStripHidesWhenTheMouseRestsAndReturnsWhenItMoves)
 {
     // A tick with the mouse where it was: the strip and the exit button go.

@@ -288,17 +288,8 @@ protected:
                 boxes << box->m_strMessageText;
             return int(IDOK);
         });
-        menu = BuildTestMainMenu();
-        view.reset(CreateWorkspaceView());
-        view->Menus().SetFrameMenu(menu.get());
-        view->Options().SetSettingsStore(nullptr);
-        view->SetExitProcess([](int) {});
-        view->SetShowMainWindow([](bool) {});
-        view->resize(1280, 720);
-        view->Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ShowWorkspaceView(menu, view, [](CVantorelAppView& v) { v.Options().SetSettingsStore(nullptr); });
+        ASSERT_FALSE(HasFatalFailure());
         editing = view->findChild<CWorkspaceEditing*>();
         ASSERT_TRUE(editing);
     }

@@ -98,25 +98,18 @@ protected:
             offered = item && item->isEnabled();
             return offered ? GetActionCommandId(item) : 0;
         });
-        menu = BuildTestMainMenu();
-        view.reset(CreateWorkspaceView());
-        view->Menus().SetFrameMenu(menu.get());
-        view->Options().SetSettingsStore(nullptr);
-        view->SetExitProcess([](int) {});
-        view->SetShowMainWindow([](bool) {});
-        // The library apart from the timeline, so that only the user's steps change it; MPEG
-        // files indexable from the pane's menu.
-        view->UpdateSettings([](ViewSettings& o) {
-            o.SyncMedialibraryAndTimeline = 0;
-            o.IndexMPEG = 1;
-            o.ShowMediaLibrary = 1;
-            o.DisplayExtendedPlaylist1 = 0;
+        ShowWorkspaceView(menu, view, [](CVantorelAppView& v) {
+            v.Options().SetSettingsStore(nullptr);
+            // The library apart from the timeline, so that only the user's steps change it; MPEG
+            // files indexable from the pane's menu.
+            v.UpdateSettings([](ViewSettings& o) {
+                o.SyncMedialibraryAndTimeline = 0;
+                o.IndexMPEG = 1;
+                o.ShowMediaLibrary = 1;
+                o.DisplayExtendedPlaylist1 = 0;
+            });
         });
-        view->resize(1280, 720);
-        view->Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_FALSE(HasFatalFailure());
         editing = view->findChild<CWorkspaceEditing*>();
         ASSERT_TRUE(editing && Grid());
         // Takes of one kind, as the library holds; their names are what the search finds.

@@ -47,7 +47,7 @@ TEST_F(ViewTest, WithLibraryItemsTheNoFileStateLeavesEveryFileItem)
     view->GetLibraryItems().push_back(item);
     for (QAction* a : view->Menus().GetSubMenu(0)->actions())
         a->setEnabled(true);
-    view->SetNoFileMenuState();
+    view->OpenedFile().SetNoFileMenuState();
     for (QAction* a : view->Menus().GetSubMenu(0)->actions())
         EXPECT_TRUE(a->isEnabled()) << GetActionCommandId(a);
     EXPECT_FALSE(view->Menus().IsMenuItemEnabled(1, ID_ADD_BEGIN_MARKER));
@@ -57,7 +57,7 @@ TEST_F(ViewTest, FileLoadedStateFollowsWhatTheFileHolds)
 {
     struct Row {
         const char* what;
-        CVantorelAppView::FileCaps caps;
+        FileCaps caps;
         bool silence, keyFrames, timeFormat, thumbnails, waveform;
     };
     const std::vector<Row> rows = {
@@ -68,7 +68,7 @@ TEST_F(ViewTest, FileLoadedStateFollowsWhatTheFileHolds)
     };
     for (const Row& r : rows) {
         Build(false);
-        view->SetFileCaps(r.caps);
+        view->OpenedFile().SetFileCaps(r.caps);
         OpenFile();
         for (UINT id : kLoadedEditItems)
             EXPECT_TRUE(view->Menus().IsMenuItemEnabled(1, id)) << r.what << " " << id;

@@ -127,7 +127,7 @@ protected:
         view->SetParts(&transportParts);
         transport->BindCommands(view->Commands());
         OpenFile();
-        view->SetInputFileName(path);
+        view->OpenedFile().SetInputFileName(path);
         transport->SourceOpened(duration, FrameTime(225));
     }
     void TearDown() override
@@ -225,7 +225,7 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
     }
     EXPECT_TRUE(parts.commands.empty());  // none went past the transport
     // Without an opened input the transport does nothing.
-    view->SetInputFileName(QString());
+    view->OpenedFile().SetInputFileName(QString());
     Key(Qt::Key_Right, Qt::ControlModifier);
     Command(ID_JUMP_TWENTIETH_FORWARD);
     Key(Qt::Key_Space);
@@ -431,7 +431,7 @@ TEST_F(Transport, ZoomCommandsAndTheirMenuItems)
     zoom->OnZoomStepSlider(2);
     EXPECT_EQ(slider->GetZoomStepIndex(), 2);
     // Without a file the four zoom commands do nothing.
-    view->SetInputFileName(QString());
+    view->OpenedFile().SetInputFileName(QString());
     const double z = slider->GetZoom();
     Command(ID_ZOOM_IN);
     EXPECT_EQ(slider->GetZoom(), z);

@@ -141,17 +141,12 @@ const std::vector<MenuItem> kMenuItems = {
     {kControlMenu, ID_MARKERS_KFRAME_POSITIONING, &ViewSettings::UseKeyFramesOnMarkers},
 };
 
-class OptionsSequence : public ViewTest, public ::testing::WithParamInterface<uint32_t> {
+class OptionsSequence : public RegistryViewTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        oldConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-        registry::Reset();
-        g_SettingsStore.Open({});
-        store = &g_SettingsStore;
-        ViewTest::SetUp();
+        RegistryViewTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         SetModalDialogHook([this](CDialog*) { return answer; });
         SetFileDialogHook([this](const FileDialogRequest&, QStringList& out) {
             out = QStringList {fileAnswer};
@@ -160,15 +155,6 @@ protected:
         SetColorDialogHook([this](const QColor&) { return std::optional<QColor>(colourAnswer); });
         AfterStart();
     }
-    void TearDown() override
-    {
-        ViewTest::TearDown();
-        SetColorDialogHook(nullptr);
-        SetDialogViewQuery(nullptr);
-        registry::Reset();
-        qputenv("XDG_CONFIG_HOME", oldConfigHome);
-    }
-
     // A started view: a file open, so that the menus' option items are there to click.
     void AfterStart()
     {
@@ -228,8 +214,6 @@ protected:
     void CheckPage(UINT page);
     void Run(uint32_t seed, int steps);
 
-    QTemporaryDir home;
-    QByteArray oldConfigHome;
     int answer = IDYES;
     QString fileAnswer;
     QString exportedPath;

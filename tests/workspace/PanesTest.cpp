@@ -262,11 +262,11 @@ TEST_F(PanesTest, AHiddenVideoShowsTheAudioPictureForAnAudioFileAndTheOtherOneOt
         view->update();
         return view->grab(video).toImage();
     };
-    CVantorelAppView::FileCaps audio;
+    FileCaps audio;
     audio.hasVideo = false;
-    view->SetFileCaps(audio);
+    view->OpenedFile().SetFileCaps(audio);
     const QImage audioPicture = picture();
-    view->SetFileCaps(CVantorelAppView::FileCaps{});
+    view->OpenedFile().SetFileCaps(FileCaps{});
     const QImage otherPicture = picture();
     EXPECT_NE(audioPicture, otherPicture);
     // Both are drawn centred on the placeholder's colour.

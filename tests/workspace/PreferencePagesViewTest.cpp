@@ -17,26 +17,12 @@
 
 namespace {
 
-class PreferencePagesViewTest : public ViewTest {
+class PreferencePagesViewTest : public RegistryViewTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        oldConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-        registry::Reset();
-        g_SettingsStore.Open({});
-        store = &g_SettingsStore;
-        ViewTest::SetUp();
-    }
     void TearDown() override
     {
         page.reset();
-        ViewTest::TearDown();
-        SetColorDialogHook(nullptr);
-        SetDialogViewQuery(nullptr);
-        registry::Reset();
-        qputenv("XDG_CONFIG_HOME", oldConfigHome);
+        RegistryViewTest::TearDown();
     }
 
     // The window's side of a page: made, connected by the view, shown and filled.
@@ -89,8 +75,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QTemporaryDir home;
-    QByteArray oldConfigHome;
     std::unique_ptr<CSwitchesPage> page;
 };
 
@@ -307,7 +291,7 @@ TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreview
                      [&](const QString& p) { profiles.push_back(p); });
     QObject::connect(&view->Options(), &CViewOptions::previewRebuildRequested, &listener,
                      [&](bool reload) { rebuilds.push_back(reload); });
-    view->SetInputFileName(QStringLiteral("/media/clip.avi"));
+    view->OpenedFile().SetInputFileName(QStringLiteral("/media/clip.avi"));
 
     auto* p = static_cast<CPlaybackSettingsDialog*>(ShowPage(CPlaybackSettingsDialog::IDD));
     Click(p->GetBox(1336));

@@ -223,16 +223,8 @@ protected:
                 boxes << box->m_strMessageText;
             return int(IDOK);
         });
-        menu = BuildTestMainMenu();
-        view.reset(CreateWorkspaceView());
-        view->Menus().SetFrameMenu(menu.get());
-        view->SetExitProcess([](int) {});
-        view->SetShowMainWindow([](bool) {});
-        view->resize(1280, 720);
-        view->Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ShowWorkspaceView(menu, view);
+        ASSERT_FALSE(HasFatalFailure());
         editing = view->findChild<CWorkspaceEditing*>();
         ASSERT_TRUE(editing);
     }
@@ -400,7 +392,7 @@ TEST_F(Workspace, ATabWhoseFileLeftTheLibraryStaysClosedAndTheLiveOneStays)
     library.remove(gone);
     delete gone;
     // The grid shows records by pointer: it hears of every removal.
-    view->RebuildLibraryGrid();
+    view->Library().RebuildLibraryGrid();
     CSkinClosableTab* first = Strip().GetTab(0);
     QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(12, first->height() / 2));
     ASSERT_EQ(boxes.size(), 1);
@@ -414,7 +406,7 @@ TEST_F(Workspace, ATabWhoseFileLeftTheLibraryStaysClosedAndTheLiveOneStays)
     back->m_strPath = FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv"));
     back->m_nId = 7;
     library.push_back(back);
-    view->RebuildLibraryGrid();
+    view->Library().RebuildLibraryGrid();
     ASSERT_TRUE(ClickTab(0));
     EXPECT_EQ(view->GetInputFileName(), FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")));
     EXPECT_EQ(Slider().GetMarkers().size(), 2u) << "none of the other tab's markers";

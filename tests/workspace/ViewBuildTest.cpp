@@ -101,6 +101,15 @@ TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
         {c.tabs.strip, IDC_PROJECT_TABS},
         {c.tabs.timelineBar, IDC_COLLAPSE_TIMELINE_BUTTON},
         {c.tabs.video, IDC_VIDEO_WINDOW},
+        {c.openedFile.inputName, IDC_INPUT_FILE_NAME},
+        {c.openedFile.outputName, IDC_OUTPUT_FILE_NAME},
+        {c.openedFile.audioSilence, IDC_AUDIO_SILENCE_BUTTON},
+        {c.openedFile.zoom, IDC_ZOOM_BUTTON},
+        {c.openedFile.markerMode, IDC_MARKER_MODE_DROPDOWN},
+        {c.openedFile.thumbnails[0], IDC_THUMBNAILS_ON_BUTTON},
+        {c.openedFile.thumbnails[1], IDC_THUMBNAILS_OFF_BUTTON},
+        {c.openedFile.audioCurve[0], IDC_AUDIO_CURVE_ON_BUTTON},
+        {c.openedFile.audioCurve[1], IDC_AUDIO_CURVE_OFF_BUTTON},
         {c.library.pane, IDC_MEDIA_LIBRARY},
         {c.library.search, IDC_SEARCH_FIELD},
         {c.library.extendedView, IDC_LIBRARY_EXTENDED_VIEW},
@@ -111,6 +120,15 @@ TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
         rows.emplace_back(fields->fragmentStart, IDC_FRAGMENT_START_FIELD);
         rows.emplace_back(fields->fragmentEnd, IDC_FRAGMENT_END_FIELD);
     }
+    // The controls a file enables.
+    const std::vector<int> editing = {IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_KEEP_FRAGMENT_BUTTON,
+                                      IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
+                                      IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON,
+                                      IDC_SAVE_DROPDOWN, IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD,
+                                      IDC_FRAGMENT_END_FIELD};
+    ASSERT_EQ(c.openedFile.editing.size(), editing.size());
+    for (size_t i = 0; i < editing.size(); ++i)
+        rows.emplace_back(c.openedFile.editing[i], editing[i]);
     for (const auto& [control, id] : rows) {
         EXPECT_NE(control, nullptr) << id;
         EXPECT_EQ(control, view->GetControl(id)) << id;
@@ -184,7 +202,7 @@ TEST_F(ViewTest, AlternativeButtonGroupsShowOneButtonAndStoreTheChoice)
     };
     for (const Row& r : std::vector<Row>{{0, IDC_SAVE_CURRENT_FRAGMENT_BUTTON}, {1, IDC_SAVE_ALL_FRAGMENTS_BUTTON}, {2,
         IDC_SAVE_ALL_FRAGMENTS_BUTTON}, {3, IDC_SLICING_BUTTON}, {7, IDC_SAVE_ALL_FRAGMENTS_BUTTON}}) {
-        view->ShowSaveButton(r.choice);
+        view->Menus().ShowSaveButton(r.choice);
         for (int id : {IDC_CALC_SIZE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
                        IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
             EXPECT_EQ(view->GetControl(id)->isVisible(), id == r.shown) << r.choice << " " << id;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,10 +15,14 @@
 
 #include "app/FrameCommands.h"
 #include "app/MainFrame.h"
+#include "controls/DialogBases.h"
 #include "controls/NewFrameEx.h"
 #include "controls/SkinEditFrames.h"
 #include "workspace/VantorelAppView.h"
+#include "workspace/WorkspaceEditing.h"
 #include "core/XmlSettingsStore.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/shell/ColorDialog.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Dialog.h"
@@ -99,6 +104,25 @@ inline std::unique_ptr<QMenu> BuildTestMainMenu()
     return LoadMenuResource(IDR_MAINFRAME);
 }
 
+// The workspace view as the program makes it (its factory, the main menu), made with the options
+// prepare sets, updated and shown at 1280x720.
+inline void ShowWorkspaceView(std::unique_ptr<QMenu>& menu, std::unique_ptr<CVantorelAppView>& view,
+                              const std::function<void(CVantorelAppView&)>& prepare = {})
+{
+    menu = BuildTestMainMenu();
+    view.reset(CreateWorkspaceView());
+    view->Menus().SetFrameMenu(menu.get());
+    view->Closing().SetExitProcess([](int) {});
+    view->SetShowMainWindow([](bool) {});
+    if (prepare)
+        prepare(*view);
+    view->resize(1280, 720);
+    view->Create(nullptr, QRect(0, 0, 1280, 720), 0xE900);
+    view->OnInitialUpdate();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+}
+
 // A check-mark item as the program leaves it once it has marked it: the menu is built unmarked.
 inline void SetMark(QMenu* menu, UINT id, bool on)
 {
@@ -132,7 +156,7 @@ protected:
     void Build(bool large)
     {
         view.reset();
-        menu = makeMenu();
+        menu = BuildTestMainMenu();
         view = std::make_unique<CVantorelAppView>();
         view->SetParts(&parts);
         view->Menus().SetFrameMenu(menu.get());
@@ -142,9 +166,9 @@ protected:
         // Output buttons are among the controls the tests click (a fresh start hides it).
         if (!store)
             view->UpdateSettings([&](ViewSettings& o) { o.ShowInputOutputPanel1 = 1; });
-        view->SetExitProcess([this](int code) { exitCodes.push_back(code); });
+        view->Closing().SetExitProcess([this](int code) { exitCodes.push_back(code); });
         view->SetShowMainWindow([](bool) {});
-        view->SetShellPrepareToClose([this] {
+        view->Closing().SetShellPrepareToClose([this] {
             parts.calls.push_back("ShellClose");
             return TRUE;
         });
@@ -160,10 +184,10 @@ protected:
     // A camera clip with its GPS track, so the map pane has something to stand for.
     void OpenFile()
     {
-        view->SetInputFileName(QStringLiteral("/media/clip.mp4"));
+        view->OpenedFile().SetInputFileName(QStringLiteral("/media/clip.mp4"));
         view->Telemetry().SetGpsTrackData(true);
-        view->EnableEditingMenus();
-        view->EnableTimelineControls(true);
+        view->OpenedFile().EnableEditingMenus();
+        view->OpenedFile().EnableTimelineControls(true);
     }
 
     void TearDown() override
@@ -177,8 +201,6 @@ protected:
     }
 
     RecordingParts parts;
-    // The frame's menu the view gets; a test of the real menu sets its own.
-    std::function<std::unique_ptr<QMenu>()> makeMenu = BuildTestMainMenu;
     XmlSettingsStore* store = nullptr;  // the options' store at start and close
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<CVantorelAppView> view;
@@ -206,4 +228,31 @@ protected:
     }
     QTemporaryDir optionsDir;
     XmlSettingsStore options;
+};
+
+// A view whose options go to the program's settings store, in a home of its own, as the
+// program keeps them between starts.
+class RegistryViewTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+        registry::Reset();
+        g_SettingsStore.Open({});
+        store = &g_SettingsStore;
+        ViewTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ViewTest::TearDown();
+        SetColorDialogHook(nullptr);
+        SetDialogViewQuery(nullptr);
+        registry::Reset();
+        qputenv("XDG_CONFIG_HOME", oldConfigHome);
+    }
+
+    QTemporaryDir home;
+    QByteArray oldConfigHome;
 };

@@ -138,8 +138,8 @@ TEST_F(ToolsTest, InputAndOutputShowInTheFileManagerAndHelpOpensOnlyItsPage)
     const QString output = dir.filePath("out.mp4");
     Touch(input);
     Touch(output);
-    view->SetInputFileName(input);
-    view->SetOutputFileName(output);
+    view->OpenedFile().SetInputFileName(input);
+    view->OpenedFile().SetOutputFileName(output);
     Command(ID_BROWSE_INPUT_FOLDER);
     Command(ID_BROWSE_OUTPUT_FOLDER);
     QTest::mouseClick(view->GetControl(IDC_BROWSE_OUTPUT_BUTTON), Qt::LeftButton, {},

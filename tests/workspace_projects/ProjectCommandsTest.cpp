@@ -226,7 +226,7 @@ TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
     StepAndMark(25, Qt::Key_N);
     StepAndMark(35, Qt::Key_M);
     Slider().ZoomStep(TRUE);
-    View().SetOutputFileName(out.filePath(QStringLiteral("kept.mp4")));
+    View().OpenedFile().SetOutputFileName(out.filePath(QStringLiteral("kept.mp4")));
     EXPECT_TRUE(Projects_().IsModified());
     const std::vector<int64_t> markers = MarkerTimes(Slider());
     ASSERT_EQ(markers.size(), 4u);
@@ -322,7 +322,7 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
         saveAnswers = {r.saveAnswer};
         const QString before = Projects_().GetProjectPath();
 
-        EXPECT_EQ(View().AskSaveProject(), r.goesOn);
+        EXPECT_EQ(View().Closing().AskSaveProject(), r.goesOn);
         EXPECT_EQ(!boxes.isEmpty() && boxes.front().contains(kQuestion), r.asked);
         EXPECT_EQ(Projects_().IsModified(), r.keepsChanges);
         if (r.backupsOn && r.change) {
@@ -762,7 +762,7 @@ TEST_F(Projects, EditorItemIsSavedAsAListOfOneWithoutABatch)
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     StepAndMark(25, Qt::Key_N);
-    View().SetOutputFileName(out.filePath(QStringLiteral("cut.mp4")));
+    View().OpenedFile().SetOutputFileName(out.filePath(QStringLiteral("cut.mp4")));
     const QString list = out.filePath(QStringLiteral("one.xtl"));
     saveAnswers = {list};
     requests.clear();
@@ -1121,7 +1121,7 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
     answers = {IDYES};
     const QString secondPath = out.filePath(QStringLiteral("second.ssp"));
     saveAnswers.push_back(secondPath);
-    EXPECT_TRUE(View().AskSaveProject());
+    EXPECT_TRUE(View().Closing().AskSaveProject());
     // One question, naming both changed tabs.
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("\n\n") + kQuestion)) << qPrintable(boxes[0]);

@@ -741,7 +741,7 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
     });
     // The question comes right after the open or the add and takes the focus while it is up.
     openAnswer = source;
-    CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = View().Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     const auto tiles = [grid] {
         QStringList paths;
@@ -821,7 +821,7 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQ
             boxes << box->m_strMessageText;
         return int(IDOK);
     });
-    CMediaLibraryCtrlThumbnails* grid = View().GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = View().Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     struct Row {
         const QString* path;

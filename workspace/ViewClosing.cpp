@@ -1,12 +1,25 @@
-// The view's timers, the tray's Exit and the close query.
-#include "VantorelAppView.h"
+#include "ViewClosing.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <memory>
+
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
+#include "ListManagersHost.h"
+#include "ViewAccess.h"
+#include "ViewLibrary.h"
+#include "ViewOptions.h"
+#include "ViewTimers.h"
+#include "WorkspaceParts.h"
 #include "WorkspaceTray.h"
+#include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
 #include "core/XMLLangTable.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 
 namespace {
 
@@ -14,39 +27,32 @@ const QString kProductName = QString::fromUtf16(kProductFullName);
 
 }  // namespace
 
-void CVantorelAppView::OnTimer(UINT_PTR id)
+CViewClosing::CViewClosing(CWnd& owner, IViewAccess& access, CViewOptions& options, IWorkspaceParts& parts,
+                           CViewLibrary& library, Windows windows)
+    : m_owner(owner), m_access(access), m_options(options), m_pParts(&parts), m_library(library), m_windows(windows),
+      m_fnShellPrepareToClose([] { return TRUE; }), m_fnExitProcess([](int code) { QCoreApplication::exit(code); })
 {
-    switch (id) {
-    case TIMER_ENGINE_PROGRESS:
-        m_pTray->OnProgressTick();
-        m_pParts->OnTimerTick(id);
-        return;
-    case TIMER_HIDE_CURSOR:
-        m_Layout.OnFullScreenTimer();
-        m_pParts->OnTimerTick(id);
-        return;
-    case TIMER_PLAYBACK: case TIMER_BACKUP: case TIMER_LIBRARY_PREVIEW:
-        m_pParts->OnTimerTick(id);
-        return;
-    default:
-        CWnd::OnTimer(id);
-    }
 }
 
-void CVantorelAppView::UpdateAutosaveTimer()
+bool CViewClosing::IsAutoBackupEnabled() const
 {
-    const bool wanted = m_Options.Get().AutoBackupProjects1 && m_pParts->IsBackupDue();
-    if (wanted && !HasTimer(TIMER_BACKUP))
-        SetTimer(TIMER_BACKUP, kAutosaveIntervalMs);
-    else if (!wanted && HasTimer(TIMER_BACKUP))
-        KillTimer(TIMER_BACKUP);
+    return m_options.Get().AutoBackupProjects1 != 0;
+}
+
+void CViewClosing::UpdateAutosaveTimer()
+{
+    const bool wanted = IsAutoBackupEnabled() && m_pParts->IsBackupDue();
+    if (wanted && !m_owner.HasTimer(TIMER_BACKUP))
+        m_owner.SetTimer(TIMER_BACKUP, kAutosaveIntervalMs);
+    else if (!wanted && m_owner.HasTimer(TIMER_BACKUP))
+        m_owner.KillTimer(TIMER_BACKUP);
 }
 
 // Exit from the tray menu runs the program's close path: the save questions, a bounded wait
 // for the stopped run, the unfinished output removed, the settings stored.
-void CVantorelAppView::OnExitProgram()
+void CViewClosing::OnExitProgram()
 {
-    CDlgYesNo box(this);
+    CDlgYesNo box(&m_owner);
     box.m_strMessageText = Lang("spl_question_exit", "Exit confirmation.\nAre you sure?");
     box.m_strCaption = kProductName;
     if (box.DoModal() != IDYES)
@@ -54,7 +60,7 @@ void CVantorelAppView::OnExitProgram()
     if (m_pParts->HasBatchManager())
         m_pParts->AddBatchLogLine(Lang("spl_pressed_exit_button", "Pressed exit button"), 4);
     CloseWhenReady([this] {
-        m_pTray->ShowExiting();
+        m_windows.tray->ShowExiting();
         m_fnExitProcess(0);
     });
 }
@@ -62,9 +68,9 @@ void CVantorelAppView::OnExitProgram()
 // One question covers every changed tab (naming them when there are several); a save that
 // writes nothing (its dialog cancelled, the write failed) keeps the changes, their backups and
 // the program open.
-bool CVantorelAppView::AskSaveProject()
+bool CViewClosing::AskSaveProject()
 {
-    if (!m_Options.Get().AutoBackupProjects1)
+    if (!IsAutoBackupEnabled())
         return true;  // the option governs the question too: nothing asked, nothing dropped
     if (m_pParts->IsProjectModified()) {
         const QStringList names = m_pParts->ChangedProjectNames();
@@ -72,7 +78,7 @@ bool CVantorelAppView::AskSaveProject()
                                              QStringLiteral("Do you want to save changes you made to current project?"));
         if (names.size() > 1)
             question += QStringLiteral("\n") + names.join(QLatin1Char('\n'));
-        const int answer = AskSaveChangesBox(this, question, IDYES);
+        const int answer = AskSaveChangesBox(&m_owner, question, IDYES);
         if (answer != IDYES && answer != IDNO)
             return false;
         if (answer == IDYES)
@@ -82,24 +88,24 @@ bool CVantorelAppView::AskSaveProject()
     return true;
 }
 
-bool CVantorelAppView::AskSaveBatchList()
+bool CViewClosing::AskSaveBatchList()
 {
-    return m_pBatchWindow->AskSaveBatchList();
+    return m_windows.batch->AskSaveBatchList();
 }
 
-bool CVantorelAppView::AskSaveJoinList()
+bool CViewClosing::AskSaveJoinList()
 {
-    return m_pJoinWindows->AskSaveJoinList();
+    return m_windows.join->AskSaveJoinList();
 }
 
-BOOL CVantorelAppView::PrepareToClose()
+BOOL CViewClosing::PrepareToClose()
 {
     auto ready = std::make_shared<bool>(false);
     CloseWhenReady([ready] { *ready = true; });
     return *ready ? TRUE : FALSE;
 }
 
-void CVantorelAppView::CloseWhenReady(std::function<void()> close)
+void CViewClosing::CloseWhenReady(std::function<void()> close)
 {
     if (m_bCloseWaiting)
         return;  // the close already asked for goes on when the run ends
@@ -107,21 +113,21 @@ void CVantorelAppView::CloseWhenReady(std::function<void()> close)
     if (!AskSaveProject() || !AskSaveBatchList() || !AskSaveJoinList())
         return;
     m_bCloseWaiting = true;
-    m_Library.StopIndexingWait(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {
+    m_library.StopIndexingWait(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {
         m_bCloseWaiting = false;
         if (stopped) {
             CloseAfterLibrary(std::move(close));
             return;
         }
         g_Logger.Write(u"PrepareToClose: the library indexing does not stop\r\n");
-        CDlgOK box(this);
+        CDlgOK box(&m_owner);
         box.m_strMessageText = Lang("spl_busy_try_again", "The media library is still busy. Please try again.");
         box.m_strCaption = kProductName;
         box.DoModal();
     });
 }
 
-void CVantorelAppView::CloseAfterLibrary(std::function<void()> close)
+void CViewClosing::CloseAfterLibrary(std::function<void()> close)
 {
     if (!m_pParts->IsEngineRunning()) {
         FinishClose();
@@ -142,14 +148,14 @@ void CVantorelAppView::CloseAfterLibrary(std::function<void()> close)
     });
 }
 
-void CVantorelAppView::FinishClose()
+void CViewClosing::FinishClose()
 {
-    m_Options.StoreForClose();
+    m_options.StoreForClose();
     m_fnShellPrepareToClose();
     // A join still going ends here (bounded); its window goes with the program.
-    m_pJoinWindows->StopForClose();
-    if (GetSlider())
-        GetSlider()->EnableControl(FALSE);
+    m_windows.join->StopForClose();
+    if (IQVLSliderCtrl* slider = m_access.GetSlider())
+        slider->EnableControl(FALSE);
     for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})
-        KillTimer(id);
+        m_owner.KillTimer(id);
 }

@@ -1,0 +1,80 @@
+#pragma once
+// The view's part for closing the program: the save questions of the project and the lists, the
+// bounded waits for the library's indexing and for a running save to stop, the last steps (the
+// options stored, the controls stilled, the timers killed), the tray's Exit, and the backup
+// timer's rule.
+//
+// Threads: UI thread only; the waits go on at the notices of their ends, never by blocking.
+#include <functional>
+#include <memory>
+
+#include "platform/win/WinDefs.h"
+
+class CBatchManagerWindow;
+class CJoinManagerWindows;
+class CViewLibrary;
+class CViewOptions;
+class CWnd;
+class CWorkspaceTray;
+class IViewAccess;
+class IWorkspaceParts;
+
+constexpr UINT kAutosaveIntervalMs = 10000;
+
+// The bound of every wait of the close path.
+constexpr int kCloseWaitMs = 5000;
+
+class CViewClosing final {
+public:
+    // The managers' windows and the tray are the view's, made after this: held by their owners.
+    struct Windows {
+        const std::unique_ptr<CBatchManagerWindow>& batch;
+        const std::unique_ptr<CJoinManagerWindows>& join;
+        const std::unique_ptr<CWorkspaceTray>& tray;
+    };
+    // owner is the view's window: the questions' parent and the timers' window; library's indexing
+    // wait is stopped before the program closes.
+    CViewClosing(CWnd& owner, IViewAccess& access, CViewOptions& options, IWorkspaceParts& parts,
+                 CViewLibrary& library, Windows windows);
+    // The editing road, which holds the project and the runs; it comes after the view is made.
+    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
+
+    // TRUE when the program may close now; with a run to stop it is FALSE and the close steps
+    // finish when the run has ended.
+    BOOL PrepareToClose();
+    // close runs once the view is ready, at once or later; never when the user keeps the program.
+    void CloseWhenReady(std::function<void()> close);
+    // The close's last steps: the settings stored, the controls stilled, the timers killed.
+    void FinishClose();
+    // The project's save question; false when the user cancelled it or the save failed.
+    bool AskSaveProject();
+    bool AskSaveBatchList();
+    bool AskSaveJoinList();
+    // The tray menu's Exit: the question, then the close path, then the process ends.
+    void OnExitProgram();
+    bool IsAutoBackupEnabled() const;
+    // The backup timer runs while backups are on and one is still to be written, and only then.
+    void UpdateAutosaveTimer();
+
+    // The shell's part of closing: its settings and the recent-file list; tests replace it.
+    void SetShellPrepareToClose(std::function<BOOL()> fn) { m_fnShellPrepareToClose = std::move(fn); }
+    // Ends the process after the tray's Exit; tests catch it.
+    void SetExitProcess(std::function<void(int)> fn) { m_fnExitProcess = std::move(fn); }
+    void ExitProcess(int code) { m_fnExitProcess(code); }
+
+private:
+    // The close path after the library's waiter has ended: the run's stop, then the close.
+    void CloseAfterLibrary(std::function<void()> close);
+
+    CWnd& m_owner;
+    IViewAccess& m_access;
+    CViewOptions& m_options;
+    IWorkspaceParts* m_pParts;
+    CViewLibrary& m_library;
+    Windows m_windows;
+
+    std::function<BOOL()> m_fnShellPrepareToClose;
+    std::function<void(int)> m_fnExitProcess;
+    int m_nCloseWaitMs = kCloseWaitMs;  // the bound of each wait of the close path
+    bool m_bCloseWaiting = false;       // a close waits for the stopped run's end
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The view's part for the file in the workspace: its name and the output's under Input and
+// Output, what the file offers, the menus' and the timeline controls' states that follow it, and
+// the preview project shown for viewing only. The open sequence sets it (IOpenedFileHost); the
+// other concerns of the view read it here.
+//
+// Threads: UI thread only.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "OpenedFileHost.h"
+#include "WorkspaceControls.h"
+
+class CBatchManagerWindow;
+class CViewMenus;
+class CWnd;
+class ILibraryHost;
+class IViewAccess;
+
+class CViewOpenedFile final : public IOpenedFileHost {
+public:
+    // owner is the view's window; access its timeline and layout; library tells whether the File
+    // menu keeps its items without a file; editControlsShown whether the layout shows the edit
+    // controls (the timeline expanded, or full screen).
+    CViewOpenedFile(CWnd& owner, IViewAccess& access, CViewMenus& menus, const std::unique_ptr<CBatchManagerWindow>& batch,
+                    ILibraryHost& library, std::function<bool()> editControlsShown);
+    // The controls, once the view has made them.
+    void SetControls(const OpenedFileControls& controls) { m_controls = controls; }
+
+    const QString& GetInputFileName() const { return m_strInputFileName; }
+    const QString& GetOutputFileName() const { return m_strOutputFileName; }
+    // Shown under Output as its file name.
+    void SetOutputFileName(const QString& path);
+    bool IsPreviewProject() const { return m_bPreviewProject; }
+
+    // ---- IOpenedFileHost ----
+    void SetInputFileName(const QString& path) override;
+    void SetFileCaps(const FileCaps& caps) override { m_FileCaps = caps; }
+    const FileCaps& GetFileCaps() const override { return m_FileCaps; }
+    void EnableEditingMenus() override;
+    void SetNoFileMenuState() override;
+    void EnableTimelineControls(bool enable) override;
+    void ShowPreviewProject(bool shown) override;
+
+private:
+    CWnd& m_owner;
+    IViewAccess& m_access;
+    CViewMenus& m_menus;
+    const std::unique_ptr<CBatchManagerWindow>& m_batch;
+    ILibraryHost& m_library;
+    std::function<bool()> m_fnEditControlsShown;
+    OpenedFileControls m_controls;
+
+    QString m_strInputFileName;
+    QString m_strOutputFileName;
+    FileCaps m_FileCaps;
+    bool m_bPreviewProject = false;  // a preview project is shown: no editing, no library pane
+};
