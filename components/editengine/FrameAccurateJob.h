@@ -46,6 +46,7 @@ private:
         int64_t first = AV_NOPTS_VALUE;  // earliest display time of the group
         bool open = false;               // pictures before the key picture lean on the group before
         size_t bytes = 0;
+        int64_t settled = AV_NOPTS_VALUE;  // first, where known before the group was read whole
     };
     bool Open(const QString& path);
     bool CreateOutput();
@@ -70,6 +71,8 @@ private:
     Step TakeVideo(ClipRead& read, ff::PacketPtr pkt);
     bool Advance(ClipRead& read, int64_t spanEnd);
     bool SettleEarly(ClipRead& read, int64_t nextKey);
+    int64_t SettledFirst(const Gop& gop) const;
+    bool SettlePending(ClipRead& read);
     bool EndClip(ClipRead& read);
     bool CloseGop(Gop& gop, int64_t nextAnchorDts);
     int64_t FrameTicks(const AVPacket* pkt) const;  // one picture's duration, the stream's time base
@@ -85,6 +88,7 @@ private:
         ff::CodecContextPtr enc;
         int threads = 4;    // the encoder's most
         int lowDelay = -1;  // as m_lowDelay
+        bool letGo = false;  // the chain's packets are let go of once decoded: nothing reads them after
         int encoderThreads = 0;
         std::optional<Failure> failure;
         ff::PacketPtr held;                  // HEVC: the last coded picture, not yet put
@@ -107,7 +111,7 @@ private:
     {
         return seam.Fail(HResultFromAv(rc), ff::Error::From(rc, QString::fromLatin1(operation), output ? m_job.path : seam.src->path).ToString());
     }
-    bool ReencodeHere(const std::vector<const Gop*>& chain, int64_t from, int64_t to);
+    bool ReencodeHere(const std::vector<const Gop*>& chain, int64_t from, int64_t to, bool letGo = false);
 
     // The tail of a clip, its group read and its pictures coded on a thread of its own while
     // the groups before it are copied; taken where the clip's own reading comes to the same
@@ -187,6 +191,7 @@ private:
     std::unique_ptr<TailAhead> m_tail;  // the current clip's, once its copy began
     bool m_tailStarted = false;         // for the current clip
     bool m_middleReached = false;       // a group inside the clip was copied: the next seam coded is its tail
+    bool m_pendingSpent = false;        // SettlePending's group and the one before it are not needed after its seam
 
     // Per output stream, made when a clip first asks for silence.
     std::vector<std::unique_ptr<CAudioSilence>> m_silence;

@@ -85,6 +85,7 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
     // memory keep the three near 160 MB on a 1080p cut.
     seam.threads = 1;
     seam.lowDelay = lowDelay;
+    seam.letGo = true;
     seam.put = [&tail](AVPacket* pkt) {
         ff::PacketPtr kept = ff::MakePacket();
         if (!kept)
