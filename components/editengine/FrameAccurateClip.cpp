@@ -30,7 +30,8 @@ bool CAccurateJob::Clip(size_t index)
         std::unique_ptr<TailAhead>& tail;
         ~StopTail() { tail.reset(); }
     } stopTail {m_tail};
-    // The tail is coded beside the head, unless it needs what the head's coding learns.
+    // The tail is read and made ready beside the head's coding, unless it needs what the head's
+    // coding learns.
     if (m_codec != AV_CODEC_ID_MPEG4 || m_lowDelay >= 0)
         StartTailAhead(clip);
     ClipRead read {clip, index};

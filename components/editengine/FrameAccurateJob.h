@@ -3,9 +3,11 @@
 // seams' decoding and encoding, the tail coded ahead and the writing of the output.
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,6 +27,39 @@ constexpr size_t kMaxGopBytes = 512u << 20;
 struct Failure {
     HRESULT hr;
     QString text;
+};
+
+// One seam's encoder at a time. A 1080p encoder holds tens of MB of pictures: the tail's beside
+// the head's would pass what a cut may hold. The tail's thread still opens and reads its source
+// and decodes its first picture beside the head's coding, and is coded as soon as the head's
+// encoder is closed. Whoever holds the turn gives it back when its seam ends, stopped or not,
+// so a waiter always wakes.
+class CEncoderTurn {
+public:
+    // False, without the turn, once the job is cancelled or the seam abandoned.
+    bool Take(const std::atomic<bool>& cancel, const std::atomic<bool>* abandon)
+    {
+        std::unique_lock lock(m_mutex);
+        const auto stopped = [&] { return cancel.load() || (abandon && abandon->load()); };
+        m_changed.wait(lock, [&] { return !m_taken || stopped(); });
+        if (stopped())
+            return false;
+        m_taken = true;
+        return true;
+    }
+    void Give()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_taken = false;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;  // guards m_taken
+    std::condition_variable m_changed;
+    bool m_taken = false;
 };
 
 class CAccurateJob {
@@ -90,6 +125,8 @@ private:
         int lowDelay = -1;  // as m_lowDelay
         bool letGo = false;  // the chain's packets are let go of once decoded: nothing reads them after
         int encoderThreads = 0;
+        CEncoderTurn* turn = nullptr;  // the job's, taken as the encoder opens, given back as the seam ends
+        bool turnTaken = false;
         std::optional<Failure> failure;
         ff::PacketPtr held;                  // HEVC: the last coded picture, not yet put
         std::function<bool(AVPacket*)> put;  // each coded picture, in the source's time base
@@ -159,6 +196,7 @@ private:
     AccurateStats& m_stats;
     IAccurateRehearsal* m_rehearsal;  // null: the job writes the output file itself
     Failure m_fail {S_OK, QString()};
+    mutable CEncoderTurn m_turn;  // the job's seams' and the tail's thread's (m_tail, declared after it, ends first)
 
     ff::Source m_src;
     std::vector<int> m_selected;  // input stream per output stream

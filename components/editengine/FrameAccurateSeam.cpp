@@ -100,6 +100,7 @@ bool CAccurateJob::ReencodeHere(const std::vector<const Gop*>& chain, int64_t fr
 {
     Seam seam;
     seam.src = &m_src;
+    seam.turn = &m_turn;
     seam.lowDelay = m_lowDelay;
     seam.letGo = letGo;
     seam.put = [this](AVPacket* pkt) { return WriteVideo(pkt, true); };
@@ -152,6 +153,11 @@ bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, in
     else
         handOff.Abandon();
     encoder.join();
+    if (seam.turnTaken) {
+        seam.enc.reset();
+        seam.turn->Give();
+        seam.turnTaken = false;
+    }
     if (decodeFailure)
         seam.failure = decodeFailure;
     return ok && encoded;

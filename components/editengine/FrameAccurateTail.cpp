@@ -81,8 +81,9 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
     Seam seam;
     seam.src = &src;
     seam.abandon = &tail.abandon;
-    // Beside the head's coding and the copy, off their way: one thread, whose fewer pictures in
-    // memory keep the three near 160 MB on a 1080p cut.
+    seam.turn = &m_turn;
+    // Beside the copy and the job's reading, off their way: one thread, which holds fewer
+    // pictures in memory.
     seam.threads = 1;
     seam.lowDelay = lowDelay;
     seam.letGo = true;
