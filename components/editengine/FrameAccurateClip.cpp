@@ -252,14 +252,14 @@ bool CAccurateJob::SettlePending(ClipRead& read)
     m_gop.settled = spanEnd;
     if (read.clip.stop != kEndOfSource && spanEnd >= read.clip.stop - kTolerance)
         return true;
-    m_pendingSpent = spanEnd >= m_gop.key - kTolerance;
-    const bool ok = FinishGop(m_pending, spanEnd, read.clip, &read.videoDone);
+    m_gop.settledBefore = true;
+    const bool closed = spanEnd >= m_gop.key - kTolerance;
+    const bool ok = FinishGop(m_pending, spanEnd, read.clip, &read.videoDone, closed);
     read.pendingWritten = true;
-    if (m_pendingSpent) {
+    if (closed) {
         m_prev = Gop {};
         m_pending = Gop {};
     }
-    m_pendingSpent = false;
     return ok;
 }
 
@@ -405,7 +405,7 @@ bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
         gop.first = std::min(gop.first, ff::ToRefTime(p->pts, vs->time_base) - m_src.origin);
     }
     gop.open = gop.first < gop.key - kTolerance;
-    if (gop.settled != AV_NOPTS_VALUE && gop.settled != gop.first)
+    if (gop.settledBefore && gop.settled != gop.first)
         return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("Pictures of %1 are decoded out of order").arg(m_src.path));
     return true;
 }
@@ -414,7 +414,7 @@ bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
 // group's pictures begin): dropped, copied, or re-encoded where a cut falls inside it. Pictures
 // of an open group shown before its key picture lean on the group before; when that group is
 // not in the output as it was, they are re-encoded from both groups and the rest is copied.
-bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done)
+bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done, bool spent)
 {
     const int64_t start = clip.start, stop = clip.stop;
     const AVStream* vs = m_src.ic->streams[m_vIn];
@@ -462,7 +462,7 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
         const int64_t from = std::max(start, gop.first);
         const int64_t to = stop == kEndOfSource ? spanEnd : std::min(stop, spanEnd);
         bool taken = false;
-        if (!TakeTailAhead(gop, chain.size(), from, to, &taken) || (!taken && !ReencodeHere(chain, from, to, m_pendingSpent)))
+        if (!TakeTailAhead(gop, chain.size(), from, to, &taken) || (!taken && !ReencodeHere(chain, from, to, spent)))
             return false;
         m_prevCopied = false;
     }

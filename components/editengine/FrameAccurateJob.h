@@ -82,6 +82,7 @@ private:
         bool open = false;               // pictures before the key picture lean on the group before
         size_t bytes = 0;
         int64_t settled = AV_NOPTS_VALUE;  // first, where known before the group was read whole
+        bool settledBefore = false;        // the group before it was settled on that
     };
     bool Open(const QString& path);
     bool CreateOutput();
@@ -113,7 +114,8 @@ private:
     int64_t FrameTicks(const AVPacket* pkt) const;  // one picture's duration, the stream's time base
     bool FillH264Times(Gop& gop);
     void TimeUntimedKey(AVPacket* pkt, int64_t* lastDts) const;
-    bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done);
+    // spent: nothing needs the group, nor the one before it, after its seam.
+    bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done, bool spent = false);
 
     // A seam's coding apart from the output, so that the tail can be coded on a thread and a
     // reader of its own while the middle is copied: each thread has its own.
@@ -229,7 +231,6 @@ private:
     std::unique_ptr<TailAhead> m_tail;  // the current clip's, once its copy began
     bool m_tailStarted = false;         // for the current clip
     bool m_middleReached = false;       // a group inside the clip was copied: the next seam coded is its tail
-    bool m_pendingSpent = false;        // SettlePending's group and the one before it are not needed after its seam
 
     // Per output stream, made when a clip first asks for silence.
     std::vector<std::unique_ptr<CAudioSilence>> m_silence;
