@@ -68,6 +68,9 @@ int CVantorelAppView::OnCreate()
     m_OpenedFile.SetControls(controls.openedFile);
     m_pParts->TakeControls(controls);
     m_Library.SetControls(controls.library);
+    m_Menus.SetControls(controls.menus);
+    m_Routing.SetControls(controls.routing);
+    m_TimelineHost.SetControls(controls.timelineHost);
     m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
@@ -339,6 +342,30 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
                    IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
                    IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
         file.editing.push_back(wnd(id));
+
+    MenuControls& menus = c.menus;
+    menus.saveDropdown = wnd(IDC_SAVE_DROPDOWN);
+    menus.cutOutDropdown = wnd(IDC_CUT_OUT_DROPDOWN);
+    menus.markerModeDropdown = wnd(IDC_MARKER_MODE_DROPDOWN);
+    menus.calcSize = wnd(IDC_CALC_SIZE_BUTTON);
+    menus.saveSelected = wnd(IDC_SAVE_CURRENT_FRAGMENT_BUTTON);
+    menus.saveAll = wnd(IDC_SAVE_ALL_FRAGMENTS_BUTTON);
+    menus.addTask = wnd(IDC_ADD_TASK_BUTTON);
+    menus.slicing = wnd(IDC_SLICING_BUTTON);
+    menus.cutOutSelected = wnd(IDC_CUT_OUT_FRAGMENT_BUTTON);
+    menus.cutOutPrevious = wnd(IDC_CUT_OUT_PREVIOUS_BUTTON);
+    for (int id : {IDC_MARKER_MODE_DROPDOWN, IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_SAVE_BUTTON,
+                   IDC_BROWSE_OUTPUT_BUTTON, IDC_AUDIO_SILENCE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
+        menus.shownWithEditing.push_back(wnd(id));
+    for (int id : {IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON,
+                   IDC_CUT_OUT_DROPDOWN, IDC_INVERT_FRAGMENTS_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
+                   IDC_CALC_SIZE_BUTTON, IDC_REMOVE_MARKERS_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
+                   IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
+        menus.hiddenWithEditing.push_back(wnd(id));
+    menus.layers = {file.thumbnails, file.audioCurve};
+
+    c.routing = {fields, wnd(IDC_GPS_COORDS_FIELD), wnd(IDC_ALTITUDE_FIELD), c.library.search, c.library.pane};
+    c.timelineHost.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
     return c;
 }
 

@@ -292,14 +292,12 @@ private:
                                  m_Closing.UpdateAutosaveTimer();
                              }}};
     CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
-        [this](int id) { return GetControl(id); }, [this](int id, bool show) { ShowButtonById(id, show); },
         [this] { return GetSlider(); }, [this] { RecalcLayout(); }, [this] { StoreSettings(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,
         CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_bCursorHidden, m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
                                 m_TimelineHost,
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
-        CViewKeyRouting::Links {[this](int id) { return GetControl(id); },
-                                [this](int id, bool show) { ShowButtonById(id, show); }, [this] { StoreSettings(); },
+        CViewKeyRouting::Links {[this] { StoreSettings(); },
                                 [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
                                 [this](std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); },
@@ -322,7 +320,7 @@ private:
     CViewNavigationHost m_NavigationHost {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet.Volume(), m_ControlSet.Step(),
                                           [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }};
 
-    CViewTimelineHost m_TimelineHost {[this] { return GetControl(IDC_MARKER_MODE_DROPDOWN); }, m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
+    CViewTimelineHost m_TimelineHost {m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
     // State words.
     bool m_bCursorHidden = false;

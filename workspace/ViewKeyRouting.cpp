@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "CommandTable.h"
 #include "JoinManagerWindows.h"
 #include "OpenedFileHost.h"
@@ -62,21 +64,20 @@ void CViewKeyRouting::BindCommands()
 bool CViewKeyRouting::IsTimeFieldFocused() const
 {
     const QWidget* focus = QApplication::focusWidget();
-    for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD, IDC_GPS_COORDS_FIELD,
-                   IDC_ALTITUDE_FIELD})
-        if (IsWithin(focus, m_links.control(id)))
+    for (const QWidget* field : m_controls.fields.All())
+        if (IsWithin(focus, field))
             return true;
-    return false;
+    return IsWithin(focus, m_controls.coords) || IsWithin(focus, m_controls.altitude);
 }
 
 bool CViewKeyRouting::IsSearchFieldFocused() const
 {
-    return IsWithin(QApplication::focusWidget(), m_links.control(IDC_SEARCH_FIELD));
+    return IsWithin(QApplication::focusWidget(), m_controls.search);
 }
 
 bool CViewKeyRouting::IsLibraryFocused() const
 {
-    const CWnd* library = m_links.control(IDC_MEDIA_LIBRARY);
+    const CWnd* library = m_controls.library;
     return library && library->isVisible() && IsWithin(QApplication::focusWidget(), library);
 }
 
@@ -229,8 +230,8 @@ LRESULT CViewKeyRouting::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
 void CViewKeyRouting::PasteTime()
 {
     // The fragment end, the fragment start, then the position field.
-    for (int field : {IDC_FRAGMENT_END_FIELD, IDC_FRAGMENT_START_FIELD, IDC_POSITION_FIELD}) {
-        auto* f = qobject_cast<CSkinEditFramesEx*>(m_links.control(field));
+    const TimeFieldControls& fields = m_controls.fields;
+    for (CSkinEditFramesEx* f : {fields.fragmentEnd.data(), fields.fragmentStart.data(), fields.position.data()}) {
         if (f && IsWithin(QApplication::focusWidget(), f)) {
             if (CWnd* edit = WndFromHandle(f->GetEditHwnd()))
                 edit->SendMessage(WM_PASTE);
@@ -303,16 +304,12 @@ void CViewKeyRouting::OnFrameCommand(UINT id)
         break;
     }
     case ID_SHOW_FRAME_THUMBNAILS: {
-        const bool on = flip(m_menus.GetSubMenu(kViewMenu), id);
-        m_links.showButton(IDC_THUMBNAILS_ON_BUTTON, on);
-        m_links.showButton(IDC_THUMBNAILS_OFF_BUTTON, !on);
+        m_menus.ShowThumbnailsSwitch(flip(m_menus.GetSubMenu(kViewMenu), id));
         m_commands.Run(id);
         break;
     }
     case ID_SHOW_AUDIO_CURVE: {
-        const bool on = flip(m_menus.GetSubMenu(kViewMenu), id);
-        m_links.showButton(IDC_AUDIO_CURVE_ON_BUTTON, on);
-        m_links.showButton(IDC_AUDIO_CURVE_OFF_BUTTON, !on);
+        m_menus.ShowAudioCurveSwitch(flip(m_menus.GetSubMenu(kViewMenu), id));
         m_commands.Run(id);
         break;
     }
@@ -365,8 +362,12 @@ bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
         }
         break;
     case WM_VIEW_TIME_FIELD_SET: {
-        auto* field = qobject_cast<CSkinEditFramesEx*>(m_links.control(static_cast<int>(wParam)));
-        if (field && field->HasWindow() && !field->IsReadOnlyMode())
+        // The field names itself by its id.
+        const auto fields = m_controls.fields.All();
+        const auto field = std::find_if(fields.begin(), fields.end(), [wParam](const CSkinEditFramesEx* f) {
+            return f && f->GetDlgCtrlID() == static_cast<int>(wParam);
+        });
+        if (field != fields.end() && (*field)->HasWindow() && !(*field)->IsReadOnlyMode())
             m_pParts->OnViewMessage(message, wParam, lParam);
         return true;
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "WorkspaceControls.h"
 #include "platform/win/WinDefs.h"
 #include "prefs/CommonPreferencesDialog.h"
 
@@ -32,8 +33,6 @@ class CViewKeyRouting final : public IHotKeyTarget {
 public:
     // What the routing reaches of the view's other concerns, each where it is today.
     struct Links {
-        std::function<CWnd*(int id)> control;
-        std::function<void(int id, bool show)> showButton;
         std::function<void()> storeSettings;
         // A double click the full-screen window passed on.
         std::function<void(UINT flags, QPoint point)> doubleClick;
@@ -66,6 +65,8 @@ public:
                     IWorkspaceParts& parts, State state, Links links);
     // The editing road; it comes after the view is made.
     void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
+    // The view's controls, once made.
+    void SetControls(const RoutingControls& controls) { m_controls = controls; }
     // Ctrl+V's time paste.
     void BindCommands();
 
@@ -101,4 +102,5 @@ private:
     IWorkspaceParts* m_pParts;
     State m_state;
     Links m_links;
+    RoutingControls m_controls;
 };

@@ -162,9 +162,8 @@ std::unique_ptr<QMenu> CViewMenus::BuildVideoWindowMenu(bool visible)
     return menu;
 }
 
-void CViewMenus::OpenButtonMenu(QMenu* menu, int buttonId)
+void CViewMenus::OpenButtonMenu(QMenu* menu, CWnd* button)
 {
-    CWnd* button = m_links.control(buttonId);
     if (!menu || !button)
         return;
     // Right-aligned at the button's right edge, its bottom 3 pixels below the button's top.
@@ -176,19 +175,19 @@ void CViewMenus::OpenButtonMenu(QMenu* menu, int buttonId)
 void CViewMenus::OnSaveMenuButton()
 {
     Localise(m_pSaveMenu.get(), kSaveMenu);
-    OpenButtonMenu(m_pSaveMenu.get(), IDC_SAVE_DROPDOWN);
+    OpenButtonMenu(m_pSaveMenu.get(), m_controls.saveDropdown);
 }
 
 void CViewMenus::OnCutOutMenuButton()
 {
     Localise(m_pCutOutMenu.get(), kCutOutMenu);
-    OpenButtonMenu(m_pCutOutMenu.get(), IDC_CUT_OUT_DROPDOWN);
+    OpenButtonMenu(m_pCutOutMenu.get(), m_controls.cutOutDropdown);
 }
 
 void CViewMenus::OnMarkerModeButton()
 {
     Localise(m_pMarkerModeMenu.get(), kMarkerModeMenu);
-    OpenButtonMenu(m_pMarkerModeMenu.get(), IDC_MARKER_MODE_DROPDOWN);
+    OpenButtonMenu(m_pMarkerModeMenu.get(), m_controls.markerModeDropdown);
 }
 
 void CViewMenus::EnableTimeFormatItems(bool enable) const
@@ -215,22 +214,30 @@ void CViewMenus::EnableIndexMPEG2Item(bool enable) const
 void CViewMenus::EnableEditControls(bool show)
 {
     m_bEditControlsEnabled = show;
-    for (int id : {IDC_MARKER_MODE_DROPDOWN, IDC_ADD_BEGIN_MARKER_BUTTON, IDC_ADD_END_MARKER_BUTTON, IDC_SAVE_BUTTON,
-                   IDC_BROWSE_OUTPUT_BUTTON, IDC_AUDIO_SILENCE_BUTTON, IDC_FRAGMENT_START_FIELD,
-                   IDC_FRAGMENT_END_FIELD})
-        m_links.showButton(id, show);
-    for (int id : {IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON,
-                   IDC_CUT_OUT_DROPDOWN, IDC_INVERT_FRAGMENTS_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
-                   IDC_CALC_SIZE_BUTTON, IDC_REMOVE_MARKERS_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
-                   IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
-        m_links.showButton(id, false);
+    for (CWnd* control : m_controls.shownWithEditing)
+        SetControlShown(control, show);
+    for (CWnd* control : m_controls.hiddenWithEditing)
+        SetControlShown(control, false);
     IQVLSliderCtrl* slider = m_links.slider();
     const bool thumbnails = show && slider && slider->GetThumbnailsShown();
     const bool waveform = show && slider && slider->GetWaveformShown();
-    m_links.showButton(IDC_THUMBNAILS_ON_BUTTON, show && thumbnails);
-    m_links.showButton(IDC_THUMBNAILS_OFF_BUTTON, show && !thumbnails);
-    m_links.showButton(IDC_AUDIO_CURVE_ON_BUTTON, show && waveform);
-    m_links.showButton(IDC_AUDIO_CURVE_OFF_BUTTON, show && !waveform);
+    const LayerSwitchControls& layers = m_controls.layers;
+    SetControlShown(layers.thumbnails[0], show && thumbnails);
+    SetControlShown(layers.thumbnails[1], show && !thumbnails);
+    SetControlShown(layers.audioCurve[0], show && waveform);
+    SetControlShown(layers.audioCurve[1], show && !waveform);
+}
+
+void CViewMenus::ShowThumbnailsSwitch(bool on) const
+{
+    SetControlShown(m_controls.layers.thumbnails[0], on);
+    SetControlShown(m_controls.layers.thumbnails[1], !on);
+}
+
+void CViewMenus::ShowAudioCurveSwitch(bool on) const
+{
+    SetControlShown(m_controls.layers.audioCurve[0], on);
+    SetControlShown(m_controls.layers.audioCurve[1], !on);
 }
 
 void CViewMenus::DisableAllControls()
@@ -371,27 +378,22 @@ void CViewMenus::OnTaskListCommand(WPARAM flags, LPARAM kind)
 
 void CViewMenus::ShowSaveButton(int choice)
 {
-    for (int id : {IDC_CALC_SIZE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
-                   IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
-        m_links.showButton(id, false);
+    const MenuControls& c = m_controls;
+    for (CWnd* button : {c.calcSize.data(), c.saveSelected.data(), c.saveAll.data(), c.addTask.data(), c.slicing.data()})
+        SetControlShown(button, false);
     // The save group stands beside Save; the edit controls' rule may hide it again.
-    if (choice == 0)
-        m_links.showButton(IDC_SAVE_CURRENT_FRAGMENT_BUTTON, m_bEditControlsEnabled);
-    else if (choice == 3)
-        m_links.showButton(IDC_SLICING_BUTTON, m_bEditControlsEnabled);
-    else
-        m_links.showButton(IDC_SAVE_ALL_FRAGMENTS_BUTTON, m_bEditControlsEnabled);
+    SetControlShown(choice == 0 ? c.saveSelected : choice == 3 ? c.slicing : c.saveAll, m_bEditControlsEnabled);
     m_nSaveGroupChoice = choice == 2 ? 1 : choice;
 }
 
 void CViewMenus::ShowCutOutButton(int choice)
 {
-    m_links.showButton(IDC_CUT_OUT_FRAGMENT_BUTTON, false);
-    m_links.showButton(IDC_CUT_OUT_PREVIOUS_BUTTON, false);
+    SetControlShown(m_controls.cutOutSelected, false);
+    SetControlShown(m_controls.cutOutPrevious, false);
     if (choice == 0)
-        m_links.showButton(IDC_CUT_OUT_FRAGMENT_BUTTON, m_bEditControlsEnabled);
+        SetControlShown(m_controls.cutOutSelected, m_bEditControlsEnabled);
     else if (choice == 1)
-        m_links.showButton(IDC_CUT_OUT_PREVIOUS_BUTTON, m_bEditControlsEnabled);
+        SetControlShown(m_controls.cutOutPrevious, m_bEditControlsEnabled);
     m_nCutOutChoice = choice;
 }
 

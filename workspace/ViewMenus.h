@@ -1,8 +1,8 @@
 #pragma once
 // The view's menus: the main frame's menu as the workspace enables and checks it, the pop-ups of
 // the save, cut-out and marker-mode buttons (and the choice each last made), the timeline's and
-// the video window's context menus, the edit controls' rule, the panel toggles and the modal
-// lock that grays the whole window while a library job runs.
+// the video window's context menus, the edit controls' rule, the timeline's layer switches, the
+// panel toggles and the modal lock that grays the whole window while a library job runs.
 //
 // Threads: UI thread only.
 #include <functional>
@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "FrameMenuItems.h"
+#include "WorkspaceControls.h"
 
 class CCommandTable;
 class CJoinManagerWindows;
@@ -26,11 +27,9 @@ struct ViewSettings;
 
 class CViewMenus final {
 public:
-    // What the menus use of the view besides its window: its controls by id, the rule that
-    // shows or hides a button, the timeline, the layout and the options' store.
+    // What the menus use of the view besides its window and its controls: the timeline, the
+    // layout and the options' store.
     struct Links {
-        std::function<CWnd*(int id)> control;
-        std::function<void(int id, bool show)> showButton;
         std::function<IQVLSliderCtrl*()> slider;
         std::function<void()> recalcLayout;
         std::function<void()> storeSettings;
@@ -42,6 +41,8 @@ public:
     ~CViewMenus();
     // The editing road; it comes after the view is made.
     void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
+    // The view's controls, once made.
+    void SetControls(const MenuControls& controls) { m_controls = controls; }
     // The button menus' and the panel toggles' commands.
     void BindCommands();
 
@@ -73,6 +74,9 @@ public:
     void ShowCutOutButton(int choice);
     // The buttons as the last choices and the edit controls' rule left them.
     void ShowChosenButtons();
+    // The layer switches as the View menu's checks: the "on" button while the layer shows.
+    void ShowThumbnailsSwitch(bool on) const;
+    void ShowAudioCurveSwitch(bool on) const;
 
     // ---- View's panels ----
     void CheckPanelMenuItems() const;
@@ -96,7 +100,7 @@ public:
     static std::unique_ptr<QMenu> BuildVideoWindowMenu(bool visible);
 
 private:
-    void OpenButtonMenu(QMenu* menu, int buttonId);
+    void OpenButtonMenu(QMenu* menu, CWnd* button);
     void OnSaveMenuButton();
     void OnCutOutMenuButton();
     void OnMarkerModeButton();
@@ -110,6 +114,7 @@ private:
     const std::unique_ptr<CJoinManagerWindows>& m_joinWindows;
     IWorkspaceParts* m_pParts;
     Links m_links;
+    MenuControls m_controls;
 
     CFrameMenuItems m_FrameMenu;
     std::unique_ptr<QMenu> m_pSaveMenu;

@@ -15,7 +15,6 @@
 #include "app/FrameCommands.h"
 #include "app/TutorialWizard.h"
 #include "app/VantorelApp.h"
-#include "app/ViewControls.h"
 #include "app/ViewMenuCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinSliders.h"
@@ -135,10 +134,8 @@ void CViewOptions::ShowLoadedOptions()
         slider->SetThumbnailsShown(o.ShowThumbNails == 1);
         slider->SetWaveformShown(o.ShowAudioCurve == 1);
     }
-    m_controls.Show(IDC_THUMBNAILS_ON_BUTTON, o.ShowThumbNails == 1);
-    m_controls.Show(IDC_THUMBNAILS_OFF_BUTTON, o.ShowThumbNails != 1);
-    m_controls.Show(IDC_AUDIO_CURVE_ON_BUTTON, o.ShowAudioCurve == 1);
-    m_controls.Show(IDC_AUDIO_CURVE_OFF_BUTTON, o.ShowAudioCurve != 1);
+    m_menus.ShowThumbnailsSwitch(o.ShowThumbNails == 1);
+    m_menus.ShowAudioCurveSwitch(o.ShowAudioCurve == 1);
 }
 
 // ---- Writing ----

@@ -10,7 +10,7 @@
 void CViewTimelineHost::ShowMarkerMode(int mode)
 {
     m_nMarkerMode = mode;
-    if (CWnd* button = m_markerMode())
+    if (CWnd* button = m_controls.markerMode)
         button->SetWindowText(mode ? Lang("spl_marker_keep", "Keep") : Lang("spl_marker_cut", "Cut"));
 }
 

@@ -6,23 +6,22 @@
 // Threads: UI thread only.
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 #include "EditTimelineHost.h"
+#include "WorkspaceControls.h"
 
-class CWnd;
 class QMenu;
 
 class CViewTimelineHost final : public IEditTimelineHost {
 public:
-    // markerMode gives the marker-mode drop-down, null before it is made; sliderWindow and
-    // sliderMenu are the view's.
-    CViewTimelineHost(std::function<CWnd*()> markerMode, const QPointer<QWidget>& sliderWindow,
-                      const std::unique_ptr<QMenu>& sliderMenu)
-        : m_markerMode(std::move(markerMode)), m_sliderWindow(sliderWindow), m_sliderMenu(sliderMenu)
+    // sliderWindow and sliderMenu are the view's.
+    CViewTimelineHost(const QPointer<QWidget>& sliderWindow, const std::unique_ptr<QMenu>& sliderMenu)
+        : m_sliderWindow(sliderWindow), m_sliderMenu(sliderMenu)
     {
     }
+    // The view's controls, once made.
+    void SetControls(const TimelineHostControls& controls) { m_controls = controls; }
 
     int GetMarkerMode() const override { return m_nMarkerMode; }
     // The caption of the marker-mode drop-down: 0 cut, 1 keep.
@@ -36,7 +35,7 @@ public:
     void EnableSliderContextItem(UINT id, bool enable) override;
 
 private:
-    std::function<CWnd*()> m_markerMode;
+    TimelineHostControls m_controls;
     const QPointer<QWidget>& m_sliderWindow;
     const std::unique_ptr<QMenu>& m_sliderMenu;
     int m_nMarkerMode = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The view's controls that each concern of the workspace draws, typed and by name. The view makes
-// its controls once and hands each concern its own set (VantorelAppViewLayout.cpp); a concern sees
+// its controls once and hands each concern its own set (VantorelAppView.cpp); a concern sees
 // no other control of the view. A pointer reads null while its control is not made (a view under
 // test without it) and once it is gone.
 //
@@ -118,8 +118,59 @@ struct OpenedFileControls {
     std::vector<QPointer<CWnd>> editing;
 };
 
-// Every concern's set: the view keeps the open file's and hands the others to the editing road,
-// which passes each on to the concern it makes.
+// The timeline's layer switches: each an on and an off button, one of them shown.
+struct LayerSwitchControls {
+    std::array<QPointer<CWnd>, 2> thumbnails;
+    std::array<QPointer<CWnd>, 2> audioCurve;
+};
+
+// What the view's menus show, hide and open their pop-ups at (the view's CViewMenus).
+struct MenuControls {
+    // The buttons whose pop-ups open at them.
+    QPointer<CWnd> saveDropdown;
+    QPointer<CWnd> cutOutDropdown;
+    QPointer<CWnd> markerModeDropdown;
+    // The save group beside Save: the save menu's last choice shows one of them.
+    QPointer<CWnd> calcSize;
+    QPointer<CWnd> saveSelected;
+    QPointer<CWnd> saveAll;
+    QPointer<CWnd> addTask;
+    QPointer<CWnd> slicing;
+    // The cut-out menu's last choice: the selected fragment or the previous one.
+    QPointer<CWnd> cutOutSelected;
+    QPointer<CWnd> cutOutPrevious;
+    // The edit controls' rule shows the first with the edit controls and hides the second
+    // whatever it says (the choices above show theirs again).
+    std::vector<QPointer<CWnd>> shownWithEditing;
+    std::vector<QPointer<CWnd>> hiddenWithEditing;
+    LayerSwitchControls layers;
+};
+
+// Where the keyboard is, as the key routing asks it (the view's CViewKeyRouting).
+struct RoutingControls {
+    TimeFieldControls fields;
+    // The GPS readout's fields keep the keys the time fields keep.
+    QPointer<CWnd> coords;
+    QPointer<CWnd> altitude;
+    QPointer<CSkinSearchCtrl> search;
+    QPointer<CWnd> library;
+};
+
+// The marker-mode drop-down, whose caption names the mode (the view's CViewTimelineHost).
+struct TimelineHostControls {
+    QPointer<CWnd> markerMode;
+};
+
+// Shows or hides a control of a set; one that is not made is left alone.
+inline void SetControlShown(CWnd* control, bool show)
+{
+    if (control)
+        control->setVisible(show);
+}
+
+// Every concern's set: the view keeps the open file's, the menus', the routing's and the
+// timeline host's, and hands the others to the editing road, which passes each on to the
+// concern it makes.
 struct WorkspaceControls {
     EditingControls editing;
     TransportControls transport;
@@ -129,4 +180,7 @@ struct WorkspaceControls {
     TabsControls tabs;
     OpenedFileControls openedFile;
     LibraryControls library;
+    MenuControls menus;
+    RoutingControls routing;
+    TimelineHostControls timelineHost;
 };

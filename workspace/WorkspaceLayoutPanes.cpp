@@ -121,9 +121,7 @@ void CWorkspaceLayout::ShowTimelineLayer(bool waveform, bool on)
         else
             slider->SetThumbnailsShown(on);
     }
-    const int first = waveform ? IDC_AUDIO_CURVE_ON_BUTTON : IDC_THUMBNAILS_ON_BUTTON;
-    ShowControl(first, on);
-    ShowControl(first + 1, !on);
+    waveform ? m_menus.ShowAudioCurveSwitch(on) : m_menus.ShowThumbnailsSwitch(on);
     if (QAction* item = m_menus.Items().Item(kViewMenu, waveform ? ID_SHOW_AUDIO_CURVE : ID_SHOW_FRAME_THUMBNAILS)) {
         item->setCheckable(true);
         item->setChecked(on);

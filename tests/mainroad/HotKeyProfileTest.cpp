@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/FrameCommands.h"
@@ -106,7 +107,7 @@ TEST_F(HotKeyProfileRoad, PlayPauseOnF9FromTheHotKeyPageToTheNextStart)
 
     // A second start on the same home reads the profile back.
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = TestChildEnvironment();
     environment.insert(QString::fromLatin1(kSecondStartHome), s_home->path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);

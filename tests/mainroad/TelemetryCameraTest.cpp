@@ -1,5 +1,6 @@
 // The second camera's floating window through the real window: a drag at its corner resizes
 // it, never below its least size, and the rear camera's picture is fitted to the new size.
+#include "ChildProcess.h"
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 
@@ -108,7 +109,7 @@ TEST_F(TelemetryCamera, TheWindowComesBackAtItsPlaceAndSizeOnTheNextStart)
     ASSERT_EQ(registry::Flush(), 0);
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = TestChildEnvironment();
     environment.insert(QString::fromLatin1(kSecondStartHome), s_home->path());
     environment.insert(QString::fromLatin1(kSecondStartFile), frontPath);
     environment.insert(QString::fromLatin1(kSecondStartPlace), QStringLiteral("%1,%2,%3,%4")

@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "components/slider/QVLSliderCtrl.h"
 #include "workspace/WorkspaceCommands.h"
 
 namespace {
@@ -229,5 +230,57 @@ TEST_F(ViewTest, SeededLockAndChoiceSequenceKeepsWhatTheUserSees)
                 ASSERT_EQ(view->GetControl(id)->isVisible(), id == cutShown) << what.str() << " control " << id;
             ASSERT_EQ(menus.AreEditControlsEnabled(), edit) << what.str();
         }
+    }
+}
+
+// Below the timeline each layer (thumbnails, audio curve) has an on and an off button, and the
+// one showing is the layer's state, whatever set it: the options read, the View menu's check,
+// the edit controls' rule (which hides both without the edit controls).
+TEST_F(StoredViewTest, EachLayerSwitchShowsTheButtonOfItsLayersState)
+{
+    OpenFile();
+    view->Menus().EnableEditControls(true);
+    IQVLSliderCtrl* slider = view->GetSlider();
+    ASSERT_NE(slider, nullptr);
+    struct Layer {
+        UINT item;
+        int on, off;
+    };
+    const Layer layers[] = {{ID_SHOW_FRAME_THUMBNAILS, IDC_THUMBNAILS_ON_BUTTON, IDC_THUMBNAILS_OFF_BUTTON},
+                            {ID_SHOW_AUDIO_CURVE, IDC_AUDIO_CURVE_ON_BUTTON, IDC_AUDIO_CURVE_OFF_BUTTON}};
+    // shown[i]: the button layer i shows, 1 on, 0 off, -1 neither.
+    const auto expectShown = [&](std::array<int, 2> shown, const std::string& what) {
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(view->GetControl(layers[i].on)->isVisible(), shown[i] == 1) << what << " layer " << i;
+            EXPECT_EQ(view->GetControl(layers[i].off)->isVisible(), shown[i] == 0) << what << " layer " << i;
+        }
+    };
+    for (auto [thumbnails, curve] : {std::pair {true, false}, std::pair {false, true}, std::pair {true, true}}) {
+        slider->SetThumbnailsShown(thumbnails);
+        slider->SetWaveformShown(curve);
+        view->StoreSettings();
+        view->Options().LoadSettings(options, true);
+        const std::string read = "read " + std::to_string(thumbnails) + std::to_string(curve);
+        expectShown({thumbnails, curve}, read);
+        view->Menus().EnableEditControls(false);
+        expectShown({-1, -1}, read + ", without the edit controls");
+        view->Menus().EnableEditControls(true);
+        expectShown({thumbnails, curve}, read + ", with the edit controls");
+    }
+    // The View menu's checks, as the main frame passes them on.
+    std::array<int, 2> shown = {1, 1};
+    for (size_t i : {0u, 1u, 0u, 1u}) {
+        view->SendMessage(WM_VIEW_APPFRAME_COMMAND, MAKEWPARAM(layers[i].item, 0), 0);
+        shown[i] = !shown[i];
+        EXPECT_EQ(FindMenuCommand(view->Menus().GetSubMenu(kViewMenu), layers[i].item)->isChecked(), shown[i] == 1);
+        expectShown(shown, "View menu, layer " + std::to_string(i));
+    }
+    // A click on the button shown turns its layer the other way, and the other button shows.
+    for (size_t i : {0u, 1u, 1u, 0u}) {
+        CWnd* button = view->GetControl(shown[i] ? layers[i].on : layers[i].off);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        shown[i] = !shown[i];
+        expectShown(shown, "clicked, layer " + std::to_string(i));
+        EXPECT_EQ(FindMenuCommand(view->Menus().GetSubMenu(kViewMenu), layers[i].item)->isChecked(), shown[i] == 1);
     }
 }

@@ -61,7 +61,7 @@ TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
 {
     const WorkspaceControls c = view->ConcernControls();
     const TimeFieldControls* fieldSets[] = {&c.transport.navigation.fields, &c.transport.zoom.fields,
-                                            &c.fragments.fields, &c.libraryPreview.fields};
+                                            &c.fragments.fields, &c.libraryPreview.fields, &c.routing.fields};
     std::vector<std::pair<const CWnd*, int>> rows = {
         {c.editing.video, IDC_VIDEO_WINDOW},
         {c.editing.position, IDC_POSITION_FIELD},
@@ -114,6 +114,25 @@ TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
         {c.library.search, IDC_SEARCH_FIELD},
         {c.library.extendedView, IDC_LIBRARY_EXTENDED_VIEW},
         {c.library.simpleView, IDC_LIBRARY_SIMPLE_VIEW},
+        {c.menus.saveDropdown, IDC_SAVE_DROPDOWN},
+        {c.menus.cutOutDropdown, IDC_CUT_OUT_DROPDOWN},
+        {c.menus.markerModeDropdown, IDC_MARKER_MODE_DROPDOWN},
+        {c.menus.calcSize, IDC_CALC_SIZE_BUTTON},
+        {c.menus.saveSelected, IDC_SAVE_CURRENT_FRAGMENT_BUTTON},
+        {c.menus.saveAll, IDC_SAVE_ALL_FRAGMENTS_BUTTON},
+        {c.menus.addTask, IDC_ADD_TASK_BUTTON},
+        {c.menus.slicing, IDC_SLICING_BUTTON},
+        {c.menus.cutOutSelected, IDC_CUT_OUT_FRAGMENT_BUTTON},
+        {c.menus.cutOutPrevious, IDC_CUT_OUT_PREVIOUS_BUTTON},
+        {c.menus.layers.thumbnails[0], IDC_THUMBNAILS_ON_BUTTON},
+        {c.menus.layers.thumbnails[1], IDC_THUMBNAILS_OFF_BUTTON},
+        {c.menus.layers.audioCurve[0], IDC_AUDIO_CURVE_ON_BUTTON},
+        {c.menus.layers.audioCurve[1], IDC_AUDIO_CURVE_OFF_BUTTON},
+        {c.routing.coords, IDC_GPS_COORDS_FIELD},
+        {c.routing.altitude, IDC_ALTITUDE_FIELD},
+        {c.routing.search, IDC_SEARCH_FIELD},
+        {c.routing.library, IDC_MEDIA_LIBRARY},
+        {c.timelineHost.markerMode, IDC_MARKER_MODE_DROPDOWN},
     };
     for (const TimeFieldControls* fields : fieldSets) {
         rows.emplace_back(fields->position, IDC_POSITION_FIELD);
@@ -126,9 +145,23 @@ TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
                                       IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON,
                                       IDC_SAVE_DROPDOWN, IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD,
                                       IDC_FRAGMENT_END_FIELD};
-    ASSERT_EQ(c.openedFile.editing.size(), editing.size());
-    for (size_t i = 0; i < editing.size(); ++i)
-        rows.emplace_back(c.openedFile.editing[i], editing[i]);
+    // And those the edit controls' rule shows with them and hides whatever it says.
+    const std::vector<int> shownWithEditing = {IDC_MARKER_MODE_DROPDOWN, IDC_ADD_BEGIN_MARKER_BUTTON,
+                                               IDC_ADD_END_MARKER_BUTTON, IDC_SAVE_BUTTON, IDC_BROWSE_OUTPUT_BUTTON,
+                                               IDC_AUDIO_SILENCE_BUTTON, IDC_FRAGMENT_START_FIELD,
+                                               IDC_FRAGMENT_END_FIELD};
+    const std::vector<int> hiddenWithEditing = {
+        IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON, IDC_CUT_OUT_DROPDOWN,
+        IDC_INVERT_FRAGMENTS_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN, IDC_CALC_SIZE_BUTTON,
+        IDC_REMOVE_MARKERS_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
+        IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON};
+    for (const auto& [set, ids] : {std::pair {&c.openedFile.editing, &editing},
+                                   std::pair {&c.menus.shownWithEditing, &shownWithEditing},
+                                   std::pair {&c.menus.hiddenWithEditing, &hiddenWithEditing}}) {
+        ASSERT_EQ(set->size(), ids->size());
+        for (size_t i = 0; i < ids->size(); ++i)
+            rows.emplace_back((*set)[i], (*ids)[i]);
+    }
     for (const auto& [control, id] : rows) {
         EXPECT_NE(control, nullptr) << id;
         EXPECT_EQ(control, view->GetControl(id)) << id;

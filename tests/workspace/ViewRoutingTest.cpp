@@ -2,8 +2,10 @@
 // hot keys, with the menu states deciding what runs.
 #include "ViewFixture.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 
+#include "controls/SkinEdit.h"
 #include "controls/SkinEditFrames.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/HotKeyDefaults.h"
@@ -290,6 +292,79 @@ TEST_F(ViewTest, DigitsAndArrowsInATimeFieldNeverTriggerHotKeys)
         QTest::keyClick(edit, key);
         Pump();
         EXPECT_TRUE(parts.commands.empty()) << key;
+    }
+}
+
+// Where the keyboard is decides what a hot key does: the time fields and the GPS readout leave
+// the workspace its hot keys, but not those that would move the field's text away under the
+// typing; any other text field keeps every key.
+TEST_F(ViewTest, HotKeysFollowWhichOfTheWorkspacesFieldsHasTheFocus)
+{
+    OpenFile();
+    QLineEdit other(view.get());
+    other.show();
+    // Each puts the keyboard somewhere as a user does, and gives the widget that takes the keys.
+    const auto timeField = [this](int id) {
+        return [this, id]() -> QWidget* {
+            QWidget* edit = CWnd::FromHandle(qobject_cast<CSkinEditFramesEx*>(view->GetControl(id))->GetEditHwnd());
+            edit->setFocus();
+            return edit;
+        };
+    };
+    const auto readout = [this](int id) {
+        return [this, id]() -> QWidget* {
+            QWidget* edit = &qobject_cast<CSkinEditValueBG*>(view->GetControl(id))->Edit();
+            edit->setFocus();
+            return edit;
+        };
+    };
+    struct Row {
+        const char* where;
+        std::function<QWidget*()> focus;
+        LRESULT answer;
+        bool zoomRuns, playRuns;
+    };
+    const Row rows[] = {
+        {"position field", timeField(IDC_POSITION_FIELD), 0, false, true},
+        {"fragment end field", timeField(IDC_FRAGMENT_END_FIELD), 0, false, true},
+        {"GPS coordinates", readout(IDC_GPS_COORDS_FIELD), 0, false, true},
+        {"altitude", readout(IDC_ALTITUDE_FIELD), 0, false, true},
+        {"another text field",
+         [&other]() -> QWidget* {
+             other.setFocus();
+             return &other;
+         },
+         1, false, false},
+    };
+    for (const Row& r : rows) {
+        QWidget* typedInto = r.focus();
+        ASSERT_EQ(QApplication::focusWidget(), typedInto) << r.where;
+        parts.commands.clear();
+        EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, ID_ZOOM_IN, VK_UP), r.answer) << r.where;
+        EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, ID_PLAY, VK_SPACE), r.answer) << r.where;
+        EXPECT_EQ(parts.Ran(ID_ZOOM_IN), r.zoomRuns) << r.where;
+        EXPECT_EQ(parts.Ran(ID_PLAY), r.playRuns) << r.where;
+    }
+}
+
+// Ctrl+V puts the clipboard's time into the time field being typed in, and into no other.
+TEST_F(ViewTest, CtrlVPastesATimeIntoTheTimeFieldWithTheFocus)
+{
+    OpenFile();
+    const int ids[] = {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD};
+    const auto field = [this](int id) { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(id)); };
+    for (int target : ids) {
+        for (int id : ids)
+            field(id)->SetTime(0, TRUE);
+        QApplication::clipboard()->setText(QStringLiteral("00:00:02,500"));
+        QWidget* edit = CWnd::FromHandle(field(target)->GetEditHwnd());
+        edit->setFocus();
+        QTest::keyPress(edit, Qt::Key_Control);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyRelease(edit, Qt::Key_Control);
+        Pump();
+        for (int id : ids)
+            EXPECT_EQ(field(id)->GetTime(), id == target ? 25000000 : 0) << "pasted into " << target << ", field " << id;
     }
 }
 

@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "batch/TaskListDialog.h"
@@ -507,7 +508,7 @@ TEST_F(Projects, KilledInstanceIsOfferedAtTheNextStartAndItsMarkersComeBack)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = TestChildEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Projects.RecoveryChild")});
