@@ -30,6 +30,10 @@ bool CAccurateJob::Clip(size_t index)
         std::unique_ptr<TailAhead>& tail;
         ~StopTail() { tail.reset(); }
     } stopTail {m_tail};
+    // The tail is read and made ready beside the head's coding, unless it needs what the head's
+    // coding learns.
+    if (m_codec != AV_CODEC_ID_MPEG4 || m_lowDelay >= 0)
+        StartTailAhead(clip);
     ClipRead read {clip, index};
     read.outOf.assign(m_src.ic->nb_streams, -1);
     for (size_t o = 0; o < m_selected.size(); ++o)
@@ -77,6 +81,7 @@ bool CAccurateJob::StartClip(const ClipJob& clip, int64_t* firstKey)
     m_gop = Gop {};
     m_prevCopied = false;
     m_tailStarted = false;
+    m_middleReached = false;
     m_clipEnd = m_outBase;
     m_clipStart = clip.start;
     return true;
@@ -170,6 +175,8 @@ CAccurateJob::Step CAccurateJob::TakeVideo(ClipRead& read, ff::PacketPtr pkt)
     if (m_gop.bytes + m_pending.bytes + m_prev.bytes > kMaxGopBytes)
         return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("A group of pictures of %1 is too large").arg(m_src.path)), Step::Failed;
     m_gop.packets.push_back(std::move(pkt));
+    if (!SettlePending(read))
+        return Step::Failed;
     if (stop != kEndOfSource && stop > clip.start && t != AV_NOPTS_VALUE)
         Tell(m_progress, (double(read.index) + std::clamp(double(t - clip.start) / double(stop - clip.start), 0.0, 1.0)) / double(m_job.clips.size()),
              m_src.ReadFraction(), m_src.path, int(read.index));
@@ -207,6 +214,53 @@ bool CAccurateJob::SettleEarly(ClipRead& read, int64_t nextKey)
     if (tailKey != AV_NOPTS_VALUE && nextKey < tailKey - kTolerance)
         m_pending = Gop {};
     return true;
+}
+
+// The display time where a group's pictures begin, known before the group is read whole once
+// no picture to come can be shown before it: each is decoded after the last one read and shown
+// no earlier than it is decoded. AV_NOPTS_VALUE while it is not known, or where the group's
+// times are missing (CloseGop fills those in).
+int64_t CAccurateJob::SettledFirst(const Gop& gop) const
+{
+    if (m_untimed || gop.packets.empty() || gop.key == AV_NOPTS_VALUE)
+        return AV_NOPTS_VALUE;
+    const AVPacket* key = gop.packets.front().get();
+    if (key->pts == AV_NOPTS_VALUE || gop.packets.back()->dts == AV_NOPTS_VALUE || gop.packets.back()->dts < key->pts)
+        return AV_NOPTS_VALUE;
+    const AVStream* vs = m_src.ic->streams[m_vIn];
+    int64_t first = gop.key;
+    for (const ff::PacketPtr& p : gop.packets) {
+        if (p->pts == AV_NOPTS_VALUE || p->dts == AV_NOPTS_VALUE || p->pts < p->dts)
+            return AV_NOPTS_VALUE;
+        first = std::min(first, ff::ToRefTime(p->pts, vs->time_base) - m_src.origin);
+    }
+    return first;
+}
+
+// The group before the one being read is settled as soon as the latter's first picture shown is
+// known, not once it is read whole: a seam coded there holds its own group of pictures, without
+// the next one, and where the next one leans on nothing before it, lets its packets go as they
+// are decoded. A group reaching the stop is left to the next key picture, where the clip's
+// reading ends.
+bool CAccurateJob::SettlePending(ClipRead& read)
+{
+    if (read.videoDone || read.pendingWritten || m_pending.packets.empty() || m_gop.settled != AV_NOPTS_VALUE)
+        return true;
+    const int64_t spanEnd = SettledFirst(m_gop);
+    if (spanEnd == AV_NOPTS_VALUE)
+        return true;
+    m_gop.settled = spanEnd;
+    if (read.clip.stop != kEndOfSource && spanEnd >= read.clip.stop - kTolerance)
+        return true;
+    m_gop.settledBefore = true;
+    const bool closed = spanEnd >= m_gop.key - kTolerance;
+    const bool ok = FinishGop(m_pending, spanEnd, read.clip, &read.videoDone, closed);
+    read.pendingWritten = true;
+    if (closed) {
+        m_prev = Gop {};
+        m_pending = Gop {};
+    }
+    return ok;
 }
 
 // The end of the clip's reading: the groups still held are settled.
@@ -351,6 +405,8 @@ bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
         gop.first = std::min(gop.first, ff::ToRefTime(p->pts, vs->time_base) - m_src.origin);
     }
     gop.open = gop.first < gop.key - kTolerance;
+    if (gop.settledBefore && gop.settled != gop.first)
+        return Fail(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("Pictures of %1 are decoded out of order").arg(m_src.path));
     return true;
 }
 
@@ -358,7 +414,7 @@ bool CAccurateJob::CloseGop(Gop& gop, int64_t nextAnchorDts)
 // group's pictures begin): dropped, copied, or re-encoded where a cut falls inside it. Pictures
 // of an open group shown before its key picture lean on the group before; when that group is
 // not in the output as it was, they are re-encoded from both groups and the rest is copied.
-bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done)
+bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done, bool spent)
 {
     const int64_t start = clip.start, stop = clip.stop;
     const AVStream* vs = m_src.ic->streams[m_vIn];
@@ -399,14 +455,14 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
                 return false;
         }
         m_prevCopied = true;
-        // The head's coding is done and its memory given back.
+        m_middleReached = true;
         if (!m_tailStarted)
             StartTailAhead(clip);
     } else {
         const int64_t from = std::max(start, gop.first);
         const int64_t to = stop == kEndOfSource ? spanEnd : std::min(stop, spanEnd);
         bool taken = false;
-        if (!TakeTailAhead(gop, chain.size(), from, to, &taken) || (!taken && !ReencodeHere(chain, from, to)))
+        if (!TakeTailAhead(gop, chain.size(), from, to, &taken) || (!taken && !ReencodeHere(chain, from, to, spent)))
             return false;
         m_prevCopied = false;
     }

@@ -129,6 +129,11 @@ void SetOtherOptions(AVCodecContext* e, const AVCodecParameters* par, AVCodecID 
 // the copied ones.
 bool CAccurateJob::OpenEncoder(Seam& seam, const AVFrame* frame) const
 {
+    if (seam.turn && !seam.turnTaken) {
+        if (!seam.turn->Take(m_cancel, seam.abandon))
+            return seam.Fail(E_ABORT, QStringLiteral("Stopped"));
+        seam.turnTaken = true;
+    }
     const AVStream* vs = seam.src->ic->streams[m_vIn];
     const AVCodec* codec = avcodec_find_encoder_by_name(m_encoderName.toLatin1().constData());
     if (!codec)

@@ -3,9 +3,11 @@
 // seams' decoding and encoding, the tail coded ahead and the writing of the output.
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -27,6 +29,39 @@ struct Failure {
     QString text;
 };
 
+// One seam's encoder at a time. A 1080p encoder holds tens of MB of pictures: the tail's beside
+// the head's would pass what a cut may hold. The tail's thread still opens and reads its source
+// and decodes its first picture beside the head's coding, and is coded as soon as the head's
+// encoder is closed. Whoever holds the turn gives it back when its seam ends, stopped or not,
+// so a waiter always wakes.
+class CEncoderTurn {
+public:
+    // False, without the turn, once the job is cancelled or the seam abandoned.
+    bool Take(const std::atomic<bool>& cancel, const std::atomic<bool>* abandon)
+    {
+        std::unique_lock lock(m_mutex);
+        const auto stopped = [&] { return cancel.load() || (abandon && abandon->load()); };
+        m_changed.wait(lock, [&] { return !m_taken || stopped(); });
+        if (stopped())
+            return false;
+        m_taken = true;
+        return true;
+    }
+    void Give()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_taken = false;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;  // guards m_taken
+    std::condition_variable m_changed;
+    bool m_taken = false;
+};
+
 class CAccurateJob {
 public:
     CAccurateJob(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats& stats,
@@ -46,6 +81,8 @@ private:
         int64_t first = AV_NOPTS_VALUE;  // earliest display time of the group
         bool open = false;               // pictures before the key picture lean on the group before
         size_t bytes = 0;
+        int64_t settled = AV_NOPTS_VALUE;  // first, where known before the group was read whole
+        bool settledBefore = false;        // the group before it was settled on that
     };
     bool Open(const QString& path);
     bool CreateOutput();
@@ -70,12 +107,15 @@ private:
     Step TakeVideo(ClipRead& read, ff::PacketPtr pkt);
     bool Advance(ClipRead& read, int64_t spanEnd);
     bool SettleEarly(ClipRead& read, int64_t nextKey);
+    int64_t SettledFirst(const Gop& gop) const;
+    bool SettlePending(ClipRead& read);
     bool EndClip(ClipRead& read);
     bool CloseGop(Gop& gop, int64_t nextAnchorDts);
     int64_t FrameTicks(const AVPacket* pkt) const;  // one picture's duration, the stream's time base
     bool FillH264Times(Gop& gop);
     void TimeUntimedKey(AVPacket* pkt, int64_t* lastDts) const;
-    bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done);
+    // spent: nothing needs the group, nor the one before it, after its seam.
+    bool FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, bool* done, bool spent = false);
 
     // A seam's coding apart from the output, so that the tail can be coded on a thread and a
     // reader of its own while the middle is copied: each thread has its own.
@@ -85,7 +125,10 @@ private:
         ff::CodecContextPtr enc;
         int threads = 4;    // the encoder's most
         int lowDelay = -1;  // as m_lowDelay
+        bool letGo = false;  // the chain's packets are let go of once decoded: nothing reads them after
         int encoderThreads = 0;
+        CEncoderTurn* turn = nullptr;  // the job's, taken as the encoder opens, given back as the seam ends
+        bool turnTaken = false;
         std::optional<Failure> failure;
         ff::PacketPtr held;                  // HEVC: the last coded picture, not yet put
         std::function<bool(AVPacket*)> put;  // each coded picture, in the source's time base
@@ -107,7 +150,7 @@ private:
     {
         return seam.Fail(HResultFromAv(rc), ff::Error::From(rc, QString::fromLatin1(operation), output ? m_job.path : seam.src->path).ToString());
     }
-    bool ReencodeHere(const std::vector<const Gop*>& chain, int64_t from, int64_t to);
+    bool ReencodeHere(const std::vector<const Gop*>& chain, int64_t from, int64_t to, bool letGo = false);
 
     // The tail of a clip, its group read and its pictures coded on a thread of its own while
     // the groups before it are copied; taken where the clip's own reading comes to the same
@@ -155,6 +198,7 @@ private:
     AccurateStats& m_stats;
     IAccurateRehearsal* m_rehearsal;  // null: the job writes the output file itself
     Failure m_fail {S_OK, QString()};
+    mutable CEncoderTurn m_turn;  // the job's seams' and the tail's thread's (m_tail, declared after it, ends first)
 
     ff::Source m_src;
     std::vector<int> m_selected;  // input stream per output stream
@@ -186,6 +230,7 @@ private:
     bool m_prevCopied = false;  // m_prev is in the output as it was: m_pending may lean on it
     std::unique_ptr<TailAhead> m_tail;  // the current clip's, once its copy began
     bool m_tailStarted = false;         // for the current clip
+    bool m_middleReached = false;       // a group inside the clip was copied: the next seam coded is its tail
 
     // Per output stream, made when a clip first asks for silence.
     std::vector<std::unique_ptr<CAudioSilence>> m_silence;

@@ -96,11 +96,13 @@ private:
 } // namespace
 
 // The job's own coding of a seam, its pictures written as they come.
-bool CAccurateJob::ReencodeHere(const std::vector<const Gop*>& chain, int64_t from, int64_t to)
+bool CAccurateJob::ReencodeHere(const std::vector<const Gop*>& chain, int64_t from, int64_t to, bool letGo)
 {
     Seam seam;
     seam.src = &m_src;
+    seam.turn = &m_turn;
     seam.lowDelay = m_lowDelay;
+    seam.letGo = letGo;
     seam.put = [this](AVPacket* pkt) { return WriteVideo(pkt, true); };
     const bool ok = Reencode(seam, chain, from, to);
     m_lowDelay = seam.lowDelay;
@@ -151,6 +153,11 @@ bool CAccurateJob::Reencode(Seam& seam, const std::vector<const Gop*>& chain, in
     else
         handOff.Abandon();
     encoder.join();
+    if (seam.turnTaken) {
+        seam.enc.reset();
+        seam.turn->Give();
+        seam.turnTaken = false;
+    }
     if (decodeFailure)
         seam.failure = decodeFailure;
     return ok && encoded;
@@ -245,6 +252,8 @@ bool CAccurateJob::Decode(const Seam& seam, AVCodecContext* dec, AVFrame* frame,
             const int rc = avcodec_send_packet(dec, p.get());
             if (rc < 0 && rc != AVERROR_INVALIDDATA)
                 ok = failDecodeAv(rc, "avcodec_send_packet");
+            if (seam.letGo)
+                av_packet_unref(p.get());  // the decoder holds what it still needs
             ok = ok && drain();
         }
     }

@@ -81,11 +81,12 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
     Seam seam;
     seam.src = &src;
     seam.abandon = &tail.abandon;
-    // Beside the copy, off its way: one thread, whose fewer pictures in memory keep the two
-    // near what the head's coding alone holds (a 1080p cut: 114 MB at the most, against 121 MB
-    // with four threads).
+    seam.turn = &m_turn;
+    // Beside the copy and the job's reading, off their way: one thread, which holds fewer
+    // pictures in memory.
     seam.threads = 1;
     seam.lowDelay = lowDelay;
+    seam.letGo = true;
     seam.put = [&tail](AVPacket* pkt) {
         ff::PacketPtr kept = ff::MakePacket();
         if (!kept)
@@ -109,8 +110,8 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
 bool CAccurateJob::TakeTailAhead(const Gop& gop, size_t chainSize, int64_t from, int64_t to, bool* taken)
 {
     *taken = false;
-    if (!m_tail)
-        return true;
+    if (!m_tail || !m_middleReached)
+        return true;  // the head's seam, or no group between the ends
     const std::unique_ptr<TailAhead> tail = std::move(m_tail);
     if (tail->thread.joinable())
         tail->thread.join();

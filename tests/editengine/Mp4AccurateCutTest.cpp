@@ -122,6 +122,7 @@ const RangeRow kRanges[] = {
     {"Both", 1.12, -0.56},
     {"BothOnKeyFrames", 1.0, -1.0},
     {"InsideOneGroup", 1.12, 1.44},
+    {"NeighbouringGroups", 1.12, 2.44},  // no group between the ends: the job codes the tail
 };
 
 std::string RowName(const ::testing::TestParamInfo<std::tuple<FileRow, RangeRow>>& info)
@@ -211,6 +212,35 @@ TEST(Mp4AccurateCut, RunnerStopAndWriteFailure)
         EXPECT_EQ(r.hr, E_DISK_FULL) << std::hex << r.hr << ": " << r.message.toStdString();
         EXPECT_TRUE(r.message.contains(job.path)) << r.message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(job.path));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Stopped once the head is coded, while the tail's thread codes or waits for the encoder: the
+// cut ends stopped, its threads joined, and leaves no file, by the copy and by the writer alone.
+TEST(Mp4AccurateCut, StoppedAfterTheHeadEndsStoppedAndLeavesNothing)
+{
+    const QString name = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool copy : {true, false}) {
+        for (const double at : {0.2, 0.5, 0.8}) {
+            SCOPED_TRACE(std::string(copy ? "copy" : "writer") + " stopped at " + std::to_string(at));
+            OutputJob job;
+            job.accuracy = 1;
+            job.path = dir.filePath(QStringLiteral("stopped.mp4"));
+            job.clips.push_back(ClipJob {FixturePath(name), 11200000, 81200000, 0});
+            std::atomic<bool> stopped {false};
+            const ProgressFn progress = [&](double output, double, const QString&, int) { stopped = stopped || output >= at; };
+            const WriteResult r = copy ? CutMp4Accurate(job, stopped, progress) : CFrameAccurateWriter(stopped).Write(job, progress);
+            EXPECT_TRUE(stopped.load());
+            EXPECT_EQ(r.hr, E_ABORT) << std::hex << r.hr << ": " << r.message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(job.path));
+        }
     }
 }
 
