@@ -245,7 +245,7 @@ private:
     CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
         [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,
-        CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_bCursorHidden, m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
+        CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
                                 m_TimelineHost,
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this] { m_Options.StoreSettings(); },
@@ -272,9 +272,6 @@ private:
                                           [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }};
 
     CViewTimelineHost m_TimelineHost {m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
-
-    // State words.
-    bool m_bCursorHidden = false;
 
     // The save commands' side: the save button, the output names, the split dialog's side.
     CViewSavingHost m_SavingHost {*this, m_Menus, m_Options, m_Library, m_ProjectsHost, {m_pTools, m_pBatchWindow, m_pTray},

@@ -343,12 +343,6 @@ bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
         }
         m_pParts->OnViewMessage(message, wParam, lParam);
         break;
-    case WM_SETCURSOR:
-        if (m_state.cursorHidden) {
-            *result = 1;
-            return true;
-        }
-        break;
     case WM_LBUTTONDBLCLK:  // passed on by the full-screen window
         m_links.doubleClick(static_cast<UINT>(wParam), QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
         return true;

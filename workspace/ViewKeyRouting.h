@@ -51,7 +51,6 @@ public:
     // What the view holds that the routing reads; each outlives it.
     struct State {
         const bool& fullScreen;
-        const bool& cursorHidden;
         const QString& inputFile;
         const FileCaps& caps;
         const CViewTimelineHost& timeline;
