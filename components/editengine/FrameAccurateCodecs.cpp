@@ -123,4 +123,10 @@ FrameAccurateChoice ChooseFrameAccurateCodecs(AVCodecID codec, const QString& pr
     return choice;
 }
 
+AVDiscard SeamDiscard(AVCodecID codec, bool shownBeforeCut)
+{
+    const bool marksReferences = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC || codec == AV_CODEC_ID_MPEG2VIDEO;
+    return marksReferences && shownBeforeCut ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 } // namespace editengine

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavcodec/codec_id.h>
+#include <libavcodec/defs.h>
 }
 
 namespace editengine {
@@ -35,5 +36,11 @@ struct FrameAccurateChoice {
 // braces or by libavcodec's name; names it does not know are passed over.
 FrameAccurateChoice ChooseFrameAccurateCodecs(AVCodecID codec, const QString& preferredDecoders = QString(),
                                               const QString& preferredEncoders = QString());
+
+// What a seam's decoder passes over of a picture it is given. Pictures shown before the cut
+// that no other picture refers to are never shown nor needed, where the decoder can tell them
+// from the stream (H.264's nal_ref_idc, HEVC's non-reference unit types, MPEG-2's B-pictures).
+// A picture decoded before the cut but shown after it is decoded.
+AVDiscard SeamDiscard(AVCodecID codec, bool shownBeforeCut);
 
 } // namespace editengine

@@ -202,8 +202,6 @@ bool CAccurateJob::Decode(const Seam& seam, AVCodecContext* dec, AVFrame* frame,
 {
     const ff::Source& src = *seam.src;
     const AVStream* vs = src.ic->streams[m_vIn];
-    // Pictures shown before the cut that no other picture refers to need no decoding.
-    const bool skipsUnreferenced = m_codec == AV_CODEC_ID_H264 || m_codec == AV_CODEC_ID_HEVC || m_codec == AV_CODEC_ID_MPEG2VIDEO;
     auto failDecode = [&](HRESULT hr, const QString& text) {
         *failure = Failure {hr, text};
         return false;
@@ -247,7 +245,7 @@ bool CAccurateJob::Decode(const Seam& seam, AVCodecContext* dec, AVFrame* frame,
                 break;
             }
             const bool before = p->pts != AV_NOPTS_VALUE && ff::ToRefTime(p->pts, vs->time_base) - src.origin < from - kTolerance;
-            dec->skip_frame = skipsUnreferenced && before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            dec->skip_frame = SeamDiscard(m_codec, before);
             // A damaged picture is passed over as players do; anything else ends the run.
             const int rc = avcodec_send_packet(dec, p.get());
             if (rc < 0 && rc != AVERROR_INVALIDDATA)
