@@ -121,7 +121,7 @@ TEST_P(SeamDiscardTest, PicturesShownFromTheCutDecodeAsWithEveryPictureDecoded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SeamDiscardTest,
-                         ::testing::Values("mp4_h264_aac.mp4", "mp4_h264_pyramid.mp4", "mp4_hevc_aac.mp4", "mp4_hevc_aac_open_gop.mp4",
+                         ::testing::Values("mkv_h264_aac.mkv", "mkv_h264_open_gop.mkv", "mp4_h264_pyramid.mp4", "mp4_hevc_aac.mp4", "mp4_hevc_aac_open_gop.mp4",
                                            "ts_mpeg2_mp2.ts", "mpeg2_program.mpg"),
                          [](const auto& info) { return TestNameOf(info.param); });
 
