@@ -82,9 +82,10 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
     seam.src = &src;
     seam.abandon = &tail.abandon;
     seam.turn = &m_turn;
-    // Beside the copy and the job's reading, off their way: one thread, which holds fewer
-    // pictures in memory.
-    seam.threads = 1;
+    // Two threads, as many as the head's H.264 encoder takes: the tail often holds the encoder
+    // while the head's first pictures decode, and the head then waits for it (a 1080p cut
+    // 0.58 s against 0.64 s with one thread, the same peak memory).
+    seam.threads = 2;
     seam.lowDelay = lowDelay;
     seam.letGo = true;
     seam.put = [&tail](AVPacket* pkt) {
