@@ -59,6 +59,11 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
             tail.keyFound = t;
             shownEnd = AV_NOPTS_VALUE;
         } else if (gop.packets.empty()) {
+            // A key picture from the stop on with no group begun: the stop falls on it or in
+            // the head's group, and there is no tail to code here. Read on, this thread would
+            // go through the rest of the file until the clip ends.
+            if (isKey)
+                return;
             continue;
         } else if (isKey) {
             if (t <= stop + kTolerance)
