@@ -28,11 +28,18 @@ for ext in mp4 mkv ts; do
   [ -f "$big" ] || continue
   cat "$big" > /dev/null
   declare -A gtimes=() atimes=() rss=() last=()
-  for _ in $(seq 1 "$runs"); do
-    for b in "${!benches[@]}"; do
-      rm -f "$work/out_gop.$ext" "$work/out_acc_$b.$ext"
+  for round in $(seq 1 "$runs"); do
+    # Each round starts with the other build, and every cut writes to a disk that holds no
+    # earlier output: the first cut of a round and a fuller disk would each favour one build.
+    order=("${!benches[@]}")
+    [ $((round % 2)) -eq 0 ] && [ ${#order[@]} -eq 2 ] && order=(1 0)
+    for b in "${order[@]}"; do
+      rm -f "$work/out_gop.$ext" "$work"/out_acc_*."$ext"
       g=$("${benches[$b]}" "$big" "$work/out_gop.$ext" "$start" "$stop" 0 2>/dev/null)
+      rm -f "$work/out_gop.$ext"
       a=$("${benches[$b]}" "$big" "$work/out_acc_$b.$ext" "$start" "$stop" 1 2>/dev/null)
+      ffmpeg -hide_banner -loglevel error -i "$work/out_acc_$b.$ext" -map 0 -c copy -f null - \
+        || { echo "accurate output of $ext (${names[$b]}) does not read back" >&2; exit 1; }
       gtimes[$b]+=" $(field seconds "$g")"
       atimes[$b]+=" $(field seconds "$a")"
       r=$(field peak_rss_kb "$a"); [ "$r" -gt "${rss[$b]:-0}" ] && rss[$b]=$r
@@ -40,16 +47,13 @@ for ext in mp4 mkv ts; do
     done
   done
   for b in "${!benches[@]}"; do
-    ffmpeg -hide_banner -loglevel error -i "$work/out_acc_$b.$ext" -map 0 -c copy -f null - \
-      || { echo "accurate output of $ext (${names[$b]}) does not read back" >&2; exit 1; }
     # shellcheck disable=SC2086
     gs=$(median ${gtimes[$b]}); as=$(median ${atimes[$b]})
     printf "%-4s %-6s %8.2f %8.2f %10.2f %10.2f %10d %10.1f\n" "$ext" "${names[$b]}" "$gs" "$as" "$(echo "$as / $gs" | bc -l)" \
       "$(echo "$(field copied_share "${last[$b]}") * 100" | bc -l)" "$(field encoded_pictures "${last[$b]}")" \
       "$(echo "${rss[$b]} / 1024" | bc -l)"
-    rm -f "$work/out_acc_$b.$ext"
   done
-  rm -f "$work/out_gop.$ext"
+  rm -f "$work/out_gop.$ext" "$work"/out_acc_*."$ext"
   unset gtimes atimes rss last
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
