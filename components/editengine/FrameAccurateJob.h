@@ -70,7 +70,18 @@ public:
     {
     }
 
+    // Hands the source back to the caller that lent it.
+    ~CAccurateJob()
+    {
+        m_tail.reset();
+        if (m_lentTaken)
+            *m_lent = std::move(m_src);
+    }
+
     WriteResult Run();
+    // The first clip is read through src, the caller's, instead of a reader of the job's own;
+    // the job copies no group whole, so no tail is coded ahead.
+    void Borrow(ff::Source* src) { m_lent = src; }
 
 private:
     // Groups of pictures in decode order. A group is settled once the next one is read, as an
@@ -201,6 +212,8 @@ private:
     mutable CEncoderTurn m_turn;  // the job's seams' and the tail's thread's (m_tail, declared after it, ends first)
 
     ff::Source m_src;
+    ff::Source* m_lent = nullptr;  // the caller's, taken into m_src by Open and given back at the end
+    bool m_lentTaken = false;
     std::vector<int> m_selected;  // input stream per output stream
     int m_vIn = -1, m_vOut = -1;
     AVCodecID m_codec = AV_CODEC_ID_NONE;

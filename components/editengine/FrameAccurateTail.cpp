@@ -7,8 +7,8 @@ namespace editengine::accurate {
 void CAccurateJob::StartTailAhead(const ClipJob& clip)
 {
     m_tailStarted = true;
-    if (clip.stop == kEndOfSource || m_untimed)
-        return;  // an untimed source cannot be sought on another reader
+    if (clip.stop == kEndOfSource || m_untimed || m_lent)
+        return;  // an untimed source cannot be sought on another reader; a lent one copies nothing whole
     m_tail = std::make_unique<TailAhead>();
     TailAhead* tail = m_tail.get();
     m_tail->thread = std::thread([this, tail, start = clip.start, stop = clip.stop, lowDelay = m_lowDelay] {

@@ -64,8 +64,12 @@ WriteResult CAccurateJob::Run()
 bool CAccurateJob::Open(const QString& path)
 {
     ff::Error err;
-    if (!m_src.Open(path, &m_cancel, &err, m_rehearsal ? m_rehearsal->Hollow() : nullptr))
+    if (m_lent && !m_lentTaken && m_lent->ic && m_lent->path == path) {
+        m_src = std::move(*m_lent);
+        m_lentTaken = true;
+    } else if (!m_src.Open(path, &m_cancel, &err, m_rehearsal ? m_rehearsal->Hollow() : nullptr)) {
         return FailAv(err);
+    }
     m_untimed = QuirksOf(m_src.ic->iformat).countFrames;
     m_selected.clear();
     m_vIn = -1;
@@ -286,6 +290,14 @@ WriteResult CFrameAccurateWriter::Write(const OutputJob& job, const ProgressFn& 
 {
     AccurateStats local;
     accurate::CAccurateJob run(job, m_cancel, progress, stats ? *stats : local, rehearsal);
+    return run.Run();
+}
+
+WriteResult CFrameAccurateWriter::WriteSeams(ff::Source& src, const OutputJob& job, const ProgressFn& progress, AccurateStats* stats)
+{
+    AccurateStats local;
+    accurate::CAccurateJob run(job, m_cancel, progress, stats ? *stats : local);
+    run.Borrow(&src);
     return run.Run();
 }
 

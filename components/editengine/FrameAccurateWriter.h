@@ -19,6 +19,7 @@ struct AVIOContext;
 struct AVPacket;
 namespace ff {
 struct ByteRange;
+struct Source;
 }
 
 namespace editengine {
@@ -65,6 +66,10 @@ public:
     // the caller then decides on key-frame cuts. On any other failure the output is removed.
     WriteResult Write(const OutputJob& job, const ProgressFn& progress, AccurateStats* stats = nullptr,
                       IAccurateRehearsal* rehearsal = nullptr);
+    // As Write, reading the job's first source through src, which the caller opened on it and
+    // keeps: it is read from wherever it stands and handed back as the run leaves it. For jobs
+    // whose clips copy no group of pictures whole, so no tail is coded ahead on a reader of its own.
+    WriteResult WriteSeams(ff::Source& src, const OutputJob& job, const ProgressFn& progress, AccurateStats* stats = nullptr);
 
 private:
     const std::atomic<bool>& m_cancel;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -32,10 +33,18 @@ struct KeyPicture {
     bool ownSetup = true;           // HEVC: it carries the parameter sets it is decoded with
 };
 
+// What was read around a time: the key pictures, and after the last of them the next key
+// picture's time where one was met, else the latest display time read (INT64_MAX at the
+// file's end).
+struct KeysRead {
+    std::vector<KeyPicture> keys;
+    int64_t nextKey = AV_NOPTS_VALUE;
+    int64_t readTo = AV_NOPTS_VALUE;
+};
+
 // The key pictures of stream v from the one at or before time up to the first at or after it.
 // Those before time are read to the next key picture, the last for kLookAfterKey pictures.
-bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& cancel, std::vector<KeyPicture>* keys,
-                WriteResult* fail)
+bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& cancel, KeysRead* read, WriteResult* fail)
 {
     ff::Error err;
     int64_t first = AV_NOPTS_VALUE;
@@ -50,16 +59,19 @@ bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& c
         fail->message = QStringLiteral("Out of memory reading %1").arg(src.path);
         return false;
     }
+    std::vector<KeyPicture>* keys = &read->keys;
     int after = 0, bad = 0;
     bool reached = false;  // by a picture since the last key picture
     for (;;) {
         av_packet_unref(pkt.get());
         QString why;
-        const HRESULT read = ReadPacket(src.ic.get(), pkt.get(), cancel, src.path, &bad, &why);
-        if (read == S_FALSE)
+        const HRESULT got = ReadPacket(src.ic.get(), pkt.get(), cancel, src.path, &bad, &why);
+        if (got == S_FALSE) {
+            read->readTo = INT64_MAX;
             return true;
-        if (FAILED(read)) {
-            fail->hr = read;
+        }
+        if (FAILED(got)) {
+            fail->hr = got;
             fail->message = why;
             return false;
         }
@@ -68,8 +80,10 @@ bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& c
         const int64_t t = src.TimeOf(pkt.get());
         const bool found = !keys->empty() && keys->back().time != AV_NOPTS_VALUE && keys->back().time >= time - kTolerance;
         if ((pkt->flags & AV_PKT_FLAG_KEY) && IsKeyPicture(codec, pkt->data, size_t(pkt->size))) {
-            if (found)
+            if (found) {
+                read->nextKey = t;
                 return true;
+            }
             const bool ownSetup = codec != AV_CODEC_ID_HEVC || HevcCarriesParameterSets(pkt->data, size_t(pkt->size), 0);
             keys->push_back({t, t == AV_NOPTS_VALUE, reached, ownSetup});
             reached = t != AV_NOPTS_VALUE && t >= time - kTolerance;
@@ -81,6 +95,8 @@ bool KeysAround(ff::Source& src, int v, int64_t time, const std::atomic<bool>& c
         if (t == AV_NOPTS_VALUE || t < keys->back().time - kTolerance)
             keys->back().leading = true;
         reached = reached || (t != AV_NOPTS_VALUE && t >= time - kTolerance);
+        if (found && t != AV_NOPTS_VALUE)
+            read->readTo = std::max(read->readTo, t);
         if (found && ++after >= kLookAfterKey)
             return true;
     }
@@ -93,14 +109,20 @@ struct ClipPlan {
     bool head = true;  // false where no picture before copyFrom is shown or can be decoded
 };
 
-bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<bool>& cancel, ClipPlan* plan, WriteResult* fail)
+// The key pictures around a clip's stop; read is false where they could not be, fail says why.
+struct StopKeys {
+    KeysRead around;
+    bool read = false;
+    WriteResult fail;
+};
+
+// The plan from the key pictures around the clip's start and around its stop (none where it
+// runs to the end).
+bool PlanClip(const std::vector<KeyPicture>& startKeys, const StopKeys& stopKeys, const ClipJob& clip, ClipPlan* plan, WriteResult* fail)
 {
     plan->copyFrom = plan->copyTo = clip.start;
-    std::vector<KeyPicture> keys;
-    if (!KeysAround(src, v, clip.start, cancel, &keys, fail))
-        return false;
     const KeyPicture* from = nullptr;
-    for (const KeyPicture& k : keys)
+    for (const KeyPicture& k : startKeys)
         if (!from && k.time != AV_NOPTS_VALUE && k.time >= clip.start - kTolerance)
             from = &k;
     if (!from || (clip.stop != kEndOfSource && from->time >= clip.stop - kTolerance))
@@ -121,11 +143,12 @@ bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<boo
         plan->copyTo = kEndOfSource;
         return true;
     }
-    keys.clear();
-    if (!KeysAround(src, v, clip.stop, cancel, &keys, fail))
+    if (!stopKeys.read) {
+        *fail = stopKeys.fail;
         return false;
+    }
     const KeyPicture* to = nullptr;
-    for (const KeyPicture& k : keys)
+    for (const KeyPicture& k : stopKeys.around.keys)
         if (k.time != AV_NOPTS_VALUE && k.time <= clip.stop + kTolerance)
             to = &k;
     if (!to || to->time <= plan->copyFrom + kTolerance)
@@ -137,6 +160,21 @@ bool PlanClip(ff::Source& src, int v, const ClipJob& clip, const std::atomic<boo
     }
     plan->copyTo = to->time;
     return true;
+}
+
+// The head of a clip as its plan will have it, known from its start alone: pictures before
+// copyFrom are coded and a group is copied after them. Not where the group after copyFrom
+// reaches past the stop, nor where what was read cannot tell.
+bool PlanHead(const KeysRead& start, const ClipJob& clip, ClipPlan* plan)
+{
+    StopKeys assumed;  // a key picture at the stop: a group is copied whenever copyFrom is before it
+    assumed.read = true;
+    assumed.around.keys.push_back({clip.stop, false, false, true});
+    WriteResult fail;
+    if (!PlanClip(start.keys, assumed, clip, plan, &fail) || plan->copyTo <= plan->copyFrom || !plan->head
+        || plan->copyFrom <= clip.start + kTolerance)
+        return false;
+    return start.nextKey != AV_NOPTS_VALUE ? start.nextKey <= clip.stop + kTolerance : clip.stop > start.readTo;
 }
 
 // A failure before the output is begun: the demultiplexer's path tries again and names the
@@ -163,24 +201,52 @@ bool KeepsEveryStream(const StreamChoice& choice)
 
 // A clip's end, encoded again into a small transport stream of its own.
 struct Piece {
+    ff::Source* source = nullptr;  // the clip's reader for this end, read by the coding alone
     OutputJob job;
     AccurateStats stats;
     WriteResult result;
 };
 
-// Codes the pieces one after the other on a thread of its own while the packet copy runs,
-// which waits for each piece when it comes to it. One at a time: two at once hold half as many
-// pictures again in memory (180 MB against 110 MB on a 1080p cut).
+// The piece of clip c of job from from to to, in path, read through source.
+Piece MakePiece(const OutputJob& job, size_t c, int64_t from, int64_t to, bool soundToMiddle, ff::Source& source, const QString& path)
+{
+    Piece piece;
+    piece.source = &source;
+    piece.job = job;
+    piece.job.path = path;
+    piece.job.engineFlags = (piece.job.engineFlags | EEF_KeepMpegTSInfo) & ~uint32_t(EEF_PaddingOnMpegTS);
+    piece.job.trackFlags &= ~uint32_t(EEF_PaddingOnMpegTS);
+    ClipJob clip = job.clips[c];
+    clip.start = from;
+    clip.stop = to;
+    clip.soundToMiddle = soundToMiddle;
+    piece.job.clips = {clip};
+    return piece;
+}
+
+// Codes the pieces one after the other, in the order they are added, on a thread of its own:
+// the first as soon as it is planned, the others while the packet copy runs, which waits for
+// each piece when it comes to it. One at a time: two at once hold half as many pictures again
+// in memory (180 MB against 110 MB on a 1080p cut).
 class CPieceCoder {
 public:
-    CPieceCoder(std::vector<Piece>& pieces, const std::atomic<bool>& cancel)
-        : m_pieces(pieces), m_cancel(cancel), m_thread([this] { Run(); })
-    {
-    }
+    explicit CPieceCoder(const std::atomic<bool>& cancel) : m_cancel(cancel), m_thread([this] { Run(); }) {}
     ~CPieceCoder()
     {
-        m_stop = true;  // the piece being coded is finished, no other begun
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;  // the piece being coded is finished, no other begun
+        }
+        m_changed.notify_all();
         m_thread.join();
+    }
+    // The piece's number.
+    size_t Add(Piece piece)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pieces.push_back(std::move(piece));
+        m_changed.notify_all();
+        return m_pieces.size() - 1;
     }
     // Once piece i is written: its result.
     WriteResult Wait(size_t i)
@@ -193,17 +259,46 @@ public:
         stopped.hr = CopyStopped(&stopped.message);
         return m_failure.hr != S_OK ? m_failure : stopped;
     }
+    // Piece i, once Wait(i) returned it written.
+    const Piece& At(size_t i)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_pieces[i];
+    }
+    // A piece added already that codes the same as like, wherever it writes; SIZE_MAX where none
+    // does. Its path then: the thread does not change a piece's job.
+    size_t Find(const Piece& like, QString* path)
+    {
+        std::lock_guard lock(m_mutex);
+        for (size_t i = 0; i < m_pieces.size(); ++i) {
+            const ClipJob& a = m_pieces[i].job.clips.front();
+            const ClipJob& b = like.job.clips.front();
+            if (m_pieces[i].source == like.source && a.source == b.source && a.start == b.start && a.stop == b.stop
+                && a.soundToMiddle == b.soundToMiddle) {
+                *path = m_pieces[i].job.path;
+                return i;
+            }
+        }
+        return SIZE_MAX;
+    }
 
 private:
     void Run()
     {
-        for (size_t i = 0; i < m_pieces.size() && !m_stop.load(); ++i) {
-            Piece& piece = m_pieces[i];
-            piece.result = CFrameAccurateWriter(m_cancel).Write(piece.job, ProgressFn(), &piece.stats);
-            const bool failed = FAILED(piece.result.hr) || piece.result.hr == E_NOTIMPL;
+        for (size_t i = 0;; ++i) {
+            Piece* piece = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || i < m_pieces.size(); });
+                if (m_stop)
+                    break;
+                piece = &m_pieces[i];  // stays where it is as pieces are added
+            }
+            piece->result = CFrameAccurateWriter(m_cancel).WriteSeams(*piece->source, piece->job, ProgressFn(), &piece->stats);
+            const bool failed = FAILED(piece->result.hr) || piece->result.hr == E_NOTIMPL;
             std::lock_guard lock(m_mutex);
             if (failed) {
-                m_failure = piece.result;
+                m_failure = piece->result;
                 break;
             }
             m_done = i + 1;
@@ -214,11 +309,11 @@ private:
         m_changed.notify_all();
     }
 
-    std::vector<Piece>& m_pieces;  // piece i written by the thread alone until m_done passes it
     const std::atomic<bool>& m_cancel;
-    std::atomic<bool> m_stop {false};
-    std::mutex m_mutex;  // guards the three below
+    std::mutex m_mutex;  // guards the members below; piece i is written by the thread alone until m_done passes it
     std::condition_variable m_changed;
+    std::deque<Piece> m_pieces;
+    bool m_stop = false;
     size_t m_done = 0;
     bool m_ended = false;
     WriteResult m_failure;  // hr S_OK until a piece fails
@@ -242,12 +337,48 @@ bool Takes(const OutputJob& job, WriteResult* declined)
     return true;
 }
 
-// Where each clip is cut: only transport streams into transport streams, on a video the
-// engine encodes again.
-bool PlanClips(const OutputJob& job, const std::atomic<bool>& cancel, std::vector<ClipPlan>* plans, WriteResult* declined)
+// A clip's readers: the one that plans its start codes its head; the one that plans its stop
+// beside it codes its tail (none where that reader could not be had: the first does both).
+struct ClipSources {
+    ff::Source head, tail;
+    ff::Source& ForTail() { return tail.ic ? tail : head; }
+};
+
+// On a thread of its own, beside the reading of the clip's start: the stop's key pictures, read
+// on a reader that then stays for the tail's coding. Left without one where it would not
+// read the streams as the first reader does (streams of them, the video v of codec).
+void ReadStopKeys(ff::Source& tail, unsigned streams, int v, AVCodecID codec, const ClipJob& clip, const std::atomic<bool>& cancel,
+                  StopKeys* stop)
 {
-    for (const ClipJob& clip : job.clips) {
-        ff::Source src;
+    ff::Error err;
+    if (!tail.Open(clip.source, &cancel, &err) || tail.ic->nb_streams != streams || tail.Stream(v)->codecpar->codec_id != codec) {
+        tail.ic.reset();
+        return;
+    }
+    stop->read = KeysAround(tail, v, clip.stop, cancel, &stop->around, &stop->fail);
+    if (!stop->read)
+        tail.ic.reset();
+}
+
+// The job's readers, plans and pieces, from the planning on; the coder reads the readers, so
+// it is declared after them and ends first.
+struct AccurateCut {
+    std::vector<ClipSources> sources;
+    std::vector<ClipPlan> plans;
+    QTemporaryDir dir;
+    std::optional<CPieceCoder> coder;
+};
+
+// Where each clip is cut: only transport streams into transport streams, on a video the
+// engine encodes again. The first clip's head goes to the coder as soon as its start is read,
+// where that tells it, while its stop is still being read.
+bool PlanClips(const OutputJob& job, const std::atomic<bool>& cancel, AccurateCut& run, WriteResult* declined)
+{
+    run.sources = std::vector<ClipSources>(job.clips.size());
+    for (size_t c = 0; c < job.clips.size(); ++c) {
+        const ClipJob& clip = job.clips[c];
+        ClipSources& own = run.sources[c];
+        ff::Source& src = own.head;
         ff::Error err;
         if (!src.Open(clip.source, &cancel, &err))
             return *declined = Declined(err.ToString()), false;
@@ -265,54 +396,81 @@ bool PlanClips(const OutputJob& job, const std::atomic<bool>& cancel, std::vecto
         const AVOutputFormat* muxer = ChooseMuxer(job.outType, src.ic->iformat, codecs, job.path, nullptr);
         if (!muxer || std::strcmp(muxer->name, "mpegts") != 0)
             return *declined = Declined(QString()), false;
-        ClipPlan plan;
+        // The stop is read beside the start and the head's coding: each waits on its own reader.
+        StopKeys stop;
+        KeysRead start;
         WriteResult fail;
-        if (!PlanClip(src, v, clip, cancel, &plan, &fail))
+        bool started = false, headGone = false;
+        {
+            std::thread stopReader;
+            if (clip.stop != kEndOfSource)
+                stopReader = std::thread([&, streams = src.ic->nb_streams, codec = src.Stream(v)->codecpar->codec_id] {
+                    ReadStopKeys(own.tail, streams, v, codec, clip, cancel, &stop);
+                });
+            started = KeysAround(src, v, clip.start, cancel, &start, &fail);
+            if (ClipPlan head; started && c == 0 && PlanHead(start, clip, &head)) {
+                if (!run.coder)
+                    run.coder.emplace(cancel);
+                run.coder->Add(MakePiece(job, c, clip.start, head.copyFrom, true, src, run.dir.filePath(QStringLiteral("head.ts"))));
+                headGone = true;
+            }
+            if (stopReader.joinable())
+                stopReader.join();
+        }
+        if (!started)
             return *declined = Unserved(fail, cancel), false;
-        plans->push_back(plan);
+        if (clip.stop != kEndOfSource && !stop.read && !cancel.load()) {
+            // The head's reader, once the head's coding is done with it.
+            if (headGone)
+                run.coder->Wait(0);
+            stop = StopKeys();
+            stop.read = KeysAround(src, v, clip.stop, cancel, &stop.around, &stop.fail);
+        }
+        ClipPlan plan;
+        if (!PlanClip(start.keys, stop, clip, &plan, &fail))
+            return *declined = Unserved(fail, cancel), false;
+        run.plans.push_back(plan);
     }
     return true;
 }
 
 // The job laid out as the packet copy takes it: copied middles from the sources and the ends,
-// encoded again into pieces of their own in dir that keep the source's PIDs.
+// encoded again into pieces of their own that keep the source's PIDs, each the coder's piece
+// pieceOf (the head coded first is taken where it is one of them).
 struct Layout {
     OutputJob joined;
-    std::vector<Piece> pieces;
     std::vector<int> clipOf;       // the job's clip each joined clip belongs to
     std::vector<bool> copiedClip;  // per joined clip: copied from the source, not a piece
+    std::vector<size_t> pieceOf;   // per joined clip that is a piece
 };
 
-Layout LayOut(const OutputJob& job, const std::vector<ClipPlan>& plans, const QTemporaryDir& dir)
+Layout LayOut(const OutputJob& job, AccurateCut& run, const std::atomic<bool>& cancel)
 {
     Layout layout;
     layout.joined = job;
     layout.joined.accuracy = 0;
     layout.joined.clips.clear();
-    auto addPiece = [&](size_t c, int64_t from, int64_t to, bool soundToMiddle) {
-        Piece piece;
-        piece.job = job;
-        piece.job.path = dir.filePath(QStringLiteral("%1.ts").arg(layout.joined.clips.size()));
-        piece.job.engineFlags = (piece.job.engineFlags | EEF_KeepMpegTSInfo) & ~uint32_t(EEF_PaddingOnMpegTS);
-        piece.job.trackFlags &= ~uint32_t(EEF_PaddingOnMpegTS);
-        ClipJob clip = job.clips[c];
-        clip.start = from;
-        clip.stop = to;
-        clip.soundToMiddle = soundToMiddle;
-        piece.job.clips = {clip};
+    auto addPiece = [&](size_t c, int64_t from, int64_t to, bool soundToMiddle, ff::Source& source) {
+        QString path = run.dir.filePath(QStringLiteral("%1.ts").arg(layout.joined.clips.size()));
+        Piece piece = MakePiece(job, c, from, to, soundToMiddle, source, path);
+        if (!run.coder)
+            run.coder.emplace(cancel);
+        size_t number = run.coder->Find(piece, &path);
+        if (number == SIZE_MAX)
+            number = run.coder->Add(std::move(piece));
         ClipJob whole;
-        whole.source = piece.job.path;
+        whole.source = path;
         layout.joined.clips.push_back(whole);
         layout.clipOf.push_back(int(c));
         layout.copiedClip.push_back(false);
-        layout.pieces.push_back(std::move(piece));
+        layout.pieceOf.push_back(number);
     };
     for (size_t c = 0; c < job.clips.size(); ++c) {
         const ClipJob& clip = job.clips[c];
-        const ClipPlan& plan = plans[c];
+        const ClipPlan& plan = run.plans[c];
         const bool copies = plan.copyTo > plan.copyFrom;
         if (!copies || (plan.head && plan.copyFrom > clip.start + kTolerance))
-            addPiece(c, clip.start, copies ? plan.copyFrom : clip.stop, copies);
+            addPiece(c, clip.start, copies ? plan.copyFrom : clip.stop, copies, run.sources[c].head);
         if (!copies)
             continue;
         ClipJob middle = clip;
@@ -321,17 +479,21 @@ Layout LayOut(const OutputJob& job, const std::vector<ClipPlan>& plans, const QT
         layout.joined.clips.push_back(middle);
         layout.clipOf.push_back(int(c));
         layout.copiedClip.push_back(true);
+        layout.pieceOf.push_back(SIZE_MAX);
         if (plan.copyTo != kEndOfSource && plan.copyTo < clip.stop - kTolerance)
-            addPiece(c, plan.copyTo, clip.stop, false);
+            addPiece(c, plan.copyTo, clip.stop, false, run.sources[c].ForTail());
     }
     return layout;
 }
 
 // The pieces' and the copy's figures summed into sum, their warnings joined into the copy's.
-void AddUp(const Layout& layout, const std::vector<TsLeadCopied>& copied, AccurateStats& sum, WriteResult* r)
+void AddUp(const Layout& layout, CPieceCoder* coder, const std::vector<TsLeadCopied>& copied, AccurateStats& sum, WriteResult* r)
 {
     QString warning;
-    for (const Piece& piece : layout.pieces) {
+    for (size_t k = 0; k < layout.copiedClip.size(); ++k) {
+        if (layout.copiedClip[k] || !coder)
+            continue;
+        const Piece& piece = coder->At(layout.pieceOf[k]);
         warning = JoinWarnings(warning, piece.result.warning);
         sum.encodedPictures += piece.stats.encodedPictures;
         sum.encodedBytes += piece.stats.encodedBytes;
@@ -351,36 +513,28 @@ void AddUp(const Layout& layout, const std::vector<TsLeadCopied>& copied, Accura
 
 WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel, const ProgressFn& progress, AccurateStats* stats)
 {
-    std::vector<ClipPlan> plans;
-    if (WriteResult declined; !Takes(job, &declined) || !PlanClips(job, cancel, &plans, &declined))
+    if (WriteResult declined; !Takes(job, &declined))
         return declined;
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    AccurateCut run;
+    if (!run.dir.isValid())
         return Declined(QStringLiteral("no temporary folder"));
-    Layout layout = LayOut(job, plans, dir);
+    if (WriteResult declined; !PlanClips(job, cancel, run, &declined))
+        return declined;
+    const Layout layout = LayOut(job, run, cancel);
     const std::vector<bool>& copiedClip = layout.copiedClip;
     // The pieces are coded while the copied groups are: the copy waits for each piece when it
     // comes to it. With nothing to copy, the pieces are all there is.
-    std::optional<CPieceCoder> coder;
     TsLateSources late;
     late.late = std::vector<bool>(copiedClip.size(), false);
-    std::vector<size_t> pieceOf(copiedClip.size(), 0);  // per joined clip that is a piece
-    for (size_t k = 0, p = 0; k < copiedClip.size(); ++k)
-        if (!copiedClip[k]) {
-            late.late[k] = true;
-            pieceOf[k] = p++;
-        }
     if (std::find(copiedClip.begin(), copiedClip.end(), true) == copiedClip.end()) {
-        for (Piece& piece : layout.pieces) {
-            piece.result = CFrameAccurateWriter(cancel).Write(piece.job, ProgressFn(), &piece.stats);
-            if (FAILED(piece.result.hr) || piece.result.hr == E_NOTIMPL)
-                return Unserved(piece.result, cancel);
-        }
-        late.late.assign(copiedClip.size(), false);
+        for (size_t k = 0; k < copiedClip.size(); ++k)
+            if (const WriteResult r = run.coder->Wait(layout.pieceOf[k]); FAILED(r.hr) || r.hr == E_NOTIMPL)
+                return Unserved(r, cancel);
     } else {
-        coder.emplace(layout.pieces, cancel);
+        for (size_t k = 0; k < copiedClip.size(); ++k)
+            late.late[k] = !copiedClip[k];
         late.wait = [&](size_t k) {
-            const WriteResult r = coder->Wait(pieceOf[k]);
+            const WriteResult r = run.coder->Wait(layout.pieceOf[k]);
             return FAILED(r.hr) || r.hr == E_NOTIMPL ? Unserved(r, cancel) : WriteResult();
         };
     }
@@ -392,13 +546,12 @@ WriteResult CutTsAccurate(const OutputJob& job, const std::atomic<bool>& cancel,
         };
     std::vector<TsLeadCopied> copied;
     WriteResult r = CutTsPackets(layout.joined, cancel, told, &copied, &late);
-    coder.reset();  // every piece was waited for, or the copy failed
-    if (r.hr == E_NOTIMPL)
-        return Declined(r.message);
-    if (FAILED(r.hr))
-        return r;
+    if (r.hr == E_NOTIMPL || FAILED(r.hr)) {
+        run.coder.reset();  // the pieces' reading ends before the readers do
+        return r.hr == E_NOTIMPL ? Declined(r.message) : r;
+    }
     AccurateStats local;
-    AddUp(layout, copied, stats ? *stats : local, &r);
+    AddUp(layout, run.coder ? &*run.coder : nullptr, copied, stats ? *stats : local, &r);
     return r;
 }
 
