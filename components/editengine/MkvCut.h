@@ -26,6 +26,15 @@ WriteResult NotHere(const QString& why);
 
 class CMkvRehearsal;
 
+// The clusters between a frame-accurate cut's coded ends that the writer's run passes over and
+// the cut copies whole: the blocks [first, end), end beginning the cluster the writer reads
+// again from its first picture, the key picture key; head, the key picture the writer copies
+// first. The demuxer, sought to the key picture, may pass over blocks before it in that
+// cluster: those join the middle.
+struct MkvMiddle {
+    size_t first = 0, end = 0, key = 0, head = 0;
+};
+
 // A piece of the output: bytes made here, or a run of the source.
 struct Piece {
     QByteArray bytes;
@@ -46,7 +55,8 @@ public:
 
     WriteResult Run();
     // The frame-accurate cut: the frame-accurate writer's run, told of the source's middle it
-    // need not read, decides every packet and codes the ends; the clusters between are copied.
+    // need not read (or passing over its clusters), decides every packet and codes the ends;
+    // the clusters between are copied.
     WriteResult RunAccurate(AccurateStats* stats, const ProgressFn& coding);
 
 private:
@@ -88,7 +98,9 @@ private:
     static void Seal(OutCluster& oc, const QByteArray& stamp, int64_t dataSize);
 
     // The frame-accurate cut's own steps (MkvCutAccurate.cpp).
+    bool InnerKeys(int* lead, size_t* head, size_t* from, size_t* to) const;
     std::vector<ff::ByteRange> Unread() const;
+    std::optional<MkvMiddle> Middle() const;
     bool KeepChosen(const CMkvRehearsal& plan);
     bool LayTold(const CMkvRehearsal& plan, std::vector<OutCluster>& clusters);
     struct ToldItem;
