@@ -1,6 +1,7 @@
 #include "MkvClusterCutter.h"
 #include "MkvCut.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
@@ -90,8 +91,11 @@ public:
         QByteArray bytes;  // else its bytes
     };
 
-    CMkvRehearsal(const CMkvStructure& file, const QString& path, std::vector<ff::ByteRange> unread, std::optional<MkvMiddle> middle)
-        : m_file(file), m_path(path), m_unread(std::move(unread)), m_middle(middle)
+    // copy, where given, copies the middle once the writer comes to it; headerBound: the most
+    // the output's elements before its clusters take.
+    CMkvRehearsal(const CMkvStructure& file, const QString& path, std::vector<ff::ByteRange> unread, std::optional<MkvMiddle> middle,
+                  CMiddleCopy* copy = nullptr, int64_t headerBound = 0)
+        : m_file(file), m_path(path), m_unread(std::move(unread)), m_middle(middle), m_copy(copy), m_headerBound(headerBound)
     {
         for (size_t i = 0; i < file.blocks.size(); ++i)
             m_byData.emplace_back(file.blocks[i].data, int(i));
@@ -169,6 +173,7 @@ public:
             if (pkt->pos < m_file.blocks[m_middle->first].data)
                 return true;
             m_splice = m_told.size();
+            StartCopy();
             const MkvBlock& key = m_file.blocks[m_middle->key];
             const int64_t at = key.ticks - m_file.tracks[size_t(m_lead)].delayTicks;
             if (const int rc = av_seek_frame(ic, m_lead, at, AVSEEK_FLAG_BACKWARD); rc < 0) {
@@ -233,6 +238,8 @@ public:
     bool PassFailed() const { return m_passFailed; }
     const std::optional<MkvMiddle>& Middle() const { return m_middle; }
     int64_t PassedPictures() const { return m_passedPictures; }
+    // The middle as copied into the output; no clusters where it was not.
+    const MiddleLayout& Copied() const { return m_copied; }
     int64_t PassedBytes() const { return m_passedBytes; }
     const std::vector<int>& Inputs() const { return m_inputs; }
     AVRational Base(int out) const { return m_bases[size_t(out)]; }
@@ -247,6 +254,7 @@ private:
         return m_why;
     }
     bool CanPass();
+    void StartCopy();
     bool TellMiddle();
     int BlockAt(int64_t pos) const
     {
@@ -263,6 +271,9 @@ private:
     std::vector<int> m_outOf;           // output stream per track, -1 where none
     size_t m_splice = 0;                // where the middle's packets go among those told
     size_t m_resumed = 0;               // the first block the reading took again
+    CMiddleCopy* m_copy;
+    const int64_t m_headerBound;
+    MiddleLayout m_copied;
     bool m_passFailed = false;
     int64_t m_passedPictures = 0, m_passedBytes = 0;
     std::vector<std::pair<int64_t, int>> m_byData;  // block payload place, block
@@ -314,6 +325,67 @@ bool CMkvRehearsal::CanPass()
     }
     m_pass = Pass::Waiting;
     return true;
+}
+
+// Once the writer comes to the middle, everything before it is told but the pictures of the
+// groups it holds, whose blocks it copies: the head's clusters take at most that, and the
+// middle's clusters, the blocks the writer will keep as they lie, are copied past it.
+void CMkvRehearsal::StartCopy()
+{
+    if (!m_copy)
+        return;
+    const size_t n = m_inputs.size();
+    std::vector<std::optional<int64_t>> by(n);
+    std::vector<int64_t> lastDts(n, INT64_MIN);
+    int64_t head = m_headerBound;
+    int lastPicture = -1;
+    for (const Told& t : m_told) {
+        const MkvBlock* b = t.block >= 0 ? &m_file.blocks[size_t(t.block)] : nullptr;
+        head += (b ? b->end - b->pos : int64_t(t.bytes.size())) + kItemSlack;
+        if (b) {
+            by[size_t(t.out)] = t.pts - b->ticks;
+            if (b->track == m_lead)
+                lastPicture = std::max(lastPicture, t.block);
+        }
+        if (t.dts != AV_NOPTS_VALUE)
+            lastDts[size_t(t.out)] = std::max(lastDts[size_t(t.out)], t.dts);
+    }
+    for (size_t i = lastPicture < 0 ? m_middle->head : size_t(lastPicture) + 1; i < m_middle->first; ++i)
+        if (m_file.blocks[i].track == m_lead)
+            head += m_file.blocks[i].end - m_file.blocks[i].pos + kItemSlack;
+    MiddleLayout layout;
+    layout.at = head;
+    for (size_t c = size_t(m_file.blocks[m_middle->first].cluster); c < size_t(m_file.blocks[m_middle->end].cluster); ++c) {
+        const MkvCluster& cl = m_file.clusters[c];
+        MiddleLayout::Cluster out;
+        out.source = int(c);
+        out.size = kClusterHead;
+        for (size_t i = cl.first; i < cl.first + cl.count; ++i) {
+            const MkvBlock& b = m_file.blocks[i];
+            const int o = b.track < 0 ? -1 : m_outOf[size_t(b.track)];
+            if (o < 0)
+                continue;
+            if (m_types[size_t(o)] == AVMEDIA_TYPE_AUDIO) {
+                if (!by[size_t(o)])
+                    return;
+                const int64_t dts = b.ticks + *by[size_t(o)];
+                if (std::exchange(lastDts[size_t(o)], std::max(lastDts[size_t(o)], dts)) >= dts)
+                    continue;
+            }
+            if (!out.runs.empty() && out.runs.back().first + out.runs.back().second == b.pos)
+                out.runs.back().second += b.end - b.pos;
+            else
+                out.runs.emplace_back(b.pos, b.end - b.pos);
+            out.size += b.end - b.pos;
+        }
+        if (!out.runs.empty())
+            layout.clusters.push_back(std::move(out));
+    }
+    if (layout.clusters.empty())
+        return;
+    m_copy->Start(layout);
+    if (m_copy->Started())
+        m_copied = std::move(layout);
 }
 
 // The middle's blocks told as the writer would have told them, among the packets told where the
@@ -655,9 +727,12 @@ bool CMkvCut::LayGroups(const CMkvRehearsal& plan, const std::vector<ToldItem>& 
                 g.stamp = std::min(g.stamp, items[k].ticks);
             g.stamp = std::max<int64_t>(0, g.stamp);
         }
+        // The source's clusters' heads have one size whatever their time, as where the middle's
+        // were laid out before the cut's time was known.
         CWriter stamp;
-        stamp.Uint(kTimestamp, uint64_t(g.stamp));
+        stamp.Uint(kTimestamp, uint64_t(g.stamp), g.cluster >= 0 && !rewrite ? 8 : 0);
         OutCluster oc;
+        oc.source = rewrite ? -1 : g.cluster;
         int64_t at = stamp.Bytes().size();  // in the cluster's data
         for (size_t k : g.items) {
             const ToldItem& it = items[k];
@@ -735,17 +810,22 @@ WriteResult CMkvCut::RunAccurate(AccurateStats* stats, const ProgressFn& coding)
     // the middle hollow decides again.
     std::optional<MkvMiddle> middle = Middle();
     for (;;) {
-        CMkvRehearsal plan(m_file, m_path, Unread(), middle);
+        // The middle's copy into the output runs beside the rest of the writer's run; where it
+        // is not used, what it wrote goes.
+        CMiddleCopy copy(m_file, m_path, m_job.path, m_cancel);
+        CMkvRehearsal plan(m_file, m_path, Unread(), middle, middle ? &copy : nullptr, HeaderBound());
         if (!plan.Open())
             return WriteResult {E_OUTOFMEMORY, QStringLiteral("Out of memory"), QString()};
         AccurateStats told;
         // The writer, run on the file as a whole, says again why it fails, if it does.
         const WriteResult planned = CFrameAccurateWriter(m_cancel).Write(m_job, coding, &told, &plan);
         if (FAILED(planned.hr) && plan.PassFailed() && !m_cancel.load()) {
+            copy.Abandon();
             middle.reset();
             continue;
         }
         if (FAILED(planned.hr)) {
+            copy.Abandon();
             m_why = QStringLiteral("the cut cannot be planned beside the copy: ") + planned.message;
             return refused();
         }
@@ -753,7 +833,8 @@ WriteResult CMkvCut::RunAccurate(AccurateStats* stats, const ProgressFn& coding)
         told.copiedBytes += plan.PassedBytes();
         std::vector<OutCluster> clusters;
         std::vector<Piece> pieces;
-        if (m_cancel.load() || !KeepChosen(plan) || !LayTold(plan, clusters) || !LayAround(clusters, pieces)) {
+        if (m_cancel.load() || !KeepChosen(plan) || !LayTold(plan, clusters)) {
+            copy.Abandon();
             if (plan.Middle() && !m_cancel.load()) {
                 Forget();
                 middle.reset();
@@ -761,9 +842,21 @@ WriteResult CMkvCut::RunAccurate(AccurateStats* stats, const ProgressFn& coding)
             }
             return refused();
         }
+        const bool laid = copy.Started() && LayAroundMiddle(plan.Copied(), clusters, pieces);
+        if (!laid) {
+            copy.Abandon();
+            pieces.clear();
+            if (!LayAround(clusters, pieces))
+                return refused();
+        }
         if (stats)
             *stats = told;
-        WriteResult r = Write(pieces);
+        WriteResult r = Write(pieces, laid);
+        QString why;
+        if (const HRESULT copied = copy.Join(&why); laid && SUCCEEDED(r.hr) && FAILED(copied)) {
+            QFile::remove(m_job.path);
+            r = WriteResult {copied, why, QString()};
+        }
         if (SUCCEEDED(r.hr))
             r.warning = planned.warning;
         return r;
