@@ -53,6 +53,11 @@ bool CAccurateJob::Clip(size_t index)
             break;
         if (FAILED(result))
             return Fail(result, why);
+        if (QString passed; m_rehearsal && !m_rehearsal->Takes(m_src.ic.get(), pkt.get(), &passed)) {
+            if (!passed.isEmpty())
+                return Fail(E_FAIL, passed);
+            continue;
+        }
         const int in = pkt->stream_index;
         if (in < 0 || in >= int(read.outOf.size()) || read.outOf[size_t(in)] < 0)
             continue;

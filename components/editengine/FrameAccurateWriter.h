@@ -57,6 +57,14 @@ public:
     // The source stream of each output stream, in output order (streams the output carries
     // along, such as attachments, follow them), told before the header is written.
     virtual void Chosen(const std::vector<int>& inputs) { (void)inputs; }
+    // Each packet read from the source, before the writer sees it: false passes over it, as a
+    // run of the source the caller lays out whole and may move the reading past (ic's own
+    // seek); a why set fails the run.
+    virtual bool Takes(AVFormatContext* ic, const AVPacket* pkt, QString* why)
+    {
+        (void)ic, (void)pkt, (void)why;
+        return true;
+    }
 };
 
 class CFrameAccurateWriter {

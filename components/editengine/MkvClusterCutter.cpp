@@ -558,9 +558,9 @@ bool CMkvCut::LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& p
         else if (e.id == kTags)
             pieces.push_back(Piece {tags, -1, 0});
     }
-    for (OutCluster& oc : clusters)
-        for (Piece& p : oc.parts)
-            pieces.push_back(std::move(p));
+    for (const OutCluster& oc : clusters)
+        for (const Piece& p : oc.parts)
+            pieces.push_back(p);
     pieces.push_back(Piece {cues.Bytes(), -1, 0});
     return true;
 }
@@ -589,13 +589,13 @@ HRESULT CMkvCut::CopyRange(int out, int64_t from, int64_t size, QString* why)
     return CopyFileBytes(m_file.Handle(), m_path, from, size, out, m_job.path, &m_kernelCopies, why);
 }
 
-WriteResult CMkvCut::Write(const std::vector<Piece>& pieces)
+WriteResult CMkvCut::Write(const std::vector<Piece>& pieces, bool laidBefore)
 {
     int64_t total = 0;
     for (const Piece& p : pieces)
         total += p.Size();
     const QByteArray local = QFile::encodeName(m_job.path);
-    const int out = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int out = ::open(local.constData(), laidBefore ? O_WRONLY | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0)
         return WriteResult {HResultFromAv(AVERROR(errno)),
                             QStringLiteral("The output %1 cannot be written: %2").arg(m_job.path, QString::fromLocal8Bit(std::strerror(errno))),
@@ -604,7 +604,11 @@ WriteResult CMkvCut::Write(const std::vector<Piece>& pieces)
     int64_t done = 0;
     for (size_t i = 0; i < pieces.size() && SUCCEEDED(r.hr); ++i) {
         const Piece& p = pieces[i];
-        if (p.from < 0) {
+        if (p.laid) {
+            if (::lseek(out, p.Size(), SEEK_CUR) < 0)
+                r.hr = OutputWriteFailed(m_job.path, errno, &r.message);
+            done += p.Size();
+        } else if (p.from < 0) {
             r.hr = WriteBytes(out, p.bytes.constData(), p.bytes.size(), &r.message);
             done += p.bytes.size();
         } else {
@@ -622,6 +626,8 @@ WriteResult CMkvCut::Write(const std::vector<Piece>& pieces)
         if (SUCCEEDED(r.hr) && m_cancel.load())
             r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
     }
+    if (laidBefore && SUCCEEDED(r.hr) && ::ftruncate(out, total) != 0)
+        r.hr = OutputWriteFailed(m_job.path, errno, &r.message);
     if (::close(out) != 0 && SUCCEEDED(r.hr))
         r = WriteResult {HResultFromAv(AVERROR(errno)),
                          QStringLiteral("The output %1 cannot be written: %2").arg(m_job.path, QString::fromLocal8Bit(std::strerror(errno))),

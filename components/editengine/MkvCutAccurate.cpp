@@ -1,12 +1,16 @@
 #include "MkvClusterCutter.h"
 #include "MkvCut.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "Ebml.h"
+#include "PictureType.h"
 #include "platform/ffmpeg/PollingInput.h"
 
 extern "C" {
@@ -34,11 +38,11 @@ bool FitsRelative(int64_t rel)
 
 // A packet's length where the writer gave none, as its muxer fills it in: from the sound
 // frame's samples, or the stream's picture rate.
-int64_t MuxerDuration(const AVStream* st, const AVPacket* pkt)
+int64_t MuxerDuration(const AVStream* st, int size)
 {
     int64_t num = 0, den = 0;
     if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-        num = av_get_audio_frame_duration2(st->codecpar, pkt->size);
+        num = av_get_audio_frame_duration2(st->codecpar, size);
         den = st->codecpar->sample_rate;
     } else if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && st->r_frame_rate.num > 0) {
         num = st->r_frame_rate.den;
@@ -87,7 +91,11 @@ public:
         QByteArray bytes;  // else its bytes
     };
 
-    CMkvRehearsal(const CMkvStructure& file, std::vector<ff::ByteRange> unread) : m_file(file), m_unread(std::move(unread))
+    // copy, where given, copies the middle once the writer comes to it; headerBound: the most
+    // the output's elements before its clusters take.
+    CMkvRehearsal(const CMkvStructure& file, const QString& path, std::vector<ff::ByteRange> unread, std::optional<MkvMiddle> middle,
+                  CMiddleCopy* copy = nullptr, int64_t headerBound = 0)
+        : m_file(file), m_path(path), m_unread(std::move(unread)), m_middle(middle), m_copy(copy), m_headerBound(headerBound)
     {
         for (size_t i = 0; i < file.blocks.size(); ++i)
             m_byData.emplace_back(file.blocks[i].data, int(i));
@@ -142,14 +150,55 @@ public:
                 return false;
             }
         }
+        if (m_middle && !CanPass())
+            m_middle.reset();
         return true;
     }
     bool DataEnds(AVFormatContext*, QString* why) override
     {
-        if (m_why.isEmpty())
+        if (m_why.isEmpty() && m_pass != Pass::Seeking && (m_pass != Pass::Done || TellMiddle()))
             return true;
+        if (m_pass == Pass::Seeking)
+            Unpassed(QStringLiteral("the reading did not come back after the middle"));
         *why = m_why;
         return false;
+    }
+    // Packets of the middle, once it begins, are passed over, and the reading moves on to the
+    // key picture after it; from there on the demuxer must hand over each block as it lies.
+    bool Takes(AVFormatContext* ic, const AVPacket* pkt, QString* why) override
+    {
+        if (m_pass == Pass::Off || m_pass == Pass::Done || pkt->pos < 0)
+            return true;
+        if (m_pass == Pass::Waiting) {
+            if (pkt->pos < m_file.blocks[m_middle->first].data)
+                return true;
+            m_splice = m_told.size();
+            StartCopy();
+            const MkvBlock& key = m_file.blocks[m_middle->key];
+            const int64_t at = key.ticks - m_file.tracks[size_t(m_lead)].delayTicks;
+            if (const int rc = av_seek_frame(ic, m_lead, at, AVSEEK_FLAG_BACKWARD); rc < 0) {
+                *why = Unpassed(ff::Error::From(rc, QStringLiteral("av_seek_frame"), m_path).ToString());
+                return false;
+            }
+            m_pass = Pass::Seeking;
+            return false;
+        }
+        // The seek may land on an earlier cluster, read again up to the middle's end.
+        if (pkt->pos < m_file.blocks[m_middle->end].data)
+            return false;
+        // The demuxer, sought, passes over blocks shown before the key picture up to the first
+        // it hands over that is no text; after a text block, it might pass over more.
+        const int b = BlockAt(pkt->pos);
+        const int track = b < 0 ? -1 : m_file.blocks[size_t(b)].track;
+        if (b < int(m_middle->end) || b > int(m_middle->key) || track < 0 || m_file.tracks[size_t(track)].type == 0x11) {
+            *why = Unpassed(QStringLiteral("the reading came back at byte %1, past the key picture at %2")
+                                .arg(pkt->pos)
+                                .arg(m_file.blocks[m_middle->key].pos));
+            return false;
+        }
+        m_resumed = size_t(b);
+        m_pass = Pass::Done;
+        return true;
     }
     void Written(int stream, const AVPacket* pkt, int64_t sourcePos, bool asInSource) override
     {
@@ -159,7 +208,7 @@ public:
         t.out = stream;
         t.pts = pkt->pts;
         t.dts = pkt->dts;
-        t.duration = pkt->duration > 0 ? pkt->duration : MuxerDuration(m_streams[size_t(stream)], pkt);
+        t.duration = pkt->duration > 0 ? pkt->duration : MuxerDuration(m_streams[size_t(stream)], pkt->size);
         t.key = pkt->flags & AV_PKT_FLAG_KEY;
         const int b = asInSource ? BlockAt(sourcePos) : -1;
         const MkvBlock* block = b >= 0 ? &m_file.blocks[size_t(b)] : nullptr;
@@ -185,12 +234,28 @@ public:
     }
 
     const std::vector<Told>& Packets() const { return m_told; }
+    // Whether the run failed for passing over the middle, which a run that reads it may not.
+    bool PassFailed() const { return m_passFailed; }
+    const std::optional<MkvMiddle>& Middle() const { return m_middle; }
+    int64_t PassedPictures() const { return m_passedPictures; }
+    // The middle as copied into the output; no clusters where it was not.
+    const MiddleLayout& Copied() const { return m_copied; }
+    int64_t PassedBytes() const { return m_passedBytes; }
     const std::vector<int>& Inputs() const { return m_inputs; }
     AVRational Base(int out) const { return m_bases[size_t(out)]; }
     AVMediaType Type(int out) const { return m_types[size_t(out)]; }
 
 private:
     static int Drop(void*, uint8_t*, int size) { return size; }
+    QString Unpassed(const QString& why)
+    {
+        m_passFailed = true;
+        m_why = QStringLiteral("the middle cannot be passed over: ") + why;
+        return m_why;
+    }
+    bool CanPass();
+    void StartCopy();
+    bool TellMiddle();
     int BlockAt(int64_t pos) const
     {
         const auto at = std::lower_bound(m_byData.begin(), m_byData.end(), std::make_pair(pos, INT32_MIN));
@@ -198,7 +263,19 @@ private:
     }
 
     const CMkvStructure& m_file;
+    const QString m_path;
     const std::vector<ff::ByteRange> m_unread;
+    std::optional<MkvMiddle> m_middle;  // none where the run reads it
+    enum class Pass { Off, Waiting, Seeking, Done } m_pass = Pass::Off;
+    int m_lead = -1;                    // the picture stream, by which the reading moves on
+    std::vector<int> m_outOf;           // output stream per track, -1 where none
+    size_t m_splice = 0;                // where the middle's packets go among those told
+    size_t m_resumed = 0;               // the first block the reading took again
+    CMiddleCopy* m_copy;
+    const int64_t m_headerBound;
+    MiddleLayout m_copied;
+    bool m_passFailed = false;
+    int64_t m_passedPictures = 0, m_passedBytes = 0;
     std::vector<std::pair<int64_t, int>> m_byData;  // block payload place, block
     AVIOContext* m_pb = nullptr;
     std::vector<int> m_inputs;
@@ -210,23 +287,209 @@ private:
     QString m_why;  // why the cut cannot be laid out from what was told
 };
 
-// The frames of blocks the writer need not read: those of pictures and sound between the second
-// group of pictures after the start and the third before the stop, which it copies whole, but
-// the key pictures, by which it finds the groups. Groups are told apart by the picture track's
-// key blocks, timed near enough from the earliest first block of pictures and sound; a laced
-// block's frames are read, as the demuxer needs their sizes.
-std::vector<ff::ByteRange> CMkvCut::Unread() const
+// Whether the writer's run can pass over the middle: every block there of a chosen track is a
+// whole (unlaced) picture of the one picture stream or sound frame, counted in the ticks of the
+// output; and for H.264 the first picture the writer copies is an IDR picture, after which no
+// copied picture's marking is rewritten.
+bool CMkvRehearsal::CanPass()
 {
-    std::vector<ff::ByteRange> unread;
-    int lead = -1;
+    m_outOf.assign(m_file.tracks.size(), -1);
+    for (size_t o = 0; o < m_inputs.size(); ++o) {
+        const int in = m_inputs[o];
+        if (in < 0 || in >= int(m_file.tracks.size()) || av_cmp_q(m_bases[o], AVRational {1, 1000}) != 0)
+            return false;
+        const MkvTrack& t = m_file.tracks[size_t(in)];
+        if (t.encoded || t.scaled)
+            return false;
+        m_outOf[size_t(in)] = int(o);
+        if (m_types[o] == AVMEDIA_TYPE_VIDEO)
+            m_lead = in;
+    }
+    if (m_lead < 0 || m_file.blocks[m_middle->key].track != m_lead)
+        return false;
+    for (size_t i = m_middle->first; i < m_middle->key; ++i) {
+        const MkvBlock& b = m_file.blocks[i];
+        if (b.track < 0 || m_outOf[size_t(b.track)] < 0)
+            continue;
+        const uint64_t type = m_file.tracks[size_t(b.track)].type;
+        if (b.laced || (type == 1 && b.track != m_lead) || (type != 1 && type != 2))
+            return false;
+    }
+    const AVCodecParameters* par = m_streams[size_t(m_outOf[size_t(m_lead)])]->codecpar;
+    if (par->codec_id == AV_CODEC_ID_H264) {
+        const MkvBlock& head = m_file.blocks[m_middle->head];
+        QByteArray frame;
+        if (!m_file.ReadAt(head.frame, head.frameEnd - head.frame, frame)
+            || !IsIdrPicture(reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size()), UnitLengthSize(par)))
+            return false;
+    }
+    m_pass = Pass::Waiting;
+    return true;
+}
+
+// Once the writer comes to the middle, everything before it is told but the pictures of the
+// groups it holds, whose blocks it copies: the head's clusters take at most that, and the
+// middle's clusters, the blocks the writer will keep as they lie, are copied past it.
+void CMkvRehearsal::StartCopy()
+{
+    if (!m_copy)
+        return;
+    const size_t n = m_inputs.size();
+    std::vector<std::optional<int64_t>> by(n);
+    std::vector<int64_t> lastDts(n, INT64_MIN);
+    int64_t head = m_headerBound;
+    int lastPicture = -1;
+    for (const Told& t : m_told) {
+        const MkvBlock* b = t.block >= 0 ? &m_file.blocks[size_t(t.block)] : nullptr;
+        head += (b ? b->end - b->pos : int64_t(t.bytes.size())) + kItemSlack;
+        if (b) {
+            by[size_t(t.out)] = t.pts - b->ticks;
+            if (b->track == m_lead)
+                lastPicture = std::max(lastPicture, t.block);
+        }
+        if (t.dts != AV_NOPTS_VALUE)
+            lastDts[size_t(t.out)] = std::max(lastDts[size_t(t.out)], t.dts);
+    }
+    for (size_t i = lastPicture < 0 ? m_middle->head : size_t(lastPicture) + 1; i < m_middle->first; ++i)
+        if (m_file.blocks[i].track == m_lead)
+            head += m_file.blocks[i].end - m_file.blocks[i].pos + kItemSlack;
+    MiddleLayout layout;
+    layout.at = head;
+    for (size_t c = size_t(m_file.blocks[m_middle->first].cluster); c < size_t(m_file.blocks[m_middle->end].cluster); ++c) {
+        const MkvCluster& cl = m_file.clusters[c];
+        MiddleLayout::Cluster out;
+        out.source = int(c);
+        out.size = kClusterHead;
+        for (size_t i = cl.first; i < cl.first + cl.count; ++i) {
+            const MkvBlock& b = m_file.blocks[i];
+            const int o = b.track < 0 ? -1 : m_outOf[size_t(b.track)];
+            if (o < 0)
+                continue;
+            if (m_types[size_t(o)] == AVMEDIA_TYPE_AUDIO) {
+                if (!by[size_t(o)])
+                    return;
+                const int64_t dts = b.ticks + *by[size_t(o)];
+                if (std::exchange(lastDts[size_t(o)], std::max(lastDts[size_t(o)], dts)) >= dts)
+                    continue;
+            }
+            if (!out.runs.empty() && out.runs.back().first + out.runs.back().second == b.pos)
+                out.runs.back().second += b.end - b.pos;
+            else
+                out.runs.emplace_back(b.pos, b.end - b.pos);
+            out.size += b.end - b.pos;
+        }
+        if (!out.runs.empty())
+            layout.clusters.push_back(std::move(out));
+    }
+    if (layout.clusters.empty())
+        return;
+    m_copy->Start(layout);
+    if (m_copy->Started())
+        m_copied = std::move(layout);
+}
+
+// The middle's blocks told as the writer would have told them, among the packets told where the
+// reading left off. The writer moves a stream's blocks by as much on both sides of the middle,
+// keeps every sound frame between two it kept, and drops those that overlap the one before
+// (where a file was joined from parts, sound frames may repeat a time).
+bool CMkvRehearsal::TellMiddle()
+{
+    const size_t n = m_inputs.size();
+    std::vector<std::optional<int64_t>> before(n), after(n);
+    std::vector<int64_t> lastDts(n, INT64_MIN);
+    for (size_t k = 0; k < m_splice; ++k)
+        if (m_told[k].dts != AV_NOPTS_VALUE)
+            lastDts[size_t(m_told[k].out)] = std::max(lastDts[size_t(m_told[k].out)], m_told[k].dts);
+    for (const Told& t : m_told) {
+        if (t.block < 0)
+            continue;
+        const size_t b = size_t(t.block);
+        const int64_t ticks = m_file.blocks[b].ticks, by = t.pts - ticks;
+        if (b >= m_middle->first && b < m_resumed)
+            return Unpassed(QStringLiteral("a block of the middle was read")), false;
+        const bool early = b < m_middle->first;
+        std::optional<int64_t>& moved = early ? before[size_t(t.out)] : after[size_t(t.out)];
+        if (moved && *moved != by)
+            return Unpassed(QStringLiteral("the blocks of a stream move by different times")), false;
+        moved = by;
+    }
+    std::vector<Told> middle;
+    for (size_t i = m_middle->first; i < m_resumed; ++i) {
+        const MkvBlock& b = m_file.blocks[i];
+        const int out = b.track < 0 ? -1 : m_outOf[size_t(b.track)];
+        if (out < 0)
+            continue;
+        const std::optional<int64_t>& by = before[size_t(out)];
+        if (!by || by != after[size_t(out)])
+            return Unpassed(QStringLiteral("a stream is not copied on both sides of the middle")), false;
+        Told t;
+        t.out = out;
+        t.pts = t.dts = b.ticks + *by;
+        if (m_types[size_t(out)] == AVMEDIA_TYPE_AUDIO && std::exchange(lastDts[size_t(out)], std::max(lastDts[size_t(out)], t.dts)) >= t.dts)
+            continue;
+        t.key = b.key;
+        t.block = int(i);
+        // As the demuxer times a block that states no length, or failing that its muxer.
+        const int64_t stated = b.duration > 0 ? b.duration : m_file.tracks[size_t(b.track)].defaultDuration / m_file.scale;
+        t.duration = stated > 0 ? stated : MuxerDuration(m_streams[size_t(out)], int(b.frameEnd - b.frame));
+        if (b.track == m_lead) {
+            m_passedPictures++;
+            m_passedBytes += b.frameEnd - b.frame;
+        }
+        middle.push_back(std::move(t));
+    }
+    // Sound read after the middle would have been dropped where it overlaps the middle's.
+    std::vector<char> checked(n, 0);
+    for (size_t k = m_splice; k < m_told.size(); ++k) {
+        const Told& t = m_told[k];
+        if (m_types[size_t(t.out)] != AVMEDIA_TYPE_AUDIO || std::exchange(checked[size_t(t.out)], char(1)))
+            continue;
+        if (t.dts != AV_NOPTS_VALUE && t.dts <= lastDts[size_t(t.out)])
+            return Unpassed(QStringLiteral("sound after the middle overlaps it")), false;
+    }
+    // A picture is decoded no later than the pictures after it are shown.
+    int64_t shown = INT64_MAX;
+    for (auto t = middle.rbegin(); t != middle.rend(); ++t)
+        if (m_types[size_t(t->out)] == AVMEDIA_TYPE_VIDEO) {
+            shown = std::min(shown, t->pts);
+            t->dts = shown;
+        }
+    // The demuxer, sought, times the decoding of its first pictures afresh, and the writer gave
+    // them the next free times after the head's: they follow the middle's, in decode order.
+    std::vector<Told*> resumed;
+    for (Told& t : m_told)
+        if (t.block >= int(m_resumed) && m_types[size_t(t.out)] == AVMEDIA_TYPE_VIDEO)
+            resumed.push_back(&t);
+    std::sort(resumed.begin(), resumed.end(), [](const Told* a, const Told* b) { return a->block < b->block; });
+    int64_t decoded = INT64_MIN;
+    for (const Told& t : middle)
+        if (m_types[size_t(t.out)] == AVMEDIA_TYPE_VIDEO)
+            decoded = std::max(decoded, t.dts);
+    for (Told* t : resumed) {
+        if (decoded != INT64_MIN && t->dts <= decoded)
+            t->dts = decoded + 1;
+        decoded = t->dts;
+    }
+    m_told.insert(m_told.begin() + ptrdiff_t(m_splice), std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+    return true;
+}
+
+// The picture track's key blocks that bound what the writer copies whole: the first after the
+// start (head), the next (from) and the third before the stop (to), with one group of pictures
+// to spare at each end. Groups are told apart by the key blocks, timed near enough from the
+// earliest first block of pictures and sound. False where there is no such stretch, or the
+// file has no picture track or several.
+bool CMkvCut::InnerKeys(int* lead, size_t* head, size_t* from, size_t* to) const
+{
+    *lead = -1;
     for (size_t i = 0; i < m_file.tracks.size(); ++i)
         if (m_file.tracks[i].type == 1) {
-            if (lead >= 0)
-                return unread;  // the writer cuts one picture stream alone
-            lead = int(i);
+            if (*lead >= 0)
+                return false;  // the writer cuts one picture stream alone
+            *lead = int(i);
         }
-    if (lead < 0)
-        return unread;
+    if (*lead < 0)
+        return false;
     int64_t origin = INT64_MAX;
     std::vector<bool> seen(m_file.tracks.size(), false);
     for (const MkvBlock& b : m_file.blocks) {
@@ -237,18 +500,34 @@ std::vector<ff::ByteRange> CMkvCut::Unread() const
         if (t.type == 1 || t.type == 2)
             origin = std::min(origin, (b.ticks - t.delayTicks) * m_file.scale / 100);
     }
-    std::vector<std::pair<int64_t, int64_t>> keys;  // time, place
-    for (const MkvBlock& b : m_file.blocks)
-        if (b.track == lead && b.key)
-            keys.emplace_back(b.ticks * m_file.scale / 100 - origin, b.pos);
+    std::vector<std::pair<int64_t, size_t>> keys;  // time, block
+    for (size_t i = 0; i < m_file.blocks.size(); ++i)
+        if (const MkvBlock& b = m_file.blocks[i]; b.track == *lead && b.key)
+            keys.emplace_back(b.ticks * m_file.scale / 100 - origin, i);
     const auto after = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first > m_clip.start; });
     const auto before = std::find_if(keys.rbegin(), keys.rend(), [&](const auto& k) { return k.first < m_clip.stop; });
     if (after == keys.end() || before == keys.rend())
-        return unread;
+        return false;
     const ptrdiff_t first = after - keys.begin(), last = keys.rend() - before - 1;
     if (last - 2 <= first + 1)
+        return false;
+    *head = keys[size_t(first)].second;
+    *from = keys[size_t(first + 1)].second;
+    *to = keys[size_t(last - 2)].second;
+    return true;
+}
+
+// The frames of blocks the writer need not read: those of pictures and sound between the inner
+// keys, which it copies whole, but the key pictures, by which it finds the groups. A laced
+// block's frames are read, as the demuxer needs their sizes.
+std::vector<ff::ByteRange> CMkvCut::Unread() const
+{
+    std::vector<ff::ByteRange> unread;
+    int lead = -1;
+    size_t head = 0, fromBlock = 0, toBlock = 0;
+    if (!InnerKeys(&lead, &head, &fromBlock, &toBlock))
         return unread;
-    const int64_t from = keys[size_t(first + 1)].second, to = keys[size_t(last - 2)].second;
+    const int64_t from = m_file.blocks[fromBlock].pos, to = m_file.blocks[toBlock].pos;
     for (const MkvBlock& b : m_file.blocks) {
         if (b.pos < from || b.pos >= to || b.laced || b.track < 0 || (b.track == lead && b.key) || b.frameEnd <= b.frame)
             continue;
@@ -259,6 +538,28 @@ std::vector<ff::ByteRange> CMkvCut::Unread() const
             unread.push_back(ff::ByteRange {b.frame, b.frameEnd});
     }
     return unread;
+}
+
+// The whole clusters between the inner keys, up to one whose first picture is a key picture the
+// writer's reading can go on from; none where there is not one cluster between.
+std::optional<MkvMiddle> CMkvCut::Middle() const
+{
+    int lead = -1;
+    size_t head = 0, from = 0, to = 0;
+    if (!InnerKeys(&lead, &head, &from, &to))
+        return std::nullopt;
+    size_t c0 = size_t(m_file.blocks[from].cluster);
+    if (m_file.clusters[c0].first < from)
+        ++c0;
+    for (size_t c = size_t(m_file.blocks[to].cluster); c > c0; --c) {
+        const MkvCluster& cl = m_file.clusters[c];
+        const auto first = m_file.blocks.begin() + ptrdiff_t(cl.first);
+        const auto picture = std::find_if(first, first + ptrdiff_t(cl.count), [&](const MkvBlock& b) { return b.track == lead; });
+        const size_t key = size_t(picture - m_file.blocks.begin());
+        if (picture != first + ptrdiff_t(cl.count) && picture->key && key <= to && m_file.clusters[c0].first < cl.first)
+            return MkvMiddle {m_file.clusters[c0].first, cl.first, key, head};
+    }
+    return std::nullopt;
 }
 
 // The tracks of the streams the writer wrote, and the picture track leading the cut.
@@ -426,9 +727,12 @@ bool CMkvCut::LayGroups(const CMkvRehearsal& plan, const std::vector<ToldItem>& 
                 g.stamp = std::min(g.stamp, items[k].ticks);
             g.stamp = std::max<int64_t>(0, g.stamp);
         }
+        // The source's clusters' heads have one size whatever their time, as where the middle's
+        // were laid out before the cut's time was known.
         CWriter stamp;
-        stamp.Uint(kTimestamp, uint64_t(g.stamp));
+        stamp.Uint(kTimestamp, uint64_t(g.stamp), g.cluster >= 0 && !rewrite ? 8 : 0);
         OutCluster oc;
+        oc.source = rewrite ? -1 : g.cluster;
         int64_t at = stamp.Bytes().size();  // in the cluster's data
         for (size_t k : g.items) {
             const ToldItem& it = items[k];
@@ -502,23 +806,61 @@ WriteResult CMkvCut::RunAccurate(AccurateStats* stats, const ProgressFn& coding)
         m_why = QStringLiteral("its times are not counted in milliseconds, as the writer's are");
         return refused();
     }
-    CMkvRehearsal plan(m_file, Unread());
-    if (!plan.Open())
-        return WriteResult {E_OUTOFMEMORY, QStringLiteral("Out of memory"), QString()};
-    // The writer, run on the file as a whole, says again why it fails, if it does.
-    const WriteResult planned = CFrameAccurateWriter(m_cancel).Write(m_job, coding, stats, &plan);
-    if (FAILED(planned.hr)) {
-        m_why = QStringLiteral("the cut cannot be planned beside the copy: ") + planned.message;
-        return refused();
+    // The writer's run passes over the middle where it can; where that fails, a run that reads
+    // the middle hollow decides again.
+    std::optional<MkvMiddle> middle = Middle();
+    for (;;) {
+        // The middle's copy into the output runs beside the rest of the writer's run; where it
+        // is not used, what it wrote goes.
+        CMiddleCopy copy(m_file, m_path, m_job.path, m_cancel);
+        CMkvRehearsal plan(m_file, m_path, Unread(), middle, middle ? &copy : nullptr, HeaderBound());
+        if (!plan.Open())
+            return WriteResult {E_OUTOFMEMORY, QStringLiteral("Out of memory"), QString()};
+        AccurateStats told;
+        // The writer, run on the file as a whole, says again why it fails, if it does.
+        const WriteResult planned = CFrameAccurateWriter(m_cancel).Write(m_job, coding, &told, &plan);
+        if (FAILED(planned.hr) && plan.PassFailed() && !m_cancel.load()) {
+            copy.Abandon();
+            middle.reset();
+            continue;
+        }
+        if (FAILED(planned.hr)) {
+            copy.Abandon();
+            m_why = QStringLiteral("the cut cannot be planned beside the copy: ") + planned.message;
+            return refused();
+        }
+        told.copiedPictures += plan.PassedPictures();
+        told.copiedBytes += plan.PassedBytes();
+        std::vector<OutCluster> clusters;
+        std::vector<Piece> pieces;
+        if (m_cancel.load() || !KeepChosen(plan) || !LayTold(plan, clusters)) {
+            copy.Abandon();
+            if (plan.Middle() && !m_cancel.load()) {
+                Forget();
+                middle.reset();
+                continue;
+            }
+            return refused();
+        }
+        const bool laid = copy.Started() && LayAroundMiddle(plan.Copied(), clusters, pieces);
+        if (!laid) {
+            copy.Abandon();
+            pieces.clear();
+            if (!LayAround(clusters, pieces))
+                return refused();
+        }
+        if (stats)
+            *stats = told;
+        WriteResult r = Write(pieces, laid);
+        QString why;
+        if (const HRESULT copied = copy.Join(&why); laid && SUCCEEDED(r.hr) && FAILED(copied)) {
+            QFile::remove(m_job.path);
+            r = WriteResult {copied, why, QString()};
+        }
+        if (SUCCEEDED(r.hr))
+            r.warning = planned.warning;
+        return r;
     }
-    std::vector<OutCluster> clusters;
-    std::vector<Piece> pieces;
-    if (m_cancel.load() || !KeepChosen(plan) || !LayTold(plan, clusters) || !LayAround(clusters, pieces))
-        return refused();
-    WriteResult r = Write(pieces);
-    if (SUCCEEDED(r.hr))
-        r.warning = planned.warning;
-    return r;
 }
 
 } // namespace mkvcut

@@ -2,6 +2,7 @@
 // cut of each fixture is written both that way and by the frame-accurate writer alone, and the
 // two must decode to the same pictures and sound at the same times and last as long; the copy
 // decodes cleanly. Cuts the copy cannot take are declined with a reason and leave no file.
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
+#include "ToolProcess.h"
 #include "components/editengine/FrameAccurateWriter.h"
 #include "components/editengine/JobRunner.h"
 #include "components/editengine/MkvClusterCutter.h"
@@ -75,19 +77,14 @@ QStringList PerStream(const QStringList& lines, bool timed)
     return out;
 }
 
-class MkvAccurateCutTest : public ::testing::TestWithParam<std::tuple<FileRow, RangeRow>> {};
-
-TEST_P(MkvAccurateCutTest, DecodesAsTheFrameAccurateWriter)
+// The range of the source cut both ways, which must agree.
+void ExpectAsTheWriter(const QString& source, const FileRow& row, const RangeRow& range)
 {
-    const auto& [row, range] = GetParam();
-    const QString name = QString::fromLatin1(row.file);
-    VANTOREL_REQUIRE_FIXTURE(name);
-    const QString source = FixturePath(name);
     const ProbedFile probed = Probe(source, false);
     const double length = probed.duration > 0 ? probed.duration - probed.start : 0;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString ext = QFileInfo(name).suffix();
+    const QString ext = QFileInfo(source).suffix();
     OutputJob job;
     job.accuracy = 1;
     const double stop = range.stop == kToEnd ? -1 : range.stop <= 0 ? length + range.stop : range.stop;
@@ -131,6 +128,16 @@ TEST_P(MkvAccurateCutTest, DecodesAsTheFrameAccurateWriter)
     for (size_t s = 0; s < a.streams.size(); ++s)
         EXPECT_EQ(a.streams[s].codec, b.streams[s].codec) << "stream " << s;
     EXPECT_EQ(FfmpegComplaints(copied.path), QString());
+}
+
+class MkvAccurateCutTest : public ::testing::TestWithParam<std::tuple<FileRow, RangeRow>> {};
+
+TEST_P(MkvAccurateCutTest, DecodesAsTheFrameAccurateWriter)
+{
+    const auto& [row, range] = GetParam();
+    const QString name = QString::fromLatin1(row.file);
+    VANTOREL_REQUIRE_FIXTURE(name);
+    ExpectAsTheWriter(FixturePath(name), row, range);
 }
 
 // Every Matroska and WebM fixture but the VP8 ones (webm_vp8_vorbis, webm_vp8_alpha, webm_live,
@@ -179,5 +186,56 @@ std::string RowName(const ::testing::TestParamInfo<std::tuple<FileRow, RangeRow>
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MkvAccurateCutTest, ::testing::Combine(::testing::ValuesIn(kFiles), ::testing::ValuesIn(kRanges)),
                          RowName);
+
+// A ten-second fixture laid out otherwise than the muxer lays the fixtures out: the writer's
+// reading passes over the clusters between the cut's coded ends and must come back on the key
+// picture after them, wherever clusters begin and whether or not cues lead it there.
+struct LayoutRow {
+    const char* name;
+    const char* options;  // the Matroska muxer's
+    bool piped;           // written to a pipe, the muxer writes no cues
+};
+void PrintTo(const LayoutRow& row, std::ostream* os) { *os << row.name; }
+
+const LayoutRow kLayouts[] = {
+    {"SmallClusters", "-cluster_time_limit 300 -cluster_size_limit 6000", false},  // several a group, some not on a key
+    {"NoCues", "", true},
+};
+
+const RangeRow kLayoutRanges[] = {
+    {"InsideGroups", 1.12, -0.56, true},
+    {"OnKeyFrames", 1.0, -1.0, true},
+    {"OneGroupBetween", 1.12, 6.56, true},  // the fewest clusters the reading passes over
+};
+
+class MkvAccurateLayoutTest : public ::testing::TestWithParam<std::tuple<LayoutRow, RangeRow>> {};
+
+TEST_P(MkvAccurateLayoutTest, DecodesAsTheFrameAccurateWriter)
+{
+    const auto& [layout, range] = GetParam();
+    const QString name = QStringLiteral("mkv_h264_ac3.mkv");
+    VANTOREL_REQUIRE_FIXTURE(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("laid.mkv"));
+    QStringList args {"-v", "error", "-y", "-i", FixturePath(name), "-map", "0", "-c", "copy", "-f", "matroska"};
+    args << QString::fromLatin1(layout.options).split(u' ', Qt::SkipEmptyParts) << (layout.piped ? QStringLiteral("-") : source);
+    CToolProcess p;
+    p.start(QStringLiteral("ffmpeg"), args);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    if (layout.piped) {
+        QFile out(source);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray bytes = p.readAllStandardOutput();
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    ExpectAsTheWriter(source, FileRow {"mkv_h264_ac3.mkv"}, range);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MkvAccurateLayoutTest, ::testing::Combine(::testing::ValuesIn(kLayouts), ::testing::ValuesIn(kLayoutRanges)),
+                         [](const ::testing::TestParamInfo<std::tuple<LayoutRow, RangeRow>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 } // namespace
