@@ -27,9 +27,14 @@ bool CAccurateJob::Clip(size_t index)
         return false;
     // The tail's thread reads this clip's source: it ends with the clip.
     struct StopTail {
+        CEncoderTurn& turn;
         std::unique_ptr<TailAhead>& tail;
-        ~StopTail() { tail.reset(); }
-    } stopTail {m_tail};
+        ~StopTail()
+        {
+            turn.HeadDone();
+            tail.reset();
+        }
+    } stopTail {m_turn, m_tail};
     // The tail is read and made ready beside the head's coding, unless it needs what the head's
     // coding learns.
     if (m_codec != AV_CODEC_ID_MPEG4 || m_lowDelay >= 0)
@@ -461,13 +466,16 @@ bool CAccurateJob::FinishGop(Gop& gop, int64_t spanEnd, const ClipJob& clip, boo
         }
         m_prevCopied = true;
         m_middleReached = true;
+        m_turn.HeadDone();
         if (!m_tailStarted)
             StartTailAhead(clip);
     } else {
         const int64_t from = std::max(start, gop.first);
         const int64_t to = stop == kEndOfSource ? spanEnd : std::min(stop, spanEnd);
         bool taken = false;
-        if (!TakeTailAhead(gop, chain.size(), from, to, &taken) || (!taken && !ReencodeHere(chain, from, to, spent)))
+        const bool coded = TakeTailAhead(gop, chain.size(), from, to, &taken) && (taken || ReencodeHere(chain, from, to, spent));
+        m_turn.HeadDone();  // this was the head, or it was copied
+        if (!coded)
             return false;
         m_prevCopied = false;
     }

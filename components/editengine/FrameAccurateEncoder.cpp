@@ -135,7 +135,7 @@ void SetOtherOptions(AVCodecContext* e, const AVCodecParameters* par, AVCodecID 
 bool CAccurateJob::OpenEncoder(Seam& seam, const AVFrame* frame) const
 {
     if (seam.turn && !seam.turnTaken) {
-        if (!seam.turn->Take(m_cancel, seam.abandon))
+        if (!seam.turn->Take(m_cancel, seam.abandon, seam.yieldsToHead))
             return seam.Fail(E_ABORT, QStringLiteral("Stopped"));
         seam.turnTaken = true;
     }

@@ -33,15 +33,18 @@ struct Failure {
 // the head's would pass what a cut may hold. The tail's thread still opens and reads its source
 // and decodes its first picture beside the head's coding, and is coded as soon as the head's
 // encoder is closed. Whoever holds the turn gives it back when its seam ends, stopped or not,
-// so a waiter always wakes.
+// so a waiter always wakes. The head goes first: the copy waits for it, and for the tail only
+// at its end (the tail first made the head wait a tenth of a second in half of the runs of a
+// 1080p cut).
 class CEncoderTurn {
 public:
-    // False, without the turn, once the job is cancelled or the seam abandoned.
-    bool Take(const std::atomic<bool>& cancel, const std::atomic<bool>* abandon)
+    // False, without the turn, once the job is cancelled or the seam abandoned. A seam that
+    // yields to the head waits until HeadDone.
+    bool Take(const std::atomic<bool>& cancel, const std::atomic<bool>* abandon, bool yieldsToHead = false)
     {
         std::unique_lock lock(m_mutex);
         const auto stopped = [&] { return cancel.load() || (abandon && abandon->load()); };
-        m_changed.wait(lock, [&] { return !m_taken || stopped(); });
+        m_changed.wait(lock, [&] { return (!m_taken && !(yieldsToHead && m_headPending)) || stopped(); });
         if (stopped())
             return false;
         m_taken = true;
@@ -55,11 +58,26 @@ public:
         }
         m_changed.notify_all();
     }
+    void HeadPending()
+    {
+        std::lock_guard lock(m_mutex);
+        m_headPending = true;
+    }
+    // Also wakes a waiter that was abandoned meanwhile: called before a tail's thread is joined.
+    void HeadDone()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_headPending = false;
+        }
+        m_changed.notify_all();
+    }
 
 private:
-    std::mutex m_mutex;  // guards m_taken
+    std::mutex m_mutex;  // guards m_taken and m_headPending
     std::condition_variable m_changed;
     bool m_taken = false;
+    bool m_headPending = false;
 };
 
 class CAccurateJob {
@@ -73,6 +91,7 @@ public:
     // Hands the source back to the caller that lent it.
     ~CAccurateJob()
     {
+        m_turn.HeadDone();
         m_tail.reset();
         if (m_lentTaken)
             *m_lent = std::move(m_src);
@@ -140,6 +159,7 @@ private:
         int encoderThreads = 0;
         CEncoderTurn* turn = nullptr;  // the job's, taken as the encoder opens, given back as the seam ends
         bool turnTaken = false;
+        bool yieldsToHead = false;  // the tail coded ahead: the head takes the turn first
         std::optional<Failure> failure;
         ff::PacketPtr held;                  // HEVC: the last coded picture, not yet put
         std::function<bool(AVPacket*)> put;  // each coded picture, in the source's time base

@@ -11,6 +11,8 @@ void CAccurateJob::StartTailAhead(const ClipJob& clip)
         return;  // an untimed source cannot be sought on another reader; a lent one copies nothing whole
     m_tail = std::make_unique<TailAhead>();
     TailAhead* tail = m_tail.get();
+    if (!m_middleReached)
+        m_turn.HeadPending();
     m_tail->thread = std::thread([this, tail, start = clip.start, stop = clip.stop, lowDelay = m_lowDelay] {
         CodeTailAhead(*tail, start, stop, lowDelay);
     });
@@ -87,6 +89,7 @@ void CAccurateJob::CodeTailAhead(TailAhead& tail, int64_t start, int64_t stop, i
     seam.src = &src;
     seam.abandon = &tail.abandon;
     seam.turn = &m_turn;
+    seam.yieldsToHead = true;
     // Two threads, as many as the head's H.264 encoder takes: the tail often holds the encoder
     // while the head's first pictures decode, and the head then waits for it (a 1080p cut
     // 0.58 s against 0.64 s with one thread, the same peak memory).
