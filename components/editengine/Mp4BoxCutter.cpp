@@ -61,7 +61,10 @@ bool PlaceStretches(const CPlan& plan, const SamplePlaces& sourceSamples, Layout
             end[size_t(w.clip)] = std::max(end[size_t(w.clip)], w.pos + w.size);
         }
     std::vector<int64_t> placed;
-    int64_t at = plan.DataBegin();
+    const auto first = std::find_if(end.begin(), end.end(), [](int64_t e) { return e >= 0; });
+    if (first != end.end())
+        layout->pad = PagePhasePad(plan.DataBegin(), begin[size_t(first - end.begin())], 8);
+    int64_t at = plan.DataBegin() + layout->pad;
     for (size_t c = 0; c < begin.size(); ++c) {
         placed.push_back(at);
         if (end[c] < 0)
@@ -280,6 +283,11 @@ WriteResult WriteCopy(const OutputJob& job, QFile& file, QFile& out, const Layou
             r = OutputFailed(out);
     };
     std::vector<uint8_t> header;
+    if (layout.pad > 0) {
+        PutBe32(&header, uint32_t(layout.pad));
+        PutBe32(&header, BoxType("free"));
+        header.resize(size_t(layout.pad), 0);
+    }
     const int64_t payload = layout.Payload();
     if (payload + 8 <= int64_t(UINT32_MAX)) {
         PutBe32(&header, 8);

@@ -29,6 +29,7 @@ public:
         if (m_thread.joinable() || m_stretch.end <= m_stretch.begin)
             return;
         // The bytes before the media data, written over once the index is known.
+        at += PagePhasePad(at, m_stretch.begin, 8);
         if (m_out.write(QByteArray(qsizetype(at), '\0')) != at) {
             m_result = OutputFailed(m_out);
             return;
@@ -130,9 +131,11 @@ bool PlaceAccurate(const CPlan& plan, const SamplePlaces& sourceSamples, const f
 {
     constexpr int64_t kGap = 64 << 10;  // unreferenced bytes copied rather than one more piece
     const auto& packets = plan.Packets();
-    const int64_t begin = plan.DataBegin();
-    if (stretch.end > stretch.begin)
+    if (stretch.end > stretch.begin) {
+        layout->pad = PagePhasePad(plan.DataBegin(), stretch.begin, 8);
         layout->pieces.push_back(Piece {stretch});
+    }
+    const int64_t begin = plan.DataBegin() + layout->pad;
     int64_t at = begin + (stretch.end - stretch.begin);
     std::vector<std::pair<int64_t, int>> outside;
     for (const auto& stream : packets)

@@ -212,6 +212,7 @@ struct Piece {
 // media data the muxer added at its end (chapter text), and the index after it.
 struct Layout {
     std::vector<uint8_t> prefix;
+    int64_t pad = 0;  // a free box before the media data's, putting the first stretch where it lies within a page in the source
     std::vector<Piece> pieces;
     std::vector<uint8_t> added;
     std::vector<uint8_t> index;

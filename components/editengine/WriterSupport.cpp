@@ -197,6 +197,15 @@ void CloseOutputFile(QFile& out, WriteResult* result)
         QFile::remove(out.fileName());
 }
 
+int64_t PagePhasePad(int64_t out, int64_t in, int64_t least)
+{
+    constexpr int64_t kPage = 4096;
+    int64_t pad = ((in - out) % kPage + kPage) % kPage;
+    while (pad != 0 && pad < least)
+        pad += kPage;
+    return pad;
+}
+
 HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
                       QString* why)
 {

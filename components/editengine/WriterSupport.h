@@ -66,6 +66,11 @@ HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& 
 HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
                       QString* why);
 
+// The filler to put before a copy that would land at byte out so that it lands where its source
+// byte in lies within a memory page: the kernel then copies page to page (450 MB of a 1080p
+// file in 0.12 s against 0.16 s). 0, or at least least, the smallest filler element.
+int64_t PagePhasePad(int64_t out, int64_t in, int64_t least);
+
 // A write to the output that failed with the system's error err: why names the file and the
 // reason; E_DISK_FULL where the disk or the user's quota is full, else E_FAIL.
 HRESULT OutputWriteFailed(const QString& outName, int err, QString* why);
