@@ -18,6 +18,7 @@
 #include "Ebml.h"
 #include "MkvStructure.h"
 #include "PictureType.h"
+#include "WriterSupport.h"
 #include "platform/ffmpeg/MediaIO.h"
 
 namespace editengine {
@@ -389,11 +390,45 @@ bool CMkvCut::Settle(size_t key, int64_t dataEnd)
     return true;
 }
 
+namespace {
+
+// The widths of a cluster's time stamp and size that make its head (id, size, time stamp)
+// length bytes long, where any do; blocks: the bytes of its blocks.
+void HeadWidths(int64_t length, uint64_t ticks, int64_t blocks, int* stampWidth, int* sizeWidth)
+{
+    int least = 1;
+    while (least < 8 && (ticks >> (8 * least)) != 0)
+        ++least;
+    for (int s = 8; s >= 1; --s) {
+        const int64_t t = length - 4 - s - 2;
+        if (t >= least && t <= 8 && uint64_t(2 + t + blocks) < (uint64_t(1) << (7 * s)) - 1) {
+            *stampWidth = int(t);
+            *sizeWidth = s;
+            return;
+        }
+    }
+}
+
+// A void element of size bytes (2 to 16385).
+QByteArray VoidOf(int64_t size)
+{
+    const int width = size - 2 <= 126 ? 1 : 2;
+    CWriter fill;
+    fill.Id(kVoid);
+    fill.Size(uint64_t(size - 1 - width), width);
+    return fill.Bytes() + QByteArray(qsizetype(size - 1 - width), '\0');
+}
+
+} // namespace
+
 // The output's clusters: their kept blocks as runs of the source, or rewritten where their
-// time stamp cannot move with them; also the length and each track's end.
+// time stamp cannot move with them; also the length and each track's end. A cluster copied as
+// it lies keeps the length of its head where it can, so that its runs keep their place within
+// a memory page as the one before them did.
 bool CMkvCut::LayClusters(std::vector<OutCluster>& clusters)
 {
     m_outEnd = 0;
+    bool alignedOne = false;
     for (const MkvCluster& cl : m_file.clusters) {
         std::vector<const MkvBlock*> kept;
         for (size_t i = cl.first; i < cl.first + cl.count; ++i)
@@ -411,8 +446,15 @@ bool CMkvCut::LayClusters(std::vector<OutCluster>& clusters)
             if (ticks < 0)
                 return Refuse(QStringLiteral("a kept block lies before the output's start"));
         }
+        int stampWidth = 0, sizeWidth = 8;
+        if (!rewrite) {
+            int64_t blocks = 0;
+            for (const MkvBlock* b : kept)
+                blocks += b->end - b->pos;
+            HeadWidths(kept.front()->pos - cl.el.pos, uint64_t(ticks), blocks, &stampWidth, &sizeWidth);
+        }
         CWriter stamp;
-        stamp.Uint(kTimestamp, uint64_t(ticks));
+        stamp.Uint(kTimestamp, uint64_t(ticks), stampWidth);
         OutCluster oc;
         int64_t at = stamp.Bytes().size();  // in the cluster's data
         bool leadCued = false;
@@ -445,7 +487,12 @@ bool CMkvCut::LayClusters(std::vector<OutCluster>& clusters)
             }
             at += size;
         }
-        Seal(oc, stamp.Bytes(), at);
+        // The first cluster kept whole is put where it lies within a page, behind a void element
+        // of at most a page: the kernel copies page to page, and the clusters after it keep that
+        // by the length of their heads.
+        oc.aligned = !alignedOne && kept.size() == cl.count && oc.parts.size() == 1 && oc.parts.front().from >= 0;
+        alignedOne = alignedOne || oc.aligned;
+        Seal(oc, stamp.Bytes(), at, sizeWidth);
         clusters.push_back(std::move(oc));
     }
     return true;
@@ -453,14 +500,14 @@ bool CMkvCut::LayClusters(std::vector<OutCluster>& clusters)
 
 // A cluster's head put before its parts: the element's id and size, and its time stamp, which
 // begins its data (dataSize counts it).
-void CMkvCut::Seal(OutCluster& oc, const QByteArray& stamp, int64_t dataSize)
+void CMkvCut::Seal(OutCluster& oc, const QByteArray& stamp, int64_t dataSize, int sizeWidth)
 {
     CWriter head;
     head.Id(kCluster);
-    head.Size(uint64_t(dataSize), 8);
+    head.Size(uint64_t(dataSize), sizeWidth);
     head.Raw(stamp);
     oc.parts.insert(oc.parts.begin(), Piece {head.Bytes(), -1, 0});
-    oc.size = dataSize + 4 + 8;
+    oc.size = dataSize + 4 + sizeWidth;
 }
 
 // The output as pieces: the EBML header, the segment with its headers, the clusters (their
@@ -518,8 +565,24 @@ bool CMkvCut::LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& p
         e.pos = at;
         at += e.size;
     }
-    std::vector<int64_t> clusterAt;
+    // Positions count from the segment's data; in the file it follows the EBML header and the
+    // segment's id and size.
+    const int64_t segmentData = m_file.ebmlHeader.size() + 4 + 8;
+    std::vector<int64_t> clusterAt, voidBefore;
     for (const OutCluster& oc : clusters) {
+        int64_t pad = 0;
+        if (oc.aligned) {
+            int64_t within = 0;
+            for (const Piece& p : oc.parts) {
+                if (p.from >= 0) {
+                    pad = PagePhasePad(segmentData + at + within, p.from, 2);
+                    break;
+                }
+                within += p.Size();
+            }
+        }
+        voidBefore.push_back(pad);
+        at += pad;
         clusterAt.push_back(at);
         at += oc.size;
     }
@@ -558,9 +621,12 @@ bool CMkvCut::LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& p
         else if (e.id == kTags)
             pieces.push_back(Piece {tags, -1, 0});
     }
-    for (const OutCluster& oc : clusters)
-        for (const Piece& p : oc.parts)
+    for (size_t c = 0; c < clusters.size(); ++c) {
+        if (voidBefore[c] > 0)
+            pieces.push_back(Piece {VoidOf(voidBefore[c]), -1, 0});
+        for (const Piece& p : clusters[c].parts)
             pieces.push_back(p);
+    }
     pieces.push_back(Piece {cues.Bytes(), -1, 0});
     return true;
 }

@@ -142,11 +142,12 @@ private:
         int64_t size = 0;                               // whole element
         std::vector<std::pair<int64_t, int64_t>> cues;  // output ticks, offset in the cluster's data
         int source = -1;                                // the source's cluster it keeps blocks of as they lie
+        bool aligned = false;                           // its first run keeps its place within a memory page
     };
     bool Lay(std::vector<Piece>& pieces);
     bool LayClusters(std::vector<OutCluster>& clusters);
     bool LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& pieces);
-    static void Seal(OutCluster& oc, const QByteArray& stamp, int64_t dataSize);
+    static void Seal(OutCluster& oc, const QByteArray& stamp, int64_t dataSize, int sizeWidth = 8);
 
     // The frame-accurate cut's own steps (MkvCutAccurate.cpp).
     bool InnerKeys(int* lead, size_t* head, size_t* from, size_t* to) const;

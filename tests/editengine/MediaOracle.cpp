@@ -281,3 +281,19 @@ QString FfmpegComplaints(const QString& path, const QStringList& maps)
         return QStringLiteral("ffmpeg did not finish");
     return QString::fromUtf8(p.readAllStandardError()).trimmed();
 }
+
+std::optional<std::pair<int64_t, int64_t>> PagePhases(const QString& source, const QString& output, int64_t at)
+{
+    constexpr int64_t kPage = 4096;
+    QFile in(source), out(output);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray src = in.readAll(), dst = out.readAll();
+    for (qsizetype n = qsizetype(std::min<int64_t>(dst.size() - at, 16 << 10)); n >= 256; n /= 2) {
+        const QByteArray bytes = dst.mid(qsizetype(at), n);
+        const qsizetype found = src.indexOf(bytes);
+        if (found >= 0)
+            return src.indexOf(bytes, found + 1) < 0 ? std::optional(std::make_pair(at % kPage, int64_t(found) % kPage)) : std::nullopt;
+    }
+    return std::nullopt;
+}

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 struct DecodedVideo {
@@ -63,3 +64,8 @@ QString FfmpegComplaints(const QString& path, const QStringList& maps = {QString
 // Whether the packets of a PID in a transport stream part are a run of the source's, byte for
 // byte, as a packet copy leaves them (a re-multiplexed part packs its units afresh).
 bool IsPacketRun(const QString& source, const QString& part, int pid);
+
+// Where within a memory page the bytes of output from byte at lie, and where the source holds
+// them; none where the source does not hold them once. Up to 16 KB are looked for, fewer
+// where a copied run ends sooner (at least 256).
+std::optional<std::pair<int64_t, int64_t>> PagePhases(const QString& source, const QString& output, int64_t at);

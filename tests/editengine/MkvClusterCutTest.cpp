@@ -51,6 +51,7 @@ struct MkvRow {
     // Today's path moves Opus sound earlier by its codec delay (in the sound's time base); the
     // copy keeps it where the source has it.
     int soundShift = 0;
+    bool longRuns = false;  // clusters of hundreds of kilobytes
 };
 
 class MkvClusterCutTest : public ::testing::TestWithParam<MkvRow> {};
@@ -102,11 +103,22 @@ TEST_P(MkvClusterCutTest, KeepsWhatTheRemultiplexingPathKeeps)
             const int64_t shift = stream == 0 ? 0 : row.soundShift;
             EXPECT_NEAR(double(now.front().pts), double(frames.front().pts + shift), stream == 0 ? 1 : 96) << "first output time";
         }
+        // Long runs keep their place within a memory page, which the kernel copies fastest;
+        // the clusters after the first keep it by the length of their heads.
+        if (row.longRuns) {
+            const int64_t size = QFileInfo(job.path).size();
+            for (const double share : {0.5, 0.9}) {
+                if (const auto phases = PagePhases(source, job.path, int64_t(double(size) * share)))
+                    EXPECT_EQ(phases->first, phases->second) << "at " << share << " of the output";
+                else
+                    ADD_FAILURE() << "the output at " << share << " of it is not found in the source";
+            }
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMatroskaFixture, MkvClusterCutTest,
-                         ::testing::Values(MkvRow {"mkv_h264_aac.mkv"}, MkvRow {"mkv_h264_aac_small.mkv"}, MkvRow {"mkv_h264_aac_long.mkv"},
+                         ::testing::Values(MkvRow {"mkv_h264_aac.mkv"}, MkvRow {"mkv_h264_aac_small.mkv"}, MkvRow {"mkv_h264_aac_long.mkv", 0, true},
                                            MkvRow {"mkv_h264_aac_late.mkv"}, MkvRow {"mkv_h264_aac_sound_first.mkv"},
                                            MkvRow {"mkv_h264_aac_srt.mkv"}, MkvRow {"mkv_h264_2aac_srt.mkv"},
                                            MkvRow {"mkv_h264_aac_lang.mkv"}, MkvRow {"mkv_h264_aac_flac.mkv"},

@@ -46,43 +46,32 @@ struct CutRow {
 void PrintTo(const Mp4Row& row, std::ostream* os) { *os << row.file; }
 void PrintTo(const CutRow& row, std::ostream* os) { *os << row.name; }
 
-// Where within a page the output's media data begins, and where its first bytes lie within a
-// page in the source; none where those bytes are not found there once.
-std::optional<std::pair<int64_t, int64_t>> MediaDataPhases(const QString& source, const QString& output)
+// Where the output's media data begins; -1 where no media data box is found.
+int64_t MediaDataBegin(const QString& path)
 {
-    constexpr int64_t kPage = 4096;
-    QFile in(source), out(output);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray src = in.readAll(), dst = out.readAll();
-    auto be = [&](int64_t at, int bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    auto be = [&](int64_t at, int width) {
         uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v = v << 8 | uint8_t(dst[qsizetype(at + i)]);
+        for (int i = 0; i < width; ++i)
+            v = v << 8 | uint8_t(bytes[qsizetype(at + i)]);
         return v;
     };
-    for (int64_t at = 0; at + 16 <= dst.size();) {
+    for (int64_t at = 0; at + 16 <= bytes.size();) {
         int64_t size = int64_t(be(at, 4)), header = 8;
         if (size == 1) {
             size = int64_t(be(at + 8, 8));
             header = 16;
         }
         if (size < header)
-            return std::nullopt;
-        if (dst.mid(qsizetype(at + 4), 4) == "mdat") {
-            // The first stretch may be short: the longest beginning of it the source holds.
-            for (qsizetype n = qsizetype(std::min<int64_t>(size - header, 16 << 10)); n >= 256; n /= 2) {
-                const QByteArray first = dst.mid(qsizetype(at + header), n);
-                const qsizetype found = src.indexOf(first);
-                if (found >= 0)
-                    return src.indexOf(first, found + 1) < 0 ? std::optional(std::make_pair((at + header) % kPage, int64_t(found) % kPage))
-                                                               : std::nullopt;
-            }
-            return std::nullopt;
-        }
+            return -1;
+        if (bytes.mid(qsizetype(at + 4), 4) == "mdat")
+            return at + header;
         at += size;
     }
-    return std::nullopt;
+    return -1;
 }
 
 class Mp4BoxCutTest : public ::testing::TestWithParam<std::tuple<Mp4Row, CutRow>> {};
@@ -126,7 +115,7 @@ TEST_P(Mp4BoxCutTest, CopyDecodesAsTheRemux)
     EXPECT_EQ(Described(copied.path), Described(remuxed.path));
     EXPECT_EQ(FfmpegComplaints(copied.path), QString());
     // The first stretch keeps its place within a page, which the kernel copies fastest.
-    if (const auto phases = MediaDataPhases(source, copied.path))
+    if (const auto phases = PagePhases(source, copied.path, MediaDataBegin(copied.path)))
         EXPECT_EQ(phases->first, phases->second);
     else
         ADD_FAILURE() << "the copied media data is not found in the source";
