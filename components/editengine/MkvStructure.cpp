@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +45,16 @@ bool CMkvStructure::Header(int64_t at, int64_t limit, Element& e) const
     if (n <= 0 || ::pread(m_in, buf, size_t(n), at) != ssize_t(n))
         return false;
     return ParseHeader(buf, size_t(n), at, e);
+}
+
+bool CMkvStructure::Header(int64_t at, int64_t limit, Element& e, uint8_t (&head)[kHeadRead], int64_t* got) const
+{
+    const int64_t n = std::min<int64_t>(kHeadRead, std::min(limit, m_fileSize) - at);
+    *got = 0;
+    if (n <= 0 || ::pread(m_in, head, size_t(n), at) != ssize_t(n))
+        return false;
+    *got = n;
+    return ParseHeader(head, size_t(n), at, e);
 }
 
 bool CMkvStructure::Open(const QString& path)
@@ -181,7 +192,7 @@ bool CMkvStructure::ParseTracks()
     return true;
 }
 
-bool CMkvStructure::ParseBlock(const Element& e, int64_t limit, bool simple, MkvBlock& b)
+bool CMkvStructure::ParseBlock(const Element& e, int64_t limit, bool simple, MkvBlock& b, const uint8_t* head, int64_t got)
 {
     b.pos = e.pos;
     b.end = e.End();
@@ -212,7 +223,12 @@ bool CMkvStructure::ParseBlock(const Element& e, int64_t limit, bool simple, Mkv
     }
     uint8_t h[12];
     const int64_t n = std::min<int64_t>(sizeof h, std::min(limit, block.End()) - block.Data());
-    if (n < 4 || ::pread(m_in, h, size_t(n), block.Data()) != ssize_t(n))
+    const int64_t within = block.Data() - e.pos;  // in head, where the block is the element read
+    if (n < 4)
+        return Damaged(block.pos);
+    if (head && simple && within + n <= got)
+        std::memcpy(h, head + within, size_t(n));
+    else if (::pread(m_in, h, size_t(n), block.Data()) != ssize_t(n))
         return Damaged(block.pos);
     int len = 0;
     const uint64_t number = ReadVint(h, size_t(n), &len);
@@ -242,7 +258,9 @@ bool CMkvStructure::ParseCluster(Element& c, int64_t limit)
     int64_t at = c.Data();
     while (at < end) {
         Element e;
-        if (!Header(at, end, e))
+        uint8_t head[kHeadRead];
+        int64_t got = 0;
+        if (!Header(at, end, e, head, &got))
             return Damaged(at);
         // A cluster of unknown size ends where the next element of the segment begins.
         if (unknown && (e.id == kCluster || e.id == kCues || e.id == kTags || e.id == kChapters || e.id == kAttachments
@@ -263,7 +281,7 @@ bool CMkvStructure::ParseCluster(Element& c, int64_t limit)
             MkvBlock b;
             if (cl.ticks < 0)
                 return Refuse(QStringLiteral("a cluster at byte %1 states its time after its blocks").arg(c.pos));
-            if (!ParseBlock(e, end, e.id == kSimpleBlock, b))
+            if (!ParseBlock(e, end, e.id == kSimpleBlock, b, head, got))
                 return false;
             b.cluster = int(clusters.size());
             b.ticks += cl.ticks;

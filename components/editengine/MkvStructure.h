@@ -80,9 +80,14 @@ public:
 
 private:
     bool ParseCluster(ebml::Element& c, int64_t limit);
-    bool ParseBlock(const ebml::Element& e, int64_t limit, bool simple, MkvBlock& b);
+    // head: the got bytes read from the element's start, which often hold the block's own head.
+    bool ParseBlock(const ebml::Element& e, int64_t limit, bool simple, MkvBlock& b, const uint8_t* head = nullptr, int64_t got = 0);
     bool ParseTracks();
     bool Header(int64_t at, int64_t limit, ebml::Element& e) const;
+    // The same, keeping the bytes read (up to kHeadRead) in head and their count in got: a
+    // file's every block is looked at, one read each instead of two.
+    static constexpr int kHeadRead = 24;
+    bool Header(int64_t at, int64_t limit, ebml::Element& e, uint8_t (&head)[kHeadRead], int64_t* got) const;
     bool Refuse(const QString& why)
     {
         m_why = why;
