@@ -40,11 +40,9 @@ bool CMkvStructure::ReadAt(int64_t at, int64_t n, QByteArray& out) const
 
 bool CMkvStructure::Header(int64_t at, int64_t limit, Element& e) const
 {
-    uint8_t buf[12];
-    const int64_t n = std::min<int64_t>(sizeof buf, std::min(limit, m_fileSize) - at);
-    if (n <= 0 || ::pread(m_in, buf, size_t(n), at) != ssize_t(n))
-        return false;
-    return ParseHeader(buf, size_t(n), at, e);
+    uint8_t head[kHeadRead];
+    int64_t got = 0;
+    return Header(at, limit, e, head, &got);
 }
 
 bool CMkvStructure::Header(int64_t at, int64_t limit, Element& e, uint8_t (&head)[kHeadRead], int64_t* got) const
