@@ -38,21 +38,31 @@ bool CMkvStructure::ReadAt(int64_t at, int64_t n, QByteArray& out) const
     return true;
 }
 
-bool CMkvStructure::Header(int64_t at, int64_t limit, Element& e) const
+const uint8_t* CMkvStructure::Peek(int64_t at, int64_t n) const
 {
-    uint8_t head[kHeadRead];
-    int64_t got = 0;
-    return Header(at, limit, e, head, &got);
+    constexpr int64_t kPage = 4096, kWindow = 4 * kPage;
+    static_assert(kWindow >= kPeekMost + kPage);
+    if (n <= 0 || n > kPeekMost || at < 0 || at + n > m_fileSize)
+        return nullptr;
+    if (at < m_windowAt || at + n > m_windowAt + int64_t(m_window.size())) {
+        m_windowAt = at / kPage * kPage;
+        m_window.resize(size_t(std::min(kWindow, m_fileSize - m_windowAt)));
+        ssize_t got;
+        do
+            got = ::pread(m_in, m_window.data(), m_window.size(), m_windowAt);
+        while (got < 0 && errno == EINTR);
+        m_window.resize(size_t(std::max<ssize_t>(got, 0)));
+        if (at + n > m_windowAt + int64_t(m_window.size()))
+            return nullptr;
+    }
+    return m_window.data() + (at - m_windowAt);
 }
 
-bool CMkvStructure::Header(int64_t at, int64_t limit, Element& e, uint8_t (&head)[kHeadRead], int64_t* got) const
+bool CMkvStructure::Header(int64_t at, int64_t limit, Element& e) const
 {
-    const int64_t n = std::min<int64_t>(kHeadRead, std::min(limit, m_fileSize) - at);
-    *got = 0;
-    if (n <= 0 || ::pread(m_in, head, size_t(n), at) != ssize_t(n))
-        return false;
-    *got = n;
-    return ParseHeader(head, size_t(n), at, e);
+    const int64_t n = std::min<int64_t>(12, std::min(limit, m_fileSize) - at);
+    const uint8_t* p = Peek(at, n);
+    return p && ParseHeader(p, size_t(n), at, e);
 }
 
 bool CMkvStructure::Open(const QString& path)
@@ -190,7 +200,7 @@ bool CMkvStructure::ParseTracks()
     return true;
 }
 
-bool CMkvStructure::ParseBlock(const Element& e, int64_t limit, bool simple, MkvBlock& b, const uint8_t* head, int64_t got)
+bool CMkvStructure::ParseBlock(const Element& e, int64_t limit, bool simple, MkvBlock& b)
 {
     b.pos = e.pos;
     b.end = e.End();
@@ -209,8 +219,8 @@ bool CMkvStructure::ParseBlock(const Element& e, int64_t limit, bool simple, Mkv
             } else if (k.id == kReferenceBlock) {
                 b.key = false;
             } else if (k.id == kBlockDuration) {
-                uint8_t d[8] = {};
-                if (k.size > 8 || ::pread(m_in, d, size_t(k.size), k.Data()) != ssize_t(k.size))
+                const uint8_t* d = k.size <= 8 ? Peek(k.Data(), k.size) : nullptr;
+                if (!d && k.size > 0)
                     return Damaged(at);
                 b.duration = int64_t(ReadUint(d, size_t(k.size)));
             }
@@ -219,14 +229,9 @@ bool CMkvStructure::ParseBlock(const Element& e, int64_t limit, bool simple, Mkv
         if (!found)
             return Damaged(e.pos);
     }
-    uint8_t h[12];
-    const int64_t n = std::min<int64_t>(sizeof h, std::min(limit, block.End()) - block.Data());
-    const int64_t within = block.Data() - e.pos;  // in head, where the block is the element read
-    if (n < 4)
-        return Damaged(block.pos);
-    if (head && simple && within + n <= got)
-        std::memcpy(h, head + within, size_t(n));
-    else if (::pread(m_in, h, size_t(n), block.Data()) != ssize_t(n))
+    const int64_t n = std::min<int64_t>(12, std::min(limit, block.End()) - block.Data());
+    const uint8_t* h = n >= 4 ? Peek(block.Data(), n) : nullptr;
+    if (!h)
         return Damaged(block.pos);
     int len = 0;
     const uint64_t number = ReadVint(h, size_t(n), &len);
@@ -256,9 +261,7 @@ bool CMkvStructure::ParseCluster(Element& c, int64_t limit)
     int64_t at = c.Data();
     while (at < end) {
         Element e;
-        uint8_t head[kHeadRead];
-        int64_t got = 0;
-        if (!Header(at, end, e, head, &got))
+        if (!Header(at, end, e))
             return Damaged(at);
         // A cluster of unknown size ends where the next element of the segment begins.
         if (unknown && (e.id == kCluster || e.id == kCues || e.id == kTags || e.id == kChapters || e.id == kAttachments
@@ -268,8 +271,8 @@ bool CMkvStructure::ParseCluster(Element& c, int64_t limit)
             return e.End() > m_fileSize ? Refuse(QStringLiteral("it is cut off")) : Damaged(at);
         switch (e.id) {
         case kTimestamp: {
-            uint8_t d[8] = {};
-            if (e.size > 8 || ::pread(m_in, d, size_t(e.size), e.Data()) != ssize_t(e.size))
+            const uint8_t* d = e.size <= 8 ? Peek(e.Data(), e.size) : nullptr;
+            if (!d && e.size > 0)
                 return Damaged(at);
             cl.ticks = int64_t(ReadUint(d, size_t(e.size)));
             break;
@@ -279,7 +282,7 @@ bool CMkvStructure::ParseCluster(Element& c, int64_t limit)
             MkvBlock b;
             if (cl.ticks < 0)
                 return Refuse(QStringLiteral("a cluster at byte %1 states its time after its blocks").arg(c.pos));
-            if (!ParseBlock(e, end, e.id == kSimpleBlock, b, head, got))
+            if (!ParseBlock(e, end, e.id == kSimpleBlock, b))
                 return false;
             b.cluster = int(clusters.size());
             b.ticks += cl.ticks;

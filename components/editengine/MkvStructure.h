@@ -80,14 +80,14 @@ public:
 
 private:
     bool ParseCluster(ebml::Element& c, int64_t limit);
-    // head: the got bytes read from the element's start, which often hold the block's own head.
-    bool ParseBlock(const ebml::Element& e, int64_t limit, bool simple, MkvBlock& b, const uint8_t* head = nullptr, int64_t got = 0);
+    bool ParseBlock(const ebml::Element& e, int64_t limit, bool simple, MkvBlock& b);
     bool ParseTracks();
     bool Header(int64_t at, int64_t limit, ebml::Element& e) const;
-    // The same, keeping the bytes read (up to kHeadRead) in head and their count in got: a
-    // file's every block is looked at, one read each instead of two.
-    static constexpr int kHeadRead = 24;
-    bool Header(int64_t at, int64_t limit, ebml::Element& e, uint8_t (&head)[kHeadRead], int64_t* got) const;
+    // n bytes of the file from at (n at most kPeekMost), or null where they cannot be read.
+    // Read through a window of a few pages: a file's every block head is looked at, and those
+    // of a picture's audio and the next picture mostly lie within a few kilobytes.
+    static constexpr int64_t kPeekMost = 4096;
+    const uint8_t* Peek(int64_t at, int64_t n) const;
     bool Refuse(const QString& why)
     {
         m_why = why;
@@ -97,6 +97,8 @@ private:
 
     int m_in = -1;
     int64_t m_fileSize = 0;
+    mutable std::vector<uint8_t> m_window;
+    mutable int64_t m_windowAt = 0;
     int64_t m_segmentEnd = 0;
     QString m_why;
 };
