@@ -474,12 +474,8 @@ bool CMkvCut::LayClusters(std::vector<OutCluster>& clusters)
                 const int64_t rel = out - ticks;
                 if (rel > INT16_MAX)
                     return Refuse(QStringLiteral("a cluster at byte %1 cannot be moved").arg(cl.el.pos));
-                Piece p;
-                if (!m_file.ReadAt(b->pos, size, p.bytes))
-                    return Damaged(b->pos);
-                p.bytes[b->relAt] = char(uint8_t(uint16_t(rel) >> 8));
-                p.bytes[b->relAt + 1] = char(uint8_t(rel));
-                oc.parts.push_back(std::move(p));
+                if (!Retimed(*b, rel, oc.parts))
+                    return false;
             } else if (!oc.parts.empty() && oc.parts.back().from >= 0 && oc.parts.back().from + oc.parts.back().size == b->pos) {
                 oc.parts.back().size += size;
             } else {
@@ -495,6 +491,23 @@ bool CMkvCut::LayClusters(std::vector<OutCluster>& clusters)
         Seal(oc, stamp.Bytes(), at, sizeWidth);
         clusters.push_back(std::move(oc));
     }
+    return true;
+}
+
+// A source block at another time relative to its cluster: its head up to the time read and
+// rewritten, the rest copied as it lies (a cluster's pictures are megabytes, too many to pass
+// through memory).
+bool CMkvCut::Retimed(const MkvBlock& b, int64_t rel, std::vector<Piece>& parts)
+{
+    Piece head;
+    const int64_t rest = b.pos + b.relAt + 2;
+    if (rest > b.end || !m_file.ReadAt(b.pos, rest - b.pos, head.bytes))
+        return Damaged(b.pos);
+    head.bytes[b.relAt] = char(uint8_t(uint16_t(rel) >> 8));
+    head.bytes[b.relAt + 1] = char(uint8_t(rel));
+    parts.push_back(std::move(head));
+    if (rest < b.end)
+        parts.push_back(Piece {QByteArray(), rest, b.end - rest});
     return true;
 }
 
@@ -569,13 +582,16 @@ bool CMkvCut::LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& p
     // segment's id and size.
     const int64_t segmentData = m_file.ebmlHeader.size() + 4 + 8;
     std::vector<int64_t> clusterAt, voidBefore;
+    int64_t clusterBytes = 0;
+    for (const OutCluster& oc : clusters)
+        clusterBytes += oc.size;
     for (const OutCluster& oc : clusters) {
         int64_t pad = 0;
         if (oc.aligned) {
             int64_t within = 0;
             for (const Piece& p : oc.parts) {
                 if (p.from >= 0) {
-                    pad = PagePhasePad(segmentData + at + within, p.from, 2);
+                    pad = CopyPhasePad(segmentData + at + within, p.from, 2, clusterBytes);
                     break;
                 }
                 within += p.Size();
@@ -655,8 +671,46 @@ HRESULT CMkvCut::CopyRange(int out, int64_t from, int64_t size, QString* why)
     return CopyFileBytes(m_file.Handle(), m_path, from, size, out, m_job.path, &m_kernelCopies, why);
 }
 
-WriteResult CMkvCut::Write(const std::vector<Piece>& pieces, bool laidBefore)
+namespace {
+
+struct Patch {
+    int64_t at;  // in the output
+    QByteArray bytes;
+};
+
+// The runs of the source the kernel copies in one, where between them lie only bytes written
+// anew in place of as many of the source's (the heads of clusters copied as they lie): those
+// are written over the copy afterwards. The copy's steps then start and end on the source's
+// boundaries instead of at each cluster.
+std::vector<Piece> Coalesced(const std::vector<Piece>& pieces, std::vector<Patch>* patches)
 {
+    std::vector<Piece> runs;
+    int64_t at = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        Piece* last = runs.empty() ? nullptr : &runs.back();
+        const bool between = p.from < 0 && !p.laid && last && last->from >= 0 && !last->laid && i + 1 < pieces.size()
+                             && pieces[i + 1].from >= 0 && !pieces[i + 1].laid
+                             && last->from + last->size + p.bytes.size() == pieces[i + 1].from;
+        if (between) {
+            patches->push_back(Patch {at, p.bytes});
+            last->size += p.bytes.size() + pieces[i + 1].size;
+            at += p.bytes.size() + pieces[i + 1].size;
+            ++i;
+            continue;
+        }
+        runs.push_back(p);
+        at += p.Size();
+    }
+    return runs;
+}
+
+} // namespace
+
+WriteResult CMkvCut::Write(const std::vector<Piece>& laidOut, bool laidBefore)
+{
+    std::vector<Patch> patches;
+    const std::vector<Piece> pieces = Coalesced(laidOut, &patches);
     int64_t total = 0;
     for (const Piece& p : pieces)
         total += p.Size();
@@ -678,12 +732,12 @@ WriteResult CMkvCut::Write(const std::vector<Piece>& pieces, bool laidBefore)
             r.hr = WriteBytes(out, p.bytes.constData(), p.bytes.size(), &r.message);
             done += p.bytes.size();
         } else {
-            for (int64_t at = 0; at < p.size && SUCCEEDED(r.hr); at += kCopyChunk) {
+            for (int64_t at = 0, n = 0; at < p.size && SUCCEEDED(r.hr); at += n) {
                 if (m_cancel.load()) {
                     r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
                     break;
                 }
-                const int64_t n = std::min(kCopyChunk, p.size - at);
+                n = CopyStep(p.from + at, p.from + p.size, kCopyChunk);
                 r.hr = CopyRange(out, p.from + at, n, &r.message);
                 done += n;
                 Tell(m_progress, double(done) / double(total), double(p.from + at + n) / double(std::max<int64_t>(1, m_file.Size())), m_path, 0);
@@ -691,6 +745,13 @@ WriteResult CMkvCut::Write(const std::vector<Piece>& pieces, bool laidBefore)
         }
         if (SUCCEEDED(r.hr) && m_cancel.load())
             r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
+    }
+    for (const Patch& patch : patches) {
+        if (FAILED(r.hr))
+            break;
+        const ssize_t n = ::pwrite(out, patch.bytes.constData(), size_t(patch.bytes.size()), patch.at);
+        if (n != ssize_t(patch.bytes.size()))
+            r.hr = OutputWriteFailed(m_job.path, n < 0 ? errno : EIO, &r.message);
     }
     if (laidBefore && SUCCEEDED(r.hr) && ::ftruncate(out, total) != 0)
         r.hr = OutputWriteFailed(m_job.path, errno, &r.message);

@@ -148,6 +148,7 @@ private:
     bool LayClusters(std::vector<OutCluster>& clusters);
     bool LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& pieces);
     static void Seal(OutCluster& oc, const QByteArray& stamp, int64_t dataSize, int sizeWidth = 8);
+    bool Retimed(const MkvBlock& b, int64_t rel, std::vector<Piece>& parts);
 
     // The frame-accurate cut's own steps (MkvCutAccurate.cpp).
     bool InnerKeys(int* lead, size_t* head, size_t* from, size_t* to) const;

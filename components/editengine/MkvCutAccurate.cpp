@@ -248,10 +248,10 @@ bool CMkvCut::LayGroups(const CMkvRehearsal& plan, const std::vector<ToldItem>& 
                 p = Piece {QByteArray(), b->pos, b->end - b->pos};
             } else if (b && track.kind != KindText) {
                 // The source's block as it lies (its lacing, duration and additions kept) at another time.
-                if (!m_file.ReadAt(b->pos, b->end - b->pos, p.bytes))
-                    return Damaged(b->pos);
-                p.bytes[b->relAt] = char(uint8_t(uint16_t(rel) >> 8));
-                p.bytes[b->relAt + 1] = char(uint8_t(rel));
+                if (!Retimed(*b, rel, oc.parts))
+                    return false;
+                at += b->end - b->pos;
+                continue;
             } else {
                 QByteArray data = t.bytes;
                 if (b && !m_file.ReadAt(b->frame, b->frameEnd - b->frame, data))

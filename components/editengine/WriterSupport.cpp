@@ -197,13 +197,26 @@ void CloseOutputFile(QFile& out, WriteResult* result)
         QFile::remove(out.fileName());
 }
 
-int64_t PagePhasePad(int64_t out, int64_t in, int64_t least)
+namespace {
+constexpr int64_t kFolio = 64 << 10;
+} // namespace
+
+int64_t CopyPhasePad(int64_t out, int64_t in, int64_t least, int64_t bytes)
 {
-    constexpr int64_t kPage = 4096;
-    int64_t pad = ((in - out) % kPage + kPage) % kPage;
+    constexpr int64_t kLarge = 16 << 20;  // where up to 64 KB of filler is worth its speed
+    const int64_t unit = bytes >= kLarge ? kFolio : 4096;
+    int64_t pad = ((in - out) % unit + unit) % unit;
     while (pad != 0 && pad < least)
-        pad += kPage;
+        pad += unit;
     return pad;
+}
+
+int64_t CopyStep(int64_t at, int64_t end, int64_t chunk)
+{
+    if (end - at <= chunk)
+        return end - at;
+    const int64_t aligned = (at + chunk) / kFolio * kFolio - at;
+    return aligned > 0 ? aligned : chunk;
 }
 
 HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
