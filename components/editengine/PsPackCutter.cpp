@@ -13,6 +13,8 @@ namespace pspacks {
 
 std::unique_ptr<PsSource> OpenSource(const OutputJob& job, const QString& path, const std::atomic<bool>& cancel, QString* why)
 {
+    if (PlainlyOtherContainer(path, "mpeg"))
+        return nullptr;
     ff::Error err;
     {
         // Told by the demultiplexer's choice alone first, so other files are not probed twice.

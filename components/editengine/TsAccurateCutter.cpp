@@ -370,26 +370,6 @@ struct AccurateCut {
     std::optional<CPieceCoder> coder;
 };
 
-// Another container tells itself by its first bytes; opening it as a source first would probe
-// its streams by decoding pictures, a cost every frame-accurate cut of it paid for nothing.
-bool PlainlyOtherContainer(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;  // the source's open says why
-    constexpr int kHead = 64 << 10;
-    QByteArray head = file.read(kHead);
-    const int size = int(head.size());
-    head.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
-    AVProbeData probe {};
-    probe.filename = "";
-    probe.buf = reinterpret_cast<unsigned char*>(head.data());
-    probe.buf_size = size;
-    int score = 0;
-    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
-    return format && score > AVPROBE_SCORE_MAX / 2 && std::strcmp(format->name, "mpegts") != 0;
-}
-
 // Where each clip is cut: only transport streams into transport streams, on a video the
 // engine encodes again. The first clip's head goes to the coder as soon as its start is read,
 // where that tells it, while its stop is still being read.
@@ -400,7 +380,7 @@ bool PlanClips(const OutputJob& job, const std::atomic<bool>& cancel, AccurateCu
         const ClipJob& clip = job.clips[c];
         ClipSources& own = run.sources[c];
         ff::Source& src = own.head;
-        if (PlainlyOtherContainer(clip.source))
+        if (PlainlyOtherContainer(clip.source, "mpegts"))
             return *declined = Declined(QString()), false;
         ff::Error err;
         if (!src.Open(clip.source, &cancel, &err))

@@ -34,6 +34,8 @@ std::unique_ptr<TsSource> OpenSource(const QString& path, const std::atomic<bool
         if (whole)
             format = av_find_input_format("mpegts");
     }
+    if (!format && PlainlyOtherContainer(path, "mpegts"))
+        return nullptr;
     ff::Error err;
     // The program tables name the streams and their codecs; the cut reads the rest from
     // the packets near its ends, so the streams are not probed.

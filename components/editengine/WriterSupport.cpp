@@ -219,6 +219,24 @@ int64_t CopyStep(int64_t at, int64_t end, int64_t chunk)
     return aligned > 0 ? aligned : chunk;
 }
 
+bool PlainlyOtherContainer(const QString& path, const char* demuxer)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;  // the source's open says why
+    constexpr int kHead = 64 << 10;
+    QByteArray head = file.read(kHead);
+    const int size = int(head.size());
+    head.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+    AVProbeData probe {};
+    probe.filename = "";
+    probe.buf = reinterpret_cast<unsigned char*>(head.data());
+    probe.buf_size = size;
+    int score = 0;
+    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+    return format && score > AVPROBE_SCORE_MAX / 2 && std::strcmp(format->name, demuxer) != 0;
+}
+
 HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
                       QString* why)
 {

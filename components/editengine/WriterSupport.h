@@ -60,6 +60,11 @@ inline WriteResult Declined(const QString& why) { return WriteResult {E_NOTIMPL,
 HRESULT ReadPacket(AVFormatContext* ic, AVPacket* pkt, const std::atomic<bool>& cancel, const QString& path,
                    int* damaged, QString* why);
 
+// Whether the file's first bytes plainly tell a container other than the demultiplexer's of
+// that name: a cutter for one container then declines it without opening it as a source, which
+// probes its streams by decoding pictures.
+bool PlainlyOtherContainer(const QString& path, const char* demuxer);
+
 // Copies size bytes of the file in from byte at to where the file out stands, by the kernel's
 // copy where the file systems allow it (*kernel turns false where they do not), else by reading
 // and writing. S_OK, or E_FAIL / E_DISK_FULL with why naming the file and the reason.
