@@ -256,7 +256,8 @@ bool IsPacketRun(const QString& source, const QString& part, int pid)
 QStringList DecodedFrameHashes(const QString& path)
 {
     CToolProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-threads"), QStringLiteral("1"),
+                                       QStringLiteral("-i"), path,
                                        QStringLiteral("-map"), QStringLiteral("0:v?"), QStringLiteral("-map"),
                                        QStringLiteral("0:a?"), QStringLiteral("-f"), QStringLiteral("framemd5"),
                                        QStringLiteral("-")});

@@ -53,7 +53,8 @@ bool IsContiguousRun(const QStringList& hay, const QStringList& needle);
 QJsonObject ProbeJson(const QString& path, const QStringList& options);
 
 // Every decoded picture and sound frame with its time and a hash of its content, as ffmpeg's
-// framemd5 gives them; one line saying so where ffmpeg failed.
+// framemd5 gives them; one line saying so where ffmpeg failed. Decoded on one thread: a damaged
+// picture is concealed from whatever its references hold when the decoding threads reach it.
 QStringList DecodedFrameHashes(const QString& path);
 
 // What ffmpeg says, at its error level, while reading and decoding the pictures and sound of a

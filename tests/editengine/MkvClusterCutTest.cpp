@@ -28,10 +28,12 @@ struct Frame {
 };
 using Frames = std::map<int, std::vector<Frame>>;  // per output stream of pictures and sound
 
+// On one thread, as DecodedFrameHashes.
 Frames DecodedFrames(const QString& path)
 {
     CToolProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-threads"), QStringLiteral("1"),
+                                       QStringLiteral("-i"), path,
                                        QStringLiteral("-map"), QStringLiteral("0:v?"), QStringLiteral("-map"), QStringLiteral("0:a?"),
                                        QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
     Frames frames;
