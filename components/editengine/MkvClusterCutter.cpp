@@ -582,16 +582,13 @@ bool CMkvCut::LayAround(std::vector<OutCluster>& clusters, std::vector<Piece>& p
     // segment's id and size.
     const int64_t segmentData = m_file.ebmlHeader.size() + 4 + 8;
     std::vector<int64_t> clusterAt, voidBefore;
-    int64_t clusterBytes = 0;
-    for (const OutCluster& oc : clusters)
-        clusterBytes += oc.size;
     for (const OutCluster& oc : clusters) {
         int64_t pad = 0;
         if (oc.aligned) {
             int64_t within = 0;
             for (const Piece& p : oc.parts) {
                 if (p.from >= 0) {
-                    pad = CopyPhasePad(segmentData + at + within, p.from, 2, clusterBytes);
+                    pad = PagePhasePad(segmentData + at + within, p.from, 2);
                     break;
                 }
                 within += p.Size();
@@ -671,46 +668,8 @@ HRESULT CMkvCut::CopyRange(int out, int64_t from, int64_t size, QString* why)
     return CopyFileBytes(m_file.Handle(), m_path, from, size, out, m_job.path, &m_kernelCopies, why);
 }
 
-namespace {
-
-struct Patch {
-    int64_t at;  // in the output
-    QByteArray bytes;
-};
-
-// The runs of the source the kernel copies in one, where between them lie only bytes written
-// anew in place of as many of the source's (the heads of clusters copied as they lie): those
-// are written over the copy afterwards. The copy's steps then start and end on the source's
-// boundaries instead of at each cluster.
-std::vector<Piece> Coalesced(const std::vector<Piece>& pieces, std::vector<Patch>* patches)
+WriteResult CMkvCut::Write(const std::vector<Piece>& pieces, bool laidBefore)
 {
-    std::vector<Piece> runs;
-    int64_t at = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& p = pieces[i];
-        Piece* last = runs.empty() ? nullptr : &runs.back();
-        const bool between = p.from < 0 && !p.laid && last && last->from >= 0 && !last->laid && i + 1 < pieces.size()
-                             && pieces[i + 1].from >= 0 && !pieces[i + 1].laid
-                             && last->from + last->size + p.bytes.size() == pieces[i + 1].from;
-        if (between) {
-            patches->push_back(Patch {at, p.bytes});
-            last->size += p.bytes.size() + pieces[i + 1].size;
-            at += p.bytes.size() + pieces[i + 1].size;
-            ++i;
-            continue;
-        }
-        runs.push_back(p);
-        at += p.Size();
-    }
-    return runs;
-}
-
-} // namespace
-
-WriteResult CMkvCut::Write(const std::vector<Piece>& laidOut, bool laidBefore)
-{
-    std::vector<Patch> patches;
-    const std::vector<Piece> pieces = Coalesced(laidOut, &patches);
     int64_t total = 0;
     for (const Piece& p : pieces)
         total += p.Size();
@@ -732,12 +691,12 @@ WriteResult CMkvCut::Write(const std::vector<Piece>& laidOut, bool laidBefore)
             r.hr = WriteBytes(out, p.bytes.constData(), p.bytes.size(), &r.message);
             done += p.bytes.size();
         } else {
-            for (int64_t at = 0, n = 0; at < p.size && SUCCEEDED(r.hr); at += n) {
+            for (int64_t at = 0; at < p.size && SUCCEEDED(r.hr); at += kCopyChunk) {
                 if (m_cancel.load()) {
                     r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
                     break;
                 }
-                n = CopyStep(p.from + at, p.from + p.size, kCopyChunk);
+                const int64_t n = std::min(kCopyChunk, p.size - at);
                 r.hr = CopyRange(out, p.from + at, n, &r.message);
                 done += n;
                 Tell(m_progress, double(done) / double(total), double(p.from + at + n) / double(std::max<int64_t>(1, m_file.Size())), m_path, 0);
@@ -745,13 +704,6 @@ WriteResult CMkvCut::Write(const std::vector<Piece>& laidOut, bool laidBefore)
         }
         if (SUCCEEDED(r.hr) && m_cancel.load())
             r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
-    }
-    for (const Patch& patch : patches) {
-        if (FAILED(r.hr))
-            break;
-        const ssize_t n = ::pwrite(out, patch.bytes.constData(), size_t(patch.bytes.size()), patch.at);
-        if (n != ssize_t(patch.bytes.size()))
-            r.hr = OutputWriteFailed(m_job.path, n < 0 ? errno : EIO, &r.message);
     }
     if (laidBefore && SUCCEEDED(r.hr) && ::ftruncate(out, total) != 0)
         r.hr = OutputWriteFailed(m_job.path, errno, &r.message);

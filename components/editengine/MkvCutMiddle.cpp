@@ -61,14 +61,14 @@ void CMiddleCopy::Copy(const std::vector<Run>& runs)
             m_hr = OutputWriteFailed(m_output, errno, &m_why);
             return;
         }
-        for (int64_t done = 0, step = 0; done < run.second; done += step) {
+        for (int64_t done = 0; done < run.second; done += kCopyChunk) {
             if (m_stop.load() || m_cancel.load()) {
                 m_hr = E_ABORT;
                 m_why = QStringLiteral("Stopped");
                 return;
             }
-            step = CopyStep(run.first + done, run.first + run.second, kCopyChunk);
-            m_hr = CopyFileBytes(m_file.Handle(), m_source, run.first + done, step, m_out, m_output, &kernel, &m_why);
+            m_hr = CopyFileBytes(m_file.Handle(), m_source, run.first + done, std::min(kCopyChunk, run.second - done), m_out, m_output,
+                                 &kernel, &m_why);
             if (FAILED(m_hr))
                 return;
         }

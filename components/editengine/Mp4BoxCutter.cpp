@@ -63,7 +63,7 @@ bool PlaceStretches(const CPlan& plan, const SamplePlaces& sourceSamples, Layout
     std::vector<int64_t> placed;
     const auto first = std::find_if(end.begin(), end.end(), [](int64_t e) { return e >= 0; });
     if (first != end.end())
-        layout->pad = CopyPhasePad(plan.DataBegin(), begin[size_t(first - end.begin())], 8, *first - begin[size_t(first - end.begin())]);
+        layout->pad = PagePhasePad(plan.DataBegin(), begin[size_t(first - end.begin())], 8);
     int64_t at = plan.DataBegin() + layout->pad;
     for (size_t c = 0; c < begin.size(); ++c) {
         placed.push_back(at);
@@ -326,7 +326,7 @@ WriteResult WriteCopy(const OutputJob& job, QFile& file, QFile& out, const Layou
                 r = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
                 break;
             }
-            const int64_t step = CopyStep(at, stretch.end, kCopyStep);
+            const int64_t step = std::min(kCopyStep, stretch.end - at);
             r.hr = CopyFileBytes(fd, path, at, step, out.handle(), job.path, &kernel, &r.message);
             at += step;
             copied += step;

@@ -29,7 +29,7 @@ public:
         if (m_thread.joinable() || m_stretch.end <= m_stretch.begin)
             return;
         // The bytes before the media data, written over once the index is known.
-        at += CopyPhasePad(at, m_stretch.begin, 8, m_stretch.end - m_stretch.begin);
+        at += PagePhasePad(at, m_stretch.begin, 8);
         if (m_out.write(QByteArray(qsizetype(at), '\0')) != at) {
             m_result = OutputFailed(m_out);
             return;
@@ -57,7 +57,7 @@ private:
                 m_result = WriteResult {E_ABORT, QStringLiteral("Stopped"), QString()};
                 return;
             }
-            const int64_t step = CopyStep(at, m_stretch.end, kCopyStep);
+            const int64_t step = std::min(kCopyStep, m_stretch.end - at);
             m_result.hr = CopyFileBytes(m_in, m_inName, at, step, m_out.handle(), m_out.fileName(), &kernel, &m_result.message);
             if (FAILED(m_result.hr))
                 return;
@@ -132,7 +132,7 @@ bool PlaceAccurate(const CPlan& plan, const SamplePlaces& sourceSamples, const f
     constexpr int64_t kGap = 64 << 10;  // unreferenced bytes copied rather than one more piece
     const auto& packets = plan.Packets();
     if (stretch.end > stretch.begin) {
-        layout->pad = CopyPhasePad(plan.DataBegin(), stretch.begin, 8, stretch.end - stretch.begin);
+        layout->pad = PagePhasePad(plan.DataBegin(), stretch.begin, 8);
         layout->pieces.push_back(Piece {stretch});
     }
     const int64_t begin = plan.DataBegin() + layout->pad;

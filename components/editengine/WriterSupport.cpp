@@ -197,26 +197,13 @@ void CloseOutputFile(QFile& out, WriteResult* result)
         QFile::remove(out.fileName());
 }
 
-namespace {
-constexpr int64_t kFolio = 64 << 10;
-} // namespace
-
-int64_t CopyPhasePad(int64_t out, int64_t in, int64_t least, int64_t bytes)
+int64_t PagePhasePad(int64_t out, int64_t in, int64_t least)
 {
-    constexpr int64_t kLarge = 16 << 20;  // where up to 64 KB of filler is worth its speed
-    const int64_t unit = bytes >= kLarge ? kFolio : 4096;
-    int64_t pad = ((in - out) % unit + unit) % unit;
+    constexpr int64_t kPage = 4096;
+    int64_t pad = ((in - out) % kPage + kPage) % kPage;
     while (pad != 0 && pad < least)
-        pad += unit;
+        pad += kPage;
     return pad;
-}
-
-int64_t CopyStep(int64_t at, int64_t end, int64_t chunk)
-{
-    if (end - at <= chunk)
-        return end - at;
-    const int64_t aligned = (at + chunk) / kFolio * kFolio - at;
-    return aligned > 0 ? aligned : chunk;
 }
 
 bool PlainlyOtherContainer(const QString& path, const char* demuxer)

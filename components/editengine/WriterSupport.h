@@ -71,17 +71,10 @@ bool PlainlyOtherContainer(const QString& path, const char* demuxer);
 HRESULT CopyFileBytes(int in, const QString& inName, int64_t at, int64_t size, int out, const QString& outName, bool* kernel,
                       QString* why);
 
-// The filler to put before a copy of bytes bytes that would land at byte out so that it lands
-// where its source byte in lies within a page, and for a large copy within 64 KB, the page
-// cache's larger folios: the kernel then copies folio to folio (390 MB of a 1080p file in
-// 0.11 s, against 0.13 s page to page and 0.16 s across pages). 0, or at least least, the
-// smallest filler element.
-int64_t CopyPhasePad(int64_t out, int64_t in, int64_t least, int64_t bytes);
-
-// The next step of a copy from source byte at to end: at most chunk, and where it stops short
-// of end, stopping on a boundary of the source's 64 KB, which the copy's steps after it then
-// start on.
-int64_t CopyStep(int64_t at, int64_t end, int64_t chunk);
+// The filler to put before a copy that would land at byte out so that it lands where its source
+// byte in lies within a memory page: the kernel then copies page to page (450 MB of a 1080p
+// file in 0.12 s against 0.16 s). 0, or at least least, the smallest filler element.
+int64_t PagePhasePad(int64_t out, int64_t in, int64_t least);
 
 // A write to the output that failed with the system's error err: why names the file and the
 // reason; E_DISK_FULL where the disk or the user's quota is full, else E_FAIL.
