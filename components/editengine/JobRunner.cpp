@@ -418,14 +418,22 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
     r = CutTsPackets(job, progress, &rebuilt);
     if (r.hr != E_NOTIMPL)
         return wrote(r);
-    // MP4 and MOV key-frame cuts copy the media data; the box copy leaves a file whose index
-    // points past its end to the readable-end check, whose probe it need not pay for.
+    // MP4 and MOV cuts copy the media data; the box copy leaves a file whose index points past
+    // its end to the readable-end check, whose probe it need not pay for.
     if (job.accuracy == 0) {
         r = CutMp4Boxes(job, m_cancel, progress);
         if (r.hr != E_NOTIMPL)
             return wrote(r);
         if (!r.message.isEmpty())
             qInfo("editengine: %s is re-multiplexed: %s", qPrintable(job.path), qPrintable(r.message));
+    } else if (job.accuracy == 1) {
+        // The middle's media data is copied while the ends are coded.
+        r = CutMp4Accurate(job, m_cancel, progress, &m_accurate);
+        if (r.hr != E_NOTIMPL)
+            return wrote(r);
+        if (!r.message.isEmpty())
+            qInfo("editengine: %s is cut on its frames through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
+        m_accurate = AccurateStats {};
     }
     r = WriteResult();
     r.hr = CheckReadable(job, m_cancel, &r.message);
@@ -439,14 +447,7 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
 
 WriteResult CJobRunner::CutOnFrames(const OutputJob& job, const ProgressFn& progress)
 {
-    // MP4 and MOV: the middle's media data is copied while the ends are coded.
-    WriteResult r = CutMp4Accurate(job, m_cancel, progress, &m_accurate);
-    if (r.hr != E_NOTIMPL)
-        return r;
-    if (!r.message.isEmpty())
-        qInfo("editengine: %s is cut on its frames through the demultiplexer: %s", qPrintable(job.path), qPrintable(r.message));
-    m_accurate = AccurateStats {};
-    r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
+    WriteResult r = CFrameAccurateWriter(m_cancel).Write(job, progress, &m_accurate);
     // Several video streams are cut on their frames one at a time and put together.
     if (r.hr == E_NOTIMPL) {
         if (const int videos = ChosenVideoStreams(job, m_cancel); videos > 1) {
