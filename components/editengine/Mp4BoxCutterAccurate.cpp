@@ -23,13 +23,12 @@ public:
     CStretchCopy& operator=(const CStretchCopy&) = delete;
     ~CStretchCopy() { Stop(); }
 
-    // Until joined, the thread alone writes to the output.
+    // Until joined, the thread alone writes to the output; the stretch lands at byte at.
     void Start(int64_t at)
     {
         if (m_thread.joinable() || m_stretch.end <= m_stretch.begin)
             return;
         // The bytes before the media data, written over once the index is known.
-        at += PagePhasePad(at, m_stretch.begin, 8);
         if (m_out.write(QByteArray(qsizetype(at), '\0')) != at) {
             m_result = OutputFailed(m_out);
             return;
@@ -124,15 +123,15 @@ Middle FindMiddle(const Inspected& src, const ClipJob& clip)
 }
 
 // The frame-accurate plan's packets placed: the source's samples inside the stretch where the
-// copy put them, those outside it copied after it (near ones together), then the pictures
+// copy put them (at byte placed), those outside it copied after it (near ones together), then the pictures
 // coded anew. False with why where a packet is not a sample of the file as it lies.
-bool PlaceAccurate(const CPlan& plan, const SamplePlaces& sourceSamples, const ff::ByteRange& stretch, Layout* layout,
-                   Places* places, QString* why)
+bool PlaceAccurate(const CPlan& plan, const SamplePlaces& sourceSamples, const ff::ByteRange& stretch, int64_t placed,
+                   Layout* layout, Places* places, QString* why)
 {
     constexpr int64_t kGap = 64 << 10;  // unreferenced bytes copied rather than one more piece
     const auto& packets = plan.Packets();
     if (stretch.end > stretch.begin) {
-        layout->pad = PagePhasePad(plan.DataBegin(), stretch.begin, 8);
+        layout->pad = placed - plan.DataBegin();
         layout->pieces.push_back(Piece {stretch});
     }
     const int64_t begin = plan.DataBegin() + layout->pad;
@@ -214,12 +213,16 @@ WriteResult CutMp4Accurate(const OutputJob& job, const std::atomic<bool>& cancel
         return result;
     };
     auto declined = [&](const QString& reason) { return abandon(NotHere(reason)); };
-    // The middle is copied while the writer codes the ends, told where the media data begins.
+    // The middle is copied from the start, while the writer opens the file and codes the ends,
+    // behind room for what the writer puts before its media data (a few dozen bytes), where it
+    // lies within a page in the source.
+    constexpr int64_t kHeadRoom = 1024;
+    const int64_t placed = kHeadRoom + PagePhasePad(kHeadRoom, middle.stretch.begin, 0);
     CStretchCopy copy(src.file, out, middle.stretch, cancel);
+    copy.Start(placed);
     CPlan plan(middle.hollow, path);
     if (!plan.Open())
         return abandon(WriteResult {E_OUTOFMEMORY, QStringLiteral("Out of memory"), QString()});
-    plan.OnDataBegins([&copy](int64_t at) { copy.Start(at); });
     // The writer tells the times of pictures in decode order, which step back before B-pictures.
     double told = 0;
     auto planProgress = [&](double output, double input, const QString& source, int clip) {
@@ -239,9 +242,11 @@ WriteResult CutMp4Accurate(const OutputJob& job, const std::atomic<bool>& cancel
         return abandon(copied);
     if (plan.Streams() != int(src.pars.size()))
         return declined(QStringLiteral("the writer leaves streams out or adds its own"));
+    if (plan.DataBegin() + 8 > placed)
+        return declined(QStringLiteral("the writer puts more before its media data than the copy left room for"));
     Layout layout;
     const PlaceFn place = [&](Layout* laid, Places* places, QString* reason) {
-        return PlaceAccurate(plan, src.samples, middle.stretch, laid, places, reason);
+        return PlaceAccurate(plan, src.samples, middle.stretch, placed, laid, places, reason);
     };
     if (!LayOut(plan, place, &layout, &why))
         return declined(why);

@@ -65,9 +65,6 @@ public:
         return true;
     }
 
-    // Told where the media data begins, once the header is laid out.
-    void OnDataBegins(std::function<void(int64_t)> begun) { m_begun = std::move(begun); }
-
     const std::vector<ff::ByteRange>* Hollow() const override { return &m_hollow; }
     bool InHollow(int64_t pos) const override
     {
@@ -81,11 +78,7 @@ public:
         avio_flush(oc->pb);
         m_dataBegin = avio_tell(oc->pb);
         m_keeping = false;
-        if (!Healthy(oc, why))
-            return false;
-        if (m_begun)
-            m_begun(m_dataBegin);
-        return true;
+        return Healthy(oc, why);
     }
     bool DataEnds(AVFormatContext* oc, QString* why) override
     {
@@ -197,7 +190,6 @@ private:
     std::vector<std::vector<WrittenPacket>> m_written;  // per output stream
     std::vector<std::vector<uint8_t>> m_held;
     int64_t m_heldBytes = 0;
-    std::function<void(int64_t)> m_begun;
 };
 
 // A piece of the output's media data: a stretch of the source, or bytes of its own.
