@@ -218,11 +218,11 @@ WriteResult CutMp4Accurate(const OutputJob& job, const std::atomic<bool>& cancel
     // lies within a page in the source.
     constexpr int64_t kHeadRoom = 1024;
     const int64_t placed = kHeadRoom + PagePhasePad(kHeadRoom, middle.stretch.begin, 0);
-    CStretchCopy copy(src.file, out, middle.stretch, cancel);
-    copy.Start(placed);
     CPlan plan(middle.hollow, path);
     if (!plan.Open())
         return abandon(WriteResult {E_OUTOFMEMORY, QStringLiteral("Out of memory"), QString()});
+    CStretchCopy copy(src.file, out, middle.stretch, cancel);
+    copy.Start(placed);
     // The writer tells the times of pictures in decode order, which step back before B-pictures.
     double told = 0;
     auto planProgress = [&](double output, double input, const QString& source, int clip) {
