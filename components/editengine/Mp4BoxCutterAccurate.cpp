@@ -123,8 +123,8 @@ Middle FindMiddle(const Inspected& src, const ClipJob& clip)
 }
 
 // The frame-accurate plan's packets placed: the source's samples inside the stretch where the
-// copy put them (at byte placed), those outside it copied after it (near ones together), then the pictures
-// coded anew. False with why where a packet is not a sample of the file as it lies.
+// copy put them (from byte placed), those outside it copied after it (near ones together), then
+// the pictures coded anew. False with why where a packet is not a sample of the file as it lies.
 bool PlaceAccurate(const CPlan& plan, const SamplePlaces& sourceSamples, const ff::ByteRange& stretch, int64_t placed,
                    Layout* layout, Places* places, QString* why)
 {
