@@ -1,5 +1,7 @@
 #include "JobThread.h"
 
+#include "Logger.h"
+
 CJobThread::CJobThread() : m_thread([this] { Run(); }) {}
 
 CJobThread::~CJobThread()
@@ -60,7 +62,16 @@ void CJobThread::Run()
         m_cancel = false;
         m_busy = true;
         lock.unlock();
-        job(m_cancel);
+        try {
+            job(m_cancel);
+        }
+        catch (const std::exception& e) {
+            // A job's failure is its owner's to report; the thread and the program go on.
+            g_Logger.Write("CJobThread: a job failed: ").Write(e.what()).Write("\r\n");
+        }
+        catch (...) {
+            g_Logger.Write("CJobThread: a job failed\r\n");
+        }
         job = nullptr;  // what the job holds goes on this thread, before the owner hears of it
         lock.lock();
         m_busy = false;

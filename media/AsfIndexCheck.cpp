@@ -50,7 +50,7 @@ uint32_t ReadTyped(const uint8_t* p, int type)
 }
 
 // Reads the header, the Data Object's head and the Simple Index. A code on failure.
-uint32_t ReadLayout(QFile& file, AsfLayout& layout)
+uint32_t ReadLayout(QIODevice& file, AsfLayout& layout)
 {
     const qint64 fileSize = file.size();
     uint8_t head[30];
@@ -91,9 +91,12 @@ uint32_t ReadLayout(QFile& file, AsfLayout& layout)
     const uint64_t dataSize = Le64(data + 16);
     layout.packetCount = Le64(data + 40);
     layout.packetsAt = headerSize + 50;
-    // Packets the file declares but does not hold.
-    if (dataSize < 50 || headerSize + dataSize > uint64_t(fileSize) ||
-        layout.packetsAt + layout.packetCount * layout.packetSize > uint64_t(fileSize))
+    // A packet larger than the file is a header that lies: its buffer would take gigabytes.
+    if (layout.packetSize > uint64_t(fileSize))
+        return ASF_CHECK_CANNOT_READ;
+    // Packets the file declares but does not hold (divided, so a huge count cannot wrap).
+    if (dataSize < 50 || dataSize > uint64_t(fileSize) - headerSize || layout.packetsAt > uint64_t(fileSize) ||
+        layout.packetCount > (uint64_t(fileSize) - layout.packetsAt) / layout.packetSize)
         return ASF_CHECK_TRUNCATED;
 
     // Top-level objects after the data: the Simple Index among them.
@@ -227,6 +230,11 @@ uint32_t CheckAsfIndex(const QString& path, const AsfProgressFn& progress, const
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ASF_CHECK_CANNOT_READ;
+    return CheckAsfIndex(file, progress, cancel);
+}
+
+uint32_t CheckAsfIndex(QIODevice& file, const AsfProgressFn& progress, const std::atomic<bool>* cancel)
+{
     AsfLayout layout;
     if (const uint32_t code = ReadLayout(file, layout))
         return code;

@@ -3,6 +3,7 @@
 // Simple Index. Each video stream must begin with a key frame, every stream's media-object
 // numbers must run on without gaps, and a file with video must carry an index that points
 // into its packets.
+#include <QIODevice>
 #include <QString>
 
 #include <atomic>
@@ -27,6 +28,8 @@ using AsfProgressFn = std::function<bool(int percent)>;
 
 // The check itself; cancel is read once per packet.
 uint32_t CheckAsfIndex(const QString& path, const AsfProgressFn& progress, const std::atomic<bool>* cancel = nullptr);
+// The same over an open device (read from where it stands: the file's start).
+uint32_t CheckAsfIndex(QIODevice& file, const AsfProgressFn& progress, const std::atomic<bool>* cancel = nullptr);
 
 // The play duration (100-ns units, the preroll included) from the header, and the preroll
 // (milliseconds) where asked; false for a file that is not ASF or cannot be read.

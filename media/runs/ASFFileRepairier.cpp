@@ -60,10 +60,20 @@ bool CASFFileRepairier::Check(bool asynchronous)
 
 void CASFFileRepairier::CheckWorker()
 {
-    const uint32_t code = CheckAsfIndex(m_strSourcePath, [this](int percent) { return Report(percent); }, &m_bCancel);
+    uint32_t code = ASF_CHECK_CANNOT_READ;
+    QString error;
+    try {
+        code = CheckAsfIndex(m_strSourcePath, [this](int percent) { return Report(percent); }, &m_bCancel);
+    }
+    catch (const std::exception& e) {
+        // Out of memory on a damaged file: the file is unreadable, the program goes on.
+        error = QStringLiteral("The check of %1 failed: %2").arg(m_strSourcePath, QString::fromLocal8Bit(e.what()));
+    }
     {
         std::lock_guard lock(m_lock);
         m_nCheckCode = code;
+        if (!error.isEmpty())
+            m_strError = error;
         m_verdict = code == ASF_CHECK_OK ? Verdict::Good : code == ASF_CHECK_CANCELLED ? Verdict::Unknown : Verdict::NeedsRepair;
     }
     m_bDone.store(true, std::memory_order_release);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,18 @@ TEST(JobThreadTest, TheOwnerGoesWithoutWaitingForTheRunningJob)
         gate.WaitStarted();
     }
     EXPECT_TRUE(gate.sawCancel) << "the job runs ten seconds unless cancelled";
+}
+
+// A job that throws (out of memory on a damaged file) once ended the program from its worker.
+TEST(JobThreadTest, AJobThatThrowsLeavesTheThreadServingTheNextOne)
+{
+    CJobThread worker;
+    worker.Post([](const std::atomic<bool>&) { throw std::bad_alloc(); });
+    worker.WaitIdle();
+    std::atomic<bool> ran {false};
+    worker.Post([&](const std::atomic<bool>&) { ran = true; });
+    worker.WaitIdle();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include <QtEndian>
+#include <cstring>
 #include <functional>
 
 #include "Fixtures.h"
 #include "ToolProcess.h"
 #include "IndexTestSupport.h"
+#include "media/AsfObjectReader.h"
 #include "media/runs/ASFFileRepairier.h"
 
 namespace {
@@ -186,6 +188,46 @@ TEST_F(AsfRepairTest, NotAnAsfFileIsRefused)
     EXPECT_FALSE(repairier.Open(path));
     EXPECT_EQ(CheckAsfIndex(path, {}), ASF_CHECK_CANNOT_READ);
     EXPECT_EQ(CheckAsfIndex(MediaDir() + QStringLiteral("/missing.wmv"), {}), ASF_CHECK_CANNOT_READ);
+}
+
+// A header that names packets larger than the file (a crafted file of a few hundred bytes) once
+// had the check allocate a packet buffer of gigabytes, or throw on a worker that caught nothing.
+TEST_F(AsfRepairTest, HeaderNamingPacketsLargerThanTheFileIsRefused)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    QFile fixture(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray good = fixture.readAll();
+    const qint64 headerSize = qint64(qFromLittleEndian<quint64>(good.constData() + 16));
+    // The header and the Data Object's head only: no packet follows.
+    const QByteArray head = good.left(headerSize + 50);
+    QByteArray propsId(16, 0);
+    qToLittleEndian<quint32>(ASF_File_Properties_Object.Data1, propsId.data());
+    qToLittleEndian<quint16>(ASF_File_Properties_Object.Data2, propsId.data() + 4);
+    qToLittleEndian<quint16>(ASF_File_Properties_Object.Data3, propsId.data() + 6);
+    memcpy(propsId.data() + 8, ASF_File_Properties_Object.Data4, 8);
+    const qsizetype props = head.indexOf(propsId);
+    ASSERT_GT(props, 0);
+
+    struct Row { const char* name; quint32 packetSize; quint64 packets; uint32_t code; };
+    const Row rows[] = {
+        {"4 GB packets, none declared", 0xFFFFFFFFu, 0, ASF_CHECK_CANNOT_READ},
+        {"2 GB packets, one declared", 0x80000000u, 1, ASF_CHECK_CANNOT_READ},
+        // A count whose product with the size wraps to nothing is still more than the file holds.
+        {"wrapping count", 64, quint64(1) << 58, ASF_CHECK_TRUNCATED}};
+    for (const Row& row : rows) {
+        QByteArray bytes = head;
+        qToLittleEndian<quint32>(row.packetSize, bytes.data() + props + 92);
+        qToLittleEndian<quint32>(row.packetSize, bytes.data() + props + 96);
+        qToLittleEndian<quint64>(50, bytes.data() + headerSize + 16);  // the Data Object ends with its head
+        qToLittleEndian<quint64>(row.packets, bytes.data() + headerSize + 40);
+        const QString path = MediaDir() + QStringLiteral("/%1.wmv").arg(QString::fromLatin1(row.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        EXPECT_EQ(CheckAsfIndex(path, {}), row.code) << row.name;
+    }
 }
 
 TEST_F(AsfRepairTest, RepairWritesANewPlayableIndexedFile)
