@@ -211,6 +211,8 @@ private:
     };
     void ReanalyseNext();
     void OnReanalysed(const Reanalysis& done, std::optional<CMediaTypeChecker> analysis);
+    // Sets the finished flag and tells it, once no indexing job and no analysis with an index is left.
+    void FinishIndexation();
     QString m_strProfile;
     std::deque<Reanalysis> m_Reanalyse;  // waiting
     bool m_bReanalysing = false;         // one was handed to the worker

@@ -200,6 +200,18 @@ void CMediaLibraryCtrlThumbnails::OnReanalysed(const Reanalysis& done, std::opti
     }
     viewport()->update();
     ReanalyseNext();
+    if (!m_indexTimer.isActive())
+        FinishIndexation();
+}
+
+void CMediaLibraryCtrlThumbnails::FinishIndexation()
+{
+    // The end is told once the records carry their index's analysis: whoever waits for it reads
+    // durations and positions from them.
+    if (m_bReanalysing || !m_Reanalyse.empty())
+        return;
+    if (!m_pFinished->exchange(true))
+        Notify(NotifyIndexationFinished);
 }
 
 void CMediaLibraryCtrlThumbnails::OnIndexingTick()
@@ -232,9 +244,7 @@ void CMediaLibraryCtrlThumbnails::OnIndexingTick()
         m_pPanel->SetProgress(percent);
     if (!any && (!m_pQueue || m_pQueue->GetPendingCount() == 0)) {
         m_indexTimer.stop();
-        const bool wasRunning = !m_pFinished->exchange(true);
         m_pPanel->hide();
-        if (wasRunning)
-            Notify(NotifyIndexationFinished);
+        FinishIndexation();
     }
 }

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -383,7 +384,8 @@ TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
     Shot("s10-library-indexing-cancel", Grid());
     CMediaLibraryIndexationProgressPanel* panel = Grid()->ProgressPanel();
     QTest::mouseClick(panel, Qt::LeftButton, {}, panel->CancelRect().center());
-    EXPECT_TRUE(Grid()->IsIndexationFinished());
+    // Told once the short file's analysis with its index is in (it may still run at the click).
+    EXPECT_TRUE(QTest::qWaitFor([] { return Grid()->IsIndexationFinished(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 5000));
     EXPECT_FALSE(panel->isVisible());
     // A file whose run ended just before the click keeps a whole index; a stopped one has none.
@@ -430,18 +432,20 @@ TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
         ASSERT_TRUE(record->m_MediaInfo.Result().m_strIndexFile.isEmpty()) << qPrintable(record->m_strPath);
     ASSERT_TRUE(QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 20000))
         << qPrintable(boxes.join(u'|'));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->IsIndexationFinished() && !View().Library().IsLibraryIndexingWaiterRunning(); },
-                                60000));
+    // The end is told only once every record carries its index's analysis: a project open or a
+    // library sync waiting for it reads the durations at once.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            const auto records = View().Library().GetLibraryItems();
+            return Grid()->IsIndexationFinished() &&
+                   std::all_of(records.begin(), records.end(), [](const MediaLibraryItem* r) { return !r->GetIndexFile().isEmpty(); });
+        },
+        60000));
     for (const MediaLibraryItem* record : View().Library().GetLibraryItems()) {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [record] {
-                const QString index = record->GetIndexFile();
-                return !index.isEmpty() && record->m_MediaInfo.Result().m_strIndexFile == index;
-            },
-            10000))
-            << qPrintable(record->m_strPath) << " " << qPrintable(record->m_MediaInfo.Result().m_strIndexFile);
+        EXPECT_EQ(record->m_MediaInfo.Result().m_strIndexFile, record->GetIndexFile()) << qPrintable(record->m_strPath);
         EXPECT_GT(record->m_MediaInfo.GetDuration(), 0) << qPrintable(record->m_strPath);
     }
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 10000));
 }
 
 }  // namespace
