@@ -30,8 +30,11 @@ step() {  # step NAME command...: prints wall, CPU and load for one step
 rm -rf "$dir" "$dir.result"
 git clone -q --branch "$branch" "$repo" "$dir"
 echo "$(git -C "$dir" log -1 --format='%h %s' | cut -c1-80)  jobs $jobs  $(nproc) cores visible" | tee "$dir.result"
-# No launcher: a compiler cache would hide the compile cost.
-step build "$dir/scripts/build" -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER= > "$dir.build.log" 2>&1
+# No launcher: a compiler cache would hide the compile cost. mold finishes its work in a child it
+# does not wait for, so its CPU time is counted only when it links without forking.
+configure=(-DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=)
+if command -v mold > /dev/null; then configure+=(-DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-fork); fi
+step build "$dir/scripts/build" "${configure[@]}" > "$dir.build.log" 2>&1
 echo "targets  $(grep -c '^\[' "$dir.build.log" || true) steps; warnings $(grep -c 'warning:' "$dir.build.log" || true)" | tee -a "$dir.result"
 echo "size     build $(du -sh "$dir/build" | cut -f1), test programs $(du -sh "$dir/build/tests" | cut -f1), objects+libraries $(du -ch $(find "$dir/build" -name '*.o' -o -name '*.a' -o -name '*.dwo' -o -name '*.gch') | tail -1 | cut -f1)" | tee -a "$dir.result"
 
