@@ -25,12 +25,33 @@ function(vantorel_library name)
 endfunction()
 
 # vantorel_test(name SOURCES ... LIBS ... [WIDGETS])
-# One GoogleTest program; tests are discovered when CTest runs, so discovery never needs the
-# fixtures. WIDGETS links the offscreen QApplication main instead of gtest_main.
+# One GoogleTest program. Several test folders may join one program: the first call makes it,
+# each later one adds its folder's sources and links, so related folders' cases link the
+# program's libraries once. Joined folders share one main (WIDGETS or not). Tests are discovered
+# when CTest runs, so discovery never needs the fixtures, and each case keeps its name whatever
+# program holds it. WIDGETS links the offscreen QApplication main instead of gtest_main.
 function(vantorel_test name)
   cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(sources)
+  foreach(s IN LISTS ARG_SOURCES)
+    get_filename_component(s ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${s})
+  endforeach()
+  if(TARGET ${name})
+    get_target_property(widgets ${name} VANTOREL_TEST_WIDGETS)
+    if(NOT widgets STREQUAL ARG_WIDGETS)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} joins ${name}, whose main differs (WIDGETS)")
+    endif()
+    # A helper source two joined folders both list is compiled once.
+    get_target_property(have ${name} SOURCES)
+    list(REMOVE_ITEM sources ${have})
+    target_sources(${name} PRIVATE ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    VANTOREL_TEST_WIDGETS ${ARG_WIDGETS})
   if(ARG_WIDGETS)
     target_link_libraries(${name} PRIVATE vantorel_test_main_widgets)
   else()
