@@ -131,9 +131,9 @@ TEST_F(SaveTargets, TheWrittenFilesExtensionNamesItsContainer)
     }
 }
 
-// Fault: with the first sound unticked in Edit > Stream Selection and the subtitles left
-// ticked, the saved file had no subtitles (a save with every stream ticked kept them). The
-// output holds exactly the ticked streams.
+// With the first sound unticked in Edit > Stream Selection and the subtitles left ticked, the
+// saved file holds the second sound and the subtitles: exactly the ticked streams, as a save
+// with every stream ticked holds them all.
 TEST_F(SaveTargets, TheSavedFileHoldsExactlyTheTickedStreams)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_2aac_srt.mkv"));
