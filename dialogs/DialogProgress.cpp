@@ -3,6 +3,7 @@
 #include "DialogSkin.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <utility>
 #include <QTimerEvent>
@@ -293,9 +294,45 @@ void CDialogProgress::FinishRun(int code)
     if (IsModalRunning())
         EndDialog(code);
     hide();
+    // The run's end brings the program back, as from the notification area.
+    ReturnWithProgram(true);
     if (m_pOwner)
         m_pOwner->setEnabled(true);
     emit runFinished();
+}
+
+void CDialogProgress::MinimizeWithProgram()
+{
+    QWidget* program = m_pOwner ? m_pOwner->window() : parentWidget() ? parentWidget()->window() : nullptr;
+    if (!program || program == this)
+        return;
+    hide();
+    m_pMinimized = program;
+    program->installEventFilter(this);
+    program->setWindowState(program->windowState() | Qt::WindowMinimized);
+}
+
+void CDialogProgress::ReturnWithProgram(bool restore)
+{
+    QWidget* program = std::exchange(m_pMinimized, nullptr);
+    if (!program)
+        return;
+    program->removeEventFilter(this);
+    if (restore && program->isMinimized()) {
+        program->setWindowState(program->windowState() & ~Qt::WindowMinimized);
+        program->show();
+    }
+}
+
+bool CDialogProgress::eventFilter(QObject* watched, QEvent* e)
+{
+    // The user brought the program back while the run goes on: its window comes too.
+    if (watched == m_pMinimized && e->type() == QEvent::WindowStateChange && !m_pMinimized->isMinimized()) {
+        ReturnWithProgram(false);
+        if (!m_bStopped)
+            show();
+    }
+    return CDialogMovingParent::eventFilter(watched, e);
 }
 
 void CDialogProgress::StopTimer(bool stopped)
@@ -326,6 +363,9 @@ BOOL CDialogProgress::OnCommand(WPARAM wParam, LPARAM lParam)
         if (m_nOperation != 6 && m_nOperation != 15 && g_hTrayWindow) {
             g_pHiddenToTray = this;
             ::SendMessage(g_hTrayWindow, WM_VIEW_MINIMIZE_TO_TRAY);
+            // Still shown: the desktop has no notification area to take the program.
+            if (isVisible())
+                MinimizeWithProgram();
         }
         emit hideRequested();
         return TRUE;

@@ -3,6 +3,7 @@
 // elapsed and remaining time, and per kind of run the task, input and output lines. The run's
 // owner passes values in from any thread (numbers are atomics, texts under a lock); the window
 // draws them on the UI thread from its own 100 ms timer. Cancel stops the engine.
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -102,6 +103,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     static void Raise(std::atomic<int>& value, int n);
@@ -111,6 +113,10 @@ private:
     void Layout();
     void UpdateTimes(bool first);
     QString StatusText() const;
+    // Hide where there is no notification area: the program goes to the task bar with this
+    // window, which comes back with it while the run goes on.
+    void MinimizeWithProgram();
+    void ReturnWithProgram(bool restore);
 
     CSkinProgress m_barTotal, m_barInput, m_barOutput;
     CSkinButton m_btnCancel, m_btnHide, m_btnDetails;
@@ -136,4 +142,5 @@ private:
     qint64 m_nEstimate = -1;
     int m_nHold = 0;
     int m_nTimer = 0;
+    QPointer<QWidget> m_pMinimized;  // the program's window Hide minimised; UI thread
 };

@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "EngineConnection.h"
@@ -57,6 +62,7 @@ CSaveRunner::~CSaveRunner()
     if (m_bRunning && m_bEngineAsked && m_pEngine) {
         m_pEngine->Run().Stop();
         m_pEngine->Run().Finish();
+        DropReplacements();
     }
 }
 
@@ -122,7 +128,9 @@ QString CSaveRunner::FailureText(HRESULT hr, const QString& engineText, const Sa
 bool CSaveRunner::ConfirmOutputs(const SaveRunRequest& request)
 {
     const QStringList outputs = Outputs(request);
-    const QStringList sources = Sources(request);
+    QStringList sources = Sources(request);
+    if (m_fnOpenSources)
+        sources << m_fnOpenSources();
     for (const QString& output : outputs) {
         if (!OutputOverSource(output, sources).isEmpty()) {
             return Refuse(E_INVALIDARG,
@@ -192,15 +200,17 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
             hr = m_pEngine->SetString(EEP_SmartModeString2, smart.encoders);
     }
     if (SUCCEEDED(hr))
-        hr = m_pEngine->SetString(EEP_TaskTimelines, BuildTaskTimelines(request));
+        hr = m_pEngine->SetString(EEP_TaskTimelines, BuildTaskTimelines(WithOutputsBeside(request)));
     // No commit: reading a long list would hold the UI thread, so the engine reads the task
     // on its worker and a task it cannot read ends the run (OnStopped).
-    tagEECommonSettings settings = request.settings;
+    tagEECommonSettings settings = m_fnCommonSettings ? m_fnCommonSettings() : request.settings;
     CVariant record = CVariant::FromPointer(&settings);
     if (SUCCEEDED(hr))
         hr = m_pEngine->Config()->SetValue(&EEP_CommonSettings, &record);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        DropReplacements();
         return Refuse(hr, HresultErrorText(Text(kCantSetKey, kCantSetText), hr), kCaptionLong);
+    }
     emit aboutToStart();
     m_Warnings.clear();
     m_nStopsLeft = int(request.tasks.size());
@@ -242,6 +252,7 @@ void CSaveRunner::StartEngine()
     if (FAILED(hr)) {
         // No run began, so no end will come: close what was opened for it here.
         m_bRunning = false;
+        DropReplacements();
         m_pView->CloseRun();
         // The sources were let go of: the outcome goes where every end of a run goes.
         SaveRunResult result;
@@ -265,10 +276,14 @@ void CSaveRunner::RemovePartialOutput()
 {
     if (m_bRunning || !m_bLastRunUnfinished)
         return;
-    // What was written is not the file the user asked for.
-    for (const QString& output : Outputs(m_request))
-        if (QFileInfo::exists(output) && OutputOverSource(output, Sources(m_request)).isEmpty())
+    // What was written is not the file the user asked for; a file the run was to replace was
+    // never touched.
+    for (const QString& output : Outputs(m_request)) {
+        const bool replaced = std::any_of(m_Replacements.begin(), m_Replacements.end(),
+                                          [&](const Replacement& r) { return r.output == output; });
+        if (!replaced && QFileInfo::exists(output) && OutputOverSource(output, Sources(m_request)).isEmpty())
             QFile::remove(output);
+    }
 }
 
 void CSaveRunner::OnProgressTimer()
@@ -291,7 +306,7 @@ void CSaveRunner::ReadBatchProgress(int task)
         QString path;
         if (FAILED(m_pEngine->GetString(id, &path)) || path.isEmpty())
             return std::nullopt;
-        return QFileInfo(path).fileName();
+        return QFileInfo(AsChosen(path)).fileName();
     };
     const auto value = [this](const GUID& id) -> std::optional<int32_t> {
         int32_t v = 0;
@@ -386,18 +401,85 @@ void CSaveRunner::EndRun()
     result.elapsedMs = m_pView->ElapsedMs();
     result.sourceSize = cancelled ? -1 : m_llSourceSize;
     m_bLastRunUnfinished = m_bEngineAsked && (cancelled || hr == E_DISK_FULL);
+    QString placeFailure;
+    if (!cancelled && SUCCEEDED(hr) && !PlaceReplacements(&placeFailure))
+        hr = E_FAIL;
+    DropReplacements();
     RemovePartialOutput();
     if (cancelled) {
         result.outcome = SaveRunResult::Outcome::Cancelled;
+    } else if (!placeFailure.isEmpty()) {
+        result.hr = hr;
+        result.outcome = SaveRunResult::Outcome::Failed;
+        result.message = HresultErrorText(placeFailure, hr);
+        result.caption = kCaptionLong;
     } else if (FAILED(hr)) {
         result.outcome = SaveRunResult::Outcome::Failed;
-        const QString engineText = m_pEngine->GetLastEngineErrorText();
+        const QString engineText = AsChosen(m_pEngine->GetLastEngineErrorText());
         g_Logger.Write(u"CSaveRun engine error: ").Write(engineText).Write(u"\r\n");
         result.message = taskRefused ? HresultErrorText(Text(kCantSetKey, kCantSetText), hr)
                                      : FailureText(hr, engineText, m_request);
         result.caption = kCaptionLong;
     }
     emit finished(result);
+}
+
+SaveRunRequest CSaveRunner::WithOutputsBeside(const SaveRunRequest& request)
+{
+    m_Replacements.clear();
+    SaveRunRequest beside = request;
+    for (QVL_TimeLine& task : beside.tasks)
+        for (QVL_TimeLineGroup& group : task.groups) {
+            // Only a plain file is replaced: a split names its own parts, and a device or a
+            // folder stays what it is.
+            const QString output = QDir::cleanPath(group.output);
+            const QFileInfo info(output);
+            if (!group.tasks.empty() || !group.outmask.isEmpty() || !info.isFile())
+                continue;
+            // Hidden, with the same extension: the engine picks the container by it.
+            const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+            QTemporaryFile file(info.dir().filePath(QLatin1Char('.') + info.completeBaseName() + QStringLiteral(".XXXXXX") + suffix));
+            file.setAutoRemove(false);
+            if (!file.open())
+                continue;  // a folder that takes no new file: the output is written in place
+            const QString path = QFileInfo(file.fileName()).absoluteFilePath();
+            file.close();
+            // The new file takes the old one's place and its permissions, not a temporary's.
+            QFile::setPermissions(path, info.permissions());
+            m_Replacements.push_back({output, path});
+            group.output = path;
+        }
+    return beside;
+}
+
+bool CSaveRunner::PlaceReplacements(QString* why)
+{
+    for (const Replacement& r : m_Replacements) {
+        // An output the run had nothing for (no text stream chosen) leaves the old file.
+        if (QFileInfo(r.beside).size() <= 0)
+            continue;
+        // rename() replaces the old file in one step: no moment without either.
+        if (std::rename(QFile::encodeName(r.beside).constData(), QFile::encodeName(r.output).constData()) != 0) {
+            *why = QStringLiteral("%1 could not replace %2: %3")
+                       .arg(QDir::toNativeSeparators(r.beside), QDir::toNativeSeparators(r.output),
+                            QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSaveRunner::DropReplacements()
+{
+    for (const Replacement& r : m_Replacements)
+        QFile::remove(r.beside);  // gone already once placed
+}
+
+QString CSaveRunner::AsChosen(QString text) const
+{
+    for (const Replacement& r : m_Replacements)
+        text.replace(r.beside, r.output);
+    return text;
 }
 
 } // namespace engine

@@ -115,6 +115,12 @@ public:
         QString decoders, encoders;
     };
     void SetSmartModeSource(std::function<SmartModeStrings()> source) { m_fnSmartMode = std::move(source); }
+    // The files open elsewhere in the program (every tab's sources), asked for before each run:
+    // no output may be written over one of them. Unset, only the request's own sources count.
+    void SetOpenSourcesSource(std::function<QStringList()> source) { m_fnOpenSources = std::move(source); }
+    // The GIF and other common settings handed to the engine before each run, in place of the
+    // request's own; unset, the request's are handed over.
+    void SetCommonSettingsSource(std::function<tagEECommonSettings()> source) { m_fnCommonSettings = std::move(source); }
     // Called right after aboutToStart with the run's go-ahead: whatever holds the sources open
     // lets go of them and calls proceed once they are closed (on this thread, at once or later);
     // the engine starts then. Unset, it starts at once. A Cancel meanwhile ends the run there,
@@ -173,9 +179,24 @@ private:
     SaveRunRequest m_request;
     QuestionHandler m_fnAsk;
     std::function<SmartModeStrings()> m_fnSmartMode;
+    std::function<QStringList()> m_fnOpenSources;
+    std::function<tagEECommonSettings()> m_fnCommonSettings;
     QStringList m_Warnings;  // the notices of the current run
     bool m_bRunning = false;
     bool m_bLastRunUnfinished = false;  // the last run ended cancelled or on a full disk
+    // A file the run replaces is written beside it first and put in its place only once the
+    // run succeeded, so a failed or cancelled run leaves the old one.
+    struct Replacement {
+        QString output, beside;
+    };
+    std::vector<Replacement> m_Replacements;  // the current or last run's
+    // The request as the engine gets it: replaced outputs named by their files beside.
+    SaveRunRequest WithOutputsBeside(const SaveRunRequest& request);
+    // The replaced outputs put in place; false with why when one could not be.
+    bool PlaceReplacements(QString* why);
+    void DropReplacements();
+    // A path the engine names, as the user chose it.
+    QString AsChosen(QString text) const;
     int m_nStopsLeft = 0;
     bool m_bEngineStarted = false;  // the engine began this run's tasks: it read them
     bool m_bEngineAsked = false;    // the run went past the release gate and asked the engine to start

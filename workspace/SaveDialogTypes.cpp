@@ -97,6 +97,20 @@ const engine::SaveFilterEntry* EntryForName(const QString& filter, const engine:
     return nullptr;
 }
 
+QString NameForChosenType(const QString& filter, int typeNumber, const QString& name)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const qsizetype at = qsizetype(typeNumber) * 2 - 1;
+    if (typeNumber < 1 || at >= parts.size())
+        return name;
+    // The type's first pattern, "*.mp4" of "*.mp4;*.m4v".
+    const QString pattern = parts[at].section(QLatin1Char(';'), 0, 0).trimmed();
+    const QString ext = pattern.mid(2);
+    if (!pattern.startsWith(QLatin1String("*.")) || ext.isEmpty() || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?')))
+        return name;
+    return name + QLatin1Char('.') + ext;
+}
+
 engine::SaveKind KindOf(const engine::SaveFilterEntry& entry)
 {
     if (entry.outputType == engine::kOutputTypeGif)

@@ -384,10 +384,14 @@ void CWorkspaceEditing::SeekPlayer(int64_t time)
 
 int64_t CWorkspaceEditing::PictureBefore(int64_t t)
 {
-    int64_t picture = t - 1;
-    if (t <= 0 || !m_pTransport || FAILED(m_pTransport->FrameTimes().SnapToFrame(&picture, nullptr)))
+    IQVLSliderCtrl* slider = m_access.GetSlider();
+    if (t <= 0 || !m_pTransport || !slider)
         return t;
-    return picture;
+    // The picture may have begun in the second before: a transport stream's sound often runs a
+    // little past a whole second, where no picture of its own begins.
+    const int64_t media = slider->TimelineToMedia(t - 1);
+    const int64_t picture = m_pTransport->FrameTimes().CorrectTime(media);
+    return picture == media ? t : slider->MediaToTimeline(picture);
 }
 
 void CWorkspaceEditing::OnCursorMoving()

@@ -199,12 +199,18 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     if (answer != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return false;
     chosen = dialog.GetPathName();
+    // The container follows the name's extension where the dialog offers it; any other name is
+    // written as the chosen type and named so.
+    const engine::SaveFilterEntry* entry = EntryForName(filter, map, chosen);
+    if (!entry) {
+        chosen = NameForChosenType(filter, dialog.GetTypeNumber(), chosen);
+        entry = EntryForName(filter, map, chosen);
+    }
     if (queue) {
         m_nOutputMode = dialog.GetDontStartNow() ? 1 : 0;
         *queue = m_nOutputMode == 1 && m_host.GetBatchManager();
     }
     m_naming.SetOutputFileName(chosen);
-    const engine::SaveFilterEntry* entry = EntryForName(filter, map, chosen);
     if (kind)
         *kind = entry ? KindOf(*entry) : engine::SaveKind::AllKept;
     if (outputType)

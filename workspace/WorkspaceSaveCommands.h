@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "dialogs/StreamSelection.h"
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
+#include "saving/SaveRunner.h"
 #include "saving/Screenshot.h"
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
@@ -134,6 +136,10 @@ public:
     const CMediaTypeChecker* Analysis() const { return m_pAnalysis.get(); }
     // The streams the save commands keep: the panel's enabled ones, or the first of each kind.
     engine::ChosenStreams ChosenStreams() const;
+    // Every file a tab holds open: no output goes over one of them.
+    QStringList OpenSources() const;
+    // The GIF page's values, as the engine takes them.
+    tagEECommonSettings CommonSettings() const;
     // What a save of the kept fragments takes: the streams, the frame-accuracy item and, for a
     // tab's timeline, the clips' own files. A project is written from the same.
     engine::SaveCommandSource KeptSource() const { return SourceFor(engine::SaveKind::AllKept, 0); }

@@ -21,6 +21,7 @@
 #include "prefs/OutputFilesMaskDlg.h"
 #include "player/MpegPlayer.h"
 #include "dialogs/RunDialogs.h"
+#include "dialogs/SaveRun.h"
 
 // The runs of the save commands: what they are given (the streams, the source and its files)
 // and how they start and end.
@@ -56,9 +57,39 @@ void TakeStreamChoice(std::vector<int32_t>& chosen, int32_t first, const std::ve
 
 } // namespace
 
+QStringList CWorkspaceSaveCommands::OpenSources() const
+{
+    QStringList open;
+    if (const QString input = m_access.GetInputFileName(); !input.isEmpty())
+        open << input;
+    if (const CProjectTabs* tabs = m_editing.ProjectTabs()) {
+        MediaLibraryList& library = m_host.GetLibraryItems();
+        for (const auto& [tab, files] : tabs->GetFileLists())
+            for (int32_t id : files)
+                if (const MediaLibraryItem* item = FindLibraryItemById(library, id); item && !open.contains(item->m_strPath))
+                    open << item->m_strPath;
+    }
+    return open;
+}
+
+tagEECommonSettings CWorkspaceSaveCommands::CommonSettings() const
+{
+    const ViewSettings& o = m_host.GetSettings();
+    tagEECommonSettings settings {};
+    settings.GifExportMode = o.GifExportMode;
+    settings.GifFps = o.GifFps;
+    settings.GifMaxFrames = o.GifMaxFrames;
+    settings.GifDelay = o.GifDelay;
+    return settings;
+}
+
 bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveCommands&)>& start, bool listRun)
 {
-    engine::CSaveCommands commands(&m_editing.PrepareSaveRun());
+    engine::CSaveRun& run = m_editing.PrepareSaveRun();
+    // Asked at each start: a tab opened or a page changed since counts.
+    run.SetOpenSourcesSource([this] { return OpenSources(); });
+    run.SetCommonSettingsSource([this] { return CommonSettings(); });
+    engine::CSaveCommands commands(&run);
     m_bOwnRun = true;
     m_bListRun = listRun;
     const bool started = start(commands);
@@ -95,7 +126,9 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         finished = Lang("spl_trimming_process_has_been_finished", "Trimming process has been finished.");
         caption = QStringLiteral("Trimming process has been finished");
     } else if (result.operation == engine::kOperationBatch) {
-        finished = Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
+        // A cancelled batch says so: its outputs are not all there.
+        finished = cancelled ? Lang("spl_canceled_by_user", "Canceled by user.")
+                             : Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
     }
     // Each box is told once the one before it was answered.
     CPreviewSession& session = m_editing.Session();

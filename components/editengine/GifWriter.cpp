@@ -2,6 +2,9 @@
 
 #include "platform/ffmpeg/MediaIO.h"
 
+#include <algorithm>
+#include <vector>
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
@@ -12,16 +15,16 @@ namespace {
 
 class CGifJob {
 public:
-    CGifJob(const OutputJob& job, const GifSettings& settings, const std::atomic<bool>& cancel)
-        : m_job(job), m_settings(settings), m_cancel(cancel), m_out(job.path, &cancel),
-          m_step(settings.fps > 0 ? 10000000 / settings.fps : 0)
+    CGifJob(const OutputJob& job, const GifSettings& settings, const std::atomic<bool>& cancel, const ProgressFn& progress)
+        : m_job(job), m_settings(settings), m_cancel(cancel), m_progress(progress), m_out(job.path, &cancel)
     {
     }
     WriteResult Run();
 
 private:
-    bool Clip(const ClipJob& clip);
-    bool Take(const AVFrame* f, const ClipJob& clip, int64_t origin, AVRational tb);
+    bool MeasureClips();
+    bool Clip(size_t c);
+    bool Take(const AVFrame* f, size_t c, int64_t origin, AVRational tb);
     bool Setup(const AVFrame* f);
     bool Encode(const AVFrame* f);
     bool Fail(HRESULT hr, const QString& text)
@@ -43,16 +46,21 @@ private:
     const OutputJob& m_job;
     const GifSettings& m_settings;
     const std::atomic<bool>& m_cancel;
+    const ProgressFn& m_progress;
     WriteResult m_result;
     ff::OutputFile m_out;  // removed unless finished
     AVStream* m_ost = nullptr;
     ff::CodecContextPtr m_enc;
     ff::SwsPtr m_sws;
     ff::FramePtr m_rgb;
-    const int64_t m_step;    // between pictures taken, 100-ns; 0 takes all
-    int64_t m_next = 0;      // media time of the next picture to take
+    std::vector<int64_t> m_length;  // per clip, its kept time (100-ns), as far as the source reaches
+    int64_t m_kept = 0;             // the clips' kept time together
+    int64_t m_before = 0;           // kept time of the clips before the current one
+    int64_t m_step = 0;             // kept time between pictures taken; 0 takes every one
+    int64_t m_next = 0;             // kept time of the next picture to take
+    int64_t m_count = 0;            // Equidistant: the pictures to take, 0 no limit
     int64_t m_written = 0;
-    int64_t m_pts = 0;       // output time, hundredths of a second
+    int64_t m_pts = 0;              // the next picture's output time, hundredths of a second
     bool m_clipDone = false;
 };
 
@@ -62,9 +70,27 @@ WriteResult CGifJob::Run()
         return m_result;
     if (!avcodec_find_encoder(AV_CODEC_ID_GIF))
         return Fail(E_NOTIMPL, QStringLiteral("No GIF encoder is available")), m_result;
-    for (const ClipJob& clip : m_job.clips)
-        if (!Clip(clip))
+    if (!MeasureClips())
+        return m_result;
+    switch (m_settings.mode) {
+    case GifSettings::Equidistant:
+        if (m_settings.maxFrames > 0) {
+            m_count = m_settings.maxFrames;
+            m_step = std::max<int64_t>(m_kept / m_count, 1);
+        }
+        break;
+    case GifSettings::OverrideFps:
+        if (m_settings.fps > 0)
+            m_step = std::max<int64_t>(10000000 / m_settings.fps, 1);
+        break;
+    default:
+        break;
+    }
+    for (size_t c = 0; c < m_job.clips.size(); ++c) {
+        if (!Clip(c))
             return m_out.Abandon(), m_result;
+        m_before += m_length[c];
+    }
     if (!m_out || m_written == 0)
         return Fail(E_INVALIDARG, QStringLiteral("The kept intervals hold no picture for %1").arg(m_job.path)), m_result;
     ff::Error err;
@@ -76,8 +102,28 @@ WriteResult CGifJob::Run()
     return m_result;
 }
 
-bool CGifJob::Clip(const ClipJob& clip)
+// Each clip's kept time, up to its source's end: the pictures are spread and the progress told
+// over the whole.
+bool CGifJob::MeasureClips()
 {
+    for (const ClipJob& clip : m_job.clips) {
+        int64_t stop = clip.stop;
+        if (stop == kEndOfSource) {
+            ff::Source src;
+            ff::Error err;
+            if (!src.Open(clip.source, &m_cancel, &err))
+                return Fail(err);
+            stop = src.duration > 0 ? src.duration : clip.start;
+        }
+        m_length.push_back(std::max<int64_t>(stop - clip.start, 0));
+        m_kept += m_length.back();
+    }
+    return true;
+}
+
+bool CGifJob::Clip(size_t c)
+{
+    const ClipJob& clip = m_job.clips[c];
     ff::Source src;
     ff::Error err;
     if (!src.Open(clip.source, &m_cancel, &err))
@@ -100,7 +146,6 @@ bool CGifJob::Clip(const ClipJob& clip)
     int64_t key = ff::kNoTime;
     if (clip.start > 0 && !ff::SeekToKeyAtOrBefore(src, v, clip.start, &key, &err))
         return Fail(err);
-    m_next = clip.start;
     m_clipDone = false;
     ff::PacketPtr pkt = ff::MakePacket();
     ff::FramePtr frame = ff::MakeFrame();
@@ -129,7 +174,7 @@ bool CGifJob::Clip(const ClipJob& clip)
                 continue;
             if (got < 0)
                 return Fail(got, "avcodec_receive_frame", clip.source);
-            const bool ok = Take(frame.get(), clip, src.origin, src.Stream(v)->time_base);
+            const bool ok = Take(frame.get(), c, src.origin, src.Stream(v)->time_base);
             av_frame_unref(frame.get());
             if (!ok)
                 return false;
@@ -140,21 +185,29 @@ bool CGifJob::Clip(const ClipJob& clip)
     return true;
 }
 
-bool CGifJob::Take(const AVFrame* f, const ClipJob& clip, int64_t origin, AVRational tb)
+bool CGifJob::Take(const AVFrame* f, size_t c, int64_t origin, AVRational tb)
 {
+    const ClipJob& clip = m_job.clips[c];
     const int64_t ts = f->best_effort_timestamp;
     if (ts == ff::kNoTime)
         return true;
     const int64_t t = ff::ToRefTime(ts, tb) - origin;
     if (t < clip.start)
         return true;
-    if (t >= clip.stop || (m_settings.maxFrames > 0 && m_written >= m_settings.maxFrames)) {
+    if (t >= clip.stop || (m_count > 0 && m_written >= m_count)) {
         m_clipDone = true;
         return true;
     }
-    if (m_step > 0 && t < m_next)
+    const int64_t kept = m_before + (t - clip.start);  // the picture's time in the kept time
+    if (m_progress && m_kept > 0) {
+        const double clipShare = m_length[c] > 0 ? std::min(1.0, double(t - clip.start) / double(m_length[c])) : 1.0;
+        m_progress(std::min(1.0, double(kept) / double(m_kept)), clipShare, clip.source, int(c));
+    }
+    if (m_step > 0 && kept < m_next)
         return true;
-    m_next = m_step > 0 ? std::max(m_next + m_step, t) : t;
+    // A picture stands for the slot it falls in: slots the source has no picture for are skipped.
+    const int64_t slot = m_step > 0 ? kept / m_step : 0;
+    m_next = m_step > 0 ? (slot + 1) * m_step : kept;
     if (!m_enc && !Setup(f))
         return false;
     m_sws.reset(sws_getCachedContext(m_sws.release(), f->width, f->height, AVPixelFormat(f->format), m_enc->width,
@@ -165,9 +218,19 @@ bool CGifJob::Take(const AVFrame* f, const ClipJob& clip, int64_t origin, AVRati
         return Fail(rc, "av_frame_make_writable", m_job.path);
     if (const int rc = sws_scale(m_sws.get(), f->data, f->linesize, 0, f->height, m_rgb->data, m_rgb->linesize); rc < 0)
         return Fail(rc, "sws_scale", clip.source);
-    m_rgb->pts = m_pts;
-    const int64_t hundredths = m_settings.delay > 0 ? std::max(1, m_settings.delay / 10) : m_step > 0 ? m_step / 100000 : 4;
-    m_pts += std::max<int64_t>(hundredths, 1);
+    // Output times in hundredths, rounded from the kept time so that the delays add up to it
+    // (a 30 fps source shows 3, 3 and 4 hundredths, not 4 each); an equidistant picture shows
+    // for the page's delay.
+    int64_t pts = 0;
+    if (m_settings.mode == GifSettings::Equidistant && m_settings.delay > 0)
+        pts = m_written * m_settings.delay;
+    else if (m_step > 0)
+        pts = (slot * m_step + 50000) / 100000;
+    else
+        pts = (kept + 50000) / 100000;
+    pts = std::max(pts, m_written > 0 ? m_pts + 1 : int64_t(0));
+    m_pts = pts;
+    m_rgb->pts = pts;
     ++m_written;
     return Encode(m_rgb.get());
 }
@@ -228,9 +291,9 @@ bool CGifJob::Encode(const AVFrame* f)
 
 } // namespace
 
-WriteResult WriteGif(const OutputJob& job, const GifSettings& settings, const std::atomic<bool>& cancel)
+WriteResult WriteGif(const OutputJob& job, const GifSettings& settings, const std::atomic<bool>& cancel, const ProgressFn& progress)
 {
-    return CGifJob(job, settings, cancel).Run();
+    return CGifJob(job, settings, cancel, progress).Run();
 }
 
 } // namespace editengine

@@ -1,6 +1,6 @@
 #pragma once
-// Animated GIF outputs (output type 18): the clips' pictures decoded, thinned to the chosen
-// rate, cut at the chosen count and written with the chosen delay.
+// Animated GIF outputs (output type 18): the clips' pictures decoded and taken as the GIF page's
+// mode says: a number of them spread evenly, a rate of its own, or every one at its own time.
 #include <atomic>
 #include <cstdint>
 
@@ -11,13 +11,18 @@ namespace editengine {
 
 inline constexpr int32_t kOutTypeGif = 18;
 
+// The GIF page's values as the engine gets them (EEP_CommonSettings).
 struct GifSettings {
-    int32_t mode = 0;       // kept for the record; every mode writes a looping animation
-    int32_t fps = 0;        // pictures per second taken from the source, 0 all
-    int32_t maxFrames = 0;  // 0 no limit
-    int32_t delay = 0;      // milliseconds between pictures, 0 from the rate
+    enum Mode : int32_t { Equidistant = 0, OverrideFps = 1, KeepFps = 2 };
+    int32_t mode = KeepFps;
+    int32_t fps = 0;        // OverrideFps: pictures per second of the kept time
+    int32_t maxFrames = 0;  // Equidistant: the number of pictures spread over the kept time; 0 every picture
+    int32_t delay = 0;      // Equidistant: how long each shows, hundredths of a second; 0 as in the source
 };
 
-WriteResult WriteGif(const OutputJob& job, const GifSettings& settings, const std::atomic<bool>& cancel);
+// Writes the kept time of the job's clips as a looping animation; progress tells the share of
+// the kept time written.
+WriteResult WriteGif(const OutputJob& job, const GifSettings& settings, const std::atomic<bool>& cancel,
+                     const ProgressFn& progress = {});
 
 } // namespace editengine

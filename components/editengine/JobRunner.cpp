@@ -378,7 +378,7 @@ WriteResult CJobRunner::Run(const OutputJob& given, const ProgressFn& progress, 
         return w;
     };
     if (job.outType == kOutTypeGif)
-        return wrote(WriteGif(job, m_gif, m_cancel));
+        return wrote(WriteGif(job, m_gif, m_cancel, progress));
     WriteResult r;
     if (const TextOutput text = TextOutputOf(job); text != TextOutput::None) {
         r = text == TextOutput::Gps ? WriteGpsText(job, m_cancel) : WriteSubtitles(job, text, m_cancel);

@@ -191,13 +191,11 @@ WriteResult Unserved(const WriteResult& failure, const std::atomic<bool>& cancel
 }
 
 // Whether every stream of the source travels: the pieces written through the demultiplexer
-// carry only the chosen streams, which the packet copy then takes for the source's own.
-bool KeepsEveryStream(const StreamChoice& choice)
+// carry only the chosen streams, which the packet copy then takes for the source's own. A
+// choice that names each stream, as a save with the stream window untouched does, is no choice.
+bool KeepsEveryStream(const AVFormatContext* ic, const StreamChoice& choice)
 {
-    for (int32_t first : choice.first)
-        if (first >= 0)
-            return false;
-    return true;
+    return SelectStreams(ic, choice) == SelectStreams(ic, StreamChoice {});
 }
 
 // A clip's end, encoded again into a small transport stream of its own.
@@ -321,14 +319,13 @@ private:
     std::thread m_thread;   // last: starts once the rest is set up
 };
 
-// Whether the job is one this cutter takes at all: a frame-accurate cut of whole files, every
-// stream kept, no silenced sound; else why not in declined.
+// Whether the job is one this cutter takes at all: a frame-accurate cut of whole files, no
+// silenced sound; else why not in declined. Whether it keeps every stream is told once a
+// source is open.
 bool Takes(const OutputJob& job, WriteResult* declined)
 {
     if (job.accuracy != 1 || job.kind != JobKind::Cut || job.clips.empty() || job.path.isEmpty())
         return *declined = Declined(QString()), false;
-    if (!KeepsEveryStream(job.streams))
-        return *declined = Declined(QStringLiteral("a choice of streams")), false;
     if (job.OutputFlags() & EEF_KeepMpegTSInfo)
         return *declined = Declined(QStringLiteral("the transport stream information is to be kept")), false;
     for (const ClipJob& clip : job.clips)
@@ -387,6 +384,8 @@ bool PlanClips(const OutputJob& job, const std::atomic<bool>& cancel, AccurateCu
             return *declined = Declined(err.ToString()), false;
         if (std::strcmp(src.ic->iformat->name, "mpegts") != 0)
             return *declined = Declined(QString()), false;
+        if (!KeepsEveryStream(src.ic.get(), job.streams))
+            return *declined = Declined(QStringLiteral("a choice of streams")), false;
         int v = -1;
         std::vector<AVCodecID> codecs;
         for (int i : SelectStreams(src.ic.get(), job.streams)) {

@@ -1,7 +1,12 @@
 // Animated GIF outputs with the common settings: rate, count and delay.
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
@@ -20,9 +25,9 @@ TEST(GifOutput, TakesTheChosenRateAndCountFromTheClips)
         int frames;  // pictures in the animation
     };
     const std::vector<Row> rows = {
-        {{0, 5, 0, 200}, 2.0, 4.0, 10},   // five a second for two seconds
-        {{0, 0, 7, 0}, 1.0, 9.0, 7},      // all pictures, at most seven
-        {{0, 25, 0, 40}, 9.5, 20.0, 13},  // past the end: what there is, from 9.5 s (with the B-frame shift)
+        {{GifSettings::OverrideFps, 5, 0, 0}, 2.0, 4.0, 10},    // five a second for two seconds
+        {{GifSettings::Equidistant, 0, 7, 100}, 1.0, 9.0, 7},  // seven spread over eight seconds
+        {{GifSettings::OverrideFps, 25, 0, 0}, 9.5, 20.0, 13},  // past the end: what there is, from 9.5 s (with the B-frame shift)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.frames);
@@ -47,6 +52,48 @@ TEST(GifOutput, TakesTheChosenRateAndCountFromTheClips)
         EXPECT_EQ(probe.format, QStringLiteral("gif"));
         ASSERT_TRUE(probe.First(QStringLiteral("video")));
         EXPECT_NEAR(probe.First(QStringLiteral("video"))->packets, row.frames, 1);
+    }
+}
+
+// Fault: the page's mode was not read (every picture was taken whatever the rate), and each
+// picture showed 4 hundredths whatever the source's rate: 3 s of a 30 fps source lasted 3.6 s.
+// Each mode shows the kept time at its own pace, and the progress follows the kept time.
+TEST(GifOutput, EachModeTakesItsPicturesAndShowsThemAtItsPace)
+{
+    const QString source = QStringLiteral("mkv_h264_ntsc.mkv");  // 29.97 pictures a second
+    VANTOREL_REQUIRE_FIXTURE(source);
+    const struct {
+        const char* name;
+        GifSettings settings;
+        int frames;
+        double seconds;  // how long the animation plays
+    } rows[] = {
+        {"keep_the_source_rate", {GifSettings::KeepFps, 15, 200, 100}, 90, 3.0},
+        {"override_the_rate", {GifSettings::OverrideFps, 10, 200, 100}, 30, 3.0},
+        {"equidistant_count_and_delay", {GifSettings::Equidistant, 10, 12, 50}, 12, 6.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        OutputJob job;
+        job.path = dir.filePath(QStringLiteral("anim.gif"));
+        job.outType = kOutTypeGif;
+        job.clips = {ClipJob {FixturePath(source), 0, 30000000, 0}};
+        std::atomic<bool> cancel {false};
+        CJobRunner runner(cancel);
+        runner.SetGifSettings(row.settings);
+        std::vector<double> told;
+        const WriteResult r = runner.Run(job, [&](double output, double, const QString&, int) { told.push_back(output); }, nullptr);
+        ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+        const QJsonArray packets = ProbeJson(job.path, {QStringLiteral("-show_packets")}).value(QStringLiteral("packets")).toArray();
+        double seconds = 0;
+        for (const auto& p : packets)
+            seconds += p.toObject().value(QStringLiteral("duration_time")).toString().toDouble();
+        EXPECT_NEAR(packets.size(), row.frames, 1);
+        EXPECT_NEAR(seconds, row.seconds, 0.1);
+        ASSERT_FALSE(told.empty()) << "no progress was told";
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_GT(told.back(), 0.9);
     }
 }
 

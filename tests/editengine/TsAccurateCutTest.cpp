@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -93,6 +94,43 @@ TEST(TsAccurateCut, StoppedDuringTheCopyEndsStoppedAndLeavesNothing)
         EXPECT_TRUE(stopped.load());
         EXPECT_EQ(r.hr, E_ABORT) << std::hex << r.hr << ": " << r.message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(job.path));
+    }
+}
+
+// Fault: a save with the stream window untouched names each stream (the first video, the
+// first sound, no text) and was taken for a choice, so the cut went the slower way through the
+// demultiplexer. Only a choice that leaves a stream out goes there.
+TEST(TsAccurateCut, AChoiceNamingEveryStreamIsCutByThePacketCopy)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    const struct {
+        const char* name;
+        std::array<int32_t, KindCount> first;
+        bool packetCopy;
+    } rows[] = {
+        {"unset", {-2, -2, -2}, true},
+        {"each_named_as_a_save_does", {1, 1, 0}, true},
+        {"all_of_each_kind", {-1, -1, -1}, true},
+        {"no_sound", {1, 0, 0}, false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        OutputJob job = CutJob(dir.filePath(QStringLiteral("%1.ts").arg(QLatin1String(row.name))), {{1.2, 3.9}});
+        job.streams.first = row.first;
+        std::atomic<bool> cancel {false};
+        const WriteResult r = CutTsAccurate(job, cancel, nullptr, nullptr);
+        if (row.packetCopy) {
+            ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+            const ProbedFile out = Probe(job.path);
+            EXPECT_EQ(out.streams.size(), 2u);
+        } else {
+            EXPECT_EQ(r.hr, E_NOTIMPL);
+            EXPECT_TRUE(r.message.contains(QLatin1String("a choice of streams"))) << r.message.toStdString();
+        }
     }
 }
 

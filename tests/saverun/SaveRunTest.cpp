@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <numeric>
 #include <unistd.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <QDir>
 
 #include "Fixtures.h"
@@ -181,6 +183,60 @@ TEST_F(SaveRunTest, DiskFullIsReportedAndLeavesNothing)
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("0x80070070"))) << boxes.texts.front().toStdString();
     EXPECT_FALSE(QFileInfo(out).exists() || QFileInfo(out).isSymLink());
+}
+
+// Fault: a save that replaced a file wrote over it from the start, and a full disk then left
+// neither the old file nor the new one. The new file is written beside the old one and takes
+// its place only once the run succeeded. The disk fills up at a file size limit, as a full disk
+// tells the engine; the limit holds only for the run.
+TEST_F(SaveRunTest, AReplaceThatFailsKeepsTheOldFileAndOneThatSucceedsReplacesIt)
+{
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    const QString out = dir.filePath(QStringLiteral("taken.mp4"));
+    const QByteArray old = "the user's old file";
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "the disk fills up" : "the run succeeds");
+        {
+            QFile f(out);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(old);
+        }
+        CEngineConnection connection;
+        ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        CSaveRun run(&connection, &owner);
+        boxes.Watch(run);
+        QSignalSpy done(&run, &CSaveRun::finished);
+        SaveRunRequest r = Request(FixturePath(kSource), out);
+        r.overwriteConfirmed = true;
+        struct rlimit before {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+        if (full) {
+            struct rlimit small = before;
+            small.rlim_cur = 64 * 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        ASSERT_TRUE(run.Start(r));
+        const SaveRunResult result = Wait(done);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("taken.mp4")})
+            << "nothing is left beside it";
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        if (full) {
+            EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Failed);
+            EXPECT_EQ(uint32_t(result.hr), 0x80070070u);
+            EXPECT_EQ(f.readAll(), old) << "the old file is kept";
+        } else {
+            EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Done) << result.message.toStdString();
+            EXPECT_EQ(result.output, out);
+            f.close();
+            const ProbedFile probed = Probe(out, false);
+            ASSERT_TRUE(probed.ok);
+            EXPECT_EQ(probed.streams.size(), 3u);
+        }
+    }
 }
 
 TEST_F(SaveRunTest, RefusedBeforeTheEngineStarts)

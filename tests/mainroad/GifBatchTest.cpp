@@ -1,0 +1,98 @@
+// A GIF export run from the batch manager as a user runs a long one: the progress window
+// follows the writing, Hide hides, and Cancel ends it as a cancel.
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "app/FrameCommands.h"
+#include "batch/TaskListDialog.h"
+#include "components/editengine/EditEngineIds.h"
+#include "dialogs/DialogProgress.h"
+#include "dialogs/SaveRun.h"
+#include "platform/win/Menu.h"
+#include "saving/EngineConnection.h"
+#include "workspace/BatchManagerWindow.h"
+#include "workspace/WorkspaceSaveCommands.h"
+
+namespace {
+
+class GifBatch : public MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        if (CTaskListDialog* manager = View().BatchManagerWindow().GetBatchManager()) {
+            manager->ClearTaskList();
+            manager->SetSaved(true);
+            manager->hide();
+        }
+        MainWindowTest::TearDown();
+    }
+    static CTaskListDialog& Manager() { return *View().BatchManagerWindow().GetBatchManager(); }
+    static bool ChooseFromManagerMenu(int position, UINT id)
+    {
+        bool found = false;
+        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
+            const QAction* a = FindMenuCommand(menu, id);
+            found = a && a->isEnabled();
+            return found ? id : 0u;
+        });
+        if (NewFrameExMenuBar* bar = Manager().GetMenuBar())
+            bar->OpenItem(position);
+        SetPopupMenuRunner({});
+        return found;
+    }
+};
+
+// Fault: the window sat at "0%" while the GIF was written (its writer told no progress), its
+// Hide did nothing without a notification area, and a Cancel ended with "Batch processing has
+// been finished."
+TEST_F(GifBatch, TheProgressFollowsTheWritingAndCancelIsToldAsACancel)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac_long.mkv");  // 120 s, 640x360
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    yesNoAnswer = IDNO;
+    saveAnswer = out.filePath(QStringLiteral("long.gif"));
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Manager().GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+
+    engine::CSaveRun& run = Parts()->PrepareSaveRun();
+    CDialogProgress& progress = run.Progress();
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    boxes.clear();
+    ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
+    // The window shows the writing going on, then the user cancels halfway.
+    const auto percent = [&progress] {
+        const CWnd* label = progress.GetDlgItem(IDC_PROGRESS_PERCENT);
+        return label ? label->GetWindowText() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !percent().isEmpty() && percent() != QLatin1String("0%"); }, 120000))
+        << percent().toStdString();
+    EXPECT_TRUE(finished.isEmpty()) << "the run ended before it showed any progress";
+    // Hide, on a desktop without a notification area (as here): the program goes to the task
+    // bar with the window, and both come back when the user brings the program back.
+    QWidget* hide = progress.GetDlgItem(IDC_PROGRESS_HIDE);
+    ASSERT_TRUE(hide);
+    QTest::mouseClick(hide, Qt::LeftButton);
+    EXPECT_FALSE(progress.isVisible()) << "Hide did not hide";
+    EXPECT_TRUE(Frame().isMinimized());
+    Frame().setWindowState(Frame().windowState() & ~Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isVisible(); }, 5000));
+    QWidget* cancel = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 10000));
+    const QString told = boxes.join(u'|');
+    EXPECT_FALSE(told.contains(QStringLiteral("has been finished"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Canceled by user."))) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer)) << "a cancelled animation is not left half written";
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+// Where a save writes, as the user names it in the save dialog: never over a file a tab has
+// open, and never under an extension that names another container than the file holds.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include <algorithm>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "MediaOracle.h"
+#include "app/ViewControls.h"
+#include "controls/SkinTabs.h"
+#include "dialogs/StreamSelection.h"
+#include "dialogs/StreamSelectionPanel.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "prefs/GifExportSettingsDlg.h"
+#include "workspace/ProjectTabs.h"
+#include "workspace/ViewSettings.h"
+#include "workspace/WorkspaceEditing.h"
+
+namespace {
+
+class SaveTargets : public MainWindowTest {
+protected:
+    QString Copy(const char* fixture, const QString& name)
+    {
+        const QString path = out.filePath(name);
+        EXPECT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(fixture)), path)) << fixture;
+        return path;
+    }
+    static QByteArray Hash(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5) : QByteArray();
+    }
+    // File > Save Media File As, the dialog answered with name; true once the run has ended or
+    // a box told why none began.
+    bool SaveAs(const QString& name)
+    {
+        saveAnswer = name;
+        yesNoAnswer = IDYES;
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        const qsizetype told = boxes.size();
+        if (!ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS))
+            return false;
+        return QTest::qWaitFor([&] { return !finished.isEmpty() || boxes.size() > told; }, 60000) && WaitSettled();
+    }
+    // The files the folder holds but did not hold before.
+    QStringList NewFiles(const QStringList& before) const
+    {
+        QStringList now = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+        now.removeIf([&](const QString& f) { return before.contains(f); });
+        return now;
+    }
+};
+
+// Fault: a save could write over the file another tab has open; only the active tab's own
+// source was refused.
+TEST_F(SaveTargets, NoSaveWritesOverAFileAnotherTabHasOpen)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_anamorphic.mp4"));
+    const QString first = Copy("mp4_h264_2aac.mp4", QStringLiteral("first.mp4"));
+    const QString other = Copy("mp4_h264_anamorphic.mp4", QStringLiteral("other.mp4"));
+    ASSERT_TRUE(OpenDecided(first));
+    const int firstTab = Tabs().GetCurrentItem();
+    openAnswers = {other};
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() >= 2 && Settled(); }, 30000));
+    openAnswers.clear();
+    ASSERT_TRUE(WaitSettled());
+    // The other file's tab is the one being edited; the first file stays open in its own.
+    if (View().OpenedFile().GetInputFileName() != other) {
+        const std::vector<int> tabs = Tabs().GetEditingItems();
+        for (int id : tabs) {
+            if (id != firstTab && View().OpenedFile().GetInputFileName() != other) {
+                ASSERT_TRUE(ClickTab(id));
+            }
+        }
+    }
+    ASSERT_EQ(View().OpenedFile().GetInputFileName(), other);
+    ASSERT_TRUE(Tabs().GetFileList(firstTab)) << "the first file's tab is still there";
+    Key(Qt::Key_Right);
+    Key(Qt::Key_N);
+    const QByteArray before = Hash(first);
+    boxes.clear();
+    ASSERT_TRUE(SaveAs(first));
+    EXPECT_EQ(Hash(first), before) << "the first tab's source was written over";
+    EXPECT_TRUE(boxes.join(u'|').contains(QStringLiteral("cannot be the source file"))) << boxes.join(u'|').toStdString();
+}
+
+// Fault: the container followed the chosen type, not the typed name: "big2.mkv" typed with the
+// MP4 type chosen was written as MP4, and a ".mp4" name took Matroska. A name of a type the
+// dialog offers gets that type; any other gets the chosen type's extension added.
+TEST_F(SaveTargets, TheWrittenFilesExtensionNamesItsContainer)
+{
+    const struct {
+        const char* fixture;
+        const char* source;
+        const char* typed;
+        const char* written;
+        const char* format;  // ffprobe's format name of the written file
+    } rows[] = {
+        {"mp4_h264_2aac.mp4", "film.mp4", "big2.mkv", "big2.mkv.mp4", "mov,mp4,m4a,3gp,3g2,mj2"},
+        {"mkv_h264_aac.mkv", "film.mkv", "big3.mp4", "big3.mp4.mkv", "matroska,webm"},
+        {"mkv_h264_aac.mkv", "film2.mkv", "plain.mkv", "plain.mkv", "matroska,webm"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
+        const QString source = Copy(row.fixture, QString::fromLatin1(row.source));
+        ASSERT_TRUE(OpenDecided(source));
+        Key(Qt::Key_Right);
+        Key(Qt::Key_N);
+        const QStringList before = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_TRUE(SaveAs(out.filePath(QString::fromLatin1(row.typed))));
+        EXPECT_EQ(NewFiles(before), QStringList {QString::fromLatin1(row.written)});
+        const ProbedFile probed = Probe(out.filePath(QString::fromLatin1(row.written)), false);
+        EXPECT_TRUE(probed.ok);
+        EXPECT_EQ(probed.format, QString::fromLatin1(row.format));
+        // The next row starts as the next test would: a file joins only a library of its kind.
+        Parts()->CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        ASSERT_TRUE(WaitSettled());
+    }
+}
+
+// With the first sound unticked in Edit > Stream Selection and the subtitles left ticked, the
+// saved file holds the second sound and the subtitles: exactly the ticked streams, as a save
+// with every stream ticked holds them all.
+TEST_F(SaveTargets, TheSavedFileHoldsExactlyTheTickedStreams)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_2aac_srt.mkv"));
+    const struct {
+        const char* name;
+        bool untickFirstSound;
+        std::vector<std::pair<QString, int>> streams;  // type and sample rate, in the file's order
+    } rows[] = {
+        {"every_stream", false, {{"video", 0}, {"audio", 48000}, {"audio", 44100}, {"subtitle", 0}}},
+        {"the_second_sound_and_the_subtitles", true, {{"video", 0}, {"audio", 44100}, {"subtitle", 0}}},
+    };
+    int copy = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString source = Copy("mkv_h264_2aac_srt.mkv", QStringLiteral("film%1.mkv").arg(++copy));
+        ASSERT_TRUE(OpenDecided(source));
+        ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
+        bool shown = false;
+        onDialog = [&](CDialog* d) {
+            auto* window = qobject_cast<CDialogStreamSelection*>(d);
+            if (!window)
+                return int(IDCANCEL);
+            shown = true;
+            for (CStreamElement* line : window->GetTracksPanel()->GetRows())
+                if (row.untickFirstSound && line->GetRecord() == window->GetStreamByIndex(1, 0)
+                    && line->GetEditingBox()->GetCheck() == BST_CHECKED) {
+                    QTest::mouseClick(line->GetEditingBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                    QCoreApplication::processEvents();
+                }
+            return int(IDOK);
+        };
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
+        onDialog = nullptr;
+        ASSERT_TRUE(WaitSettled());
+        Key(Qt::Key_Right);
+        Key(Qt::Key_N);
+        const QString saved = out.filePath(QStringLiteral("kept%1.mkv").arg(copy));
+        ASSERT_TRUE(SaveAs(saved));
+        const ProbedFile probed = Probe(saved, false);
+        ASSERT_TRUE(probed.ok);
+        std::vector<std::pair<QString, int>> streams;
+        for (const ProbedStream& stream : probed.streams)
+            streams.emplace_back(stream.type, stream.sampleRate);
+        EXPECT_EQ(streams, row.streams);
+        // The next row starts as the next test would: a file joins only a library of its kind.
+        Parts()->CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        ASSERT_TRUE(WaitSettled());
+    }
+}
+
+// Fault: the GIF page's values never reached the engine (the run handed it zeros): every
+// picture of the kept time went into the animation, whatever the page said.
+TEST_F(SaveTargets, AGifSavedTakesTheGifPagesModeRateAndCount)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_ntsc.mkv"));  // 29.97 pictures a second
+    const struct {
+        const char* name;
+        int mode;  // the radio clicked
+        const char* fps;
+        const char* frames;
+        const char* delay;
+        int pictures;
+        double seconds;
+    } rows[] = {
+        {"override_fps", CGifExportSettingsDlg::IDC_OVERRIDE_FPS, "5", "200", "100", 10, 2.0},
+        {"equidistant", CGifExportSettingsDlg::IDC_EQUIDISTANT, "10", "4", "25", 4, 1.0},
+    };
+    int copy = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString source = Copy("mkv_h264_ntsc.mkv", QStringLiteral("clip%1.mkv").arg(++copy));
+        ASSERT_TRUE(OpenDecided(source));
+        auto* page = OpenPreferencesPage<CGifExportSettingsDlg>();
+        ASSERT_TRUE(page);
+        const auto type = [page](int id, const char* text) {
+            CWnd* edit = page->GetDlgItem(id);
+            ASSERT_TRUE(edit);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        };
+        type(CGifExportSettingsDlg::IDC_FPS, row.fps);
+        type(CGifExportSettingsDlg::IDC_FRAMES, row.frames);
+        type(CGifExportSettingsDlg::IDC_DURATION, row.delay);
+        CWnd* radio = page->GetDlgItem(row.mode);
+        ASSERT_TRUE(radio);
+        QTest::qWait(50);  // the page's first showing lays its controls out
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+        QApplication::processEvents();
+        EXPECT_EQ(page->GetExportMode(), row.mode == CGifExportSettingsDlg::IDC_EQUIDISTANT ? 0 : 1) << "the radio's click";
+        ClosePreferences();
+        EXPECT_EQ(View().Options().Get().GifFps, QByteArray(row.fps).toInt());
+        EXPECT_EQ(View().Options().Get().GifMaxFrames, QByteArray(row.frames).toInt());
+        EXPECT_EQ(View().Options().Get().GifDelay, QByteArray(row.delay).toInt());
+        EXPECT_EQ(View().Options().Get().GifExportMode, row.mode == CGifExportSettingsDlg::IDC_EQUIDISTANT ? 0 : 1);
+        // The keys go to the timeline, where the user's click would put them.
+        View().GetSliderWindow()->setFocus();
+        Key(Qt::Key_Right);
+        Key(Qt::Key_Right);
+        Key(Qt::Key_N);
+        const QString saved = out.filePath(QStringLiteral("anim%1.gif").arg(copy));
+        ASSERT_TRUE(SaveAs(saved));
+        const QJsonArray packets = ProbeJson(saved, {QStringLiteral("-show_packets")}).value(QStringLiteral("packets")).toArray();
+        double seconds = 0;
+        for (const auto& p : packets)
+            seconds += p.toObject().value(QStringLiteral("duration_time")).toString().toDouble();
+        EXPECT_NEAR(packets.size(), row.pictures, 1);
+        EXPECT_NEAR(seconds, row.seconds, 0.26);  // within a picture
+        Parts()->CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        ASSERT_TRUE(WaitSettled());
+    }
+    View().Options().UpdateSettings([](ViewSettings& o) {
+        const ViewSettings defaults;
+        o.GifExportMode = defaults.GifExportMode;
+        o.GifFps = defaults.GifFps;
+        o.GifMaxFrames = defaults.GifMaxFrames;
+        o.GifDelay = defaults.GifDelay;
+    });
+}
+
+// Fault: a transport stream cut from a begin marker to the end (End, then the end marker's
+// button) kept a stray piece: the file's last picture after the kept part.
+TEST_F(SaveTargets, ACutToTheEndLeavesNoStrayLastPicture)
+{
+    for (const char* fixture : {"ts_h264_aac.ts", "mp4_h264_2aac.mp4"}) {
+        SCOPED_TRACE(fixture);
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(fixture));
+        const QString name = QString::fromLatin1(fixture);
+        const QString source = Copy(fixture, QStringLiteral("tail-") + name);
+        ASSERT_TRUE(OpenDecided(source));
+        Key(Qt::Key_Home);
+        for (int i = 0; i < 5; ++i)
+            Key(Qt::Key_Right);
+        const auto click = [](int id) {
+            CWnd* button = View().GetControl(id);
+            ASSERT_TRUE(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        };
+        click(IDC_ADD_BEGIN_MARKER_BUTTON);
+        Key(Qt::Key_End);
+        click(IDC_ADD_END_MARKER_BUTTON);
+        const QString saved = out.filePath(QStringLiteral("kept-") + name);
+        ASSERT_TRUE(SaveAs(saved));
+        const DecodedVideo all = DecodeFrameNumbers(source);
+        const DecodedVideo kept = DecodeFrameNumbers(saved);
+        ASSERT_TRUE(all.opened && kept.opened);
+        ASSERT_FALSE(kept.frames.empty());
+        EXPECT_EQ(std::count(kept.frames.begin(), kept.frames.end(), all.frames.back()), 0)
+            << "the last picture came along: " << ::testing::PrintToString(kept.frames);
+        EXPECT_LT(*std::max_element(kept.frames.begin(), kept.frames.end()), 6 * 25) << "only the first five seconds are kept";
+        Parts()->CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        ASSERT_TRUE(WaitSettled());
+    }
+}
+
+} // namespace
