@@ -146,6 +146,8 @@ TEST_F(TimeAgreement, TheMarkersThePictureTheFieldAndTheCursorStandAtOneTimeAfte
         const std::vector<int64_t> marks = MarkerTimes();
         EXPECT_EQ(marks, (std::vector<int64_t> {0, 2 * kS, 8 * kS, 10 * kS})) << "the marks: N at 2 s, M at 8 s";
         ExpectAgreeOn(200, "after M");
+        if (!road.secondStart && !road.playAndPause)
+            Shot("time-agreement-after-m", &Frame());
         Key(Qt::Key_Right, Qt::ControlModifier);
         ExpectAgreeOn(201, "a frame on");
         Key(Qt::Key_Left, Qt::ControlModifier);
