@@ -494,6 +494,8 @@ HRESULT CDSPlayer::ProcessGraphEvent()
             return OnComplete();
         if (code == EC_FULLSCREEN_LOST)
             return OnFullScreenLost();
+        if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED)
+            return OnGraphError();
     }
     // Idle: wakes early for a command, so commands are picked up at once.
     IdleWait(100);

@@ -112,6 +112,8 @@ protected:
     virtual HRESULT OnStop();
     virtual HRESULT OnComplete();
     virtual HRESULT OnFullScreenLost() { return S_OK; }
+    // The graph stopped on an error of one of its filters (a source that cannot be read).
+    virtual HRESULT OnGraphError() { return S_OK; }
     virtual HRESULT OnError(SdkUtils::CExc& error) { return S_OK; }
     virtual HRESULT OnStateChanged(LONG* pOld, LONG* pNew) { return S_OK; }
     // The graph settled in state after a command or a change of its own; on the player thread.

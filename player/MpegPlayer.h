@@ -34,7 +34,8 @@ struct IModuleConfig;
 inline constexpr GUID PARAM_Mpeg2DmxIndexFile = MakeGuid("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
 
 // Reports of the player to the view, always on the owner's thread (queued from the player's
-// threads): 1 a player-thread tick while running, 2 end of the playable range or stream.
+// threads): 1 a player-thread tick while running, 2 end of the playable range or stream, 3 the
+// graph stopped on an error (its source cannot be read any more).
 struct IMpegPlayerAdvCB {
     virtual void OnPlayerEvent(int event) = 0;
     // The position the timeline shows after a seek; a burst from a worker arrives coalesced,
@@ -427,6 +428,7 @@ protected:
     HRESULT OnPause() override;
     HRESULT OnComplete() override;
     HRESULT OnFullScreenLost() override;
+    HRESULT OnGraphError() override;
     HRESULT ProcessGraphEvent() override;  // the player tick, then the graph's events
     void OnStateReached(LONG state) override;
 

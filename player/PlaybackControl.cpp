@@ -71,6 +71,12 @@ HRESULT CMpegPlayerAdv::OnComplete()
     return S_OK;
 }
 
+HRESULT CMpegPlayerAdv::OnGraphError()
+{
+    PostEvent(3);
+    return S_OK;
+}
+
 HRESULT CMpegPlayerAdv::OnFullScreenLost()
 {
     PostToOwnerThread([this] {

@@ -28,6 +28,15 @@ CFragmentFields::CFragmentFields(IViewAccess& view, IQVLSliderCtrl& slider, CMar
 {
 }
 
+int64_t CFragmentFields::MarkerTime(int32_t marker, int64_t timelineTime)
+{
+    // The markers' own record is on the full axis, where collapsed fragments keep their length.
+    const std::vector<QVL_TimeLineMarker> markers = m_slider.GetMarkers();
+    if (marker >= 0 && size_t(marker) < markers.size() && m_slider.FullToTimeline(markers[size_t(marker)].time) == timelineTime)
+        return markers[size_t(marker)].time;
+    return m_slider.GetSourcePlace(timelineTime).full;
+}
+
 void CFragmentFields::ClearTexts()
 {
     if (CSkinStatic* label = m_controls.info) {
@@ -88,8 +97,10 @@ void CFragmentFields::UpdateIntervalsInfo(bool force)
         second = -1;
     }
     if (f.stop != -1) {
-        f.start = m_frames.CorrectTime(f.start);
-        f.stop = m_frames.CorrectTime(f.stop);
+        // The fields name the source's times, as the picture does: a collapsed fragment has no
+        // length on the timeline, but its markers keep their own times.
+        f.start = m_frames.CorrectTime(MarkerTime(f.firstMarker, f.start));
+        f.stop = m_frames.CorrectTime(MarkerTime(f.firstMarker + 1, f.stop));
     }
     tagSLIDERMARKER before, last;
     const bool haveBefore = first > 0 && m_slider.GetMarker(first - 1, before);
@@ -101,7 +112,7 @@ void CFragmentFields::UpdateIntervalsInfo(bool force)
             start->SetTime(0, force);
             stop->SetTime(0, force);
         } else if (m_slider.GetMarker(first, only)) {
-            stop->SetTime(only.time, force);
+            stop->SetTime(MarkerTime(first, only.time), force);
             stop->SetReadOnlyMode(TRUE);
         }
         ClearTexts();
@@ -160,22 +171,21 @@ void CFragmentFields::UpdateSelectionFields()
     };
     tagSLIDERMARKER a, b;
     if (first < 0) {
-        start->SetTime(0, TRUE);
-        stop->SetTime(0, TRUE);
+        // No pair: the fields go on showing the fragment under the cursor, not a time nobody set.
         modes(true, true);
         giveBackFocus(start);
     } else if (second < 0) {
         if (!m_slider.GetMarker(first, a))
             return;
-        start->SetTime(a.time, TRUE);
-        stop->SetTime(a.time, TRUE);
+        start->SetTime(MarkerTime(first, a.time), TRUE);
+        stop->SetTime(MarkerTime(first, a.time), TRUE);
         modes(false, true);
         giveBackFocus(stop);
     } else {
         if (!m_slider.GetMarker(first, a) || !m_slider.GetMarker(second, b))
             return;
-        start->SetTime(a.time, TRUE);
-        stop->SetTime(b.time, TRUE);
+        start->SetTime(MarkerTime(first, a.time), TRUE);
+        stop->SetTime(MarkerTime(second, b.time), TRUE);
         const int32_t zero = 0, one = 1;
         for (int32_t i = 0; i < count; ++i)
             m_slider.SetMarkerFields(i, nullptr, nullptr, i == first || i == second ? &one : &zero, nullptr, nullptr);
@@ -202,12 +212,12 @@ void CFragmentFields::ShowDraggedMarker(int32_t marker, int64_t time)
             start->SetReadOnlyMode(FALSE);
         }
         SetBackgrounds(marker, marker);
-        start->SetTime(time, TRUE);
-        stop->SetTime(time, TRUE);
+        start->SetTime(MarkerTime(marker, time), TRUE);
+        stop->SetTime(MarkerTime(marker, time), TRUE);
     } else if (marker == first) {
-        start->SetTime(time, TRUE);
+        start->SetTime(MarkerTime(marker, time), TRUE);
     } else if (marker == second) {
-        stop->SetTime(time, TRUE);
+        stop->SetTime(MarkerTime(marker, time), TRUE);
     }
 }
 

@@ -37,6 +37,9 @@ public:
     void UpdateRemoveMarkersState(int64_t mediaDuration);
 
 private:
+    // What the fields show for marker's time on the timeline: its time on the full axis (the
+    // source's, for one file), also where a collapsed fragment hides its length.
+    int64_t MarkerTime(int32_t marker, int64_t timelineTime);
     void ClearTexts();
     void SetBackgrounds(int32_t startMarker, int32_t stopMarker);
 

@@ -303,14 +303,15 @@ void CViewKeyRouting::OnFrameCommand(UINT id)
         m_links.storeSettings();
         break;
     }
-    case ID_SHOW_FRAME_THUMBNAILS: {
-        m_menus.ShowThumbnailsSwitch(flip(m_menus.GetSubMenu(kViewMenu), id));
-        m_commands.Run(id);
-        break;
-    }
-    case ID_SHOW_AUDIO_CURVE: {
-        m_menus.ShowAudioCurveSwitch(flip(m_menus.GetSubMenu(kViewMenu), id));
-        m_commands.Run(id);
+    case ID_SHOW_FRAME_THUMBNAILS: case ID_SHOW_AUDIO_CURVE: {
+        // The item does what the timeline's button of the layer does: the timeline shows the
+        // layer or not, and the button and the check follow. The button shown while a layer is
+        // off is the one that turns it on.
+        const QAction* a = FindMenuCommand(m_menus.GetSubMenu(kViewMenu), id);
+        const bool on = !(a && a->isChecked());
+        const bool thumbnails = id == ID_SHOW_FRAME_THUMBNAILS;
+        m_commands.Run(thumbnails ? (on ? IDC_THUMBNAILS_OFF_BUTTON : IDC_THUMBNAILS_ON_BUTTON)
+                                  : (on ? IDC_AUDIO_CURVE_OFF_BUTTON : IDC_AUDIO_CURVE_ON_BUTTON));
         break;
     }
     case ID_SHOW_FORMAT_SWITCH_WARNINGS:

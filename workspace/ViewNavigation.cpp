@@ -76,7 +76,25 @@ HRESULT CViewNavigation::OnPlayerEvent(int code)
         m_bPlayerEnded = true;
         return S_OK;
     }
+    if (code == 3) {
+        OnPlaybackFailed();
+        return S_OK;
+    }
     return E_NOTIMPL;
+}
+
+void CViewNavigation::OnPlaybackFailed()
+{
+    // Left alone, the picture would stand still under a Pause button while the clock ran on.
+    const bool wasPlaying = m_bPlaying;
+    m_bPlayerEnded = false;
+    if (wasPlaying)
+        SetPlayingState(false);
+    if (m_player.Exists() && m_player.IsGraphCreated())
+        m_player.Stop();
+    if (wasPlaying && !m_bPlayCutOut)
+        RestoreWholeSource();
+    emit playbackFailed();
 }
 
 void CViewNavigation::SetSource(int64_t duration, int64_t lastKeyFrame)
@@ -203,7 +221,8 @@ void CViewNavigation::OnPlaybackTick()
     FragmentChanged();
     const int64_t t = PlayerTimelinePosition();
     m_slider.SetCursorTime(t);
-    ShowPosition(t, false);
+    // The frame shown, not only its second: t is already on the frame grid.
+    ShowPosition(t, true);
 }
 
 int64_t CViewNavigation::PlayerTimelinePosition()
@@ -266,7 +285,8 @@ void CViewNavigation::ShowPosition(int64_t t, bool withFrames)
         return;
     if (!withFrames)
         field->SetUseFrameCallback(FALSE);
-    field->SetTime(t, TRUE);
+    // The time of the picture shown there: a collapsed fragment's place shows what follows it.
+    field->SetTime(m_slider.GetSourcePlace(std::max<int64_t>(t, 0)).full, TRUE);
     if (!withFrames)
         field->SetUseFrameCallback(TRUE);
     field->update();
@@ -668,7 +688,8 @@ void CViewNavigation::OnFieldTime(int fieldId)
     if (!field || !IsInputOpen())
         return;
     SetKeyFramePositioning(false);
-    const int64_t typed = m_slider.MediaToTimeline(field->GetTime());
+    // The fields name times on the full axis (collapsed fragments keep their length there).
+    const int64_t typed = m_slider.FullToTimeline(field->GetTime());
     if (fieldId == kPositionField) {
         FragmentChanged();
         int64_t t = typed;
@@ -690,7 +711,8 @@ void CViewNavigation::OnFieldTime(int fieldId)
     // and leaves the steps on the cursor.
     const int32_t shown = fieldId == kFragmentStartField ? first : fieldId == kFragmentEndField ? second : -1;
     tagSLIDERMARKER m;
-    if (shown >= 0 && m_slider.GetMarker(shown, m) && std::llabs(m_slider.TimelineToMedia(m.time) - field->GetTime()) <= 1)
+    const std::vector<QVL_TimeLineMarker> full = m_slider.GetMarkers();
+    if (shown >= 0 && size_t(shown) < full.size() && std::llabs(full[size_t(shown)].time - field->GetTime()) <= 1)
         return;
     if (fieldId == kFragmentStartField && first >= 0 && m_slider.GetMarker(first, m)) {
         // The start of a marker behind a collapsed fragment stays where it is.
@@ -698,7 +720,7 @@ void CViewNavigation::OnFieldTime(int fieldId)
         int64_t t = typed;
         if (first > 0 && m_slider.GetMarker(first - 1, before) && (before.flags & SLIDER_MARKER_COLLAPSED)) {
             t = m.time;
-            field->SetTime(t, TRUE);
+            field->SetTime(size_t(first) < full.size() ? full[size_t(first)].time : t, TRUE);
         }
         MoveMarkerByField(first, t);
     } else if (fieldId == kFragmentEndField && second >= 0 && m_slider.GetMarker(second, m)) {
@@ -706,7 +728,7 @@ void CViewNavigation::OnFieldTime(int fieldId)
         if ((m.flags & SLIDER_MARKER_COLLAPSED) && m_slider.GetMarker(second + 1, next)) {
             // A collapsed fragment only shows where it ends.
             m_player.Seek(next.time);
-            field->SetTime(next.time, TRUE);
+            field->SetTime(size_t(second + 1) < full.size() ? full[size_t(second + 1)].time : next.time, TRUE);
             return;
         }
         MoveMarkerByField(second, typed);

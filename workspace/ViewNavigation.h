@@ -68,7 +68,8 @@ public:
     bool IsInputOpen() const;
     // The play timer; true when the tick was the transport's.
     bool OnTimerTick(UINT_PTR id);
-    // The player's report (may come from its thread): 2 is the end of the stream.
+    // The player's report (may come from its thread): 2 is the end of the stream, 3 an error
+    // that stopped its graph (reported on the owner's thread).
     HRESULT OnPlayerEvent(int code);
 
     // Set by the open sequence on every open and stream change.
@@ -131,6 +132,9 @@ public:
 signals:
     // The cursor moved by command: the fragment texts and the selected-marker fields follow it.
     void cursorMoved();
+    // The player's graph stopped on an error (its source cannot be read any more); the
+    // transport stands still already.
+    void playbackFailed();
 
 private:
     // Play with cut fragments left out: false when the preview is being rebuilt from the kept
@@ -176,6 +180,8 @@ private:
     // the last kept picture (the end would show a cut picture, or none).
     int64_t PlayEnd();
     void UpdatePlayButtons(bool playing);
+    // The graph stopped on an error: playing ends as Stop ends it, and the user is told.
+    void OnPlaybackFailed();
     bool MarkerMoves();
     void FragmentChanged();
     // The time field with that control id, null for another id.

@@ -220,6 +220,11 @@ void CWorkspaceEditing::AttachSlider()
             UpdateIntervalsInfo(false);
             UpdateSelectionFields();
         });
+        connect(&nav, &CViewNavigation::playbackFailed, this, [this] {
+            ShowBox(Lang("spl_err_playback_stopped", "Playing stopped: the file cannot be read any more.") +
+                        QLatin1Char('\n') + m_strInputFile,
+                    kCaptionLong);
+        });
         m_pTransport->Zoom().SetUpdateIntervalsInfo([this] { UpdateIntervalsInfo(false); });
         nav.SetPlayIntervalsMarkedAsCutOut(m_settings.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
     }

@@ -270,12 +270,9 @@ private:
     void OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed) override;
     void OnGoToMarker(int32_t marker) override;
     void OnZoomStepsChanged() override;
-    // The fragment texts shown at the open used the container's length: the index refines it.
-    void OnSourceIndexed() override
-    {
-        if (m_bFileLoaded)
-            UpdateIntervalsInfo(false);
-    }
+    // The times shown at the open used the container's length and knew no frames: the index
+    // refines them (WorkspaceSliderEvents.cpp).
+    void OnSourceIndexed() override;
 
     // Open sequence (ViewOpen.cpp).
     void OnGraphBuilt(HRESULT hr);

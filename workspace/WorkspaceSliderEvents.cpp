@@ -79,3 +79,12 @@ void CWorkspaceEditing::OnGoToMarker(int32_t marker)
     // The position field and the fragment fields follow the cursor.
     m_pTransport->Navigation().ShowCursorPosition();
 }
+
+void CWorkspaceEditing::OnSourceIndexed()
+{
+    if (!m_bFileLoaded)
+        return;
+    if (m_pTransport)
+        m_pTransport->SourceIndexed();
+    UpdateIntervalsInfo(true);
+}

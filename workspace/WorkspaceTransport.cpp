@@ -87,6 +87,15 @@ void CWorkspaceTransport::SourceOpened(int64_t duration, int64_t lastKeyFrame)
     m_nav.ApplyVolume(true);
 }
 
+void CWorkspaceTransport::SourceIndexed()
+{
+    m_frames.SourceChanged();
+    m_zoom.UpdateDurationText();
+    // Playing, the next tick shows the position.
+    if (!m_nav.IsPlaying())
+        m_nav.ShowPosition(m_slider.GetCursorTime(), true);
+}
+
 bool CWorkspaceTransport::OnScroll(WPARAM, LPARAM lParam)
 {
     const HWND sender = LParamToHwnd(lParam);

@@ -34,6 +34,8 @@ public:
     void SourceOpened(int64_t duration, int64_t lastKeyFrame);
     // Another video stream of the same file: its frames are not the old stream's.
     void StreamChanged() { m_frames.SourceChanged(); }
+    // The timeline's index of the source is in: the times shown before it named no frames.
+    void SourceIndexed();
 
     // The timeline's zoom events.
     void OnZoomChanged();

@@ -483,9 +483,11 @@ bool CFfmpegDemux::SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::d
             SkipToLastKeyFrame(target, videoStream, pending);
             return true;
         }
-        if (!found)
+        // No key frame up to the end: the seek landed after the last one (bisection into a
+        // transport stream's last group of pictures), where nothing read decodes. Further back.
+        if (!found && at == 0)
             return true;
-        if (at == 0) {
+        if (found && at == 0) {
             // A time seek to the start can still land past the first key frame (streams whose
             // clocks start apart, bisection by time stamps); these streams can be entered at
             // any byte, so the first byte is the start.
