@@ -1311,17 +1311,19 @@ def dialogs_leave_the_main_window_in_place(desk):
             raise StepFailed(f"the main window moved from {home} to {now} {when}")
 
     for keys, what, named in (
-            # The Edit menu's enabled items down to Slicing (Undo, Redo, Remove and Set Audio
-            # Silence are grayed).
-            (("alt+e", *["Down"] * 9, "Return"), "the split window", lambda n: n == "Split into fragments"),
+            # The Edit menu from its end up to Slicing: Stop, Pause, Play, Stream Selection, Start
+            # Trimming are there with a file.
+            (("alt+e", *["Up"] * 6, "Return"), "the split window", lambda n: n == "Split into fragments"),
             (("ctrl+p",), "the preferences window", lambda n: n == "Preferences"),
             (("alt+t", "Down", "Down", "Down", "Return"), "the time calculator", lambda n: n == "Time Calculator"),
             (("alt+h", "Down", "Down", "Down", "Return"), "the about box", lambda n: n == f"About {PRODUCT}")):
         app.focus()
+        before = {d[0] for d in app.dialogs()}
         desk.key(keys[0])
         if keys[1:]:
-            # The menu's keys once it is up (a pop-up the window manager does not manage).
-            wait_for(f"the menu of {keys[0]}", lambda: any(not desk.managed(d[0]) for d in app.dialogs()), REACT_S)
+            # The menu's keys once it is up (a new pop-up the window manager does not manage).
+            wait_for(f"the menu of {keys[0]}",
+                     lambda: any(d[0] not in before and not desk.managed(d[0]) for d in app.dialogs()), REACT_S)
             desk.key(*keys[1:])
         wid, name = app.wait_dialog(what)
         if not named(name):
