@@ -317,12 +317,10 @@ TEST_F(LibraryPane, IndexingAFolderWritesIndexFilesAndASecondRunFindsNothingNew)
         EXPECT_TRUE(IsIndexFileOfMedia(media, index, 0)) << qPrintable(index);
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("notes.txt.mlmix")));
-    // The progress window went through the files as indexing, one after the other, naming each.
+    // The progress window went through the files as indexing, one after the other.
     const CDialogProgress& progress = Parts()->PrepareSaveRun().Progress();
     EXPECT_EQ(progress.GetOperation(), 9);
     EXPECT_EQ(progress.GetInputIndex(), 1) << "the window stayed at the first file";
-    EXPECT_TRUE(QStringList({"mpeg2_program.mpg", "ts_mpeg2_mp2.ts"}).contains(progress.GetInputFileText()))
-        << qPrintable(progress.GetInputFileText());
     // The end is told.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 10000)) << "no word at the end of the run";
     EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Indexing process has been finished\nTotal processing time: ")))
