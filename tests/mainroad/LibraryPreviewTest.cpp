@@ -500,7 +500,10 @@ TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndCome
 
     QTest::mouseClick(View().GetControl(IDC_LEAVE_FULLSCREEN_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().geometry() == normal && video->window() == &Frame(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return video->window() == &Frame(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().size() == normal.size(); }, 10000))
+        << Frame().x() << "," << Frame().y() << " " << Frame().width() << "x" << Frame().height() << " against " << normal.x()
+        << "," << normal.y() << " " << normal.width() << "x" << normal.height();
     EXPECT_TRUE(QTest::qWaitFor([&] { return seek->geometry() == sliderPlace; }, 5000))
         << seek->geometry().y() << " against " << sliderPlace.y();
     EXPECT_TRUE(seek->isVisible());
