@@ -55,7 +55,7 @@ BOOL CAboutDlg::OnInitDialog()
 {
     CDialogMovingParent::OnInitDialog();
     resize(399, 431);
-    setWindowTitle(Tr("spl_about", "About ") + QLatin1Char(' ') + QString::fromUtf16(kProductFullName));
+    setWindowTitle(Tr("spl_about", "About").trimmed() + QLatin1Char(' ') + QString::fromUtf16(kProductFullName));
 
     BitmapResource logo;
     if (LoadBitmapResource(IDB_ABOUT_LOGO, &logo))

@@ -1,6 +1,5 @@
 #include "BitmapPainter.h"
 
-#include <QBitmap>
 #include <QPainter>
 #include <QPixmap>
 
@@ -143,10 +142,17 @@ QIcon LoadMenuIcon(int position)
     BitmapResource res;
     if (!LoadBitmapResource(IDB_MENU_ICONS, &res))
         return QIcon();
-    const QImage cell = res.image.copy(position * kMenuIconWidth, 0, kMenuIconWidth, kMenuIconHeight);
-    QPixmap pixmap = QPixmap::fromImage(cell);
-    pixmap.setMask(QBitmap::fromImage(cell.createMaskFromColor(QColor(255, 0, 255).rgb(), Qt::MaskOutColor)));
-    return QIcon(pixmap);
+    // The key made transparent pixel by pixel: a mask bitmap from the image's own mask turns
+    // the other way round (QBitmap counts the image's set bits as opaque), leaving the key.
+    QImage cell = res.image.copy(position * kMenuIconWidth, 0, kMenuIconWidth, kMenuIconHeight).convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = qRgb(0xFF, 0x00, 0xFF);  // kMenuIconKey
+    for (int y = 0; y < cell.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(cell.scanLine(y));
+        for (int x = 0; x < cell.width(); ++x)
+            if ((line[x] | 0xFF000000u) == key)
+                line[x] = 0;
+    }
+    return QIcon(QPixmap::fromImage(cell));
 }
 
 void CThreePartSkin::Reset()

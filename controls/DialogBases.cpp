@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+
 #include "MenuCaption.h"
 
 namespace {
@@ -116,8 +118,14 @@ LRESULT CDialogMovingParent::OnMove(WPARAM wParam, LPARAM lParam)
             const int dx = behind->width() / 2 - width() / 2;
             const int dy = behind->height() / 2 - height() / 2;
             if (dx > 0 && dy > 0) {
-                const QPoint pos = LParamToPoint(lParam);
-                behind->move(pos.x() - dx, pos.y() - dy);
+                // Centred as CenterWindow centres the window, frame against frame: the
+                // message's position is the window's inside, which lies a title bar lower.
+                // The owner's title bar stays on the screen.
+                const QPoint centre = pos() + QPoint(width() / 2, height() / 2);
+                QPoint to = centre - QRect(QPoint(0, 0), behind->frameGeometry().size()).center();
+                if (const QScreen* screen = behind->screen())
+                    to.setY(std::max(to.y(), screen->availableGeometry().top()));
+                behind->move(to);
                 if (m_bDragging) {
                     behind->show();
                     behind->raise();

@@ -372,7 +372,7 @@ void CSkinProjectTab::RelayoutTabs()
     m_pScrollNext->setVisible(overflow);
     m_pScrollPrev->setEnabled(m_nFirstShown > 0);
     const CSkinClosableTab* last = GetTab(GetTabCount() - 1);
-    m_pScrollNext->setEnabled(last && !last->isVisible());
+    m_pScrollNext->setEnabled(last && !last->isVisibleTo(this));
 }
 
 void CSkinProjectTab::ScrollTabs(int steps)
@@ -398,9 +398,13 @@ void CSkinProjectTab::EnsureTabShown(int index)
         m_nFirstShown = index;
         RelayoutTabs();
     }
-    while (!tab->isVisible() && m_nFirstShown < index) {
-        ++m_nFirstShown;
+    // Shown within the strip: the strip itself may be hidden yet (its pending resize as it shows),
+    // and with every tab fitting the layout puts the first back to 0.
+    while (!tab->isVisibleTo(this) && m_nFirstShown < index) {
+        const int before = ++m_nFirstShown;
         RelayoutTabs();
+        if (m_nFirstShown < before)
+            break;
     }
 }
 

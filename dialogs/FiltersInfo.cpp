@@ -48,6 +48,12 @@ BOOL CDialogShowFiltersInfo::OnInitDialog()
     setWindowTitle(Lang("spl_show_filters_info_dlg_title", "Preview Direct Show Filters"));
     resize(620, 300);
     m_List.Create(this, QRect(10, 10, width() - 20, height() - 70), IDC_FILTERS_LIST);
+    // The window's dark colours, not a list control's white.
+    m_List.SetBkColor(0x262626);
+    m_List.SetFrameColor(0x313131);
+    m_List.SetItemTextColor(0xE6E6E6);
+    m_List.SetSelectedBkColor(0x6B4A2A);
+    m_List.GetHeaderCtrl()->SetColors(QColor(0x46, 0x46, 0x46), QColor(0xE6, 0xE6, 0xE6), QColor(0x80, 0x80, 0x80));
     m_List.DeleteAllItems();
     m_List.InsertColumn(0, QStringLiteral("#"), 20);
     m_List.InsertColumn(1, Lang("spl_name", "Name"), 200);
@@ -233,8 +239,8 @@ BOOL CDialogFilterInformation::OnInitDialog()
     m_pText->setReadOnly(true);
     m_pText->setGeometry(10, 15, 317, 329);
     QPalette p = m_pText->palette();
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Base, QColor(0x26, 0x26, 0x26));
+    p.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
     m_pText->setPalette(p);
     m_pText->setPlainText(QString(GetText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_pText->show();

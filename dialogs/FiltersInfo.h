@@ -11,6 +11,7 @@
 #include "platform/win/Dialog.h"
 #include "platform/win/ListCtrl.h"
 #include "controls/SkinButton.h"
+#include "controls/SkinListCtrl.h"
 
 class QPlainTextEdit;
 
@@ -54,7 +55,7 @@ protected:
 
 private:
     std::vector<CFiltersInfo> m_Filters;
-    CListCtrl m_List;
+    CSkinListCtrl m_List;  // drawn in the window's dark colours
     CSkinButton m_btnProperties;
     CSkinButton m_btnCopy;
     CSkinButton m_btnSave;

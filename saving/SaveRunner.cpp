@@ -47,6 +47,8 @@ CSaveRunner::CSaveRunner(CEngineConnection* engine, ISaveRunView* view, QObject*
         // A task can end before the progress timer first ticks: name its files from the start.
         if (m_bRunning && m_request.operation == kOperationBatch)
             ReadBatchProgress(0);
+        else if (m_bRunning && m_request.operation == kOperationIndexing)
+            ReadIndexingProgress(0);
     });
     connect(m_pEngine, &CEngineConnection::stopped, this, &CSaveRunner::OnStopped);
     connect(m_pEngine, &CEngineConnection::warningReported, this, [this](const QString& text) {
@@ -294,6 +296,10 @@ void CSaveRunner::OnProgressTimer()
         ReadBatchProgress();
         return;
     }
+    if (m_request.operation == kOperationIndexing) {
+        ReadIndexingProgress(int(m_request.tasks.size()) - m_nStopsLeft);
+        return;
+    }
     int32_t total = 0;
     if (SUCCEEDED(m_pEngine->GetInt(EEP_TotalProgress, &total)) && total != -1)
         m_pView->ShowTotal(total);
@@ -340,6 +346,28 @@ void CSaveRunner::ReadBatchProgress(int task)
     m_pView->ShowBatchProgress(p);
 }
 
+void CSaveRunner::ReadIndexingProgress(int task)
+{
+    // One task a file: the run's own count says which file is indexed, the engine how far.
+    SaveBatchProgress p;
+    QString path;
+    if (SUCCEEDED(m_pEngine->GetString(EEP_SourceFile, &path)) && !path.isEmpty())
+        p.inputName = QFileInfo(path).fileName();
+    else if (task >= 0 && size_t(task) < m_request.tasks.size())
+        for (const QVL_TimeLineGroup& group : m_request.tasks[size_t(task)].groups)
+            for (const QVL_TimeLineTrack& track : group.tracks)
+                if (!p.inputName && !track.clips.empty())
+                    p.inputName = QFileInfo(track.clips.front().src).fileName();
+    int32_t v = 0;
+    if (SUCCEEDED(m_pEngine->GetInt(EEP_InputProgress, &v)))
+        p.inputProgress = v;
+    if (task >= 0)
+        p.inputIndex = task;
+    p.inputCount = int32_t(m_request.tasks.size());
+    p.total = SUCCEEDED(m_pEngine->GetInt(EEP_TotalProgress, &v)) && v != -1 ? v : 0;
+    m_pView->ShowBatchProgress(p);
+}
+
 void CSaveRunner::OnStopped()
 {
     if (!m_bRunning)
@@ -354,6 +382,8 @@ void CSaveRunner::OnStopped()
             ReadBatchProgress(next);
             m_pView->ShowTaskIndex(next);
             emit taskEnded(next);
+        } else if (m_request.operation == kOperationIndexing) {
+            ReadIndexingProgress(int(m_request.tasks.size()) - m_nStopsLeft);
         }
         return;
     }

@@ -168,6 +168,8 @@ private:
     // task: the request's task the run is known to be at, whose files stand in for names the
     // engine no longer tells (its run may be over before its stops are handled); -1 for none.
     void ReadBatchProgress(int task = -1);
+    // An indexing run's file (task), its progress and the run's total into the window's lines.
+    void ReadIndexingProgress(int task);
     // Past the release gate: the engine reads the task now.
     void StartEngine();
     void OnStopped();

@@ -5,6 +5,7 @@
 #include "TimelineClips.h"
 #include "VantorelAppView.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "media/IndexFiles.h"
@@ -39,5 +40,5 @@ bool CWorkspaceEditing::RunIndexingTasks(const QStringList& files)
     request.operation = engine::kOperationIndexing;
     // Only files without a fresh index were chosen: what is there is stale and replaced.
     request.overwriteConfirmed = true;
-    return PrepareSaveRun().Start(request);
+    return m_pSaveCommands->StartIndexingRun(request);
 }

@@ -688,7 +688,9 @@ void CLibraryPreview::ShowPosition(int64_t t)
 void CLibraryPreview::PlaceSlider()
 {
     QWidget* video = m_controls.video;
-    if (!m_pSlider || !video)
+    // In full screen the picture is on a window of its own and the layout puts the slider on
+    // the control strip.
+    if (!m_pSlider || !video || !m_host.LibraryWindow()->isAncestorOf(video))
         return;
     // Along the bottom of the picture, over it.
     const int height = std::max(m_pSlider->GetBitmapHeight(), kSeekChannelHeight);

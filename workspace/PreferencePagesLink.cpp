@@ -1,5 +1,8 @@
 #include "PreferencePagesLink.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +21,27 @@
 #include "prefs/ViewPreferencesDlg.h"
 
 namespace {
+
+// The keys go back where they were when the window opened: applying the pages may disable or
+// hide the control that had them for a moment (a rebuilt preview), and the main window then
+// hands them to the next control in its chain, the zoom slider, where Right zooms.
+class KeysBack final : public QObject {
+public:
+    explicit KeysBack(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !static_cast<QWidget*>(watched)->isAncestorOf(QApplication::focusWidget()))
+            m_pKeys = QApplication::focusWidget();
+        else if (event->type() == QEvent::Hide && m_pKeys && m_pKeys->isVisible() && m_pKeys->isEnabled())
+            m_pKeys->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_pKeys;  // had the keys in the main window
+};
 
 int32_t Flag(bool on)
 {
@@ -91,6 +115,7 @@ CPreferencePagesLink::CPreferencePagesLink(ISettingsHost& settings, IPreferenceP
 
 void CPreferencePagesLink::ConnectWindow(CPreferencesDialog& prefs)
 {
+    prefs.installEventFilter(new KeysBack(&prefs));
     prefs.m_fnExportSettings = [this](const QString& path) {
         XmlSettingsStore store;
         if (store.Open(path))

@@ -227,7 +227,7 @@ private:
         [this] { return m_pParts->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
         [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
-        [this] { m_Cameras.PlaceExtraCameraWindow(); }}};
+        [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pParts->LibraryPreviewSlider(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
     CViewOptions m_Options {*this, m_Access, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
         m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "ViewAccess.h"
 #include "WorkspaceCommands.h"
@@ -51,9 +52,26 @@ bool CViewTools::BrowseLogs()
     // Before the first log the folder is not there yet: it is made, so that the command always
     // shows where the logs go.
     const QString folder = QFileInfo(m_strLogFolder).absoluteFilePath();
-    if (m_strLogFolder.isEmpty() || !QDir().mkpath(folder))
-        return false;
-    return OpenFolderInFileManager(folder);
+    if (!m_strLogFolder.isEmpty() && QDir().mkpath(folder) && OpenFolderInFileManager(folder))
+        return true;
+    TellNotShown(folder);
+    return false;
+}
+
+void CViewTools::TellNotShown(const QString& path) const
+{
+    ShowNotShownBox(m_View.DialogOwner(), path);
+}
+
+void CViewTools::ShowNotShownBox(CWnd* owner, const QString& path)
+{
+    CDlgOK box(owner);
+    box.m_strCaption = QString::fromUtf16(kProductShortName);
+    box.m_strMessageText = GetLanguageString(QStringLiteral("spl_err_open_folder"),
+                                             QStringLiteral("The folder could not be shown: the desktop has no file "
+                                                            "manager that opens it."))
+                           + QStringLiteral("\n") + QDir::toNativeSeparators(path);
+    box.DoModal();
 }
 
 void CViewTools::ShowLastScreenshot()
@@ -124,7 +142,17 @@ void CViewTools::ClearLogs()
 
 bool CViewTools::ShowInFileManager(const QString& path)
 {
-    return !path.isEmpty() && ShowFileInFileManager(path);
+    if (path.isEmpty())
+        return false;
+    // The desktop may answer later; the box then goes to the owner if it is still there.
+    QPointer<CWnd> owner = m_View.DialogOwner();
+    if (ShowFileInFileManager(path, [owner, path] {
+            if (owner)
+                ShowNotShownBox(owner, path);
+        }))
+        return true;
+    TellNotShown(path);
+    return false;
 }
 
 bool CViewTools::ShowOutputFolder()
@@ -135,7 +163,12 @@ bool CViewTools::ShowOutputFolder()
     if (QFileInfo::exists(output))
         return ShowInFileManager(output);
     const QString folder = GetFileFolder(output.isEmpty() ? m_View.GetInputFileName() : output);
-    return !folder.isEmpty() && OpenFolderInFileManager(folder);
+    if (folder.isEmpty())
+        return false;
+    if (OpenFolderInFileManager(folder))
+        return true;
+    TellNotShown(folder);
+    return false;
 }
 
 bool CViewTools::OpenFileInAnotherInstance(const QString& path)

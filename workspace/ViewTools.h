@@ -9,6 +9,7 @@
 #include "platform/win/WinDefs.h"
 
 class CCommandTable;
+class CWnd;
 class IViewAccess;
 
 class CViewTools {
@@ -42,6 +43,9 @@ public:
 
 private:
     void OpenLog();
+    // The user is told that the file manager did not show path.
+    void TellNotShown(const QString& path) const;
+    static void ShowNotShownBox(CWnd* owner, const QString& path);
 
     IViewAccess& m_View;
 };

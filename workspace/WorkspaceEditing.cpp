@@ -21,6 +21,7 @@
 #include "components/editengine/EditEngineIds.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinSliders.h"
 #include "platform/com/Variant.h"
 #include "platform/win/Menu.h"
 #include "core/Logger.h"
@@ -350,6 +351,13 @@ bool CWorkspaceEditing::IsPlayerRunning()
     if (m_pLibraryPreview && m_pLibraryPreview->IsPreviewing())
         return m_pLibraryPreview->IsRunning();
     return m_pSession->IsRunning();
+}
+
+QWidget* CWorkspaceEditing::LibraryPreviewSlider()
+{
+    if (m_pLibraryPreview && m_pLibraryPreview->IsPreviewing())
+        return m_pLibraryPreview->GetPositionSlider();
+    return nullptr;
 }
 
 void CWorkspaceEditing::ShowCursorPosition()

@@ -309,6 +309,7 @@ private:
     void FocusTimeline();
     // The hot key's Play/Pause: the player's graph runs.
     bool IsPlayerRunning() override;
+    QWidget* LibraryPreviewSlider() override;
     // The one save run of the workspace, made on first use; every save command runs through it.
     engine::CSaveRun& EnsureSaveRun();
     void OnPreviewRestored(HRESULT hr);

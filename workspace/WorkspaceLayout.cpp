@@ -106,7 +106,13 @@ int CWorkspaceLayout::GetMinLayoutWidth() const
 {
     const int column = m_options.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
-    const int upper = column + BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON)) + 1 + VideoAreaMinWidth() + map;
+    // The library pane keeps the width the user gave it (its bar alone while hidden): a
+    // narrower window would squeeze it away beside the video and the map. Its edge narrows it.
+    const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
+    int library = 0;
+    if (!m_links.previewProject())
+        library = IsLibraryShown() ? std::max(m_Panes.libraryWidth * Scale(), t) : t;
+    const int upper = column + library + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
 }
 
@@ -161,7 +167,7 @@ void CWorkspaceLayout::RecalcLayout()
     if (m_options.GetSettings().MediaLibraryHeight < kMinUpperAreaHeight)
         m_options.UpdateSettings([](ViewSettings& o) { o.MediaLibraryHeight = kMinUpperAreaHeight; });
     if (m_bFullScreen) {
-        LayoutStrip(0);
+        LayoutFullScreenStrip();
         m_owner.update();
         return;
     }
@@ -199,6 +205,11 @@ void CWorkspaceLayout::RecalcLayout()
         slider->setVisible(m_bTimelineExpanded);
     }
     LayoutEditingRow(h);
+    // The least size follows the panes as they stand now.
+    if (auto* frame = qobject_cast<CMainFrame*>(m_owner.window()); frame && frame != static_cast<QWidget*>(&m_owner)) {
+        if (const QSize least = FrameMinimumOnScreen(*frame); least != frame->minimumSize())
+            frame->setMinimumSize(least);
+    }
     // The drop zone invites files while the timeline is empty.
     ShowSliderInfoWindow(m_view.GetInputFileName().isEmpty());
     UpdateFullScreenButtons();
@@ -448,6 +459,8 @@ void CWorkspaceLayout::LayoutStrip(int top)
             mute->move(volume->x() - mute->width(), top + (P - mute->height()) / 2);
         }
     }
+    if (m_Panes.previewSlider)
+        return;
     const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
     GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->setGeometry(0, top + P + 1, m_owner.width() - 1, B);
     const int sliderTop = top + P + 1 + B + 1;
@@ -455,6 +468,18 @@ void CWorkspaceLayout::LayoutStrip(int top)
         slider->setGeometry(0, sliderTop, m_owner.width(), std::max(m_owner.height() - 48 * k - sliderTop, 0));
     m_rcTimelineSplitter = QRect();
     LayoutEditingRow(m_owner.height());
+}
+
+void CWorkspaceLayout::LayoutFullScreenStrip()
+{
+    // The preview's slider runs along the bottom of the picture, the strip's top edge.
+    int top = 0;
+    if (QWidget* slider = m_Panes.previewSlider.data()) {
+        slider->setGeometry(0, 0, m_owner.width(), slider->height());
+        slider->raise();
+        top = slider->height();
+    }
+    LayoutStrip(top);
 }
 
 // Along the bottom: the thumbnails and waveform switches at the left, the marker and fragment

@@ -40,6 +40,7 @@ constexpr int kDefaultLibraryWidth = 400;
 constexpr int kMaxSensorsHeight = 102;
 constexpr int kVideoMinWidth = 700;  // beside the library, before scaling
 constexpr int kFullScreenStripHeight = 323;
+constexpr int kPreviewStripHeight = 38;  // with a library preview: the transport row alone
 constexpr int kMinUpperAreaHeight = 300;
 
 // The thickness of a thin bar: the height of its frames, whichever way it lies.
@@ -61,6 +62,8 @@ public:
         std::function<CDialogCameraExtraView*()> extraCameraWindow;
         std::function<void(bool show)> showExtraCamera;
         std::function<void()> placeExtraCamera;
+        // The library preview's position slider while a preview is shown; else null.
+        std::function<QWidget*()> previewSlider;
     };
 
     // owner is the view's window: the parent of the controls and of the panes' windows. Nothing
@@ -193,6 +196,8 @@ private:
     void LayoutMapPane(int top, int height, int mapLeft, int mapWidth);
     void LayoutVideoArea(int top, int height, int left, int right);
     void LayoutStrip(int top);
+    // Full screen's strip: the preview's slider over the transport row, or the main player's rows.
+    void LayoutFullScreenStrip();
     void LayoutEditingRow(int bottom);
     int TransportRowWidth() const;
     int EditingRowWidth() const;
@@ -255,6 +260,8 @@ private:
         Qt::WindowFlags savedTopFlags;
         QSize savedTopMinimum;
         bool wasMaximized = false;
+        // The library preview's slider over the strip's transport row; null with the main player.
+        QPointer<QWidget> previewSlider;
 
         std::unique_ptr<CWnd> sensors;  // the sensors panel
         std::unique_ptr<CSliderAddFilesWindow> addFiles;

@@ -34,6 +34,10 @@ const int kStripControls[] = {IDC_POSITION_FIELD, IDC_DURATION_LABEL, IDC_MUTE_B
                               IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD, IDC_SAVE_BUTTON,
                               IDC_BROWSE_OUTPUT_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_ZOOM_BUTTON,
                               IDC_COLLAPSE_TIMELINE_BUTTON};
+// With a library preview: the transport row alone, under the preview's position slider.
+const int kPreviewStripControls[] = {IDC_POSITION_FIELD, IDC_DURATION_LABEL, IDC_MUTE_BUTTON, IDC_PREV_KFRAME_BUTTON,
+                                     IDC_PREV_FRAME_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_FRAME_BUTTON,
+                                     IDC_NEXT_KFRAME_BUTTON, IDC_SCREENSHOT_BUTTON, IDC_BROWSE_SCREENSHOTS_BUTTON};
 
 // The full-screen window hands its mouse to the owner as messages in screen coordinates; the
 // strip's showing and hiding needs to know which moves and presses came from there. The filter
@@ -118,15 +122,24 @@ void CWorkspaceLayout::EnterFullScreen()
         tabs->raise();
     }
     // Only the strip's controls stay in the view.
+    m_Panes.previewSlider = m_links.previewSlider();
+    QWidget* const previewSlider = m_Panes.previewSlider.data();
     std::vector<QWidget*> strip;
-    for (int id : kStripControls)
-        strip.push_back(GetControl(id));
+    if (previewSlider) {
+        for (int id : kPreviewStripControls)
+            strip.push_back(GetControl(id));
+        strip.push_back(previewSlider);
+    } else {
+        for (int id : kStripControls)
+            strip.push_back(GetControl(id));
+        strip.push_back(m_controls.Step().get());
+    }
     strip.push_back(GetControl(m_links.playing() ? IDC_PAUSE_BUTTON : IDC_PLAY_BUTTON));
     strip.push_back(m_controls.Volume().get());
-    strip.push_back(m_controls.Step().get());
     for (QWidget* child : m_owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
-    m_menus.EnableEditControls(!m_links.previewProject());
+    // A preview has no timeline to edit.
+    m_menus.EnableEditControls(!previewSlider && !m_links.previewProject());
     ShowSliderInfoWindow(false);
     m_links.showExtraCamera(false);
 
@@ -138,7 +151,7 @@ void CWorkspaceLayout::EnterFullScreen()
     m_Panes.savedTopMinimum = top->minimumSize();
     if (auto* frame = qobject_cast<CMainFrame*>(top))
         frame->ShowMenuBar(FALSE);
-    const int stripHeight = kFullScreenStripHeight * Scale();
+    const int stripHeight = previewSlider ? kPreviewStripHeight * Scale() + previewSlider->height() : kFullScreenStripHeight * Scale();
     const QRect screenRect = m_pFullscreenWnd->geometry();
     top->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     top->setMinimumSize(0, 0);
@@ -180,6 +193,10 @@ void CWorkspaceLayout::LeaveFullScreen()
         if (child)
             child->setVisible(visible);
     m_SavedVisibility.clear();
+    // A preview that ended meanwhile took its slider with it.
+    if (m_Panes.previewSlider && m_Panes.previewSlider != m_links.previewSlider())
+        m_Panes.previewSlider->hide();
+    m_Panes.previewSlider.clear();
     m_menus.EnableEditControls(m_bTimelineExpanded && !m_links.previewProject());
     RecalcLayout();
     // The video came back on top of its siblings; what stands over it goes over it again.
@@ -227,6 +244,8 @@ bool CWorkspaceLayout::IsPointAboveVideoControls(QPoint screenPoint) const
 {
     if (!m_bFullScreen || !m_Panes.controlsVisible)
         return false;
+    if (QWidget* slider = m_Panes.previewSlider.data())
+        return screenPoint.y() >= slider->mapToGlobal(QPoint(0, 0)).y();
     CWnd* play = GetControl(IDC_PLAY_BUTTON);
     return play && screenPoint.y() >= play->mapToGlobal(QPoint(0, 0)).y();
 }

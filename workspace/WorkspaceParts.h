@@ -10,6 +10,7 @@
 
 #include "platform/win/WinDefs.h"
 
+class QWidget;
 struct QVL_TimeLine;
 struct WorkspaceControls;
 
@@ -42,6 +43,9 @@ public:
     virtual void OnKeyFramePositioningSwitched(UINT /*id*/, bool /*wasChecked*/) {}
     // The main player's graph runs (the Play/Pause hot key pauses then).
     virtual bool IsPlayerRunning() { return false; }
+    // The library preview's position slider while a preview is shown (full screen's strip
+    // carries it); null otherwise.
+    virtual QWidget* LibraryPreviewSlider() { return nullptr; }
 
     // Backups handed over and not yet written: the view's backup timer runs meanwhile.
     virtual bool IsBackupDue() { return false; }

@@ -118,6 +118,9 @@ public:
     static bool IsSmallTaskListFile(const QString& path);
     // Set while a run of several tasks goes on; cleared when it ends, whatever the outcome.
     bool IsListRun() const { return m_bListRun; }
+    // The engine writes the index files the request's tasks name, shown in the progress window
+    // as indexing, and the run ends with its finish box.
+    bool StartIndexingRun(const engine::SaveRunRequest& request);
     // The end of a run the commands started, once its preview is back and its failure told:
     // the finish box with the run's time, the outputs shown in the file manager when the
     // output options ask for it, and the count-down to closing the program when

@@ -103,6 +103,11 @@ bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveComm
     return started;
 }
 
+bool CWorkspaceSaveCommands::StartIndexingRun(const engine::SaveRunRequest& request)
+{
+    return StartRun([&](engine::CSaveCommands&) { return m_editing.PrepareSaveRun().Start(request); }, true);
+}
+
 QString FormatRunTime(quint32 elapsedMs)
 {
     const quint32 seconds = elapsedMs / 1000;
@@ -129,6 +134,8 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         // A cancelled batch says so: its outputs are not all there.
         finished = cancelled ? Lang("spl_canceled_by_user", "Canceled by user.")
                              : Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
+    } else if (result.operation == engine::kOperationIndexing && !cancelled && !failed) {
+        finished = Lang("spl_indexing_process_has_been_finished", "Indexing process has been finished");
     }
     // Each box is told once the one before it was answered.
     CPreviewSession& session = m_editing.Session();
@@ -143,6 +150,9 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
             box.DoModal();
         });
     }
+    // Index files are no outputs to show, and indexing closes nothing.
+    if (result.operation == engine::kOperationIndexing)
+        return;
     // What the run left, also after a cancel: a cancelled run's partial outputs are gone.
     const COutputFilesMaskDlg* maskPage = m_naming.GetOutputMaskPage();
     if (maskPage ? maskPage->IsBrowseOutputChecked() : IsBrowseOutputChecked())

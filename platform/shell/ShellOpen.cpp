@@ -87,12 +87,12 @@ bool OpenFolderInFileManager(const QString& folder)
     return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
-bool ShowFileInFileManager(const QString& path)
+bool ShowFileInFileManager(const QString& path, std::function<void()> failed)
 {
-    return ShowFilesInFileManager(QStringList {path});
+    return ShowFilesInFileManager(QStringList {path}, std::move(failed));
 }
 
-bool ShowFilesInFileManager(const QStringList& paths)
+bool ShowFilesInFileManager(const QStringList& paths, std::function<void()> failed)
 {
     QStringList uris;
     QString folder;
@@ -119,9 +119,9 @@ bool ShowFilesInFileManager(const QStringList& paths)
                                                        QStringLiteral("ShowItems"));
     call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* w) {
-        if (w->isError())
-            OpenFolderInFileManager(folder);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder, failed = std::move(failed)](QDBusPendingCallWatcher* w) {
+        if (w->isError() && !OpenFolderInFileManager(folder) && failed)
+            failed();
         w->deleteLater();
     });
     return true;

@@ -14,11 +14,12 @@ bool OpenFileWithDefaultProgram(const QString& path);
 // Shows an existing folder in the file manager.
 bool OpenFolderInFileManager(const QString& folder);
 // Asks the desktop file manager to show path selected; opens the folder that holds it when
-// no file manager answers on the session bus (and always while an open hook is set).
-bool ShowFileInFileManager(const QString& path);
+// no file manager answers on the session bus (and always while an open hook is set). The
+// answer comes later through the bus: failed is called then when neither way showed it.
+bool ShowFileInFileManager(const QString& path, std::function<void()> failed = {});
 // The same for several files, shown selected in the first one's folder; those that do not
 // exist are left out. False when none exists.
-bool ShowFilesInFileManager(const QStringList& paths);
+bool ShowFilesInFileManager(const QStringList& paths, std::function<void()> failed = {});
 // Starts program with arguments, detached; false when it could not start.
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder = {});
 

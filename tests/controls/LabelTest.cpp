@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
@@ -209,6 +210,42 @@ TEST_F(LabelFixture, ContextMenuCopiesAndPassesFileCommandsToTheOwner)
     ASSERT_NE(open, nullptr);
     EXPECT_FALSE(open->icon().isNull());
     EXPECT_EQ(LoadLabelMenu(128), nullptr);
+}
+
+// The label menu's items carry their pictures: the strip's magenta key is no colour of theirs,
+// and each shows a drawn glyph of its own.
+TEST(LabelMenu, EachItemShowsItsOwnIconWithoutTheMagentaKey)
+{
+    std::unique_ptr<QMenu> menu = LoadLabelMenu(IDR_LABEL_MENU);
+    ASSERT_NE(menu, nullptr);
+    std::vector<QImage> icons;
+    for (QAction* group : menu->actions()) {
+        ASSERT_NE(group->menu(), nullptr);
+        for (QAction* item : group->menu()->actions()) {
+            ASSERT_FALSE(item->icon().isNull()) << qPrintable(item->text());
+            const QImage icon = item->icon().pixmap(QSize(21, 20)).toImage().convertToFormat(QImage::Format_ARGB32);
+            int drawn = 0, key = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x) {
+                    const QRgb c = icon.pixel(x, y);
+                    if (qAlpha(c) < 128)
+                        continue;
+                    ++drawn;
+                    if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) > 200)
+                        ++key;
+                }
+            EXPECT_EQ(key, 0) << qPrintable(item->text()) << ": magenta shows";
+            EXPECT_GT(drawn, 40) << qPrintable(item->text()) << ": nearly nothing drawn";
+            EXPECT_LT(drawn, icon.width() * icon.height()) << qPrintable(item->text()) << ": a filled square";
+            icons.push_back(icon);
+        }
+    }
+    ASSERT_EQ(icons.size(), 4u);
+    // Copy in both pop-ups is one picture; the three of the file's pop-up differ.
+    EXPECT_EQ(icons[0], icons[1]);
+    EXPECT_NE(icons[1], icons[2]);
+    EXPECT_NE(icons[2], icons[3]);
+    EXPECT_NE(icons[1], icons[3]);
 }
 
 TEST(DragSource, MovingOnePixelStartsTheDragAClickDoesNot)

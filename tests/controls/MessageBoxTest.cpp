@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -172,15 +173,23 @@ TEST(MessageBox, DraggedBoxCarriesTheLargerWindowBehindItCentred)
         CDlgOK dlg(&main);
         dlg.CreateModeless();
         dlg.show();
-        dlg.move(50, 50);
+        dlg.move(350, 350);
         const QPoint mainBefore = main.pos();
         Press(&dlg, QPoint(20, 20));
         Move(&dlg, QPoint(30, 30), Qt::LeftButton);
         Release(&dlg, QPoint(30, 30));
+        // Centred frame against frame, as the box is centred on its owner.
+        const QPoint centre = dlg.frameGeometry().topLeft() + QPoint(dlg.width() / 2, dlg.height() / 2);
         if (largeUI)
             EXPECT_EQ(main.pos(), mainBefore);
         else
-            EXPECT_EQ(main.pos(), QPoint(60 + 463 / 2 - 700 / 2, 60 + 183 / 2 - 500 / 2));
+            EXPECT_LE((main.frameGeometry().center() - centre).manhattanLength(), 2) << main.pos().x() << "," << main.pos().y();
+        // Dragged up to the screen's top, the window behind keeps its title bar on the screen.
+        Press(&dlg, QPoint(20, 20));
+        Move(&dlg, QPoint(20, 20 - dlg.y()), Qt::LeftButton);
+        Release(&dlg, QPoint(20, 20 - dlg.y()));
+        if (!largeUI)
+            EXPECT_GE(main.frameGeometry().top(), main.screen()->availableGeometry().top());
         SetDialogViewQuery({});
     }
 }

@@ -118,4 +118,42 @@ TEST(FilterInformation, EntriesInSlotOrderAndBounded)
     EXPECT_FALSE(report.AddEntry(CDialogFilterInformation::kMaxEntries, QStringLiteral("c"), {}, {}));
 }
 
+// Both lists stand in the windows' dark colours: a light box in a dark window is unreadable
+// beside it and glares. Each window's list is checked where no text stands (its lower part).
+TEST(FiltersInfo, TheListsAreDarkLikeTheirWindows)
+{
+    const auto luma = [](QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; };
+    {
+        CDialogShowFiltersInfo window;
+        int seen = -1;
+        SetModalDialogHook([&](CDialog*) {
+            QWidget* list = window.GetDlgItem(IDC_FILTERS_LIST);
+            if (list) {
+                const QImage image = list->grab().toImage();
+                seen = luma(image.pixel(image.width() / 2, image.height() - 8));
+            }
+            return int(IDCANCEL);
+        });
+        window.DoModal();
+        SetModalDialogHook({});
+        EXPECT_GE(seen, 0) << "no list";
+        EXPECT_LT(seen, 80) << "the filter list is a light box";
+    }
+    {
+        CDialogFilterInformation report;
+        report.AddEntry(0, QStringLiteral("Engine"), QStringLiteral("1.2.3.4"), QStringLiteral("/opt/e.so"));
+        int seen = -1;
+        SetModalDialogHook([&](CDialog* d) {
+            const QImage image = d->grab().toImage();
+            // Inside the text box, below the one entry's lines.
+            seen = luma(image.pixel(d->width() / 2, 300));
+            return int(IDCANCEL);
+        });
+        report.DoModal();
+        SetModalDialogHook({});
+        EXPECT_GE(seen, 0);
+        EXPECT_LT(seen, 80) << "the component report is a light box";
+    }
+}
+
 } // namespace

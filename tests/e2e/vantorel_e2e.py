@@ -1290,6 +1290,54 @@ def drag_marker_undo_redo(desk):
         raise StepFailed(f"after the double-click on the marker at x {x1} the cursor stands at x {cursor}")
 
 
+def dialogs_leave_the_main_window_in_place(desk):
+    """Edit > Slicing, Preferences (Ctrl+P), Tools > Time Calculator and Help > About open over
+    the main window, each named for the window manager; the main window stays where it was, its
+    menu bar on the screen, while they open and after they close."""
+    path = fixture("mp4_h264_2aac.mp4")
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    app.open_to_first_picture(path)
+    app.settled("the main window settled", REACT_S)
+
+    def main_rect():
+        return next((r for wid, _, r in app.windows() if wid == app.window), None)
+
+    home = main_rect()
+
+    def still_home(when):
+        now = main_rect()
+        if now != home:
+            raise StepFailed(f"the main window moved from {home} to {now} {when}")
+
+    for keys, what, named in (
+            # The Edit menu from its end up to Slicing: Stop, Pause, Play, Stream Selection, Start
+            # Trimming are there with a file.
+            (("alt+e", *["Up"] * 6, "Return"), "the split window", lambda n: n == "Split into fragments"),
+            (("ctrl+p",), "the preferences window", lambda n: n == "Preferences"),
+            (("alt+t", "Down", "Down", "Down", "Return"), "the time calculator", lambda n: n == "Time Calculator"),
+            (("alt+h", "Down", "Down", "Down", "Return"), "the about box", lambda n: n == f"About {PRODUCT}")):
+        app.focus()
+        before = {d[0] for d in app.dialogs()}
+        desk.key(keys[0])
+        if keys[1:]:
+            # The menu's keys once it is up (a new pop-up the window manager does not manage).
+            wait_for(f"the menu of {keys[0]}",
+                     lambda: any(d[0] not in before and not desk.managed(d[0]) for d in app.dialogs()), REACT_S)
+            desk.key(*keys[1:])
+        wid, name = app.wait_dialog(what)
+        if not named(name):
+            raise StepFailed(f"{what} is named {name!r} for the window manager")
+        # The window manager places the window; a move of it must not take the main window along.
+        settled_rect(desk, (0, 0, *SCREEN), f"the screen settled with {what}")
+        still_home(f"when {what} opened")
+        desk.activate(wid)
+        desk.key("Escape")
+        app.wait_no_dialog(f"{what} closed by Escape")
+        still_home(f"after {what} closed")
+    app.check_alive()
+
+
 CASES = {
     "OpensMp4FromTheCommandLine": lambda d: opens_from_the_command_line(d, "mp4_h264_2aac.mp4", "mkv_h264_aac_lang.mkv"),
     "OpensMkvFromTheCommandLine": lambda d: opens_from_the_command_line(d, "mkv_h264_aac_lang.mkv", "ts_h264_aac.ts"),
@@ -1311,6 +1359,7 @@ CASES = {
     "ExitAsksAboutEveryChangedTab": exit_asks_about_every_changed_tab,
     "DragMarkerUndoRedo": drag_marker_undo_redo,
     "MarkAddAndSave": mark_add_and_save,
+    "DialogsLeaveTheMainWindowInPlace": dialogs_leave_the_main_window_in_place,
 }
 
 

@@ -15,6 +15,7 @@
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "controls/SkinEditFrames.h"
+#include "prefs/CommonPreferencesDialog.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
@@ -267,6 +268,35 @@ TEST_F(HotKeysStayHome, ATimeFieldKeepsItsEditingChordsAndTheWorkspaceItsKeys)
     EXPECT_TRUE(dialogs.isEmpty()) << "Ctrl+A in the field opened " << dialogs.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(Markers(), now);
     EXPECT_EQ(saveDialogs, 1);
+}
+
+// Preferences opened with Ctrl+P and closed with OK: the keys are the timeline's again, Right
+// steps one picture on and does not zoom.
+TEST_F(HotKeysStayHome, AfterPreferencesCloseWithOkRightStepsTheTimeline)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 10000));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    const double zoom = slider->GetZoom();
+
+    Type(Qt::Key_P, Qt::ControlModifier);
+    CPreferencesDialog* prefs = View().Options().GetPreferences();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs->isVisible(); }, 5000));
+    QApplication::setActiveWindow(prefs);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prefs));
+    QTest::mouseClick(prefs->GetDlgItem(IDCANCEL), Qt::LeftButton);
+    ASSERT_FALSE(prefs->isVisible());
+    // The window manager hands the keys back to the main window.
+    QApplication::setActiveWindow(&Frame());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+
+    const int64_t before = slider->GetCursorTime();
+    Type(Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > before; }, 5000)) << "Right did not step";
+    EXPECT_EQ(slider->GetZoom(), zoom) << "Right zoomed";
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
+#include "dialogs/DialogProgress.h"
+#include "dialogs/SaveRun.h"
 #include "controls/SkinSearchCtrl.h"
 #include "core/ComponentFactory.h"
 #include "media/MediaTypeChecker.h"
@@ -316,7 +318,15 @@ TEST_F(LibraryPane, IndexingAFolderWritesIndexFilesAndASecondRunFindsNothingNew)
         EXPECT_TRUE(IsIndexFileOfMedia(media, index, 0)) << qPrintable(index);
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("notes.txt.mlmix")));
-    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+    // The progress window went through the files as indexing, one after the other.
+    const CDialogProgress& progress = Parts()->PrepareSaveRun().Progress();
+    EXPECT_EQ(progress.GetOperation(), 9);
+    EXPECT_EQ(progress.GetInputIndex(), 1) << "the window stayed at the first file";
+    // The end is told.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 10000)) << "no word at the end of the run";
+    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Indexing process has been finished\nTotal processing time: ")))
+        << qPrintable(boxes.join(u'|'));
+    boxes.clear();
 
     // Again: nothing new, the information box and no run.
     finished.clear();

@@ -26,6 +26,7 @@
 #include "workspace/LibraryPreview.h"
 #include "workspace/PreviewSession.h"
 #include "workspace/ProjectTabs.h"
+#include "app/Splash.h"
 #include "app/ViewControls.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
@@ -451,6 +452,63 @@ TEST_F(LibraryPreviewTest, ThePreviewPlayerIsBuiltOnlyAfterTheEditedGraphHasLetG
     EXPECT_FALSE(*previewingAtRelease) << "a preview player was built while the edited graph still held the picture";
     EXPECT_EQ(PlayedClips(), QStringList {paths[1]});
     EXPECT_EQ(Parts()->InputFile(), paths[2]);
+}
+
+// The full-screen button over a previewed picture: the picture fills the screen, the strip holds
+// the preview's transport under its position slider, the slider still seeks, and the way back
+// gives the slider its place at the picture's bottom again.
+TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndComesBack)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "played.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
+    const QRect normal = Frame().geometry();
+    const QRect sliderPlace = seek->geometry();
+    ASSERT_EQ(sliderPlace.bottom(), video->geometry().bottom()) << "the slider runs along the picture's bottom";
+
+    CWnd* enter = View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
+    ASSERT_TRUE(enter && enter->isVisible());
+    QTest::mouseClick(enter, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().Layout().IsFullScreen(); }, 10000));
+    CFullscreenWnd* full = View().Layout().GetFullscreenWnd();
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
+    QCoreApplication::processEvents();
+    Shot("library-preview-fullscreen", &Frame());
+    EXPECT_EQ(video->window(), full) << "the picture is not on the full-screen window";
+    EXPECT_EQ(video->geometry(), full->rect());
+    // The strip: the slider across its top, the transport row under it, no timeline.
+    ASSERT_TRUE(Frame().isVisible());
+    EXPECT_TRUE(seek->isVisible());
+    EXPECT_EQ(seek->parentWidget(), &View());
+    EXPECT_EQ(seek->y(), 0);
+    EXPECT_EQ(seek->width(), View().width());
+    CWnd* play = View().GetControl(IDC_PLAY_BUTTON);
+    EXPECT_TRUE(play->isVisible());
+    EXPECT_GE(play->y(), seek->geometry().bottom());
+    EXPECT_LE(play->geometry().bottom(), View().height());
+    EXPECT_FALSE(View().GetControl(IDC_TIMELINE_SLIDER)->isVisible());
+    EXPECT_LT(Frame().height(), normal.height() / 2);
+
+    // The slider's right end, as the user clicks it, takes the preview near its end.
+    const QPoint end(seek->width() - 1, seek->height() / 2);
+    QTest::mousePress(seek, Qt::LeftButton, {}, end);
+    QTest::mouseRelease(seek, Qt::LeftButton, {}, end);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Preview().GetPosition() > 9 * kSecond; }, 5000)) << Preview().GetPosition();
+
+    QTest::mouseClick(View().GetControl(IDC_LEAVE_FULLSCREEN_BUTTON), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return video->window() == &Frame(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().size() == normal.size(); }, 10000))
+        << Frame().x() << "," << Frame().y() << " " << Frame().width() << "x" << Frame().height() << " against " << normal.x()
+        << "," << normal.y() << " " << normal.width() << "x" << normal.height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seek->geometry() == sliderPlace; }, 5000))
+        << seek->geometry().y() << " against " << sliderPlace.y();
+    EXPECT_TRUE(seek->isVisible());
+    EXPECT_TRUE(View().GetControl(IDC_TIMELINE_SLIDER)->isVisible());
+    EXPECT_TRUE(Preview().IsPreviewing());
 }
 
 } // namespace

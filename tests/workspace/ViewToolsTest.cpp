@@ -188,6 +188,53 @@ TEST_F(ToolsTest, HelpTopicsSaysSoWithTheAddressWhenTheDesktopCannotOpenIt)
     EXPECT_EQ(shown.size(), 1);
 }
 
+// A desktop that cannot show a folder (no file manager, a log folder that cannot be made) only
+// complains on the terminal: Input Folder, Output Folder and Browse Logs tell the user, naming
+// the folder; shown, nothing is said.
+TEST_F(ToolsTest, FoldersTheDesktopCannotShowAreNamedInABox)
+{
+    const QString input = dir.filePath("in put.mp4");
+    const QString output = dir.filePath("out.mp4");
+    Touch(input);
+    view->OpenedFile().SetInputFileName(input);
+    view->OpenedFile().SetOutputFileName(output);
+    bool opens = false;
+    SetShellOpenHook([&](const QUrl& url) {
+        openedUrls.push_back(url);
+        return opens;
+    });
+    QStringList shown;
+    SetModalDialogHook([&shown](CDialog* d) {
+        if (auto* box = dynamic_cast<CDlgOK*>(d))
+            shown << box->m_strMessageText;
+        return int(IDOK);
+    });
+    for (UINT id : {ID_BROWSE_INPUT_FOLDER, ID_BROWSE_OUTPUT_FOLDER, ID_BROWSE_LOGS})
+        Command(id);
+    ASSERT_EQ(shown.size(), 3) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("in put.mp4"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(QDir::toNativeSeparators(dir.path()))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[2].contains(QDir::toNativeSeparators(logs))) << shown[2].toStdString();
+    for (const QString& text : shown)
+        EXPECT_TRUE(text.contains(QStringLiteral("could not be shown"))) << text.toStdString();
+
+    // A log folder that cannot be made is named too, and nothing is opened for it.
+    Touch(dir.filePath("file"));
+    view->GetTools().m_strLogFolder = dir.filePath("file/Logs");
+    openedUrls.clear();
+    Command(ID_BROWSE_LOGS);
+    EXPECT_TRUE(openedUrls.empty());
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_TRUE(shown[3].contains(QStringLiteral("Logs"))) << shown[3].toStdString();
+
+    opens = true;
+    view->GetTools().m_strLogFolder = logs;
+    for (UINT id : {ID_BROWSE_INPUT_FOLDER, ID_BROWSE_OUTPUT_FOLDER, ID_BROWSE_LOGS})
+        Command(id);
+    EXPECT_EQ(shown.size(), 4);
+    SetModalDialogHook({});
+}
+
 namespace {
 
 // Chosen from the Tools menu, the item's mark flips as the menu closes, before the command
