@@ -188,8 +188,9 @@ TEST(MessageBox, DraggedBoxCarriesTheLargerWindowBehindItCentred)
         Press(&dlg, QPoint(20, 20));
         Move(&dlg, QPoint(20, 20 - dlg.y()), Qt::LeftButton);
         Release(&dlg, QPoint(20, 20 - dlg.y()));
-        if (!largeUI)
+        if (!largeUI) {
             EXPECT_GE(main.frameGeometry().top(), main.screen()->availableGeometry().top());
+        }
         SetDialogViewQuery({});
     }
 }

@@ -197,10 +197,11 @@ void PaneSequence::Check()
     EXPECT_EQ(Control(IDC_HIDE_LIBRARY_BUTTON)->isVisible(), record.library);
     EXPECT_EQ(Control(IDC_SHOW_LIBRARY_BUTTON)->isVisible(), !record.library);
     // A window the layout allows never squeezes the library away beside the video and the map.
-    if (record.library && view->width() >= Least().width())
+    if (record.library && view->width() >= Least().width()) {
         EXPECT_EQ(Control(IDC_MEDIA_LIBRARY)->width() + Control(IDC_HIDE_LIBRARY_BUTTON)->width(),
                   record.libraryWidth * (record.large ? 2 : 1))
             << "in " << view->width() << "x" << view->height();
+    }
     EXPECT_EQ(Layout().IsMapExpanded(), record.mapExpanded);
     EXPECT_EQ(Control(IDC_COLLAPSE_MAP_BUTTON)->isVisible(), record.mapExpanded);
     EXPECT_EQ(Control(IDC_EXPAND_MAP_BUTTON)->isVisible(), !record.mapExpanded);
@@ -263,10 +264,11 @@ TEST_P(PaneSequence, PanesFollowTheUserAndTheStoredOptionsBringThemBack)
     EXPECT_EQ(Control(IDC_MEDIA_LIBRARY)->isVisible(), record.library);
     EXPECT_EQ(Control(IDC_SHOW_LIBRARY_BUTTON)->isVisible(), !record.library);
     // A window the layout allows never squeezes the library away beside the video and the map.
-    if (record.library && view->width() >= Least().width())
+    if (record.library && view->width() >= Least().width()) {
         EXPECT_EQ(Control(IDC_MEDIA_LIBRARY)->width() + Control(IDC_HIDE_LIBRARY_BUTTON)->width(),
                   record.libraryWidth * (record.large ? 2 : 1))
             << "in " << view->width() << "x" << view->height();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PaneSequence, ::testing::Values(20261216u, 1u, 2u));
