@@ -418,7 +418,7 @@ TEST_F(LibraryPreviewTest, ANewTileGivenADeletedTilesIdPreviewsFromItsBeginning)
     openAnswer = next;
     QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 2; }, 20000)) << qPrintable(boxes.join(u'|'));
     ASSERT_TRUE(Shows(next, 0)) << PreviewFrame();
     EXPECT_EQ(Preview().GetPreviewedItemId(), freed) << "the new tile took the deleted one's id";
     // A seek left over from the deleted tile would be among the commands asked so far.

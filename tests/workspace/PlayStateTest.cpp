@@ -176,14 +176,14 @@ TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
     Key(Qt::Key_M);
     ASSERT_EQ(slider->GetMarkerCount(), 4);
     // Back inside the fragment: the label shows it; no marker pair is selected, so the two
-    // fields show 0 and take no typing.
+    // fields go on showing the fragment under the cursor and take no typing.
     for (int i = 0; i < 5; ++i)
         Key(Qt::Key_Left, Qt::ControlModifier);
     const std::string cut = "from\t00:00:00,421\r\nto\t00:00:01,221\r\ncut out";
     const std::string kept = "from\t00:00:00,421\r\nto\t00:00:01,221\r\nkeep";
     EXPECT_EQ(InfoText().toStdString(), cut);
-    EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->GetTime(), 0);
-    EXPECT_EQ(Field(IDC_FRAGMENT_END_FIELD)->GetTime(), 0);
+    EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->GetTime(), StartOf(10));
+    EXPECT_EQ(Field(IDC_FRAGMENT_END_FIELD)->GetTime(), StartOf(30));
     EXPECT_TRUE(Field(IDC_FRAGMENT_START_FIELD)->IsReadOnlyMode());
     EXPECT_TRUE(Field(IDC_FRAGMENT_END_FIELD)->IsReadOnlyMode());
 
@@ -193,25 +193,26 @@ TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
         const char* what;
         std::function<void()> gesture;
         std::string text;
-        int64_t start, stop;  // both 0 and read-only: the fields show that no pair is selected
+        int64_t start, stop;
+        bool noPair;  // the fields are read-only: no pair is selected
     };
     const std::vector<Row> rows = {
-        {"keep", [&] { Key(Qt::Key_S); }, kept, StartOf(10), StartOf(30)},
-        {"keep undone", [&] { view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0); }, cut, StartOf(10), StartOf(30)},
-        {"keep redone", [&] { view->SendMessage(WM_COMMAND, ID_EDIT_REDO, 0); }, kept, StartOf(10), StartOf(30)},
+        {"keep", [&] { Key(Qt::Key_S); }, kept, StartOf(10), StartOf(30), false},
+        {"keep undone", [&] { view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0); }, cut, StartOf(10), StartOf(30), false},
+        {"keep redone", [&] { view->SendMessage(WM_COMMAND, ID_EDIT_REDO, 0); }, kept, StartOf(10), StartOf(30), false},
         {"end marker undone",
          [&] {
              view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
              view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
          },
-         "from\t00:00:00,421\r\nto\t00:00:09,981\r\ncut out", 0, 0},
+         "from\t00:00:00,421\r\nto\t00:00:09,981\r\ncut out", StartOf(10), 99810000 /* the end */, true},
     };
     for (const Row& r : rows) {
         r.gesture();
         EXPECT_EQ(InfoText().toStdString(), r.text) << r.what;
         EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->GetTime(), r.start) << r.what;
         EXPECT_EQ(Field(IDC_FRAGMENT_END_FIELD)->GetTime(), r.stop) << r.what;
-        EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->IsReadOnlyMode(), r.start == 0) << r.what;
+        EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->IsReadOnlyMode(), r.noPair) << r.what;
     }
     // Clear All selects the pair around the cursor, the timeline's two ends: the fields show it.
     view->SendMessage(WM_COMMAND, ID_CLEAR_ALL_MARKERS, 0);
