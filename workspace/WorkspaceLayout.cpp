@@ -106,13 +106,7 @@ int CWorkspaceLayout::GetMinLayoutWidth() const
 {
     const int column = m_options.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
-    // The library pane keeps the width the user gave it (its bar alone while hidden): a
-    // narrower window would squeeze it away beside the video and the map. Its edge narrows it.
-    const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
-    int library = 0;
-    if (!m_links.previewProject())
-        library = IsLibraryShown() ? std::max(m_Panes.libraryWidth * Scale(), t) : t;
-    const int upper = column + library + 1 + VideoAreaMinWidth() + map;
+    const int upper = column + BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON)) + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
 }
 

@@ -72,11 +72,7 @@ void CWorkspaceLayout::DragSplitter(QPoint point)
             m_options.UpdateSettings([h](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         }
     } else {
-        // No wider than the room beside the video and the map: the window's least width
-        // counts the library's, and a drag never widens the window.
-        const int column = m_options.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
-        const int room = m_owner.width() - column - VideoAreaMinWidth() - (IsMapVisible() ? GetMapPanelWidth() : 0);
-        const int widthNow = std::min(m_Panes.dragStartValue + (point.x() - m_Panes.dragStart.x()), room);
+        const int widthNow = m_Panes.dragStartValue + (point.x() - m_Panes.dragStart.x());
         const int bar = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
         if (IsLibraryShown()) {
             if (widthNow > bar)

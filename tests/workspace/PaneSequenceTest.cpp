@@ -7,7 +7,6 @@
 // VANTOREL_SEQUENCE_SEED and VANTOREL_SEQUENCE_STEPS run one seed at length.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
@@ -26,9 +25,6 @@ struct PaneRecord {
     bool timeline = true;
     bool fullScreen = false;
     bool large = false;
-    // The library's width before scaling, and the scaled width its bar keeps while it is hidden.
-    int libraryWidth = kDefaultLibraryWidth;
-    int savedLibraryWidth = kDefaultLibraryWidth;
 };
 
 // The panes of the upper area and the timeline: no two shown ones may share a pixel.
@@ -107,10 +103,6 @@ std::string PaneSequence::Step(std::mt19937& rng)
     switch (pick(8)) {
     case 0:
         Click(Control(record.library ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON));
-        if (record.library)
-            record.savedLibraryWidth = record.libraryWidth * (record.large ? 2 : 1);
-        else
-            record.libraryWidth = std::max(record.savedLibraryWidth / (record.large ? 2 : 1), 1);
         record.library = !record.library;
         HoldToLeast();
         return record.library ? "show library" : "hide library";
@@ -196,12 +188,6 @@ void PaneSequence::Check()
     EXPECT_EQ(Control(IDC_MEDIA_LIBRARY)->isVisible(), record.library);
     EXPECT_EQ(Control(IDC_HIDE_LIBRARY_BUTTON)->isVisible(), record.library);
     EXPECT_EQ(Control(IDC_SHOW_LIBRARY_BUTTON)->isVisible(), !record.library);
-    // A window the layout allows never squeezes the library away beside the video and the map.
-    if (record.library && view->width() >= Least().width()) {
-        EXPECT_EQ(Control(IDC_MEDIA_LIBRARY)->width() + Control(IDC_HIDE_LIBRARY_BUTTON)->width(),
-                  record.libraryWidth * (record.large ? 2 : 1))
-            << "in " << view->width() << "x" << view->height();
-    }
     EXPECT_EQ(Layout().IsMapExpanded(), record.mapExpanded);
     EXPECT_EQ(Control(IDC_COLLAPSE_MAP_BUTTON)->isVisible(), record.mapExpanded);
     EXPECT_EQ(Control(IDC_EXPAND_MAP_BUTTON)->isVisible(), !record.mapExpanded);
@@ -263,12 +249,6 @@ TEST_P(PaneSequence, PanesFollowTheUserAndTheStoredOptionsBringThemBack)
     EXPECT_EQ(Layout().IsLibraryShown(), record.library);
     EXPECT_EQ(Control(IDC_MEDIA_LIBRARY)->isVisible(), record.library);
     EXPECT_EQ(Control(IDC_SHOW_LIBRARY_BUTTON)->isVisible(), !record.library);
-    // A window the layout allows never squeezes the library away beside the video and the map.
-    if (record.library && view->width() >= Least().width()) {
-        EXPECT_EQ(Control(IDC_MEDIA_LIBRARY)->width() + Control(IDC_HIDE_LIBRARY_BUTTON)->width(),
-                  record.libraryWidth * (record.large ? 2 : 1))
-            << "in " << view->width() << "x" << view->height();
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PaneSequence, ::testing::Values(20261216u, 1u, 2u));
