@@ -105,7 +105,8 @@ uint32_t ReadLayout(QIODevice& file, AsfLayout& layout)
         if (!file.seek(qint64(at)) || !MediaBytes::ReadExact(file, obj, 24))
             break;
         const uint64_t size = Le64(obj + 16);
-        if (size < 24 || at + size > uint64_t(fileSize))
+        // Compared by subtraction: a size near 2^64 would wrap the sum and walk backwards for ever.
+        if (size < 24 || size > uint64_t(fileSize) - at)
             break;
         if (GuidLe(obj) == ASF_Simple_Index_Object && size >= 56 && MediaBytes::ReadExact(file, obj + 24, 32)) {
             const uint32_t entries = Le32(obj + 52);

@@ -230,6 +230,41 @@ TEST_F(AsfRepairTest, HeaderNamingPacketsLargerThanTheFileIsRefused)
     }
 }
 
+// An object after the data whose size wraps the file offset once sent the walk over the top-level
+// objects back to the one before it, for ever.
+TEST_F(AsfRepairTest, ObjectSizeThatWrapsTheOffsetEndsTheWalk)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    QFile fixture(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray good = fixture.readAll();
+    const qint64 headerSize = qint64(qFromLittleEndian<quint64>(good.constData() + 16));
+    QByteArray bytes = good.left(headerSize + 50);
+    QByteArray propsId(16, 0);
+    qToLittleEndian<quint32>(ASF_File_Properties_Object.Data1, propsId.data());
+    qToLittleEndian<quint16>(ASF_File_Properties_Object.Data2, propsId.data() + 4);
+    qToLittleEndian<quint16>(ASF_File_Properties_Object.Data3, propsId.data() + 6);
+    memcpy(propsId.data() + 8, ASF_File_Properties_Object.Data4, 8);
+    const qsizetype props = bytes.indexOf(propsId);
+    ASSERT_GT(props, 0);
+    qToLittleEndian<quint32>(32, bytes.data() + props + 92);  // packets no larger than this small file
+    qToLittleEndian<quint32>(32, bytes.data() + props + 96);
+    qToLittleEndian<quint64>(50 + 24, bytes.data() + headerSize + 16);  // the data holds one small object
+    qToLittleEndian<quint64>(0, bytes.data() + headerSize + 40);
+    QByteArray object(24, 0);
+    qToLittleEndian<quint64>(24, object.data() + 16);
+    bytes += object;  // inside the data, where the walk steps back to
+    qToLittleEndian<quint64>(~quint64(0) - 23, object.data() + 16);
+    bytes += object;  // after the data: its size steps the walk back by 24 bytes
+    const QString path = MediaDir() + QStringLiteral("/wrapping.wmv");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const uint32_t verdict = CheckAsfIndex(path, {});
+    EXPECT_NE(verdict, ASF_CHECK_OK);
+}
+
 TEST_F(AsfRepairTest, RepairWritesANewPlayableIndexedFile)
 {
     VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
