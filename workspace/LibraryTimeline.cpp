@@ -535,6 +535,7 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text)
     if (!project)
         return;
     project->files = ids;
+    UpdateTabTooltips();
     if (tab == m_nCurrentItem && readable && m_editing.IsFileLoaded()) {
         ReopenCurrentItem(timeline);
         return;
@@ -576,16 +577,25 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
         if (loose.empty())
             return true;
         if (previewing || m_nCurrentItem < 0 || !m_editing.IsFileLoaded()) {
-            std::map<int, std::vector<int32_t>> none;
+            // Files that fit a tab join it; only the others get tabs of their own.
+            std::map<int, std::vector<int32_t>> tabGroups;
             std::vector<std::vector<int32_t>> groups;
-            GroupItemsByProjectTab(library, {}, loose, none, groups);
+            GroupItemsByProjectTab(library, GetFileLists(), loose, tabGroups, groups);
+            int target = -1;
+            for (const auto& [tab, group] : tabGroups) {
+                AppendItemsToTabTimeline(tab, group, true);
+                if (target == -1)
+                    target = tab;
+            }
             const std::vector<int> tabs = CreateTabsForItemGroups(groups, false);
+            if (target == -1 && !tabs.empty())
+                target = tabs.front();
             ShowProjectStrip();
-            if (!tabs.empty() && !m_editing.IsFileLoaded()) {
+            if (target != -1 && (previewing || !m_editing.IsFileLoaded()) && !m_editing.IsOpening()) {
                 // The library's files are, from now on, as the user who added them expects
                 // (N and M work at once).
-                m_nEditingItem = tabs.front();
-                SwitchToTimelineItem(tabs.front());
+                m_nEditingItem = target;
+                SwitchToTimelineItem(target);
             }
             return true;
         }
@@ -603,32 +613,56 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
         wanted = held;
         wanted.insert(wanted.end(), joining.begin(), joining.end());
     }
+    // The tab that took the new files comes up with them, as a drop brings up its target: the
+    // editing one when they joined it, else the first other tab that took one.
+    int target = joining.empty() ? -1 : editing;
     if (!loose.empty()) {
         std::map<int, std::vector<int32_t>> tabGroups;
         std::vector<std::vector<int32_t>> newGroups;
         std::map<int, std::vector<int32_t>> others = GetFileLists();
         others.erase(editing);
         GroupItemsByProjectTab(library, others, loose, tabGroups, newGroups);
-        for (const auto& [tab, group] : tabGroups)
-            AppendItemsToTabTimeline(tab, group, false);
-        CreateTabsForItemGroups(newGroups, false);
+        // A file joining a tab's timeline is a change of that tab, undone as one step.
+        for (const auto& [tab, group] : tabGroups) {
+            AppendItemsToTabTimeline(tab, group, true);
+            if (target == -1)
+                target = tab;
+        }
+        const std::vector<int> tabs = CreateTabsForItemGroups(newGroups, false);
+        if (target == -1 && !tabs.empty())
+            target = tabs.front();
         ShowProjectStrip();
     }
-    if (wanted == held)
+    const auto bringUp = [&] {
+        if (!libraryOrder && target >= 0 && target != m_nCurrentItem && m_nActivating < 0 && !m_editing.IsOpening())
+            SwitchToTimelineItem(target);
+    };
+    if (wanted == held) {
+        bringUp();
         return true;
+    }
     // What the user did to the files already there stays: only new or moved files change it.
     const bool live = !previewing && m_nCurrentItem == editing && m_editing.IsFileLoaded();
+    QString before;
     if (live) {
-        if (!ReopenCurrentItem(RebuildTimelineKeepingEdits(GetSliderTimeline(), library, wanted)))
+        const QVL_TimeLine now = GetSliderTimeline();
+        before = TimelineText(now);
+        if (!ReopenCurrentItem(RebuildTimelineKeepingEdits(now, library, wanted)))
             return false;
     } else {
+        before = GetStoredText(editing);
         QVL_TimeLine stored;
-        if (!ReadTimelineText(GetStoredText(editing), stored))
+        if (!ReadTimelineText(before, stored))
             return false;
         m_Projects.Add(editing).text = TimelineText(RebuildTimelineKeepingEdits(stored, library, wanted));
     }
     m_Projects.Add(editing).files = wanted;
+    UpdateTabTooltips();
+    // Files joining are the user's change of the timeline; the library's new order alone is not.
+    if (!joining.empty())
+        PushAddAction(editing, before, GetStoredText(editing));
     SelectTimelineItemInLibrary();
+    bringUp();
     return true;
 }
 
