@@ -432,12 +432,14 @@ void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids
         ClearClipIndexFiles(timeline);
     g_Logger.Write(u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n");
     const QString before = TimelineText(live);
+    const std::vector<int32_t> filesBefore = GetFileList(m_nCurrentItem) ? *GetFileList(m_nCurrentItem) : std::vector<int32_t>();
     if (!ReopenCurrentItem(timeline))
         return;
+    std::vector<int32_t> filesAfter = filesBefore;
+    AppendMissing(filesAfter, ids);
     if (recordUndo)
-        PushAddAction(m_nCurrentItem, before, GetStoredText(m_nCurrentItem));
-    if (OpenProject* project = m_Projects.Find(m_nCurrentItem))
-        AppendMissing(project->files, ids);
+        PushAddAction(m_nCurrentItem, before, GetStoredText(m_nCurrentItem), filesBefore, filesAfter);
+    SetFileList(m_nCurrentItem, filesAfter);
     if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid())
         grid->ClearSelection(true);
 }
@@ -454,9 +456,10 @@ void CProjectTabs::AppendItemsToTabTimeline(int tab, const std::vector<int32_t>&
     if (!project)
         return;
     project->text = TimelineText(timeline);
-    if (recordUndo)
-        PushAddAction(tab, before, project->text);
+    const std::vector<int32_t> filesBefore = project->files;
     AppendMissing(project->files, ids);
+    if (recordUndo)
+        PushAddAction(tab, before, project->text, filesBefore, project->files);
 }
 
 std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::vector<int32_t>>& groups, bool recordUndo)
@@ -478,11 +481,12 @@ std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::ve
             AddProject(tab, name).proposed = name;
         }
         OpenProject& project = m_Projects.Add(tab);
+        const std::vector<int32_t> filesBefore = project.files;
         project.files = group;
         const QString before = project.text;
         project.text = text;
         if (recordUndo)
-            PushAddAction(tab, before, text);
+            PushAddAction(tab, before, text, filesBefore, group);
         tabs.push_back(tab);
         // A live tab that had no files shows its new timeline now.
         if (tab == m_nCurrentItem)
@@ -499,7 +503,8 @@ int CProjectTabs::FindTabWithoutItems() const
     return -1;
 }
 
-void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& after)
+void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& after, const std::vector<int32_t>& filesBefore,
+                                 const std::vector<int32_t>& filesAfter)
 {
     CMarkerCommands* markers = m_editing.Markers();
     if (!markers)
@@ -508,32 +513,32 @@ void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& 
     ReadTimelineText(before, was);
     ReadTimelineText(after, is);
     QPointer<CProjectTabs> self(this);
-    auto apply = [self, tab](const QVL_TimeLine& timeline) {
+    auto apply = [self, tab, before = TimelineText(was), filesBefore, filesAfter](const QVL_TimeLine& timeline) {
+        const QString text = TimelineText(timeline);
         if (self)
-            self->ApplyTimelineText(tab, TimelineText(timeline));
+            self->ApplyTimelineText(tab, text, text == before ? filesBefore : filesAfter);
     };
     markers->PushUndoAction(
         std::make_unique<CURActionAddFileToSlider>(CURActionAddFileToSlider::Adding, std::move(was), std::move(is), std::move(apply)), tab);
     // Files the user put on a timeline are a change of its project, asked about like a marker.
     if (CWorkspaceProjects* projects = m_editing.Projects())
         projects->MarkItemChanged(tab);
-    if (tab == m_nCurrentItem)
-        UpdateEditMenu();
+    // A push on another tab's history named its step in the shared Edit menu.
+    UpdateEditMenu();
 }
 
-void CProjectTabs::ApplyTimelineText(int tab, const QString& text)
+void CProjectTabs::ApplyTimelineText(int tab, const QString& text, const std::vector<int32_t>& files)
 {
-    // The tab's files are those its clips name.
-    std::vector<int32_t> ids;
     QVL_TimeLine timeline;
     const bool readable = ReadTimelineText(text, timeline);
-    if (readable && !timeline.groups.empty() && !timeline.groups.front().tracks.empty())
-        for (const QVL_TimeLineClip& c : timeline.groups.front().tracks.front().clips)
-            if (const MediaLibraryItem* record = FindLibraryItemByName(m_host.GetLibraryItems(), c.src))
-                AppendMissing(ids, {record->m_nId});
     OpenProject* project = m_Projects.Find(tab);
     if (!project)
         return;
+    // Records deleted since keep out.
+    std::vector<int32_t> ids;
+    for (int32_t id : files)
+        if (FindLibraryItemById(m_host.GetLibraryItems(), id))
+            ids.push_back(id);
     project->files = ids;
     UpdateTabTooltips();
     if (tab == m_nCurrentItem && readable && m_editing.IsFileLoaded()) {
@@ -599,7 +604,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
             }
             return true;
         }
-        return DropFilesToTimeLine(loose, 0, false);
+        return DropFilesToTimeLine(loose, 0, true);
     }
     // Files joining go after the clips already there, unless the user reordered the library:
     // clips moved for no reason of the user's would take his markers along with them.
@@ -660,7 +665,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
     UpdateTabTooltips();
     // Files joining are the user's change of the timeline; the library's new order alone is not.
     if (!joining.empty())
-        PushAddAction(editing, before, GetStoredText(editing));
+        PushAddAction(editing, before, GetStoredText(editing), held, wanted);
     SelectTimelineItemInLibrary();
     bringUp();
     return true;

@@ -483,6 +483,8 @@ void CProjectTabs::UpdateEditMenu()
     stack.SetMenuItems([this](unsigned id) { return m_host.GetMenuItem(kEditMenu, id); });
     stack.EnableItem(ID_EDIT_UNDO, stack.GetIndex() > 0);
     stack.EnableItem(ID_EDIT_REDO, stack.GetIndex() < stack.GetCount());
+    // The items name the live tab's last step, not that of the tab left.
+    stack.UpdateMenu();
 }
 
 bool CProjectTabs::MayCloseItem(int id)

@@ -124,15 +124,17 @@ public:
     bool RebuildTimelineFromLibrary(bool libraryOrder);
     // The library marks the files that could join the live tab's timeline.
     void SelectTimelineItemInLibrary();
-    // An undone or redone add: the tab's timeline becomes the text.
-    void ApplyTimelineText(int tab, const QString& text);
+    // An undone or redone add: the tab's timeline becomes the text, its files those listed.
+    void ApplyTimelineText(int tab, const QString& text, const std::vector<int32_t>& files);
 
 private:
     void InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids, int64_t t, bool recordUndo);
     void AppendItemsToTabTimeline(int tab, const std::vector<int32_t>& ids, bool recordUndo);
     std::vector<int> CreateTabsForItemGroups(const std::vector<std::vector<int32_t>>& groups, bool recordUndo);
     int FindTabWithoutItems() const;
-    void PushAddAction(int tab, const QString& before, const QString& after);
+    // The files lists go with the texts: two records of one file are told apart only by id.
+    void PushAddAction(int tab, const QString& before, const QString& after, const std::vector<int32_t>& filesBefore,
+                       const std::vector<int32_t>& filesAfter);
 
     CSkinProjectTab* Strip() const;
     // A new tab on the strip, in the strip's font; its control id is the item id.

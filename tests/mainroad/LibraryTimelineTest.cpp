@@ -279,7 +279,7 @@ TEST_F(LibraryToTimeline, SaveProjectProposesTheTabsProjectName)
     const int tabs = strip->GetTabCount();
     DragTile(apart);
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip->GetTabCount() == tabs + 1; }, 20000));
-    const QString projectTab = strip->GetTab(tabs)->GetTooltipText();
+    const QString projectTab = strip->GetTab(tabs)->GetTooltipText().section(QLatin1Char('\n'), 0, 0);
 
     // Each Save Project's dialog, cancelled: the name it starts on.
     QStringList proposed;
