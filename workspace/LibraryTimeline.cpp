@@ -664,7 +664,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
     m_Projects.Add(editing).files = wanted;
     UpdateTabTooltips();
     // Files joining are the user's change of the timeline; the library's new order alone is not.
-    if (!joining.empty())
+    if (!joining.empty() && !libraryOrder)
         PushAddAction(editing, before, GetStoredText(editing), held, wanted);
     SelectTimelineItemInLibrary();
     bringUp();
