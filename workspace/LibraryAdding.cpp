@@ -12,6 +12,7 @@
 #include "LibraryAddHost.h"
 #include "LibraryTimeline.h"
 #include "LibraryTimelineHost.h"
+#include "MediaFileRefusal.h"
 #include "ViewAccess.h"
 #include "app/ViewControls.h"
 #include "ViewSettings.h"
@@ -346,6 +347,17 @@ void CLibraryAdding::FinishAdd()
         box.m_strCaption = QString::fromUtf16(kProductFullName);
         box.DoModal();
     }
+    // A file that ends before the length it states joins with what can be read: the user is
+    // told as an open tells him.
+    for (int32_t id : run.added)
+        if (const MediaLibraryItem* record = FindLibraryItemById(library, id); record && record->m_MediaInfo.IsCutOff()) {
+            const CMediaTypeChecker& info = record->m_MediaInfo;
+            g_Logger.Write(QStringLiteral("\tcut off: ") + record->m_strPath + QStringLiteral("\r\n"));
+            CDlgOK box(m_view.DialogOwner());
+            box.m_strMessageText = MediaFileCutOffMessage(record->m_strPath, info.GetDuration(), info.GetStatedDuration());
+            box.m_strCaption = QString::fromUtf16(kProductFullName);
+            box.DoModal();
+        }
     m_host.UpdateIndexMpeg2Item();
     if (grid && !run.added.empty())
         grid->setFocus(Qt::OtherFocusReason);

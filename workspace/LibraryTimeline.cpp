@@ -432,12 +432,14 @@ void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids
         ClearClipIndexFiles(timeline);
     g_Logger.Write(u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n");
     const QString before = TimelineText(live);
+    const std::vector<int32_t> filesBefore = GetFileList(m_nCurrentItem) ? *GetFileList(m_nCurrentItem) : std::vector<int32_t>();
     if (!ReopenCurrentItem(timeline))
         return;
+    std::vector<int32_t> filesAfter = filesBefore;
+    AppendMissing(filesAfter, ids);
     if (recordUndo)
-        PushAddAction(m_nCurrentItem, before, GetStoredText(m_nCurrentItem));
-    if (OpenProject* project = m_Projects.Find(m_nCurrentItem))
-        AppendMissing(project->files, ids);
+        PushAddAction(m_nCurrentItem, before, GetStoredText(m_nCurrentItem), filesBefore, filesAfter);
+    SetFileList(m_nCurrentItem, filesAfter);
     if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid())
         grid->ClearSelection(true);
 }
@@ -454,9 +456,10 @@ void CProjectTabs::AppendItemsToTabTimeline(int tab, const std::vector<int32_t>&
     if (!project)
         return;
     project->text = TimelineText(timeline);
-    if (recordUndo)
-        PushAddAction(tab, before, project->text);
+    const std::vector<int32_t> filesBefore = project->files;
     AppendMissing(project->files, ids);
+    if (recordUndo)
+        PushAddAction(tab, before, project->text, filesBefore, project->files);
 }
 
 std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::vector<int32_t>>& groups, bool recordUndo)
@@ -478,11 +481,12 @@ std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::ve
             AddProject(tab, name).proposed = name;
         }
         OpenProject& project = m_Projects.Add(tab);
+        const std::vector<int32_t> filesBefore = project.files;
         project.files = group;
         const QString before = project.text;
         project.text = text;
         if (recordUndo)
-            PushAddAction(tab, before, text);
+            PushAddAction(tab, before, text, filesBefore, group);
         tabs.push_back(tab);
         // A live tab that had no files shows its new timeline now.
         if (tab == m_nCurrentItem)
@@ -499,7 +503,8 @@ int CProjectTabs::FindTabWithoutItems() const
     return -1;
 }
 
-void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& after)
+void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& after, const std::vector<int32_t>& filesBefore,
+                                 const std::vector<int32_t>& filesAfter)
 {
     CMarkerCommands* markers = m_editing.Markers();
     if (!markers)
@@ -508,33 +513,34 @@ void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& 
     ReadTimelineText(before, was);
     ReadTimelineText(after, is);
     QPointer<CProjectTabs> self(this);
-    auto apply = [self, tab](const QVL_TimeLine& timeline) {
+    auto apply = [self, tab, before = TimelineText(was), filesBefore, filesAfter](const QVL_TimeLine& timeline) {
+        const QString text = TimelineText(timeline);
         if (self)
-            self->ApplyTimelineText(tab, TimelineText(timeline));
+            self->ApplyTimelineText(tab, text, text == before ? filesBefore : filesAfter);
     };
     markers->PushUndoAction(
         std::make_unique<CURActionAddFileToSlider>(CURActionAddFileToSlider::Adding, std::move(was), std::move(is), std::move(apply)), tab);
     // Files the user put on a timeline are a change of its project, asked about like a marker.
     if (CWorkspaceProjects* projects = m_editing.Projects())
         projects->MarkItemChanged(tab);
-    if (tab == m_nCurrentItem)
-        UpdateEditMenu();
+    // A push on another tab's history named its step in the shared Edit menu.
+    UpdateEditMenu();
 }
 
-void CProjectTabs::ApplyTimelineText(int tab, const QString& text)
+void CProjectTabs::ApplyTimelineText(int tab, const QString& text, const std::vector<int32_t>& files)
 {
-    // The tab's files are those its clips name.
-    std::vector<int32_t> ids;
     QVL_TimeLine timeline;
     const bool readable = ReadTimelineText(text, timeline);
-    if (readable && !timeline.groups.empty() && !timeline.groups.front().tracks.empty())
-        for (const QVL_TimeLineClip& c : timeline.groups.front().tracks.front().clips)
-            if (const MediaLibraryItem* record = FindLibraryItemByName(m_host.GetLibraryItems(), c.src))
-                AppendMissing(ids, {record->m_nId});
     OpenProject* project = m_Projects.Find(tab);
     if (!project)
         return;
+    // Records deleted since keep out.
+    std::vector<int32_t> ids;
+    for (int32_t id : files)
+        if (FindLibraryItemById(m_host.GetLibraryItems(), id))
+            ids.push_back(id);
     project->files = ids;
+    UpdateTabTooltips();
     if (tab == m_nCurrentItem && readable && m_editing.IsFileLoaded()) {
         ReopenCurrentItem(timeline);
         return;
@@ -576,20 +582,29 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
         if (loose.empty())
             return true;
         if (previewing || m_nCurrentItem < 0 || !m_editing.IsFileLoaded()) {
-            std::map<int, std::vector<int32_t>> none;
+            // Files that fit a tab join it; only the others get tabs of their own.
+            std::map<int, std::vector<int32_t>> tabGroups;
             std::vector<std::vector<int32_t>> groups;
-            GroupItemsByProjectTab(library, {}, loose, none, groups);
+            GroupItemsByProjectTab(library, GetFileLists(), loose, tabGroups, groups);
+            int target = -1;
+            for (const auto& [tab, group] : tabGroups) {
+                AppendItemsToTabTimeline(tab, group, true);
+                if (target == -1)
+                    target = tab;
+            }
             const std::vector<int> tabs = CreateTabsForItemGroups(groups, false);
+            if (target == -1 && !tabs.empty())
+                target = tabs.front();
             ShowProjectStrip();
-            if (!tabs.empty() && !m_editing.IsFileLoaded()) {
+            if (target != -1 && (previewing || !m_editing.IsFileLoaded()) && !m_editing.IsOpening()) {
                 // The library's files are, from now on, as the user who added them expects
                 // (N and M work at once).
-                m_nEditingItem = tabs.front();
-                SwitchToTimelineItem(tabs.front());
+                m_nEditingItem = target;
+                SwitchToTimelineItem(target);
             }
             return true;
         }
-        return DropFilesToTimeLine(loose, 0, false);
+        return DropFilesToTimeLine(loose, 0, true);
     }
     // Files joining go after the clips already there, unless the user reordered the library:
     // clips moved for no reason of the user's would take his markers along with them.
@@ -603,32 +618,56 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
         wanted = held;
         wanted.insert(wanted.end(), joining.begin(), joining.end());
     }
+    // The tab that took the new files comes up with them, as a drop brings up its target: the
+    // editing one when they joined it, else the first other tab that took one.
+    int target = joining.empty() ? -1 : editing;
     if (!loose.empty()) {
         std::map<int, std::vector<int32_t>> tabGroups;
         std::vector<std::vector<int32_t>> newGroups;
         std::map<int, std::vector<int32_t>> others = GetFileLists();
         others.erase(editing);
         GroupItemsByProjectTab(library, others, loose, tabGroups, newGroups);
-        for (const auto& [tab, group] : tabGroups)
-            AppendItemsToTabTimeline(tab, group, false);
-        CreateTabsForItemGroups(newGroups, false);
+        // A file joining a tab's timeline is a change of that tab, undone as one step.
+        for (const auto& [tab, group] : tabGroups) {
+            AppendItemsToTabTimeline(tab, group, true);
+            if (target == -1)
+                target = tab;
+        }
+        const std::vector<int> tabs = CreateTabsForItemGroups(newGroups, false);
+        if (target == -1 && !tabs.empty())
+            target = tabs.front();
         ShowProjectStrip();
     }
-    if (wanted == held)
+    const auto bringUp = [&] {
+        if (!libraryOrder && target >= 0 && target != m_nCurrentItem && m_nActivating < 0 && !m_editing.IsOpening())
+            SwitchToTimelineItem(target);
+    };
+    if (wanted == held) {
+        bringUp();
         return true;
+    }
     // What the user did to the files already there stays: only new or moved files change it.
     const bool live = !previewing && m_nCurrentItem == editing && m_editing.IsFileLoaded();
+    QString before;
     if (live) {
-        if (!ReopenCurrentItem(RebuildTimelineKeepingEdits(GetSliderTimeline(), library, wanted)))
+        const QVL_TimeLine now = GetSliderTimeline();
+        before = TimelineText(now);
+        if (!ReopenCurrentItem(RebuildTimelineKeepingEdits(now, library, wanted)))
             return false;
     } else {
+        before = GetStoredText(editing);
         QVL_TimeLine stored;
-        if (!ReadTimelineText(GetStoredText(editing), stored))
+        if (!ReadTimelineText(before, stored))
             return false;
         m_Projects.Add(editing).text = TimelineText(RebuildTimelineKeepingEdits(stored, library, wanted));
     }
     m_Projects.Add(editing).files = wanted;
+    UpdateTabTooltips();
+    // Files joining are the user's change of the timeline; the library's new order alone is not.
+    if (!joining.empty() && !libraryOrder)
+        PushAddAction(editing, before, GetStoredText(editing), held, wanted);
     SelectTimelineItemInLibrary();
+    bringUp();
     return true;
 }
 

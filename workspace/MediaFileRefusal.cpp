@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/TimeFormat.h"
 #include "core/XMLLangTable.h"
 
 namespace {
@@ -57,4 +58,17 @@ QString MediaFileRefusalText(MediaFileRefusal why)
 QString MediaFileRefusalMessage(const QString& path, MediaFileRefusal why)
 {
     return MediaFileRefusalHeadline(why) + QLatin1Char('\n') + path + QStringLiteral("\n\n") + MediaFileRefusalText(why);
+}
+
+QString MediaFileCutOffMessage(const QString& path, int64_t readable, int64_t stated)
+{
+    // Language texts take no placeholders: the product-name substitution owns them.
+    return Lang("spl_err_source_cut_off", "The file is damaged: its data ends before the length it states.") +
+           QLatin1Char('\n') + path + QStringLiteral("\n\n") +
+           Lang("spl_err_source_readable_length", "Length that can be read:") + QLatin1Char(' ') +
+           FormatTime100ns(readable, true) + QLatin1Char('\n') +
+           Lang("spl_err_source_stated_length", "Length the file states:") + QLatin1Char(' ') +
+           FormatTime100ns(stated, true) + QLatin1Char('\n') +
+           Lang("spl_err_source_cut_off_timeline",
+                "The timeline shows the part that can be read; only that part plays and can be saved.");
 }

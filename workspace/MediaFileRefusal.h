@@ -6,6 +6,8 @@
 // from the language table and are made on the UI thread.
 #include <QString>
 
+#include <cstdint>
+
 enum class MediaFileRefusal {
     None,
     NoAccess,           // the user may not read it
@@ -25,3 +27,7 @@ QString MediaFileRefusalHeadline(MediaFileRefusal why);
 QString MediaFileRefusalText(MediaFileRefusal why);
 // The headline, the path and the reason, as one message.
 QString MediaFileRefusalMessage(const QString& path, MediaFileRefusal why);
+
+// A file whose data ends before the length it states (cut off): what the user reads, with the
+// path, the length that can be read and the length stated.
+QString MediaFileCutOffMessage(const QString& path, int64_t readable, int64_t stated);

@@ -21,6 +21,7 @@ struct OpenProject {
     std::vector<int32_t> files;    // the library ids of its files, in timeline order
     QString path;                  // the project file it was loaded from or saved to; empty: none yet
     QString proposed;              // the name its first save offers
+    QString output;                // its output's name as it stood when its tab was last left
     bool modified = false;         // changed since it was loaded or last saved
     QVL_TimeLines doc;             // its project document as it stood when its tab was last left
 };

@@ -162,6 +162,7 @@ void CProjectTabs::ShowProjectName(int id, const QString& projectPath)
     if (index < 0 || projectPath.isEmpty())
         return;
     strip->SetTabText(index, QFileInfo(projectPath).fileName());
+    UpdateTabTooltips();
     PlaceStrip();
 }
 
@@ -172,8 +173,13 @@ void CProjectTabs::OnOpened(bool ok)
         const int id = m_nActivating;
         m_nActivating = -1;
         m_bLastOpenReopened = true;
-        if (ok && id == m_nCurrentItem)
+        if (ok && id == m_nCurrentItem) {
             ApplyItemState(id);
+            // A change made while the timeline re-opened (files joining it) is backed up now
+            // that the workspace holds it.
+            if (CWorkspaceProjects* projects = m_editing.Projects(); projects && projects->IsItemModified(id))
+                projects->BackupProject();
+        }
         SelectTimelineItemInLibrary();
         return;
     }
@@ -215,6 +221,7 @@ void CProjectTabs::OnOpened(bool ok)
     project.text = TimelineText(timeline);
     project.files = ids;
     m_nCurrentItem = id;
+    FollowOutputName(id);
     m_strEditedTimelineFile.clear();
     strip->SelectTabByID(id);
     if (m_editing.Markers())
@@ -394,7 +401,21 @@ bool CProjectTabs::ActivateEditingTab(int id)
     m_nActivating = id;
     if (!m_editing.OpenMediaFile(source))
         m_nActivating = -1;
-    return m_nActivating == id;
+    if (m_nActivating != id)
+        return false;
+    FollowOutputName(id);
+    return true;
+}
+
+void CProjectTabs::FollowOutputName(int id)
+{
+    if (id == m_nOutputItem)
+        return;
+    if (OpenProject* left = m_Projects.Find(m_nOutputItem))
+        left->output = m_host.GetOutputFileName();
+    const OpenProject* project = m_Projects.Find(id);
+    m_host.SetOutputFileName(project ? project->output : QString());
+    m_nOutputItem = id;
 }
 
 bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
@@ -462,6 +483,8 @@ void CProjectTabs::UpdateEditMenu()
     stack.SetMenuItems([this](unsigned id) { return m_host.GetMenuItem(kEditMenu, id); });
     stack.EnableItem(ID_EDIT_UNDO, stack.GetIndex() > 0);
     stack.EnableItem(ID_EDIT_REDO, stack.GetIndex() < stack.GetCount());
+    // The items name the live tab's last step, not that of the tab left.
+    stack.UpdateMenu();
 }
 
 bool CProjectTabs::MayCloseItem(int id)
@@ -492,6 +515,8 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
     m_Projects.Remove(id);
     if (m_editing.Markers())
         m_editing.Markers()->GetUndoStack(id).Clear();
+    if (id == m_nOutputItem)
+        m_nOutputItem = -1;
     if (id == m_nCurrentItem) {
         // The live timeline goes with its tab; the strip activates a neighbour next.
         m_nCurrentItem = -1;
@@ -516,6 +541,7 @@ void CProjectTabs::ResetTimelineItems()
     m_Projects.Clear();
     m_nCurrentItem = -1;
     m_nActivating = -1;
+    m_nOutputItem = -1;
     m_nPlayerItem = 0;
     if (CLibraryPreview* preview = m_editing.LibraryPreview())
         preview->DestroyPreviewPlayer();
@@ -539,6 +565,7 @@ void CProjectTabs::RemoveFilesFromStoredItems(const std::vector<const MediaLibra
         project.text = texts[id];
         project.files = lists[id];
     }
+    UpdateTabTooltips();
 }
 
 void CProjectTabs::PurgeUndoHistoryOfFiles(const std::vector<const MediaLibraryItem*>& removed)
@@ -550,11 +577,35 @@ void CProjectTabs::PurgeUndoHistoryOfFiles(const std::vector<const MediaLibraryI
     UpdateEditMenu();
 }
 
+void CProjectTabs::UpdateTabTooltips()
+{
+    CSkinProjectTab* strip = Strip();
+    const MediaLibraryList& library = m_host.GetLibraryItems();
+    for (int i = 0; strip && i < strip->GetTabCount(); ++i) {
+        CSkinClosableTab* tab = strip->GetTab(i);
+        const OpenProject* project = m_Projects.Find(strip->GetTabID(i));
+        if (!tab || !project)
+            continue;
+        // The caption the strip set stays the first line.
+        const QString caption = tab->GetTooltipText().section(QLatin1Char('\n'), 0, 0);
+        QStringList files;
+        for (int32_t file : project->files)
+            if (const MediaLibraryItem* record = FindLibraryItemById(library, file))
+                files << QFileInfo(record->m_strPath).fileName();
+        // A tab named after its one file needs no second line.
+        if (files == QStringList {caption})
+            files.clear();
+        files.prepend(caption);
+        tab->SetTooltipText(files.join(QLatin1Char('\n')));
+    }
+}
+
 void CProjectTabs::ShowProjectStrip()
 {
     CSkinProjectTab* strip = Strip();
     if (!strip)
         return;
+    UpdateTabTooltips();
     const bool show = strip->GetTabCount() > 0;
     if (show == strip->isVisible()) {
         PlaceStrip();

@@ -47,6 +47,8 @@ public:
     // The last open that ended re-opened a tab's own timeline (a click on a tab, a new stream
     // choice), not a new file or project.
     bool LastOpenReopenedItem() const { return m_bLastOpenReopened; }
+    // The open under way re-opens a tab's own timeline.
+    bool IsReopeningItem() const { return m_nActivating >= 0; }
     // The tab shows the name of the project file it was saved to.
     void ShowProjectName(int id, const QString& projectPath);
     // Adds a tab for the timeline and makes it live; returns its id, -1 when refused.
@@ -122,15 +124,17 @@ public:
     bool RebuildTimelineFromLibrary(bool libraryOrder);
     // The library marks the files that could join the live tab's timeline.
     void SelectTimelineItemInLibrary();
-    // An undone or redone add: the tab's timeline becomes the text.
-    void ApplyTimelineText(int tab, const QString& text);
+    // An undone or redone add: the tab's timeline becomes the text, its files those listed.
+    void ApplyTimelineText(int tab, const QString& text, const std::vector<int32_t>& files);
 
 private:
     void InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids, int64_t t, bool recordUndo);
     void AppendItemsToTabTimeline(int tab, const std::vector<int32_t>& ids, bool recordUndo);
     std::vector<int> CreateTabsForItemGroups(const std::vector<std::vector<int32_t>>& groups, bool recordUndo);
     int FindTabWithoutItems() const;
-    void PushAddAction(int tab, const QString& before, const QString& after);
+    // The files lists go with the texts: two records of one file are told apart only by id.
+    void PushAddAction(int tab, const QString& before, const QString& after, const std::vector<int32_t>& filesBefore,
+                       const std::vector<int32_t>& filesAfter);
 
     CSkinProjectTab* Strip() const;
     // A new tab on the strip, in the strip's font; its control id is the item id.
@@ -141,6 +145,12 @@ private:
     void ApplyItemState(int id);
     void AddFileToLibrary(const QString& path, std::vector<int32_t>& ids);
     void UpdateEditMenu();
+    // The item's output name becomes the one the save commands propose from; the item that
+    // held it before keeps its own.
+    void FollowOutputName(int id);
+    // Each tab's tooltip names the files on its timeline under its caption: tabs of library
+    // files are told apart by what they hold.
+    void UpdateTabTooltips();
     void PlaceStrip();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -162,6 +172,7 @@ private:
     QString m_strEditedTimelineFile;
     int m_nPlayerItem = 0;     // the Player tab's id; 0 while it has none
     int m_nEditingItem = -1;   // the item left for the Player tab
+    int m_nOutputItem = -1;    // the item whose output name the save commands hold
     QString m_strPreviewFile;  // the library file named on the Player tab
     QTemporaryDir m_TempFolder;  // the edited timeline files, removed with the workspace
 };

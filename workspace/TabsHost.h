@@ -31,6 +31,9 @@ public:
     // The grid shows the library's records again.
     virtual void RebuildLibraryGrid() = 0;
     virtual void SetInputFileName(const QString& path) = 0;
+    // The output name the save commands propose from; each tab keeps its own.
+    virtual QString GetOutputFileName() const = 0;
+    virtual void SetOutputFileName(const QString& path) = 0;
     // The item of that command in the main menu's top-level pop-up at that position; null
     // when none.
     virtual QAction* GetMenuItem(int position, UINT id) const = 0;

@@ -31,6 +31,7 @@
 #include "dialogs/SaveRun.h"
 #include "media/DSUtils.h"
 #include "player/MpegPlayer.h"
+#include "project/XTLParser.h"
 #include "ProjectTabs.h"
 #include "WorkspaceCommands.h"
 
@@ -337,7 +338,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         m_access.EnableMenuItem(kFileMenu, id, true);
     m_openedFile.EnableTimelineControls(true);
     m_bFileLoaded = true;
-    m_cameras.SetCameraPair(m_pSession.get(), path);
+    m_cameras.SetCameraPair(m_pSession.get(), CameraPairSource());
     if (std::exchange(m_bRecentOnOpen, false))
         theApp.AddToRecentFileList(path);
     EndOpen(true);
@@ -380,20 +381,12 @@ void CWorkspaceEditing::WarnAfterOpen(const CMpegPlayerAdv& player, const QStrin
         FocusTimeline();
     }
     // The demultiplexer ends a cut-off file where its data does, and the timeline with it.
-    const REFERENCE_TIME stated = DSUtils::GetStatedDuration(player.Splitter().Filter());
+    // A tab's timeline opened again was told about when its file first came in.
+    const REFERENCE_TIME stated = m_pTabs->IsReopeningItem() ? 0 : DSUtils::GetStatedDuration(player.Splitter().Filter());
     if (stated > duration) {
         g_Logger.Write(u"CVantorelAppView::ReLoadFile source cut off: readable ").WriteInt64(duration)
             .Write(u" of ").WriteInt64(stated).Write(u"\r\n");
-        // Language texts take no placeholders: the product-name substitution owns them.
-        ShowBox(Lang("spl_err_source_cut_off", "The file is damaged: its data ends before the length it states.") +
-                    QLatin1Char('\n') + path + QStringLiteral("\n\n") +
-                    Lang("spl_err_source_readable_length", "Length that can be read:") + QLatin1Char(' ') +
-                    FormatTime100ns(duration, true) + QLatin1Char('\n') +
-                    Lang("spl_err_source_stated_length", "Length the file states:") + QLatin1Char(' ') +
-                    FormatTime100ns(stated, true) + QLatin1Char('\n') +
-                    Lang("spl_err_source_cut_off_timeline",
-                         "The timeline shows the part that can be read; only that part plays and can be saved."),
-                kCaptionLong);
+        ShowBox(MediaFileCutOffMessage(path, duration, stated), kCaptionLong);
         FocusTimeline();
     }
 }
@@ -437,7 +430,20 @@ void CWorkspaceEditing::FollowCameras()
     // play the opened file's camera only.
     const CMpegPlayerAdv* player = m_pSession->Player();
     if (m_bFileLoaded && player && player->GetFileName() == m_strInputFile)
-        m_cameras.SetCameraPair(m_pSession.get(), m_strInputFile);
+        m_cameras.SetCameraPair(m_pSession.get(), CameraPairSource());
+}
+
+QString CWorkspaceEditing::CameraPairSource() const
+{
+    if (!m_pTabs || m_pTabs->GetEditedTimelineFile().isEmpty() || m_pTabs->GetEditedTimelineFile() != m_strInputFile)
+        return m_strInputFile;
+    std::vector<QVL_TimeLine> list;
+    if (FAILED(ReadTimelineListText(m_pTabs->GetStoredText(m_pTabs->GetEditingItem()), list)) || list.empty() ||
+        list.front().groups.empty() || list.front().groups.front().tracks.empty())
+        return m_strInputFile;
+    // Several clips would need a partner for each: only one file, from its start, pairs.
+    const std::vector<QVL_TimeLineClip>& clips = list.front().groups.front().tracks.front().clips;
+    return clips.size() == 1 && clips.front().start == 0 ? clips.front().src : m_strInputFile;
 }
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)

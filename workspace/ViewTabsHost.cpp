@@ -52,6 +52,16 @@ void CViewTabsHost::SetInputFileName(const QString& path)
     m_openedFile.SetInputFileName(path);
 }
 
+QString CViewTabsHost::GetOutputFileName() const
+{
+    return m_openedFile.GetOutputFileName();
+}
+
+void CViewTabsHost::SetOutputFileName(const QString& path)
+{
+    m_openedFile.SetOutputFileName(path);
+}
+
 QAction* CViewTabsHost::GetMenuItem(int position, UINT id) const
 {
     return m_access.GetMenuItem(position, id);

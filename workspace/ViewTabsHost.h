@@ -35,6 +35,8 @@ public:
     CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override;
     void RebuildLibraryGrid() override;
     void SetInputFileName(const QString& path) override;
+    QString GetOutputFileName() const override;
+    void SetOutputFileName(const QString& path) override;
     QAction* GetMenuItem(int position, UINT id) const override;
     void ClearPreviewPanes() override;
 

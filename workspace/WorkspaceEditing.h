@@ -291,6 +291,9 @@ private:
     void OnPlayerReplaced();
     // The camera pair follows a new live player of the whole source.
     void FollowCameras();
+    // The file whose camera partner plays beside the workspace's: a tab's timeline of one camera
+    // file over the whole of it plays through its timeline file, and pairs as that file.
+    QString CameraPairSource() const;
     void ReleasePlayer();
     void EndOpen(bool ok);
     // Keeping the markers of the file being left for the next one (an option): false when off.

@@ -14,6 +14,7 @@
 #include "workspace/CameraLinks.h"
 #include "workspace/CameraViews.h"
 #include "workspace/LibraryPreview.h"
+#include "workspace/ViewSettings.h"
 
 namespace {
 
@@ -283,6 +284,49 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     EXPECT_FALSE(View().Cameras().IsCameraMode());
     EXPECT_EQ(View().Cameras().GetExtraCameraView(), nullptr);
     EXPECT_FALSE(preview->IsPreviewing());
+}
+
+} // namespace
+
+namespace {
+
+// A pair added with Ctrl+O, the library and the timelines in step (the tutorial's default): the
+// pair's tab plays the front file through its timeline file, and the camera tabs over the video
+// reach the rear camera. Before the mend the tab's timeline file had no partner: the library
+// showed the pair, but no camera tab came.
+TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamera)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    QTemporaryDir dir;
+    const QString frontPath = dir.filePath(QStringLiteral("trip_CAM1_0001.mp4"));
+    const QString rearPath = dir.filePath(QStringLiteral("trip_CAM2_0001.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
+    const int32_t sync = View().Options().Get().SyncMedialibraryAndTimeline;
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
+
+    openAnswers = {frontPath};
+    Key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded() && Settled() && View().Cameras().IsCameraMode(); }, 20000))
+        << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(RecordOf(frontPath), nullptr);
+    ASSERT_TRUE(View().Cameras().IsCameraMode()) << "the front file came without its partner";
+    CSkinMapTab* tabs = Strip(IDC_CAMERA_TABS);
+    ASSERT_TRUE(tabs);
+    EXPECT_TRUE(tabs->isVisible());
+    ASSERT_EQ(tabs->GetTabCount(), 2);
+    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05 && !Parts()->Player()->IsCreating(); }, 10000));
+    const QImage frontPicture = main->grab().toImage();
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) > PictureWidth(frontPicture) + 40; }, 5000))
+        << "the rear camera's wider picture is not in the main window";
+    Shot("s14-pair-added-cam2", &Frame());
+    View().Options().UpdateSettings([sync](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Fixtures.h"
 #include "controls/SkinTabs.h"
 #include "MainWindowFixture.h"
+#include "platform/win/RegisteredMessages.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "project/XTLParser.h"
 #include "workspace/FloatingWindows.h"
@@ -238,9 +239,17 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
             opened.clear();
             continue;
         }
+        // The tab that took the file comes up with it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && !Parts()->IsOpening(); }, 20000));
+        EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetEditingItem());
+        EXPECT_EQ(clipsOf(tabs->GetSliderTimeline()), takes.mid(0, 2));
+        // Its tile selected, the new file previews on the Player tab.
+        Grid()->SelectItemsById({tile->m_nId});
+        View().SendMessage(RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL")), CMediaLibraryCtrlThumbnails::NotifySelection, 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return preview->IsPreviewing() && preview->GetPreviewedItemId() == tile->m_nId; }, 20000))
             << "the new tile previews";
         EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetPlayerItem()) << "on the Player tab";
+        opened.clear();
     }
     // Moved while the preview runs: the editing item follows, the preview stays.
     View().Library().MoveLibraryItem(Grid()->GetLibraryItemAt(1)->m_nId, Grid()->GetLibraryItemAt(0)->m_nId, false);

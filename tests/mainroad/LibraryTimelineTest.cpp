@@ -206,7 +206,7 @@ TEST_F(LibraryToTimeline, TwoTilesThatFitApartEndOnTheLiveTabAndANewOne)
     ASSERT_EQ(strip->GetTabCount(), tabs + 1);
     EXPECT_EQ(strip->GetActiveTab(), active) << "the live tab took a file: it stays live";
     // A tab of library files is a project not saved yet: it carries the project's name.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Project-\\d+\\.ssp$")).match(strip->GetTab(tabs)->GetTooltipText()).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Project-\\d+\\.ssp$")).match(strip->GetTab(tabs)->GetTooltipText().section(QLatin1Char('\n'), 0, 0)).hasMatch())
         << strip->GetTab(tabs)->GetTooltipText().toStdString();
     EXPECT_EQ(View().OpenedFile().GetInputFileName(), FixturePath("mkv_h264_aac.mkv"));
     Shot("s9-libdrop-two-tabs", &Frame());
@@ -279,7 +279,7 @@ TEST_F(LibraryToTimeline, SaveProjectProposesTheTabsProjectName)
     const int tabs = strip->GetTabCount();
     DragTile(apart);
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip->GetTabCount() == tabs + 1; }, 20000));
-    const QString projectTab = strip->GetTab(tabs)->GetTooltipText();
+    const QString projectTab = strip->GetTab(tabs)->GetTooltipText().section(QLatin1Char('\n'), 0, 0);
 
     // Each Save Project's dialog, cancelled: the name it starts on.
     QStringList proposed;

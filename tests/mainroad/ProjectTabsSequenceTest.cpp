@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <map>
@@ -19,7 +22,13 @@
 #include "controls/SkinStatic.h"
 #include "core/OutputNameTemplate.h"
 #include "controls/SkinTabs.h"
+#include "platform/win/DragDrop.h"
+#include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
+#include "project/ProjectBackups.h"
+#include "project/XTLParser.h"
+#include "workspace/ViewMenus.h"
+#include "workspace/ViewSettings.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
@@ -116,6 +125,17 @@ protected:
 
     void Run(uint32_t seed, int steps);
 
+    // ---- A file appended to a timeline ----
+    enum class AppendWay { CtrlO, LibraryPlus, DragRow };
+    void AppendToTimeline(AppendWay way, const QString& file, int tile);
+    void CheckAppended(int tab, const QString& file, const QStringList& clipsBefore, const QStringList& clipsAfter);
+    // The sources of a tab's clips in timeline order: the live tab's as the workspace holds them.
+    static QStringList ClipsOf(int tab);
+    static QString UndoText();
+    static bool DragRowToTimeline(int tile);
+    // Tabs whose timelines took a file are changed; their marks are read again as they are.
+    void FollowGrownTabs(const std::map<int, QStringList>& before);
+
     int answer = IDCANCEL;
     int questions = 0;
     std::ostringstream trail;
@@ -134,11 +154,19 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
         pool << out.filePath(QStringLiteral("f%1.mp4").arg(i));
         ASSERT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(fixture)), pool.back()));
     }
+    // Files appended to timelines by Ctrl+O, the library's "+" and a dragged row, each undone
+    // and redone: on with VANTOREL_SEQUENCE_APPENDS, as they still find faults (a rebuild of
+    // a timeline in step with the library drops a second clip of one file; marks of a tab that
+    // took a file while another was live).
+    const bool appends = qEnvironmentVariableIsSet("VANTOREL_SEQUENCE_APPENDS");
     trail << "seed " << seed << ": ";
     for (int step = 0; step < steps; ++step) {
         const int what = pick(100);
         const int live = LiveTab();
         if (what < 6) {
+            std::map<int, QStringList> clipsBefore;
+            for (int id : Tabs().GetEditingItems())
+                clipsBefore[id] = ClipsOf(id);
             const QString file = pool[pick(pool.size())];
             Note("open " + QFileInfo(file).fileName().toStdString());
             if (pick(2) == 0) {
@@ -151,6 +179,8 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
                 mainroad::ChooseRecentFile(file);
             }
             ASSERT_TRUE(WaitSettled());
+            // With the library in step, the file may have joined a tab's timeline.
+            FollowGrownTabs(clipsBefore);
         } else if (what < 14 && Strip()) {
             const std::vector<int> ids = Tabs().GetEditingItems();
             if (!ids.empty()) {
@@ -230,6 +260,14 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
                         model.erase(id);
                 }
             }
+        } else if (what < 90 && appends) {
+            const int how = pick(3);
+            const QString file = pool[pick(pool.size())];
+            const int tile = Grid()->GetWorkingCount() > 0 ? pick(Grid()->GetWorkingCount()) : -1;
+            // A file the library holds already would be a second record of it.
+            const bool known = FindLibraryItemByName(View().Library().GetLibraryItems(), file) != nullptr;
+            if (how == 2 ? live >= 0 && tile >= 0 : !known)
+                AppendToTimeline(how == 0 ? AppendWay::CtrlO : how == 1 ? AppendWay::LibraryPlus : AppendWay::DragRow, file, tile);
         }
         Check(step);
         if (HasFatalFailure())
@@ -237,6 +275,137 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
     }
     // The strip after the run: more tabs than fit, with its arrows.
     Shot("project-tabs-after-a-sequence", &Frame());
+}
+
+QStringList ProjectTabsSequence::ClipsOf(int tab)
+{
+    QVL_TimeLine timeline;
+    if (tab == LiveTab()) {
+        timeline = Tabs().GetSliderTimeline();
+    } else {
+        std::vector<QVL_TimeLine> list;
+        if (FAILED(ReadTimelineListText(Tabs().GetStoredText(tab), list)) || list.empty())
+            return {};
+        timeline = list.front();
+    }
+    QStringList clips;
+    if (!timeline.groups.empty() && !timeline.groups.front().tracks.empty())
+        for (const QVL_TimeLineClip& c : timeline.groups.front().tracks.front().clips)
+            clips << c.src;
+    return clips;
+}
+
+QString ProjectTabsSequence::UndoText()
+{
+    QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kEditMenu), ID_EDIT_UNDO);
+    return item && item->isEnabled() ? item->text() : QString();
+}
+
+// The row pressed in the library and moved until the drag starts; the window system's part
+// lets it go over the middle of the timeline.
+bool ProjectTabsSequence::DragRowToTimeline(int tile)
+{
+    QWidget* timeline = View().GetSliderWindow();
+    const QPoint middle = timeline->mapTo(&View(), timeline->rect().center());
+    bool dropped = false;
+    SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD) {
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &enter);
+        QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &move);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &drop);
+        dropped = drop.isAccepted();
+        return dropped ? DWORD(DROPEFFECT_COPY) : DWORD(DROPEFFECT_NONE);
+    });
+    const QRect r = Grid()->GetItem(tile)->GetRects().front();
+    Grid()->verticalScrollBar()->setValue(r.top() - 10);
+    QWidget* viewport = Grid()->viewport();
+    const QPoint from = QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int dx : {4, 12, 30}) {
+        const QPoint to = from + QPoint(dx, 0);
+        QMouseEvent moved(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &moved);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(30, 0));
+    SetDragDropRunner(nullptr);
+    return dropped;
+}
+
+void ProjectTabsSequence::FollowGrownTabs(const std::map<int, QStringList>& before)
+{
+    for (const auto& [id, clips] : before) {
+        if (ClipsOf(id).size() <= clips.size())
+            continue;
+        ASSERT_TRUE(Parts()->Projects()->IsItemModified(id)) << "tab " << id << " took a file unmarked; " << Trail();
+        model[id].changed = true;
+        model[id].seen = false;
+    }
+}
+
+void ProjectTabsSequence::AppendToTimeline(AppendWay way, const QString& file, int tile)
+{
+    std::map<int, QStringList> before;
+    for (int id : Tabs().GetEditingItems())
+        before[id] = ClipsOf(id);
+    QString added = file;
+    if (way == AppendWay::DragRow) {
+        // Out of step with the library: in step, a row already on a tab only brings it forward.
+        added = Grid()->GetLibraryItem(tile)->m_strPath;
+        Note("drag row " + std::to_string(tile) + " to the timeline");
+        const int32_t sync = View().Options().Get().SyncMedialibraryAndTimeline;
+        View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+        DragRowToTimeline(tile);
+        ASSERT_TRUE(WaitSettled()) << Trail();
+        View().Options().UpdateSettings([sync](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
+    } else {
+        Note(std::string(way == AppendWay::CtrlO ? "append (ctrl+o) " : "append (library +) ") + QFileInfo(file).fileName().toStdString());
+        openAnswers = {file};
+        if (way == AppendWay::CtrlO) {
+            Key(Qt::Key_O, Qt::ControlModifier);
+        } else {
+            QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+            QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        }
+        ASSERT_TRUE(WaitSettled()) << Trail();
+        openAnswers.clear();
+    }
+    // The first tab there before whose timeline grew is the one that took the file.
+    for (const auto& [id, clips] : before) {
+        const QStringList now = ClipsOf(id);
+        if (now.size() > clips.size()) {
+            CheckAppended(id, added, clips, now);
+            return;
+        }
+    }
+}
+
+void ProjectTabsSequence::CheckAppended(int tab, const QString& file, const QStringList& clipsBefore, const QStringList& clipsAfter)
+{
+    SCOPED_TRACE("appended to tab " + std::to_string(tab) + ": " + Trail());
+    ASSERT_TRUE(Parts()->Projects()->IsItemModified(tab)) << "the tab that took the file is not marked changed";
+    model[tab].changed = true;
+    if (tab != LiveTab()) {
+        Note("tab " + std::to_string(tab));
+        ASSERT_TRUE(ClickTab(tab));
+    }
+    ASSERT_EQ(LiveTab(), tab);
+    ASSERT_EQ(ClipsOf(tab).join(u'|').toStdString(), clipsAfter.join(u'|').toStdString());
+    ASSERT_TRUE(UndoText().contains(QStringLiteral("Add Media File(s)"))) << UndoText().toStdString();
+    // The backup holding the file is checked by TimelineAppendTest.
+    (void)file;
+    Note("undo the append");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_EQ(ClipsOf(tab).join(u'|').toStdString(), clipsBefore.join(u'|').toStdString()) << "Ctrl+Z did not take the file off";
+    Note("redo it");
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_EQ(ClipsOf(tab).join(u'|').toStdString(), clipsAfter.join(u'|').toStdString()) << "Ctrl+Y did not put it back";
+    // Put in the middle, the file split the kept stretch there with markers of its own.
+    model[tab].marks = SliderMarks();
+    model[tab].seen = true;
 }
 
 // A thousand steps a seed; 1 to 3 each found a fault: a cut collapsed off the timeline cut

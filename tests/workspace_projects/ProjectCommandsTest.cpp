@@ -1072,7 +1072,7 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     VANTOREL_REQUIRE_FIXTURE(second);
     auto& strip = *qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
-    const auto caption = [&] { return strip.GetTab(strip.FindTab(Parts()->ProjectTabs()->GetCurrentItem()))->GetTooltipText(); };
+    const auto caption = [&] { return strip.GetTab(strip.FindTab(Parts()->ProjectTabs()->GetCurrentItem()))->GetTooltipText().section(QLatin1Char('\n'), 0, 0); };
     const auto clickTab = [&](int id) {
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
         CSkinClosableTab* tab = strip.GetTab(strip.FindTab(id));
@@ -1136,7 +1136,7 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
     ASSERT_EQ(ReadTimelineList(secondPath, written), S_OK);
     ASSERT_TRUE(written.at(0).view && written[0].view->media_library);
     EXPECT_EQ(written[0].view->media_library->items.at(0).src, FixturePath(second));
-    EXPECT_EQ(strip.GetTab(strip.FindTab(secondTab))->GetTooltipText(), QStringLiteral("second.ssp"));
+    EXPECT_EQ(strip.GetTab(strip.FindTab(secondTab))->GetTooltipText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("second.ssp"));
 
     // A loaded project replaces the tabs with its own, named after it; the second tab's
     // project holds what that tab showed.

@@ -1,0 +1,270 @@
+// Files coming onto a timeline the user edits, by each way a file comes in (Ctrl+O and the
+// library's "+" with the library and the timeline in step): the file joining a tab's timeline is
+// a change of that tab, one undo step that takes it off again, with the tab marked changed and
+// its backup holding the file. A file cut off before the length it states is told whichever way
+// it comes in; each tab keeps its own output name; a tab's tooltip names the files it holds.
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "app/ViewControls.h"
+#include "app/ViewMenuCommands.h"
+#include "core/TimeFormat.h"
+#include "workspace/ViewOpenedFile.h"
+#include "platform/win/Menu.h"
+#include "workspace/ViewMenus.h"
+#include "project/ProjectBackups.h"
+#include "project/XTLParser.h"
+#include "workspace/ViewSettings.h"
+#include "workspace/WorkspaceProjects.h"
+
+namespace {
+
+class TimelineAppend : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_before = View().Options().Get();
+        View().Options().UpdateSettings([](ViewSettings& o) {
+            o.SyncMedialibraryAndTimeline = 1;
+            o.AutoBackupProjects1 = 1;
+        });
+    }
+    void TearDown() override
+    {
+        const ViewSettings before = m_before;
+        View().Options().UpdateSettings([&](ViewSettings& o) {
+            o.SyncMedialibraryAndTimeline = before.SyncMedialibraryAndTimeline;
+            o.AutoBackupProjects1 = before.AutoBackupProjects1;
+        });
+        MainWindowTest::TearDown();
+    }
+    static QString EditItemText(UINT id)
+    {
+        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kEditMenu), id);
+        return item && item->isEnabled() ? item->text() : QString();
+    }
+    QString Copy(const char* fixture, const QString& name)
+    {
+        const QString path = out.filePath(name);
+        EXPECT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(fixture)), path));
+        return path;
+    }
+    static std::vector<int32_t> FilesOf(int tab)
+    {
+        const std::vector<int32_t>* files = Tabs().GetFileList(tab);
+        return files ? *files : std::vector<int32_t>();
+    }
+    // Every media file a project document names: its clips and its library list.
+    static QStringList FilesIn(const QVL_TimeLines& doc)
+    {
+        QStringList files;
+        for (const QVL_TimeLine& t : doc.timelines) {
+            for (const QVL_TimeLineGroup& g : t.groups)
+                for (const QVL_TimeLineTrack& track : g.tracks)
+                    for (const QVL_TimeLineClip& c : track.clips)
+                        files << c.src;
+            if (t.view && t.view->media_library)
+                for (const QVL_MediaListItem& item : t.view->media_library->items)
+                    files << item.src;
+        }
+        return files;
+    }
+    static QStringList FilesInBackup()
+    {
+        CWorkspaceProjects* projects = Parts()->Projects();
+        if (!QTest::qWaitFor([&] { return !projects->IsBackupBusy(); }, 10000))
+            return {};
+        QVL_TimeLines doc;
+        QString error;
+        if (FAILED(RestoreBackup(projects->GetBackupPath(), doc, &error)))
+            return {};
+        return FilesIn(doc);
+    }
+    // The file chosen in the Open dialog that Ctrl+O or the library's "+" opens.
+    void AddByCtrlO(const QString& path)
+    {
+        openAnswers = {path};
+        Key(Qt::Key_O, Qt::ControlModifier);
+    }
+    void AddByLibraryPlus(const QString& path)
+    {
+        openAnswers = {path};
+        QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    }
+
+    ViewSettings m_before;
+};
+
+// Before the mend the joined file left no undo step and no changed mark: Undo stayed grey,
+// Exit asked nothing, and the backup (and so the recovery after a kill) lacked the file.
+TEST_F(TimelineAppend, AFileJoiningAnEditedTimelineIsAChangeUndoneInOneStep)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    struct Way {
+        const char* name;
+        std::function<void(const QString&)> add;
+    };
+    const std::vector<Way> ways {{"Ctrl+O", [this](const QString& f) { AddByCtrlO(f); }},
+                                 {"the library's +", [this](const QString& f) { AddByLibraryPlus(f); }}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Parts()->CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        const QString first = Copy("mp4_h264_2aac.mp4", QStringLiteral("first-%1.mp4").arg(way.name[0] == 'C'));
+        const QString joining = Copy("mp4_h264_2aac.mp4", QStringLiteral("joining-%1.mp4").arg(way.name[0] == 'C'));
+        ASSERT_TRUE(OpenThroughMenu(first));
+        const int tab = Tabs().GetCurrentItem();
+        ASSERT_EQ(FilesOf(tab).size(), 1u);
+        IQVLSliderCtrl* slider = View().ControlSet().Slider();
+        const int64_t alone = slider->GetTimelineLength();
+        ASSERT_FALSE(Parts()->Projects()->IsItemModified(tab));
+
+        way.add(joining);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 2 && Settled() && Parts()->IsFileLoaded(); }, 30000))
+            << boxes.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(WaitSettled());
+        ASSERT_EQ(Tabs().GetCurrentItem(), tab) << "the file joined the tab being edited";
+        EXPECT_GT(slider->GetTimelineLength(), alone + alone / 2);
+        EXPECT_TRUE(EditItemText(ID_EDIT_UNDO).contains(QStringLiteral("Add Media File(s)"))) << EditItemText(ID_EDIT_UNDO).toStdString();
+        EXPECT_TRUE(Parts()->Projects()->IsItemModified(tab)) << "Exit would not ask about the joined file";
+        EXPECT_TRUE(FilesInBackup().contains(joining)) << FilesInBackup().join(u'|').toStdString();
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 1 && Settled() && Parts()->IsFileLoaded(); }, 30000));
+        ASSERT_TRUE(WaitSettled());
+        EXPECT_EQ(slider->GetTimelineLength(), alone) << "undone, the timeline holds the first file alone";
+    }
+}
+
+// In step with the library a file added with Ctrl+O lands on a timeline, and that tab comes up
+// showing it: a file of another kind on a project tab of its own, one of the edited file's kind
+// on the edited tab after its file. Before the mend the Player tab stayed up, previewing the new
+// file over the edited tab's dimmed timeline, and the tab that took the file stayed behind.
+TEST_F(TimelineAppend, AnAddedFileComesUpOnTheTabThatTookIt)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_mov_text.mp4"));
+    const QString edited = Copy("mp4_h264_2aac.mp4", QStringLiteral("edited.mp4"));
+    const QString other = Copy("mp4_h264_mov_text.mp4", QStringLiteral("other.mp4"));
+    const QString same = Copy("mp4_h264_2aac.mp4", QStringLiteral("same.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(edited));
+    const int editedTab = Tabs().GetCurrentItem();
+    // The live tab holds the file, the workspace has it open for editing and nothing goes on.
+    const auto liveTabHolds = [](const QString& path) {
+        const MediaLibraryItem* record = FindLibraryItemByName(View().Library().GetLibraryItems(), path);
+        const std::vector<int32_t> files = FilesOf(Tabs().GetCurrentItem());
+        return record && std::find(files.begin(), files.end(), record->m_nId) != files.end() && Parts()->IsFileLoaded() &&
+               Settled();
+    };
+    AddByCtrlO(other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return liveTabHolds(other); }, 30000)) << "tab " << Tabs().GetCurrentItem();
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_NE(Tabs().GetCurrentItem(), editedTab);
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), other);
+    EXPECT_TRUE(View().GetSliderWindow()->isEnabled());
+
+    AddByCtrlO(same);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return liveTabHolds(same); }, 30000)) << "tab " << Tabs().GetCurrentItem();
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(Tabs().GetCurrentItem(), editedTab);
+    EXPECT_EQ(FilesOf(editedTab).size(), 2u);
+    EXPECT_EQ(Tabs().GetEditingItems().size(), 2u);
+    Shot("s3-added-file-on-its-tab", &Frame());
+}
+
+// A file whose data ends before the length it states: Ctrl+O (an add to the library) tells it
+// as the open from the recent list does, once, with what can be read. Before the mend only the
+// open told it.
+TEST_F(TimelineAppend, ACutOffFileAddedByCtrlOIsTold)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac_cut.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    for (const int sync : {1, 0}) {
+        SCOPED_TRACE(sync ? "in step with the library" : "out of step");
+        Parts()->CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        View().Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
+        boxes.clear();
+        const QString cut = Copy("mp4_h264_2aac_cut.mp4", QStringLiteral("cut-%1.mp4").arg(sync));
+        AddByCtrlO(cut);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 1 && Settled(); }, 30000));
+        if (sync) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && Settled(); }, 30000));
+        }
+        ASSERT_TRUE(WaitSettled());
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("damaged"))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(cut)) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(FormatTime100ns(Grid()->GetLibraryItemAt(0)->m_MediaInfo.GetDuration(), true)))
+            << boxes[0].toStdString();
+    }
+}
+
+// Two files in two tabs: A saved under a name of its own, then B's project saved. B's project
+// names no output of A's (before the mend it recorded A's, and B's save proposed A's name);
+// A, live again, still has its own.
+TEST_F(TimelineAppend, EachTabKeepsItsOwnOutputName)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString a = Copy("mp4_h264_2aac.mp4", QStringLiteral("A.mp4"));
+    const QString b = Copy("mp4_h264_2aac.mp4", QStringLiteral("B.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(a));
+    const int tabA = Tabs().GetCurrentItem();
+    saveAnswer = out.filePath(QStringLiteral("A_kept.mp4"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+    ASSERT_TRUE(finished.size() > 0 || finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(QFileInfo::exists(saveAnswer));
+    ASSERT_EQ(View().OpenedFile().GetOutputFileName(), saveAnswer);
+
+    ASSERT_TRUE(OpenThroughMenu(b));
+    ASSERT_NE(Tabs().GetCurrentItem(), tabA);
+    const auto savedOutput = [this](const QString& project) {
+        saveAnswer = project;
+        if (!ChooseFromFileMenu(ID_SAVE_PROJECT_AS) || !QTest::qWaitFor([&] { return QFileInfo::exists(project); }, 10000))
+            return QStringLiteral("(not saved)");
+        std::vector<QVL_TimeLine> written;
+        if (FAILED(ReadTimelineList(project, written)) || written.empty() || written[0].groups.empty())
+            return QStringLiteral("(unreadable)");
+        return written[0].groups[0].output;
+    };
+    EXPECT_NE(savedOutput(out.filePath(QStringLiteral("B.ssp"))), out.filePath(QStringLiteral("A_kept.mp4")));
+    ASSERT_TRUE(ClickTab(tabA));
+    EXPECT_EQ(savedOutput(out.filePath(QStringLiteral("A.ssp"))), out.filePath(QStringLiteral("A_kept.mp4")));
+}
+
+// Files of two kinds added with Ctrl+O: those of the opened file's kind join its tab, the others
+// a project tab of their own. Each tab's tooltip names the files it holds under its caption.
+TEST_F(TimelineAppend, ATabsTooltipNamesItsFiles)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_mov_text.mp4"));
+    const QString opened = Copy("mp4_h264_2aac.mp4", QStringLiteral("opened.mp4"));
+    const QString other1 = Copy("mp4_h264_mov_text.mp4", QStringLiteral("other1.mp4"));
+    const QString other2 = Copy("mp4_h264_mov_text.mp4", QStringLiteral("other2.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(opened));
+    for (const QString& file : {other1, other2}) {
+        const size_t libraryBefore = View().Library().GetLibraryItems().size();
+        AddByCtrlO(file);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Library().GetLibraryItems().size() > libraryBefore && Settled(); }, 30000));
+        ASSERT_TRUE(WaitSettled());
+    }
+    const std::vector<int> tabs = Tabs().GetEditingItems();
+    ASSERT_EQ(tabs.size(), 2u);
+    const auto tooltip = [&](int id) { return Strip()->GetTab(Strip()->FindTab(id))->GetTooltipText(); };
+    EXPECT_EQ(tooltip(tabs[0]), QStringLiteral("opened.mp4")) << "a tab named after its one file says it once";
+    const QStringList lines = tooltip(tabs[1]).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << tooltip(tabs[1]).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Project-"))) << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1), (QStringList {QStringLiteral("other1.mp4"), QStringLiteral("other2.mp4")}));
+}
+
+} // namespace
