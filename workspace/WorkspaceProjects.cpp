@@ -261,8 +261,8 @@ int CWorkspaceProjects::AskSaveQuestion(const std::vector<int>& ids)
     QString text = QStringLiteral("\n\n");
     if (ids.size() == 1 && ids.front() != LiveItem()) {
         // A tab that is not the one shown: "current project" would name another.
-        text += Lang("spl_save_changes_to_named_project_question", "Do you want to save changes you made to project %1?")
-                    .arg(ItemName(ids.front()));
+        text += Lang("spl_save_changes_to_named_project_question", "Do you want to save changes you made to this project?") +
+                QStringLiteral("\n") + ItemName(ids.front());
     } else {
         text += Lang("spl_save_changes_to_project_question", "Do you want to save changes you made to current project?");
         // With several tabs changed the question names them.
