@@ -325,12 +325,16 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
         previewGone = tabs->GetPlayerItem() != 0 && preview && doomedIds.count(preview->GetPreviewedItemId()) != 0;
         if (previewing && !previewGone)
             tabs->ResetPlayerItem();
-        for (const auto& [item, ids] : tabs->GetFileLists())
-            if (std::any_of(ids.begin(), ids.end(), [&](int32_t id) { return doomedIds.count(id) != 0; }))
-                touched.push_back(item);
+        // The items whose timelines lose clips: a file may be there under another record.
+        std::map<int, QString> texts;
+        for (const int item : tabs->GetEditingItems())
+            texts.emplace(item, tabs->GetStoredText(item));
         // The histories are found through the file lists, which the removal then edits.
         tabs->PurgeUndoHistoryOfFiles(removed);
         tabs->RemoveFilesFromStoredItems(removed);
+        for (const auto& [item, text] : texts)
+            if (tabs->GetStoredText(item) != text)
+                touched.push_back(item);
     }
     if (preview)
         preview->ForgetItems(doomedIds);
