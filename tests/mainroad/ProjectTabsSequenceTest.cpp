@@ -174,9 +174,11 @@ void ProjectTabsSequence::CheckKept(const std::map<int, QString>& before)
 {
     SCOPED_TRACE(Trail());
     const std::vector<int> ids = Tabs().GetEditingItems();
+    // A backup is named after its project, so its file may have been renamed meanwhile.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Projects()->IsBackupBusy(); }, 10000));
     for (const auto& [id, path] : before)
         if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
-            EXPECT_TRUE(QFileInfo::exists(path)) << "the backup of open tab " << id << " went";
+            EXPECT_TRUE(QFileInfo::exists(Parts()->Projects()->GetItemBackupPath(id))) << "the backup of open tab " << id << " went";
         }
     // The strip shows the tabs that hold files, and only those.
     EXPECT_EQ(Strip()->GetTabCount(), int(ids.size()) + (Tabs().GetPlayerItem() != 0 ? 1 : 0));

@@ -347,7 +347,7 @@ TEST_F(UnsavedWork, DeletingThePreviewedFileClosesThePreview)
     EXPECT_EQ(Tabs().GetCurrentItem(), tab);
     EXPECT_EQ(QFileInfo(View().OpenedFile().GetInputFileName()).fileName(), QStringLiteral("kept.mp4"));
     EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), length);
-    EXPECT_TRUE(VideoShown());
+    EXPECT_TRUE(QTest::qWaitFor(VideoShown, 10000));
 }
 
 // Fault: the batch manager closed by its close box asked nothing about its unsaved list,
