@@ -628,6 +628,9 @@ void CTaskListDialog::OnOK()
 
 void CTaskListDialog::OnCancel()
 {
+    // Closed, the list is out of the user's sight: its changes are asked about as at a load.
+    if (m_pTaskOwner && !m_pTaskOwner->AskSaveOnClose())
+        return;
     hide();
 }
 

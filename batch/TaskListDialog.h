@@ -63,6 +63,9 @@ public:
     virtual bool ValidateTimelinePaths(QVL_TimeLine& task) = 0;
     // Whether the selected task is the one open in the workspace.
     virtual bool IsSelectedTaskCurrent() = 0;
+    // The user closes the window (its close box, Esc): the list's save question; false keeps
+    // the window open.
+    virtual bool AskSaveOnClose() = 0;
 };
 
 class CTaskListDialog : public CNewDialogEx {

@@ -1,6 +1,7 @@
 #include "BatchManagerWindow.h"
 
 #include "ListManagersHost.h"
+#include "SaveAnswers.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceProjects.h"
@@ -62,11 +63,10 @@ void CBatchManagerWindow::ApplyLanguage()
         m_pManager->SetLanguage();
 }
 
-bool CBatchManagerWindow::AskSaveBatchList()
+bool CBatchManagerWindow::AskSaveBatchList(CSaveAnswers& answers)
 {
-    return AskSaveChangedList(m_host, m_settings.GetSettings().AutoBackupProjects1 != 0, ManagedList::Batch,
-                              QStringLiteral("spl_save_changes_to_batch_question"),
-                              QStringLiteral("Do you want to save changes you made to current XTL Batch List?"));
+    return AskSaveChangedList(m_host, ManagedList::Batch, QStringLiteral("spl_save_changes_to_batch_question"),
+                              QStringLiteral("Do you want to save changes you made to current XTL Batch List?"), answers);
 }
 
 
@@ -78,6 +78,16 @@ void CBatchManagerWindow::OnBatchListChanged()
 bool CBatchManagerWindow::ValidateTimelinePaths(QVL_TimeLine& task)
 {
     return CWorkspaceProjects::ValidateTimelinePaths(task, m_host.DialogOwner());
+}
+
+bool CBatchManagerWindow::AskSaveOnClose()
+{
+    // Hiding the window goes through at once.
+    CSaveAnswers answers;
+    if (!AskSaveBatchList(answers))
+        return false;
+    answers.Commit();
+    return true;
 }
 
 bool CBatchManagerWindow::IsSelectedTaskCurrent()

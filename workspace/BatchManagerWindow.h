@@ -8,6 +8,7 @@
 
 #include "batch/TaskListDialog.h"
 
+class CSaveAnswers;
 class IListManagersHost;
 class ISettingsHost;
 
@@ -28,14 +29,15 @@ public:
     void OnNoFile();
     // The manager in the language just chosen.
     void ApplyLanguage();
-    // At close, with backups on: the list's save question; false when the user cancelled.
-    bool AskSaveBatchList();
+    // Before the list is closed or replaced: its save question; false when the user cancelled.
+    bool AskSaveBatchList(CSaveAnswers& answers);
 
 private:
     // ITaskListOwner
     void OnBatchListChanged() override;
     bool ValidateTimelinePaths(QVL_TimeLine& task) override;
     bool IsSelectedTaskCurrent() override;
+    bool AskSaveOnClose() override;
 
     IListManagersHost& m_host;
     ISettingsHost& m_settings;

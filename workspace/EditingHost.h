@@ -15,6 +15,7 @@
 
 class CCommandTable;
 class CJointDialog;
+class CSaveAnswers;
 class CTaskListDialog;
 class CViewTools;
 class QObject;
@@ -35,10 +36,11 @@ public:
     virtual CTaskListDialog* GetBatchManager() const = 0;
     virtual CJointDialog* GetJoinManager() const = 0;
     // The project's save question; false when the user cancelled it or the save failed.
-    virtual bool AskSaveProject() = 0;
+    // A Don't Save takes effect when answers is committed, once the action goes through.
+    virtual bool AskSaveProject(CSaveAnswers& answers) = 0;
     // The lists' save questions before another list replaces one; false when the user cancelled.
-    virtual bool AskSaveBatchList() = 0;
-    virtual bool AskSaveJoinList() = 0;
+    virtual bool AskSaveBatchList(CSaveAnswers& answers) = 0;
+    virtual bool AskSaveJoinList(CSaveAnswers& answers) = 0;
     // The filter profile the preview and the engine work with.
     virtual QString GetFilterProfile() const = 0;
     virtual SubtitleOverlayStyle GetSubtitleOverlayStyle() const = 0;

@@ -123,11 +123,10 @@ void CJoinManagerWindows::ApplyLanguage()
         m_pBar->ApplyLanguage();
 }
 
-bool CJoinManagerWindows::AskSaveJoinList()
+bool CJoinManagerWindows::AskSaveJoinList(CSaveAnswers& answers)
 {
-    return AskSaveChangedList(m_host, m_settings.GetSettings().AutoBackupProjects1 != 0, ManagedList::Join,
-                              QStringLiteral("spl_save_changes_to_joinlist_question"),
-                              QStringLiteral("Do you want to save changes you made to current Join List?"));
+    return AskSaveChangedList(m_host, ManagedList::Join, QStringLiteral("spl_save_changes_to_joinlist_question"),
+                              QStringLiteral("Do you want to save changes you made to current Join List?"), answers);
 }
 
 void CJoinManagerWindows::StopForClose()

@@ -11,6 +11,7 @@
 #include "batch/JointDialog.h"
 
 class CJoinerBarDlg;
+class CSaveAnswers;
 class IListManagersHost;
 class IOutputNamingHost;
 class ISettingsHost;
@@ -33,10 +34,10 @@ public:
     BOOL IsBusy() const;
     BOOL IsVisible() const;
     void ClearOutputPath();
-    // At close, with backups on: the list's save question; false when the user cancelled.
     // The manager and its bar in the language just chosen.
     void ApplyLanguage();
-    bool AskSaveJoinList();
+    // Before the list is closed or replaced: its save question; false when the user cancelled.
+    bool AskSaveJoinList(CSaveAnswers& answers);
     // The close's end: a join still going stops (bounded) and the window goes.
     void StopForClose();
 

@@ -1,6 +1,7 @@
 #include "LibraryCommands.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "CommandTable.h"
 #include "DialogMediaLibraryDeleteFiles.h"
@@ -12,6 +13,7 @@
 #include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceProjects.h"
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "core/XMLLangTable.h"
@@ -231,16 +233,20 @@ void CLibraryCommands::BindCommands(CCommandTable& table)
     table.Bind(this, ID_REMOVE_ALL_FILES_FROM_TIMELINE, [this] { RemoveFilesFromTimeline(true, true); }, freeMode);
 }
 
-std::set<const MediaLibraryItem*> CLibraryCommands::CollectTabItemRecords() const
+std::set<const MediaLibraryItem*> CLibraryCommands::CollectTabItemRecords(bool changedOnly) const
 {
     std::set<const MediaLibraryItem*> used;
     const CProjectTabs* tabs = m_editing.ProjectTabs();
+    const CWorkspaceProjects* projects = m_editing.Projects();
     if (!tabs)
         return used;
-    for (const auto& [item, ids] : tabs->GetFileLists())
+    for (const auto& [item, ids] : tabs->GetFileLists()) {
+        if (changedOnly && (!projects || !projects->IsItemModified(item)))
+            continue;
         for (int32_t id : ids)
             if (const MediaLibraryItem* record = FindLibraryItemById(m_library.GetLibraryItems(), id))
                 used.insert(record);
+    }
     return used;
 }
 
@@ -264,34 +270,29 @@ void CLibraryCommands::DeleteLibraryItems(std::vector<int> positions)
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     std::vector<MediaLibraryItem*> doomed;
-    if (m_settings.SyncMedialibraryAndTimeline != 0) {
-        // The timeline holds every library file: no question.
-        for (int position : positions)
-            if (MediaLibraryItem* record = grid->GetLibraryItem(position))
-                doomed.push_back(record);
-    } else {
-        std::map<QString, MediaLibraryItem*> selected;
-        for (int position : positions)
-            if (MediaLibraryItem* record = grid->GetLibraryItem(position))
-                selected.emplace(record->m_strPath, record);
-        std::set<QString> used;
-        for (const MediaLibraryItem* record : CollectTabItemRecords())
-            used.insert(record->m_strPath);
-        std::set<QString> paths;
-        for (const auto& [path, record] : selected)
-            paths.insert(path);
-        const DeleteDecision decision = DecideLibraryDeletion(
-            paths, used, m_settings.ConfirmDeleteFileFromTimeline != 0, [this](const QString& path) { return AskAboutPath(path); });
-        if (decision.confirmOff) {
-            m_settingsHost.UpdateSettings([](ViewSettings& o) { o.ConfirmDeleteFileFromTimeline = 0; });
-            m_library.StoreSettings();
-        }
-        if (decision.cancelled)
-            return;
-        for (const auto& [path, record] : selected)
-            if (decision.deleted.count(path))
-                doomed.push_back(record);
+    std::map<QString, MediaLibraryItem*> selected;
+    for (int position : positions)
+        if (MediaLibraryItem* record = grid->GetLibraryItem(position))
+            selected.emplace(record->m_strPath, record);
+    // Kept in step, every library file is on a timeline: only a file of a tab with unsaved
+    // changes is asked about, as its going takes work the user has not saved.
+    std::set<QString> used;
+    for (const MediaLibraryItem* record : CollectTabItemRecords(m_settings.SyncMedialibraryAndTimeline != 0))
+        used.insert(record->m_strPath);
+    std::set<QString> paths;
+    for (const auto& [path, record] : selected)
+        paths.insert(path);
+    const DeleteDecision decision = DecideLibraryDeletion(
+        paths, used, m_settings.ConfirmDeleteFileFromTimeline != 0, [this](const QString& path) { return AskAboutPath(path); });
+    if (decision.confirmOff) {
+        m_settingsHost.UpdateSettings([](ViewSettings& o) { o.ConfirmDeleteFileFromTimeline = 0; });
+        m_library.StoreSettings();
     }
+    if (decision.cancelled)
+        return;
+    for (const auto& [path, record] : selected)
+        if (decision.deleted.count(path))
+            doomed.push_back(record);
     DropRecords(doomed);
 }
 
@@ -313,22 +314,33 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
     const std::vector<const MediaLibraryItem*> removed(doomed.begin(), doomed.end());
 
     CProjectTabs* tabs = m_editing.ProjectTabs();
-    bool liveChanged = false;
+    CLibraryPreview* preview = m_editing.LibraryPreview();
     bool previewing = false;
+    bool previewGone = false;
+    std::vector<int> touched;  // the items that lose files
     if (tabs) {
         tabs->StoreTimelineItemState();
         // A preview may show a file that goes: it ends, and the editing item decides below.
         previewing = tabs->GetPlayerItem() != 0 && tabs->GetCurrentItem() == tabs->GetPlayerItem();
-        if (previewing)
+        previewGone = tabs->GetPlayerItem() != 0 && preview && doomedIds.count(preview->GetPreviewedItemId()) != 0;
+        if (previewing && !previewGone)
             tabs->ResetPlayerItem();
-        const std::vector<int32_t>* live = tabs->GetFileList(tabs->GetEditingItem());
-        liveChanged = live && std::any_of(live->begin(), live->end(), [&](int32_t id) { return doomedIds.count(id) != 0; });
+        // The items whose timelines lose clips: a file may be there under another record.
+        std::map<int, QString> texts;
+        for (const int item : tabs->GetEditingItems())
+            texts.emplace(item, tabs->GetStoredText(item));
         // The histories are found through the file lists, which the removal then edits.
         tabs->PurgeUndoHistoryOfFiles(removed);
         tabs->RemoveFilesFromStoredItems(removed);
+        for (const auto& [item, text] : texts)
+            if (tabs->GetStoredText(item) != text)
+                touched.push_back(item);
     }
-    if (CLibraryPreview* preview = m_editing.LibraryPreview())
+    if (preview)
         preview->ForgetItems(doomedIds);
+    QStringList removedPaths;
+    for (const MediaLibraryItem* record : doomed)
+        removedPaths << record->m_strPath;
 
     CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
     bool rebuildGrid = false;
@@ -355,18 +367,32 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
         EndEditingState();
         return;
     }
-    if (!tabs || !liveChanged)
+    if (!tabs)
         return;
-    // The live timeline lost files: it comes back from its stored text without them (left
-    // for the Player tab, when its item is next activated).
-    std::vector<QVL_TimeLine> stored;
-    const bool readable = SUCCEEDED(ReadTimelineListText(tabs->GetStoredText(tabs->GetEditingItem()), stored)) && !stored.empty();
-    if (readable && HasClips(stored.front())) {
-        if (!previewing)
-            tabs->ReopenCurrentItem(stored.front());
-    } else {
-        m_editing.CloseMediaFile();
+    // Each item that lost files changed: a save writes it without them. One left without any
+    // goes from the strip with its project (its files' going was the question).
+    std::vector<int> emptied;
+    const int live = tabs->GetEditingItem();
+    std::optional<QVL_TimeLine> liveTimeline;
+    for (const int item : touched) {
+        std::vector<QVL_TimeLine> stored;
+        if (FAILED(ReadTimelineListText(tabs->GetStoredText(item), stored)) || stored.empty() || !HasClips(stored.front())) {
+            emptied.push_back(item);
+            continue;
+        }
+        if (CWorkspaceProjects* projects = m_editing.Projects())
+            projects->OnItemFilesRemoved(item, removedPaths);
+        if (item == live)
+            liveTimeline = stored.front();
     }
+    // The live timeline comes back from its stored text without them (left for the Player
+    // tab, when its item is next activated).
+    if (liveTimeline && !previewing)
+        tabs->ReopenCurrentItem(*liveTimeline);
+    if (!emptied.empty())
+        tabs->CloseItems(emptied);
+    if (previewGone)
+        tabs->ClosePlayerItem();
 }
 
 void CLibraryCommands::UpdateFileList(int item, const QVL_TimeLine& timeline)
@@ -387,8 +413,13 @@ void CLibraryCommands::UpdateFileList(int item, const QVL_TimeLine& timeline)
 void CLibraryCommands::EndEditingState()
 {
     m_editing.CloseMediaFile();
-    if (CProjectTabs* tabs = m_editing.ProjectTabs())
+    if (CProjectTabs* tabs = m_editing.ProjectTabs()) {
+        // The tabs went with their files, and their backups with them.
+        if (CWorkspaceProjects* projects = m_editing.Projects())
+            for (const int id : tabs->GetEditingItems())
+                projects->DropItem(id);
         tabs->ResetTimelineItems();  // the tabs, their histories and the library's rows
+    }
     if (CMarkerCommands* markers = m_editing.Markers())
         markers->CurrentStack().Clear();
     theApp.SetMainWindowTitle(QString());

@@ -116,8 +116,8 @@ public:
     // Removes the clip under the cursor, or every clip, from the live timeline; false when
     // nothing was removed.
     bool RemoveFilesFromTimeline(bool all, bool withUndo);
-    // The records some timeline item uses.
-    std::set<const MediaLibraryItem*> CollectTabItemRecords() const;
+    // The records some timeline item uses (changedOnly: an item with unsaved changes).
+    std::set<const MediaLibraryItem*> CollectTabItemRecords(bool changedOnly = false) const;
     // The question for one path; tests may answer it in place of the dialog.
     std::function<DeleteQuestionAnswer(const QString& path)> m_fnAsk;
 

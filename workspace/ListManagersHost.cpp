@@ -1,19 +1,22 @@
 #include "ListManagersHost.h"
 
+#include "SaveAnswers.h"
+
 #include "controls/MessageBoxes.h"
 #include "core/XMLLangTable.h"
 
-bool AskSaveChangedList(IListManagersHost& host, bool backupsOn, ManagedList list, const QString& key,
-                        const QString& english)
+bool AskSaveChangedList(IListManagersHost& host, ManagedList list, const QString& key, const QString& english,
+                        CSaveAnswers& answers)
 {
-    // The option governs the question too: nothing asked, nothing dropped.
-    if (!backupsOn || !host.HasList(list) || !host.IsListModified(list))
+    // Asked whether backups are kept or not: without them the question is all that stands
+    // between the changes and their loss.
+    if (!host.HasList(list) || !host.IsListModified(list))
         return true;
     const int answer = host.AskSaveQuestion(key, english, IDNO);
     if (answer == IDYES)
         host.SaveList(list);
     else if (answer == IDNO)
-        host.DropListChanges(list);
+        answers.Add([&host, list] { host.DropListChanges(list); });
     return answer == IDYES || answer == IDNO;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/win/WinDefs.h"
 
+class CSaveAnswers;
 class CWnd;
 
 // The two lists the managers keep.
@@ -40,11 +41,11 @@ protected:
     ~IListManagersHost() = default;
 };
 
-// The close question for a list with changes: Yes saves it, No drops the changes; any other
-// answer keeps the program open (false). Nothing is asked while the option keeps no backups,
-// without the list's manager or without changes.
-bool AskSaveChangedList(IListManagersHost& host, bool backupsOn, ManagedList list, const QString& key,
-                        const QString& english);
+// The question for a list with changes before it is closed or replaced: Yes saves it, No
+// drops the changes once the action goes through (answers); any other answer abandons the
+// action (false). Nothing is asked without the list's manager or without changes.
+bool AskSaveChangedList(IListManagersHost& host, ManagedList list, const QString& key, const QString& english,
+                        CSaveAnswers& answers);
 
 // Save, Don't Save and Cancel with that question over owner; IDYES, IDNO or IDCANCEL.
 int AskSaveChangesBox(CWnd* owner, const QString& question, int defaultAnswer);

@@ -2,6 +2,9 @@
 // items. It holds no timeline text; leaving it keeps only where the preview stood.
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+
 #include "LibraryPreview.h"
 #include "ProjectTabs.h"
 #include "TabsHost.h"
@@ -52,6 +55,30 @@ void CProjectTabs::ResetPlayerItem()
     }
     if (const int index = strip->FindTab(m_nPlayerItem); index >= 0)
         strip->SetTabText(index, GetLanguageString(QStringLiteral("spl_player"), QStringLiteral("Player")));
+    PlaceStrip();
+}
+
+void CProjectTabs::ClosePlayerItem()
+{
+    CSkinProjectTab* strip = Strip();
+    if (!strip || m_nPlayerItem == 0)
+        return;
+    const bool current = m_nCurrentItem == m_nPlayerItem;
+    if (CLibraryPreview* preview = m_editing.LibraryPreview())
+        preview->DestroyPreviewPlayer();
+    if (current)
+        m_host.ClearPreviewPanes();
+    strip->RemoveTab(std::exchange(m_nPlayerItem, 0));
+    if (current) {
+        m_nCurrentItem = -1;
+        const std::vector<int> left = GetEditingItems();
+        const bool back = std::find(left.begin(), left.end(), m_nEditingItem) != left.end();
+        if (back || !left.empty())
+            SwitchToTimelineItem(back ? m_nEditingItem : left.front());
+        else
+            m_editing.CloseMediaFile();  // nothing else to show: the timeline empties
+    }
+    ShowProjectStrip();
     PlaceStrip();
 }
 

@@ -498,6 +498,39 @@ bool CProjectTabs::MayCloseItem(int id)
     return !projects || projects->AskSaveItem(id);
 }
 
+void CProjectTabs::CloseItems(const std::vector<int>& ids)
+{
+    CSkinProjectTab* strip = Strip();
+    const int editing = GetEditingItem();
+    bool liveGone = false;
+    for (const int id : ids) {
+        if (id == m_nPlayerItem || !m_Projects.Contains(id))
+            continue;
+        liveGone = liveGone || id == editing;
+        if (strip)
+            strip->RemoveTab(id);
+        if (CWorkspaceProjects* projects = m_editing.Projects())
+            projects->DropItem(id);
+        m_Projects.Remove(id);
+        if (m_editing.Markers())
+            m_editing.Markers()->GetUndoStack(id).Clear();
+    }
+    if (liveGone) {
+        const bool previewing = m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem;
+        m_strEditedTimelineFile.clear();
+        m_editing.CloseMediaFile();
+        const std::vector<int> left = GetEditingItems();
+        if (previewing) {
+            m_nEditingItem = left.empty() ? -1 : left.front();
+        } else {
+            m_nCurrentItem = -1;
+            if (!left.empty())
+                SwitchToTimelineItem(left.front());
+        }
+    }
+    ShowProjectStrip();
+}
+
 LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
 {
     const auto* nm = reinterpret_cast<const NMPROJECTTABCLOSED*>(lParam);

@@ -67,6 +67,12 @@ public:
     void ResetPlayerItem();
     // The Player tab activated again: the last previewed item is previewed again.
     void ReopenPlayerItem();
+    // The file the Player tab previews left the library: the tab goes, and the item it was
+    // opened from comes back.
+    void ClosePlayerItem();
+    // Items whose every file left the library: their tabs, projects and backups go as a closed
+    // tab's do (the deletion was the question); a neighbour takes the live one's place.
+    void CloseItems(const std::vector<int>& ids);
     int GetPlayerItem() const { return m_nPlayerItem; }
     // The editing item the workspace's file belongs to: the current one, or while the Player
     // tab is current the one it was opened from.

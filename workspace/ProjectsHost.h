@@ -12,6 +12,7 @@
 #include "platform/win/WinDefs.h"
 
 class CJointDialog;
+class CSaveAnswers;
 class CTaskListDialog;
 class CWnd;
 struct IQVLSliderCtrl;
@@ -36,7 +37,8 @@ public:
     // Opens a file by its kind (media, project, task or join list) through the open sequence.
     virtual BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) = 0;
     // The project's save question; false when the user cancelled it or the save failed.
-    virtual bool AskSaveProject() = 0;
+    // A Don't Save takes effect when answers is committed, once the action goes through.
+    virtual bool AskSaveProject(CSaveAnswers& answers) = 0;
     // The backup timer follows whether a backup is due.
     virtual void UpdateAutosaveTimer() = 0;
     // The managers; null before they are made.

@@ -69,6 +69,9 @@ void CWorkspaceEditing::SaveBatchList()
 
 void CWorkspaceEditing::DropBatchListChanges()
 {
+    // Answered: the list is not asked about again until it changes.
+    if (CTaskListDialog* batch = m_view.GetBatchManager())
+        batch->SetSaved(true);
     m_pProjects->DropBatchListBackup();
 }
 

@@ -8,6 +8,7 @@
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
 #include "ListManagersHost.h"
+#include "SaveAnswers.h"
 #include "ViewAccess.h"
 #include "ViewLibrary.h"
 #include "ViewOptions.h"
@@ -67,11 +68,10 @@ void CViewClosing::OnExitProgram()
 
 // One question covers every changed tab (naming them when there are several); a save that
 // writes nothing (its dialog cancelled, the write failed) keeps the changes, their backups and
-// the program open.
-bool CViewClosing::AskSaveProject()
+// the program open. Asked whether backups are kept or not: without them the question is all
+// that stands between the changes and their loss.
+bool CViewClosing::AskSaveProject(CSaveAnswers& answers)
 {
-    if (!IsAutoBackupEnabled())
-        return true;  // the option governs the question too: nothing asked, nothing dropped
     if (m_pParts->IsProjectModified()) {
         const QStringList names = m_pParts->ChangedProjectNames();
         QString question = GetLanguageString(QStringLiteral("spl_save_changes_to_project_question"),
@@ -83,19 +83,19 @@ bool CViewClosing::AskSaveProject()
             return false;
         if (answer == IDYES)
             return m_pParts->SaveProject();
+        answers.Add(m_pParts->ProjectChangesDrop());
     }
-    m_pParts->DropProjectChanges();
     return true;
 }
 
-bool CViewClosing::AskSaveBatchList()
+bool CViewClosing::AskSaveBatchList(CSaveAnswers& answers)
 {
-    return m_windows.batch->AskSaveBatchList();
+    return m_windows.batch->AskSaveBatchList(answers);
 }
 
-bool CViewClosing::AskSaveJoinList()
+bool CViewClosing::AskSaveJoinList(CSaveAnswers& answers)
 {
-    return m_windows.join->AskSaveJoinList();
+    return m_windows.join->AskSaveJoinList(answers);
 }
 
 BOOL CViewClosing::PrepareToClose()
@@ -110,13 +110,15 @@ void CViewClosing::CloseWhenReady(std::function<void()> close)
     if (m_bCloseWaiting)
         return;  // the close already asked for goes on when the run ends
     g_Logger.Write(u"Profiler:\r\n").Write(g_PerfCounters.Report().c_str()).Write(u"\r\n");
-    if (!AskSaveProject() || !AskSaveBatchList() || !AskSaveJoinList())
+    // A Don't Save drops its changes only when the program really closes.
+    CSaveAnswers answers;
+    if (!AskSaveProject(answers) || !AskSaveBatchList(answers) || !AskSaveJoinList(answers))
         return;
     m_bCloseWaiting = true;
-    m_library.StopIndexingWait(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) mutable {
+    m_library.StopIndexingWait(m_nCloseWaitMs, [this, answers, close = std::move(close)](bool stopped) mutable {
         m_bCloseWaiting = false;
         if (stopped) {
-            CloseAfterLibrary(std::move(close));
+            CloseAfterLibrary(std::move(answers), std::move(close));
             return;
         }
         g_Logger.Write(u"PrepareToClose: the library indexing does not stop\r\n");
@@ -127,9 +129,10 @@ void CViewClosing::CloseWhenReady(std::function<void()> close)
     });
 }
 
-void CViewClosing::CloseAfterLibrary(std::function<void()> close)
+void CViewClosing::CloseAfterLibrary(CSaveAnswers answers, std::function<void()> close)
 {
     if (!m_pParts->IsEngineRunning()) {
+        answers.Commit();
         FinishClose();
         close();
         return;
@@ -137,12 +140,13 @@ void CViewClosing::CloseAfterLibrary(std::function<void()> close)
     // A run still going: stop it and go on at its end (bounded), dropping what it left unfinished.
     m_bCloseWaiting = true;
     m_pParts->StopEngine();
-    m_pParts->WhenEngineStopped(m_nCloseWaitMs, [this, close = std::move(close)](bool stopped) {
+    m_pParts->WhenEngineStopped(m_nCloseWaitMs, [this, answers, close = std::move(close)](bool stopped) mutable {
         m_bCloseWaiting = false;
         if (stopped)
             m_pParts->RemovePartialOutput();
         else
             g_Logger.Write(u"PrepareToClose: the engine did not stop in time\r\n");
+        answers.Commit();
         FinishClose();
         close();
     });

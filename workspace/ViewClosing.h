@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "SaveAnswers.h"
 #include "platform/win/WinDefs.h"
 
 class CBatchManagerWindow;
@@ -46,10 +47,12 @@ public:
     void CloseWhenReady(std::function<void()> close);
     // The close's last steps: the settings stored, the controls stilled, the timers killed.
     void FinishClose();
-    // The project's save question; false when the user cancelled it or the save failed.
-    bool AskSaveProject();
-    bool AskSaveBatchList();
-    bool AskSaveJoinList();
+    // The save questions before the documents are closed or replaced; false when the user
+    // cancelled or the save failed. A Don't Save goes into answers, for the caller to commit
+    // once its action goes through.
+    bool AskSaveProject(CSaveAnswers& answers);
+    bool AskSaveBatchList(CSaveAnswers& answers);
+    bool AskSaveJoinList(CSaveAnswers& answers);
     // The tray menu's Exit: the question, then the close path, then the process ends.
     void OnExitProgram();
     bool IsAutoBackupEnabled() const;
@@ -64,7 +67,7 @@ public:
 
 private:
     // The close path after the library's waiter has ended: the run's stop, then the close.
-    void CloseAfterLibrary(std::function<void()> close);
+    void CloseAfterLibrary(CSaveAnswers answers, std::function<void()> close);
 
     CWnd& m_owner;
     IViewAccess& m_access;

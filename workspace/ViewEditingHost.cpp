@@ -28,19 +28,19 @@ CJointDialog* CViewEditingHost::GetJoinManager() const
     return m_owned.join->GetJoinManager();
 }
 
-bool CViewEditingHost::AskSaveProject()
+bool CViewEditingHost::AskSaveProject(CSaveAnswers& answers)
 {
-    return m_closing.AskSaveProject();
+    return m_closing.AskSaveProject(answers);
 }
 
-bool CViewEditingHost::AskSaveBatchList()
+bool CViewEditingHost::AskSaveBatchList(CSaveAnswers& answers)
 {
-    return m_closing.AskSaveBatchList();
+    return m_closing.AskSaveBatchList(answers);
 }
 
-bool CViewEditingHost::AskSaveJoinList()
+bool CViewEditingHost::AskSaveJoinList(CSaveAnswers& answers)
 {
-    return m_closing.AskSaveJoinList();
+    return m_closing.AskSaveJoinList(answers);
 }
 
 QString CViewEditingHost::GetFilterProfile() const

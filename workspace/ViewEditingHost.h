@@ -35,9 +35,9 @@ public:
     MediaLibraryList& GetLibraryItems() override;
     CTaskListDialog* GetBatchManager() const override;
     CJointDialog* GetJoinManager() const override;
-    bool AskSaveProject() override;
-    bool AskSaveBatchList() override;
-    bool AskSaveJoinList() override;
+    bool AskSaveProject(CSaveAnswers& answers) override;
+    bool AskSaveBatchList(CSaveAnswers& answers) override;
+    bool AskSaveJoinList(CSaveAnswers& answers) override;
     QString GetFilterProfile() const override;
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const override;
     QMetaObject::Connection OnFilterProfileChanged(QObject* receiver, std::function<void(const QString&)> slot) override;

@@ -33,6 +33,7 @@
 #include "player/MpegPlayer.h"
 #include "project/XTLParser.h"
 #include "ProjectTabs.h"
+#include "SaveAnswers.h"
 #include "WorkspaceCommands.h"
 
 namespace {
@@ -132,19 +133,21 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     const bool toRecent = addToRecent && !noHistory;
     const QString ext = QFileInfo(path).suffix().toUpper();
     bool went = false;
+    // A Don't Save drops the replaced document's changes only once the new one is in.
+    CSaveAnswers answers;
     if (ext == QLatin1String("SSP")) {
         went = m_pProjects->LoadProjectFile(path, askToSave, toRecent);
     } else if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE")) {
         // The loaded list replaces the batch list: its changes are asked about first.
-        if (askToSave && !m_view.AskSaveBatchList())
+        if (askToSave && !m_view.AskSaveBatchList(answers))
             return FALSE;
         went = m_pProjects->LoadTaskListFile(path, toRecent);
     } else if (ext == QLatin1String("JXTL")) {
-        if (askToSave && !m_view.AskSaveJoinList())
+        if (askToSave && !m_view.AskSaveJoinList(answers))
             return FALSE;
         went = m_pProjects->LoadJoinListFile(path, toRecent);
     } else if (ext == QLatin1String("PP")) {
-        if (askToSave && !m_view.AskSaveProject())
+        if (askToSave && !m_view.AskSaveProject(answers))
             return FALSE;
         went = m_pLibraryOpen->LoadPreviewProjectFile(path);
     } else {
@@ -158,6 +161,8 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
         m_bRecentOnOpen = went && toRecent;
         m_bRestoreMarkers = went && carry;
     }
+    if (went)
+        answers.Commit();
     if (went && noHistory)
         theApp.SetCommandLineFlag(CMDLINE_NO_HISTORY, false);
     return went ? TRUE : FALSE;

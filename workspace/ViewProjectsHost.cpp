@@ -72,9 +72,9 @@ BOOL CViewProjectsHost::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     return m_pParts->LoadFile(path, askToSave, addToRecent);
 }
 
-bool CViewProjectsHost::AskSaveProject()
+bool CViewProjectsHost::AskSaveProject(CSaveAnswers& answers)
 {
-    return m_closing.AskSaveProject();
+    return m_closing.AskSaveProject(answers);
 }
 
 void CViewProjectsHost::UpdateAutosaveTimer()

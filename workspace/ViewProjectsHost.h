@@ -40,7 +40,7 @@ public:
     const ViewSettings& GetSettings() const override;
     void UpdateSettings(const std::function<void(ViewSettings&)>& change) override;
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
-    bool AskSaveProject() override;
+    bool AskSaveProject(CSaveAnswers& answers) override;
     void UpdateAutosaveTimer() override;
     CTaskListDialog* GetBatchManager() const override;
     CJointDialog* GetJoinManager() const override;

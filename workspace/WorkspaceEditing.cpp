@@ -9,6 +9,7 @@
 #include "FileLabelMenu.h"
 #include "MpaOpenIndexing.h"
 #include "WorkspaceSaveCommands.h"
+#include "SaveAnswers.h"
 #include "VantorelAppView.h"
 
 #include <QApplication>
@@ -114,7 +115,9 @@ void CWorkspaceEditing::BindCommands()
     for (UINT id : {UINT(IDC_OPEN_FILE_BUTTON), UINT(IDC_OPEN_FILE_BUTTON2)})
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
-        if (m_view.AskSaveProject() && CloseMediaFile()) {
+        CSaveAnswers answers;
+        if (m_view.AskSaveProject(answers) && CloseMediaFile()) {
+            answers.Commit();
             m_cameras.ShowStreamCameras(false);
             m_pSaveCommands->ResetOutputChoices();
             m_pTabs->ResetTimelineItems();

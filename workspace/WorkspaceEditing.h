@@ -116,7 +116,7 @@ public:
     void AddBatchLogLine(const QString& text, int kind) override;
     void OnBatchRequest(int code, WPARAM wParam) override;
     bool IsCurrentTimelineSameAsSelectedTask() override;
-    void DropProjectChanges() override { m_pProjects->DiscardChanges(); }
+    std::function<void()> ProjectChangesDrop() override { return m_pProjects->ChangesDrop(); }
     QStringList ChangedProjectNames() override { return m_pProjects->ChangedItemNames(); }
     void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }

@@ -55,8 +55,9 @@ public:
     virtual bool IsProjectModified() { return false; }
     // False when nothing was written: the changes and their backup stay.
     virtual bool SaveProject() { return false; }
-    // The save question answered Don't Save, or nothing to save: the changes' backup goes.
-    virtual void DropProjectChanges() {}
+    // The save question answered Don't Save: the drop of the changes that stand now (their
+    // marks and backups), run once the action the answer was for goes through.
+    virtual std::function<void()> ProjectChangesDrop() { return [] {}; }
     // The names of the changed projects, the live one first.
     virtual QStringList ChangedProjectNames() { return {}; }
     virtual void OfferProjectRecovery() {}

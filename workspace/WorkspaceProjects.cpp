@@ -194,10 +194,33 @@ void CWorkspaceProjects::MarkItemChanged(int id)
         BackupProject();
 }
 
-void CWorkspaceProjects::DiscardChanges()
+std::function<void()> CWorkspaceProjects::ChangesDrop()
 {
-    for (const int id : ChangedItems())
-        DiscardItem(id);
+    return [this, ids = ChangedItems()] {
+        for (const int id : ids)
+            DiscardItem(id);
+    };
+}
+
+void CWorkspaceProjects::OnItemFilesRemoved(int id, const QStringList& paths)
+{
+    OpenProject* project = m_Projects.Find(id);
+    if (!project)
+        return;
+    project->modified = true;
+    for (QVL_TimeLine& timeline : project->doc.timelines) {
+        for (QVL_TimeLineGroup& group : timeline.groups)
+            for (QVL_TimeLineTrack& track : group.tracks)
+                track.clips.erase(std::remove_if(track.clips.begin(), track.clips.end(),
+                                                 [&](const QVL_TimeLineClip& c) { return paths.contains(c.src); }),
+                                  track.clips.end());
+        if (timeline.view)
+            for (std::optional<QVL_MediaList>* list : {&timeline.view->media_library, &timeline.view->timeline_files})
+                if (*list)
+                    (*list)->items.erase(std::remove_if((*list)->items.begin(), (*list)->items.end(),
+                                                        [&](const QVL_MediaListItem& f) { return paths.contains(f.src); }),
+                                         (*list)->items.end());
+    }
 }
 
 void CWorkspaceProjects::DiscardItem(int id)
@@ -235,12 +258,18 @@ QString CWorkspaceProjects::ItemName(int id) const
 int CWorkspaceProjects::AskSaveQuestion(const std::vector<int>& ids)
 {
     CDlgYesNoCancel box(m_view.DialogOwner());
-    QString text = QStringLiteral("\n\n") +
-                   Lang("spl_save_changes_to_project_question", "Do you want to save changes you made to current project?");
-    // With several tabs changed the question names them.
-    if (ids.size() > 1)
-        for (const int id : ids)
-            text += QStringLiteral("\n") + ItemName(id);
+    QString text = QStringLiteral("\n\n");
+    if (ids.size() == 1 && ids.front() != LiveItem()) {
+        // A tab that is not the one shown: "current project" would name another.
+        text += Lang("spl_save_changes_to_named_project_question", "Do you want to save changes you made to this project?") +
+                QStringLiteral("\n") + ItemName(ids.front());
+    } else {
+        text += Lang("spl_save_changes_to_project_question", "Do you want to save changes you made to current project?");
+        // With several tabs changed the question names them.
+        if (ids.size() > 1)
+            for (const int id : ids)
+                text += QStringLiteral("\n") + ItemName(id);
+    }
     box.m_strMessageText = text;
     box.m_strCaption = QString::fromUtf16(kProductFullName);
     box.m_strYesText = Lang("spl_save", "Save");

@@ -68,8 +68,13 @@ public:
     void OnProjectChanged();
     // A tab's timeline changed by the user while it may not be live (files put on it).
     void MarkItemChanged(int id);
-    // The save question was answered Don't Save: every tab's changes and backups go.
-    void DiscardChanges();
+    // These files left the library and the tab's timeline: its project changed, and the
+    // document kept for a save while it is not live loses them too. The live tab's backup
+    // follows once its timeline is open again without them.
+    void OnItemFilesRemoved(int id, const QStringList& paths);
+    // The save question was answered Don't Save: the changes of the tabs changed now and
+    // their backups go when the returned drop runs (the tabs may be gone by then).
+    std::function<void()> ChangesDrop();
     // One tab's changes and backup go.
     void DiscardItem(int id);
     // The save question was answered Save: every changed tab's project is written (a tab never
@@ -147,6 +152,7 @@ public:
     // A backup was handed over and has not been written yet (or its write failed).
     bool IsBackupDue() const { return m_bBackupDue; }
     QString GetBackupPath() const { return m_pBackups->GetPath(LiveItem()); }
+    QString GetItemBackupPath(int id) const { return m_pBackups->GetPath(id); }
     // The batch manager's list changed: an unsaved list with tasks has a backup, any other none.
     // A burst of changes (a list filled task by task) is copied for the backup once, shortly
     // after its first change: a copy per change would cost the UI thread the whole list each time.

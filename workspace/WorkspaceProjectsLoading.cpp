@@ -13,6 +13,7 @@
 #include "LibraryOpen.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
+#include "SaveAnswers.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
@@ -272,7 +273,10 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
 {
     if (m_bApplying)
         return false;
-    if (askToSave && !m_view.AskSaveProject())
+    // A Don't Save drops the open tabs' changes and backups only once the project replaces them:
+    // a file that does not load keeps them.
+    CSaveAnswers answers;
+    if (askToSave && !m_view.AskSaveProject(answers))
         return false;
     QVL_TimeLine timeline;
     CXTLParser parser;
@@ -299,6 +303,7 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
     pending.modified = fromBackup;  // recovered work is unsaved work
     if (!ApplyTimeline(timeline, path, pending, Lang("spl_err_open_project_file", "Can't open project file")))
         return false;
+    answers.Commit();
     if (addToRecent && !fromBackup)
         theApp.AddToRecentFileList(path);
     return true;
@@ -346,8 +351,11 @@ void CWorkspaceProjects::OnOpened(bool ok)
 {
     if (!m_bApplying) {
         // A tab's own timeline again, or a media file opened by itself into a tab of its own
-        // (a fresh project): the commands act on it.
+        // (a fresh project): the commands act on it. A tab changed while it was away (its
+        // files deleted) gets the backup of what it holds now.
         EnableProjectCommands();
+        if (ok)
+            BackupProject();
         return;
     }
     if (std::exchange(m_bRestoringStreams, false)) {

@@ -153,7 +153,12 @@ TEST_F(LibraryCommands, DeleteWithYesToAllTakesTheTileItsClipsAndTheirHistory)
         for (int32_t id : ids)
             EXPECT_TRUE(FindLibraryItemById(View().Library().GetLibraryItems(), id)) << item << " " << id;
     }
-    EXPECT_FALSE(Parts()->IsFileLoaded()) << "the live timeline held only the deleted file";
+    // The live timeline and the first tab held only the deleted file: they went with it, and
+    // the tab left is shown.
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(tabs->GetEditingItems().size(), 1u);
+    EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), mkv);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <deque>
 #include <map>
 #include <random>
 #include <sstream>
@@ -25,11 +26,14 @@
 #include "platform/win/DragDrop.h"
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
+#include "batch/JointDialog.h"
 #include "project/ProjectBackups.h"
-#include "project/XTLParser.h"
 #include "workspace/ViewMenus.h"
 #include "workspace/ViewSettings.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "project/XTLParser.h"
+#include "workspace/DialogMediaLibraryDeleteFiles.h"
+#include "workspace/JoinManagerWindows.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/WorkspaceEditing.h"
@@ -45,10 +49,12 @@ protected:
     {
         MainWindowTest::SetUp();
         SetModalDialogHook([this](CDialog* d) {
+            if (auto* question = qobject_cast<CDialogMediaLibraryDeleteFiles*>(d))
+                return AnswerDeleteQuestion(*question);
             if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
                 boxes << box->m_strMessageText;
             ++questions;
-            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : answer;
+            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : NextAnswer();
         });
     }
     // The user's markers: the end marker goes out, as it moves with files joining the timeline.
@@ -135,11 +141,186 @@ protected:
     static bool DragRowToTimeline(int tile);
     // Tabs whose timelines took a file are changed; their marks are read again as they are.
     void FollowGrownTabs(const std::map<int, QStringList>& before);
+    // ---- Actions that drop work only on the user's word ----
+    int NextAnswer();
+    int AnswerDeleteQuestion(CDialogMediaLibraryDeleteFiles& question);
+    // The backups of the tabs with changes, by tab, as written.
+    std::map<int, QString> ChangedTabBackups() const;
+    // Every backup of a changed tab taken before is still there while its tab is open, and each
+    // tab on the strip has a timeline with files.
+    void CheckKept(const std::map<int, QString>& before);
+    void LibraryDelete(int tile, bool yes);
+    void AbandonedLoad();
+    void AbandonedExit();
+    std::deque<int> answers;  // answered before `answer`, in turn
+    bool deleteYes = false;
+    QStringList deleteAsked;  // the files the delete question named
 
     int answer = IDCANCEL;
     int questions = 0;
     std::ostringstream trail;
 };
+
+int ProjectTabsSequence::NextAnswer()
+{
+    if (answers.empty())
+        return answer;
+    const int next = answers.front();
+    answers.pop_front();
+    return next;
+}
+
+int ProjectTabsSequence::AnswerDeleteQuestion(CDialogMediaLibraryDeleteFiles& question)
+{
+    deleteAsked << question.m_stFile.GetText();
+    QWidget* button = question.GetDlgItem(deleteYes ? IDC_DELETE_FILES_YES : IDC_DELETE_FILES_NO);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    return 0;
+}
+
+std::map<int, QString> ProjectTabsSequence::ChangedTabBackups() const
+{
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Projects()->IsBackupBusy(); }, 10000));
+    std::map<int, QString> backups;
+    for (const int id : Parts()->Projects()->ChangedItems())
+        if (const QString path = Parts()->Projects()->GetItemBackupPath(id); QFileInfo::exists(path))
+            backups.emplace(id, path);
+    return backups;
+}
+
+void ProjectTabsSequence::CheckKept(const std::map<int, QString>& before)
+{
+    SCOPED_TRACE(Trail());
+    const std::vector<int> ids = Tabs().GetEditingItems();
+    // A backup is named after its project, so its file may have been renamed meanwhile.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Projects()->IsBackupBusy(); }, 10000));
+    for (const auto& [id, path] : before)
+        if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+            EXPECT_TRUE(QFileInfo::exists(Parts()->Projects()->GetItemBackupPath(id))) << "the backup of open tab " << id << " went";
+        }
+    // The strip shows the tabs that hold files, and only those.
+    EXPECT_EQ(Strip()->GetTabCount(), int(ids.size()) + (Tabs().GetPlayerItem() != 0 ? 1 : 0));
+    for (const int id : ids) {
+        std::vector<QVL_TimeLine> stored;
+        const bool hasClips = SUCCEEDED(ReadTimelineListText(Tabs().GetStoredText(id), stored)) && !stored.empty() &&
+                              !stored.front().groups.empty() && !stored.front().groups.front().tracks.empty() &&
+                              !stored.front().groups.front().tracks.front().clips.empty();
+        // The tab being edited (also behind the Player tab) is in the workspace, not in its text.
+        EXPECT_TRUE(hasClips || id == Tabs().GetEditingItem()) << "tab " << id << " holds no file";
+    }
+}
+
+void ProjectTabsSequence::LibraryDelete(int tile, bool yes)
+{
+    const MediaLibraryItem* record = Grid()->GetLibraryItemAt(tile);
+    if (!record)
+        return;
+    const int32_t fileId = record->m_nId;
+    const QString name = QFileInfo(record->m_strPath).fileName();
+    // The tabs the file is on (a file opened again may have a second record), and those of
+    // them with changes.
+    const QString path = record->m_strPath;
+    std::vector<int> on, changedOn;
+    for (const auto& [id, files] : Tabs().GetFileLists())
+        if (std::any_of(files.begin(), files.end(), [&](int32_t f) {
+                const MediaLibraryItem* r = FindLibraryItemById(View().Library().GetLibraryItems(), f);
+                return r && r->m_strPath == path;
+            })) {
+            on.push_back(id);
+            if (Parts()->Projects()->IsItemModified(id))
+                changedOn.push_back(id);
+        }
+    const std::map<int, QString> backups = ChangedTabBackups();
+    deleteYes = yes;
+    deleteAsked.clear();
+    Grid()->SelectItemsById({fileId});
+    View().SendMessage(WM_COMMAND, ID_LIBRARY_DELETE, 0);  // the tiles' menu's Delete
+    ASSERT_TRUE(WaitSettled()) << Trail();
+    // A file of a changed tab is asked about; its No keeps it.
+    EXPECT_EQ(deleteAsked.size(), changedOn.empty() ? 0 : 1) << Trail();
+    const bool gone = !FindLibraryItemById(View().Library().GetLibraryItems(), fileId);
+    EXPECT_EQ(gone, changedOn.empty() || yes) << Trail();
+    if (!gone)
+        return;
+    // The tabs it was on changed without the user's keys: their record starts again, and a
+    // tab left without files went with it.
+    const std::vector<int> ids = Tabs().GetEditingItems();
+    for (const int id : on) {
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+            model.erase(id);
+            continue;
+        }
+        model[id] = TabRecord();
+        model[id].changed = Parts()->Projects()->IsItemModified(id);
+    }
+    Note("deleted " + name.toStdString());
+    CheckKept(backups);
+}
+
+void ProjectTabsSequence::AbandonedLoad()
+{
+    const QString malformed = out.filePath(QStringLiteral("malformed.ssp"));
+    QFile file(malformed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<timelines><timeline><group output=\"");
+    file.close();
+    const std::map<int, QString> backups = ChangedTabBackups();
+    const std::vector<int> before = Tabs().GetEditingItems();
+    const bool changed = !Parts()->Projects()->ChangedItems().empty();
+    boxes.clear();
+    questions = 0;
+    answer = IDNO;
+    openAnswers.clear();  // the last Ctrl+O's file
+    openAnswer = malformed;
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT)) << Trail();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions >= (changed ? 2 : 1); }, 10000))
+        << questions << " " << boxes.join(u'|').toStdString() << " " << Trail();
+    ASSERT_TRUE(WaitSettled());
+    answer = IDCANCEL;
+    openAnswer.clear();
+    EXPECT_TRUE(boxes.back().startsWith(QStringLiteral("Can't open project file"))) << Trail();
+    EXPECT_EQ(Tabs().GetEditingItems(), before) << "a load that failed changed the tabs; " << Trail();
+    CheckKept(backups);
+}
+
+void ProjectTabsSequence::AbandonedExit()
+{
+    // An unsaved join list: the last of the exit's questions, which the user cancels.
+    CJointDialog* join = View().JoinManagerWindows().GetJoinManager();
+    ASSERT_TRUE(join);
+    if (!join->NeedsSaveQuestion()) {
+        QVL_TimeLines doc;
+        QVL_TimeLineGroup& group = doc.timelines.emplace_back().groups.emplace_back();
+        group.output = out.filePath(QStringLiteral("joined.mp4"));
+        QVL_TimeLineTrack& track = group.tracks.emplace_back();
+        track.video = track.audio = 1;
+        track.clips.push_back({});
+        track.clips.back().src = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+        track.clips.back().stop = 10000000;
+        const QString list = out.filePath(QStringLiteral("list.jxtl"));
+        CXTLParser writer;
+        ASSERT_TRUE(SUCCEEDED(writer.WriteXTL(list, doc, nullptr, true)));
+        ASSERT_TRUE(SUCCEEDED(join->LoadJoinList(list)));
+        ASSERT_TRUE(QTest::qWaitFor([join] { return join->IsIdle() && join->GetRowCount() > 0; }, 20000));
+        join->SetJoinListFileName(QString());
+        join->SetModified(true);
+    }
+    const std::map<int, QString> backups = ChangedTabBackups();
+    const bool changed = !Parts()->Projects()->ChangedItems().empty();
+    questions = 0;
+    if (changed)
+        answers = {IDNO};  // Don't Save for the projects, then Cancel for the list
+    answer = IDCANCEL;
+    EXPECT_FALSE(View().PrepareToClose()) << Trail();
+    answers.clear();
+    EXPECT_EQ(questions, changed ? 2 : 1) << Trail();
+    EXPECT_TRUE(join->NeedsSaveQuestion()) << Trail();
+    CheckKept(backups);
+    // The list goes again: the other actions' exits ask about the tabs alone.
+    join->List().DeleteAll();
+    join->SetModified(false);
+    join->DeleteBackupFile();
+}
 
 void ProjectTabsSequence::Run(uint32_t seed, int steps)
 {
@@ -260,7 +441,18 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
                         model.erase(id);
                 }
             }
-        } else if (what < 90 && appends) {
+        } else if (what < 88 && Grid()->GetItemCount() > 0) {
+            const int tile = pick(Grid()->GetItemCount());
+            const bool yes = pick(2) == 0;
+            Note("delete tile " + std::to_string(tile) + (yes ? " yes" : " no"));
+            LibraryDelete(tile, yes);
+        } else if (what < 92) {
+            Note("load of a malformed project, don't save");
+            AbandonedLoad();
+        } else if (what < 96) {
+            Note("exit: don't save, then cancel");
+            AbandonedExit();
+        } else if (what < 100 && appends) {
             const int how = pick(3);
             const QString file = pool[pick(pool.size())];
             const int tile = Grid()->GetWorkingCount() > 0 ? pick(Grid()->GetWorkingCount()) : -1;

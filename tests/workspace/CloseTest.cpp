@@ -67,6 +67,41 @@ TEST_F(ViewTest, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
     }
 }
 
+// Faults: a Don't Save dropped the project's changes and backups at once, although a later
+// Cancel kept the program open with the changes; and with backups off nothing was asked.
+TEST_F(ViewTest, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWithoutBackups)
+{
+    struct Row {
+        const char* what;
+        bool backups;
+        std::vector<int> answers;
+        bool closes;
+        size_t asked;
+        int projectDrops, listDrops;
+    };
+    const std::vector<Row> rows = {
+        {"cancel at the join list", true, {IDNO, IDNO, IDCANCEL}, false, 3, 0, 0},
+        {"cancel at the batch list", true, {IDNO, IDCANCEL}, false, 2, 0, 0},
+        {"all don't save", true, {IDNO, IDNO, IDNO}, true, 3, 1, 2},
+        {"backups off, cancel", false, {IDNO, IDCANCEL}, false, 2, 0, 0},
+        {"backups off, all don't save", false, {IDNO, IDNO, IDNO}, true, 3, 1, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        view->Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = r.backups ? 1 : 0; });
+        parts = RecordingParts();
+        parts.projectModified = parts.batchModified = parts.joinModified = true;
+        parts.hasBatch = parts.hasJoin = true;
+        Answers answers(r.answers);
+        answers.Install();
+        EXPECT_EQ(view->PrepareToClose(), r.closes ? TRUE : FALSE);
+        EXPECT_EQ(answers.questions.size(), r.asked);
+        EXPECT_EQ(parts.projectChangesDropped, r.projectDrops);
+        EXPECT_EQ(parts.listChangesDropped, r.listDrops);
+    }
+    view->Options().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
+}
+
 TEST_F(ViewTest, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutput)
 {
     parts.projectModified = true;

@@ -36,6 +36,7 @@ struct RecordingParts final : IWorkspaceParts {
     std::vector<int32_t> appliedIndexIds;  // the ids of the last ApplyFinishedIndexFiles
     bool projectModified = false, batchModified = false, joinModified = false;
     int projectChangesDropped = 0;
+    int listChangesDropped = 0;
     bool hasBatch = false, hasJoin = false;
     bool engineRunning = false, engineStops = true;
     bool holdStop = false;
@@ -52,7 +53,12 @@ struct RecordingParts final : IWorkspaceParts {
     void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
     bool IsPlayerRunning() override { return playerRunning; }
     bool IsProjectModified() override { return projectModified; }
-    void DropProjectChanges() override { ++projectChangesDropped; }
+    std::function<void()> ProjectChangesDrop() override
+    {
+        return [this] { ++projectChangesDropped; };
+    }
+    void DropBatchListChanges() override { ++listChangesDropped; }
+    void DropJoinListChanges() override { ++listChangesDropped; }
     bool SaveProject() override
     {
         calls.push_back("SaveProject");

@@ -124,7 +124,7 @@ protected:
     void TearDown() override
     {
         if (Parts()) {
-            Projects_().DiscardChanges();
+            Projects_().ChangesDrop()();
             Parts()->CloseMediaFile();
             // The next test starts with an empty library: a file joins only a library of its kind.
             if (Parts()->ProjectTabs())
@@ -306,8 +306,9 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
         {"save, write fails", true, true, {IDYES}, nowhere, true, false, true, QStringLiteral("Can't write project file")},
         {"don't save", true, true, {IDNO}, {}, true, true, false, {}},
         {"save", true, true, {IDYES}, good, true, true, false, {}},
-        // The option governs the question too: nothing asked, nothing dropped.
-        {"backups off", true, false, {}, {}, false, true, true, {}},
+        // Without backups the question is all that keeps the changes.
+        {"backups off, cancel", true, false, {IDCANCEL}, {}, true, false, true, {}},
+        {"backups off, don't save", false, false, {IDNO}, {}, true, true, false, {}},
     };
     int step = 0;
     for (const Row& r : rows) {
@@ -324,7 +325,9 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
         saveAnswers = {r.saveAnswer};
         const QString before = Projects_().GetProjectPath();
 
-        EXPECT_EQ(View().Closing().AskSaveProject(), r.goesOn);
+        CSaveAnswers taken;
+        EXPECT_EQ(View().Closing().AskSaveProject(taken), r.goesOn);
+        taken.Commit();  // the action asked for goes through
         EXPECT_EQ(!boxes.isEmpty() && boxes.front().contains(kQuestion), r.asked);
         EXPECT_EQ(Projects_().IsModified(), r.keepsChanges);
         if (r.backupsOn && r.change) {
@@ -1123,7 +1126,8 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
     answers = {IDYES};
     const QString secondPath = out.filePath(QStringLiteral("second.ssp"));
     saveAnswers.push_back(secondPath);
-    EXPECT_TRUE(View().Closing().AskSaveProject());
+    CSaveAnswers taken;
+    EXPECT_TRUE(View().Closing().AskSaveProject(taken));
     // One question, naming both changed tabs.
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("\n\n") + kQuestion)) << qPrintable(boxes[0]);
