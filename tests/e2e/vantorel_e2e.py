@@ -534,8 +534,9 @@ def exit_asks_about_every_changed_tab(desk):
 
 
 def mark_add_and_save(desk):
-    """A file marked, then Ctrl+O adds a file of another kind (a tab of its own): the marks
-    are still there, and Ctrl+S on the marked file's tab writes exactly its kept frames."""
+    """A file marked, then Ctrl+O adds a file of another kind (a tab of its own, which comes up):
+    back on the marked file's tab the marks are still there, and Ctrl+S writes exactly its kept
+    frames."""
     path = os.path.join(desk.work, "clip.mp4")
     other = os.path.join(desk.work, "other.mkv")
     shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
@@ -546,7 +547,7 @@ def mark_add_and_save(desk):
     desk.key("n")
     end = app.page_up(2)
     desk.key("m")
-    app.settled("the window settled after the markers", REACT_S)
+    marked = app.settled("the window settled after the markers", REACT_S)
 
     app.focus()
     desk.key("ctrl+o")
@@ -554,7 +555,12 @@ def mark_add_and_save(desk):
     app.choose_in_file_dialog(other)
     app.wait_no_dialog("the add dialog closed by Enter")
     wait_for("the program reading the added file", lambda: app.check_alive() or descriptors_on(app.pid, other), PICTURE_S)
-    app.settled("the window settled after the add", PICTURE_S, quiet_s=OPENED_S)
+    added = app.settled("the window settled after the add", PICTURE_S, quiet_s=OPENED_S)
+
+    # The added file's tab came up: a click on the marked file's tab, the strip's first, goes back.
+    tab = first_changed_tab(app, marked, added)
+    desk.run(["xdotool", "mousemove", str(tab[0]), str(tab[1]), "click", "1"])
+    app.settled("the window settled on the marked file's tab", PICTURE_S, changed_from=added)
 
     app.focus()
     desk.key("ctrl+s")
@@ -569,6 +575,23 @@ def mark_add_and_save(desk):
     kept = list(range(0, begin)) + list(range(end, total))
     if frames != kept:
         raise StepFailed(f"the saved file holds frames {compress(frames)}, expected {compress(kept)}")
+
+
+def first_changed_tab(app, before, after):
+    """A point inside the project strip's first tab, on the screen: above the black video area
+    only the strip changes when a tab is added (the first one is no longer the active one), so
+    the leftmost pixel that differs there lies in the first tab."""
+    l, t, w, _ = app.picture
+    top = t
+    while top > 0 and max(before.rgb(l + w // 2, top - 1)) < 12:
+        top -= 1
+    for x in range(before.width):
+        rows = [y for y in range(top) if before.rgb(x, y) != after.rgb(x, y)]
+        if rows:
+            x += 8
+            rows = [y for y in range(top) if before.rgb(x, y) != after.rgb(x, y)] or rows
+            return app.rect[0] + x, app.rect[1] + (rows[0] + rows[-1]) // 2
+    raise StepFailed("no project tab changed above the video when the file was added")
 
 
 def screen_windows(app):
