@@ -417,8 +417,13 @@ TEST_F(LibraryPreviewTest, ANewTileGivenADeletedTilesIdPreviewsFromItsBeginning)
     yesNoAnswer = IDNO;  // the project's changes stay unsaved, the add goes on
     openAnswer = next;
     QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    // The preview's tab went with its file and the edited one came back: "+" answers once it has.
+    ASSERT_TRUE(WaitSettled());
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 2; }, 20000)) << qPrintable(boxes.join(u'|'));
+    // The added file came up on a tab of its own: a click on its tile previews it.
+    ASSERT_TRUE(WaitSettled());
+    ClickTile(Grid()->GetLibraryItem(0)->m_strPath == next ? 0 : 1);
     ASSERT_TRUE(Shows(next, 0)) << PreviewFrame();
     EXPECT_EQ(Preview().GetPreviewedItemId(), freed) << "the new tile took the deleted one's id";
     // A seek left over from the deleted tile would be among the commands asked so far.
