@@ -198,6 +198,21 @@ TEST_F(ProjectTabsRoad, TheEndMarkerLandsWhereTheCursorWasStepped)
     EXPECT_NEAR(double(KeptFragments().front().second), double(8 * kS), double(kS) / 2);
 }
 
+// Fault: Keep chosen again in keep mode gave a file kept whole by "Keep Selected Fragment" its
+// starting look (all cut) with no undo step and no change mark.
+TEST_F(ProjectTabsRoad, TheModeChosenAgainLeavesAKeptFileKept)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(Copy("mp4_h264_2aac.mp4", QStringLiteral("whole.mp4"))));
+    View().SendMessage(WM_COMMAND, ID_MARKERS_MODE_KEEP, 0);
+    ASSERT_TRUE(KeptFragments().empty());
+    View().SendMessage(WM_COMMAND, ID_KEEP_SELECTED_FRAGMENT, 0);
+    const auto kept = KeptFragments();
+    ASSERT_EQ(kept.size(), 1u);
+    View().SendMessage(WM_COMMAND, ID_MARKERS_MODE_KEEP, 0);
+    EXPECT_EQ(KeptFragments(), kept);
+}
+
 // Fault: after Ctrl+Z the timeline's cursor went to the undone marker while the picture stayed
 // where it was. Wherever the cursor stands after the undo, the picture is there.
 TEST_F(ProjectTabsRoad, AfterAnUndoThePictureIsWhereTheCursorIs)

@@ -300,8 +300,9 @@ TEST_F(UnsavedWork, DeletingAChangedTabsFileAsksAndTheTabGoesWithIt)
     EXPECT_FALSE(FindLibraryItemByName(View().Library().GetLibraryItems(), path));
     EXPECT_EQ(TabIds(), std::vector<int> {two}) << "a tab without a file stayed on the strip";
     EXPECT_FALSE(QFileInfo::exists(oneBackup));
-    EXPECT_TRUE(QFileInfo::exists(twoBackup));
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded() && Settled(); }, 20000));
+    // With the other tab's name free, the backup may take it: it is the tab's backup still.
+    EXPECT_TRUE(QTest::qWaitFor([two] { return QFileInfo::exists(Parts()->Projects()->GetItemBackupPath(two)); }, 5000));
     EXPECT_EQ(Tabs().GetCurrentItem(), two);
     EXPECT_EQ(QFileInfo(View().OpenedFile().GetInputFileName()).fileName(), QStringLiteral("two.mp4"));
     // Save Project writes what the strip shows.
