@@ -585,6 +585,10 @@ void CQVLSliderCtrl::RequestThumbnails()
     const int64_t keyInterval = index != m_indexes.end() && index->second ? index->second->KeyInterval() : 0;
     // Key frames alone are enough while places lie further apart than key frames.
     request.keyOnly = keyInterval == 0 || spacing >= keyInterval;
+    // Far-away pictures go before the places are looked at, so the visible ones are asked again:
+    // emptied after, the row stayed blank until something else asked.
+    if (m_thumbs.size() > kMaxThumbs)
+        m_thumbs.clear();
     std::set<std::pair<QString, int64_t>> asked;
     for (int x = 0; x < m_model.Width(); x += step) {
         const int64_t t = m_model.TimeFromX(x + step / 2.0);
@@ -598,8 +602,6 @@ void CQVLSliderCtrl::RequestThumbnails()
     }
     if (request.items.empty())
         return;
-    if (m_thumbs.size() > kMaxThumbs)
-        m_thumbs.clear();  // far-away pictures go; the visible ones come back at once
     const uint64_t generation = m_generation, asked2 = ++m_thumbAsked;
     QObject* receiver = &m_receiver;
     m_thumbWorker.Post([this, receiver, request, generation, asked2](const std::atomic<bool>& cancel) {
