@@ -311,6 +311,42 @@ TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineListsTheTabsFile)
     EXPECT_EQ(d.Entries().front().path, source);
 }
 
+// Fault: the engine ends a run on a full disk with one stop, while the split run waited for a
+// stop per file: the progress window stayed, the split window stayed disabled and the preview
+// stayed released. The second file's first part is written to /dev/full, a disk that is full.
+TEST_F(Slicing, AFullDiskEndsARunOfSeveralFilesAndGivesTheWindowsBack)
+{
+    const QStringList sources = {FixturePath("mp4_h264_2aac.mp4"), FixturePath("mkv_h264_2aac_srt.mkv"),
+                                 FixturePath("ts_h264_aac.ts")};
+    for (const QString& s : sources)
+        if (!QFileInfo::exists(s))
+            GTEST_SKIP() << "fixture missing: " << s.toStdString();
+    QTemporaryDir out;
+    if (!QFile::link(QStringLiteral("/dev/full"), QDir(out.path()).filePath(QStringLiteral("mkv_h264_2aac_srt_0001.mkv"))))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles(sources);
+    ASSERT_TRUE(opened);
+    CDialogSplitByTimeSizeParts& d = *opened;
+    auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
+    ASSERT_TRUE(parts);
+    QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    // The name proposed, kept: each file's parts are named after it.
+    AnswerSaveToRunNow(QDir(out.path()).filePath(QStringLiteral("mp4_h264_2aac_.mp4")));
+    QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(u'|').toStdString();
+    const auto result = finished.takeFirst().at(0).value<SplitRunResult>();
+    EXPECT_FALSE(result.showFinish);
+    EXPECT_EQ(boxes.filter(QStringLiteral("0x80070070")).size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(d.Run().Progress(), nullptr);
+    EXPECT_TRUE(d.isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().IsReleased() && !Parts()->Session().IsRestoring(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return mainroad::VideoShown(); }, 20000));
+    EXPECT_FALSE(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("ts_h264_aac_0001.ts"))))
+        << "the run went on past the full disk";
+}
+
 // Fault: a row dragged to another place moved in the list but not in the window's entries, so
 // the file information, Remove and the tasks acted on other files than the rows showed.
 TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
