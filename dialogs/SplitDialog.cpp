@@ -11,6 +11,7 @@
 #include "controls/MessageBoxes.h"
 #include "media/MediaTypeChecker.h"
 #include "core/FileHelpers.h"
+#include "core/NewInstance.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
@@ -481,7 +482,7 @@ void CDialogSplitByTimeSizeParts::OnOpenInNewInstance()
     if (rows.size() != 1)
         return;
     // The path is one argument of its own, whatever characters it holds.
-    StartProgram(QCoreApplication::applicationFilePath(), {EntryAt(rows.front()).path},
+    StartProgram(QCoreApplication::applicationFilePath(), NewInstanceArguments(EntryAt(rows.front()).path),
                  QCoreApplication::applicationDirPath());
 }
 
