@@ -253,6 +253,7 @@ TEST_F(JoinRoad, DroppedFolderAndRecoveredRowsAreBackedUp)
     ASSERT_TRUE(!added.isEmpty() || added.wait(20000));
     ASSERT_EQ(Join()->List().GetSourcePaths().size(), 3);
     EXPECT_TRUE(backedUp(ours)) << "after a recovered list";
+    Shot("s9-join-recovered-list", Join());
     QFile::remove(left);
 }
 

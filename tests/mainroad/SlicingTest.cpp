@@ -389,6 +389,7 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
     QCoreApplication::processEvents();
     ASSERT_EQ(rows(), (QStringList {sources[1], sources[2], sources[0]}));
     checkInformation();
+    Shot("s8-split-list-dragged", &d);
 
     // Remove takes the row selected, and only that file.
     QTest::mouseClick(list, Qt::LeftButton, {}, rowAt(0));
