@@ -375,7 +375,7 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
     const auto checkInformation = [&] {
         for (int i = 0; i < list->GetItemCount(); ++i) {
             QTest::mouseClick(list, Qt::LeftButton, {}, rowAt(i));
-            EXPECT_EQ(name->GetText(), QFileInfo(list->GetItemText(i, 0)).fileName()) << "row " << i;
+            EXPECT_EQ(name->GetText().toStdString(), QFileInfo(list->GetItemText(i, 0)).fileName().toStdString()) << "row " << i;
         }
     };
 
@@ -387,14 +387,14 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
     }
     QTest::mouseRelease(list, Qt::LeftButton, {}, rowAt(2));
     QCoreApplication::processEvents();
-    ASSERT_EQ(rows(), (QStringList {sources[1], sources[2], sources[0]}));
+    ASSERT_EQ(rows().join(u'|').toStdString(), (QStringList {sources[1], sources[2], sources[0]}).join(u'|').toStdString());
     checkInformation();
     Shot("s8-split-list-dragged", &d);
 
     // Remove takes the row selected, and only that file.
     QTest::mouseClick(list, Qt::LeftButton, {}, rowAt(0));
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_REMOVE), Qt::LeftButton);
-    ASSERT_EQ(rows(), (QStringList {sources[2], sources[0]}));
+    ASSERT_EQ(rows().join(u'|').toStdString(), (QStringList {sources[2], sources[0]}).join(u'|').toStdString());
     checkInformation();
 
     // The tasks follow the rows' order.
@@ -415,7 +415,7 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
         ASSERT_TRUE(manager.GetTask(i, &task));
         queued << task->groups.at(0).tracks.at(0).clips.at(0).src;
     }
-    EXPECT_EQ(queued, rows());
+    EXPECT_EQ(queued.join(u'|').toStdString(), rows().join(u'|').toStdString());
 }
 
 } // namespace
