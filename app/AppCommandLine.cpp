@@ -1,5 +1,7 @@
 #include "AppCommandLine.h"
 
+#include "core/NewInstance.h"
+
 namespace {
 struct FlagSwitch {
     const char* name;
@@ -9,7 +11,8 @@ constexpr FlagSwitch kFlags[] = {{"nohistory", CMDLINE_NO_HISTORY},
                                  {"openjoinwnd", CMDLINE_OPEN_JOIN_WND},
                                  {"loadjlist", CMDLINE_LOAD_JLIST},
                                  {"idxmpegsfolder", CMDLINE_IDX_MPEGS_FOLDER},
-                                 {"saveprojectas", CMDLINE_SAVE_PROJECT_AS}};
+                                 {"saveprojectas", CMDLINE_SAVE_PROJECT_AS},
+                                 {kNewInstanceSwitch, CMDLINE_NEW_INSTANCE}};
 
 bool IsValueSwitch(const QString& name)
 {

@@ -12,6 +12,7 @@ inline constexpr DWORD CMDLINE_IDX_MPEGS_FOLDER = 0x2;   // "idxmpegsfolder": co
 inline constexpr DWORD CMDLINE_SAVE_PROJECT_AS = 0x4;    // "saveprojectas": command ID_SAVE_PROJECT_AS
 inline constexpr DWORD CMDLINE_LOAD_JLIST = 0x8;         // "loadjlist": command ID_LOAD_JOIN_LIST
 inline constexpr DWORD CMDLINE_NO_HISTORY = 0x80;        // "nohistory": next open skips the recent list
+inline constexpr DWORD CMDLINE_NEW_INSTANCE = 0x100;     // "newinstance": a window of its own (core/NewInstance.h)
 
 struct CAppCommandLine {
     QString m_strFileName;    // the last argument that is not a switch

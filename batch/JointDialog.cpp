@@ -536,6 +536,7 @@ void CJointDialog::AddFolder(QWidget* parent)
     RunAddFilesThread(paths, [this] {
         UpdateMenuState();
         CheckTrackParameters();
+        AutoSaveJoinList();
     });
 }
 
@@ -563,6 +564,7 @@ void CJointDialog::OnDropFiles(HDROP hDrop)
     RunAddFilesThread(paths, [this] {
         UpdateMenuState();
         CheckTrackParameters();
+        AutoSaveJoinList();
     });
 }
 

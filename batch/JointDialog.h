@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "JoinFileAdder.h"
@@ -118,7 +119,9 @@ public:
     void BrowseAndLoadJoinList(QWidget* parent);
     // True when the view took the chosen list to load it.
     bool HandJoinListToView(const QString& path) { return m_pOwner && m_pOwner->LoadChosenJoinList(path); }
-    // Writes the automatic backup when due; false when a due write failed (it is reported).
+    // Writes the automatic backup when due: rows that are not as their list's file holds them.
+    // A list as saved or loaded needs none, and has none. False when a due write failed (it is
+    // reported).
     bool AutoSaveJoinList();
     void DeleteBackupFile();
     QString GetBackupFile() const { return m_Backup.GetPath(); }
@@ -188,6 +191,10 @@ private:
     void OpenRowInMain(bool destination);
     JoinSettings Settings() const;
     QString ListFilter() const;
+    // The list as its file would hold it.
+    CXTLBuffer ListImage() const;
+    // The list is as its file holds it now (just saved or loaded).
+    void NoteListSaved();
 
     CJoinListModel m_Model;
     CJoinListCtrl m_List;  // draws m_Model
@@ -204,4 +211,5 @@ private:
     int m_nCompatibility = JOIN_COMPATIBLE;
     QString m_strMediaFolder;
     CBackupWriter m_Backup;
+    std::optional<CXTLBuffer> m_SavedImage;  // the list as its file holds it; none without a file
 };

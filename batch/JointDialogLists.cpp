@@ -11,6 +11,7 @@
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "project/ProjectBackups.h"
+#include "project/XTLParser.h"
 #include "platform/shell/FileDialogs.h"
 
 // ---- Output name ----
@@ -120,7 +121,7 @@ bool CJointDialog::SaveJoinList()
     }
     if (m_pOwner)
         m_pOwner->AddToRecentFileList(m_Model.FileName());
-    DeleteBackupFile();
+    NoteListSaved();
     SetModified(false);
     return true;
 }
@@ -137,7 +138,7 @@ bool CJointDialog::SaveJoinListAs()
     SetJoinListFileName(path);
     if (m_pOwner)
         m_pOwner->AddToRecentFileList(path);
-    DeleteBackupFile();
+    NoteListSaved();
     SetModified(false);
     return true;
 }
@@ -178,27 +179,51 @@ HRESULT CJointDialog::LoadJoinList(const QString& path)
         return E_FAIL;
     }
     m_List.DeleteAll();
+    m_SavedImage.reset();
     const QStringList sources = JoinListSources(doc);
     if (m_pOwner)
         m_pOwner->ValidateTimelinePaths(doc.timelines.front());
     const QString output = JoinListOutput(doc);
     m_Model.SetFileName(path);
     // The stored order is the join's order: the files are analysed again but not re-sorted.
-    AddPaths(sources, [this, output] {
+    AddPaths(sources, [this, output, path] {
         SetOutputFile(output);
         show();
         raise();
         activateWindow();
         CheckTrackParameters();
         UpdateMenuState();
+        // A backup's rows were never saved: they are backed up again under this run.
+        if (!IsInBackupFolder(path))
+            NoteListSaved();
+        AutoSaveJoinList();
     });
     return S_OK;
+}
+
+CXTLBuffer CJointDialog::ListImage() const
+{
+    CXTLBuffer image;
+    CXTLParser writer;
+    writer.WriteXTL(QString(), BuildTask(), &image, true);
+    return image;
+}
+
+void CJointDialog::NoteListSaved()
+{
+    m_SavedImage = ListImage();
+    DeleteBackupFile();
 }
 
 bool CJointDialog::AutoSaveJoinList()
 {
     if (!m_pOwner || !m_pOwner->IsAutoBackupEnabled() || GetRowCount() == 0)
         return true;
+    // Its own file holds it as it is: a backup would only be offered for nothing at the next start.
+    if (m_SavedImage && !ListImage().IsDifferent(*m_SavedImage)) {
+        DeleteBackupFile();
+        return true;
+    }
     QString error;
     const QString folder = GetBackupFolder(&error);
     const QString name =

@@ -11,6 +11,7 @@
 #include "controls/MessageBoxes.h"
 #include "media/MediaTypeChecker.h"
 #include "core/FileHelpers.h"
+#include "core/NewInstance.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
@@ -186,6 +187,14 @@ void CDialogSplitByTimeSizeParts::SelectKind(int kind)
 
 LRESULT CDialogSplitByTimeSizeParts::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Rows dragged to another place: the buttons follow the selection's new place.
+    if (message == SkinListCtrlMessage()) {
+        if (wParam == SKINLIST_ROWS_MOVED) {
+            UpdateButtons();
+            UpdateFileInfo();
+        }
+        return 0;
+    }
     // The file-name label's "Open In" and "Browse File" act as the list's commands do.
     if (message == WM_SKINSTATIC_COMMAND) {
         if (wParam == ID_OPEN_IN_APP)
@@ -221,12 +230,25 @@ void CDialogSplitByTimeSizeParts::SelectRows(const std::vector<int>& rows)
 
 SplitButtonStates CDialogSplitByTimeSizeParts::ButtonStates() const
 {
-    return GetSplitButtonStates(int(m_entries.size()), SelectedRows());
+    return GetSplitButtonStates(EntryCount(), SelectedRows());
 }
 
 SplitMenuStates CDialogSplitByTimeSizeParts::MenuStates() const
 {
-    return GetSplitMenuStates(int(m_entries.size()), SelectedRows());
+    return GetSplitMenuStates(EntryCount(), SelectedRows());
+}
+
+SplitFileEntry& CDialogSplitByTimeSizeParts::EntryAt(int row) const
+{
+    return *reinterpret_cast<SplitFileEntry*>(m_List.GetItemData(row));
+}
+
+std::vector<SplitFileEntry> CDialogSplitByTimeSizeParts::Entries() const
+{
+    std::vector<SplitFileEntry> entries;
+    for (int row = 0; row < EntryCount(); ++row)
+        entries.push_back(EntryAt(row));
+    return entries;
 }
 
 void CDialogSplitByTimeSizeParts::UpdateButtons()
@@ -243,7 +265,7 @@ void CDialogSplitByTimeSizeParts::UpdateFileInfo()
 {
     if (!m_bInitialized)
         return;
-    if (m_entries.empty()) {
+    if (EntryCount() == 0) {
         m_stName.setVisible(false);
         m_stSize.setVisible(false);
         m_stDuration.setVisible(false);
@@ -259,7 +281,7 @@ void CDialogSplitByTimeSizeParts::UpdateFileInfo()
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
-    SplitFileEntry& e = m_entries[size_t(rows.front())];
+    SplitFileEntry& e = EntryAt(rows.front());
     if (!e.infoRead) {
         e.infoRead = true;
         CMediaTypeChecker checker;
@@ -285,9 +307,11 @@ void CDialogSplitByTimeSizeParts::UpdateFileInfo()
 
 void CDialogSplitByTimeSizeParts::AppendEntries(const std::vector<SplitFileEntry>& entries)
 {
-    for (const SplitFileEntry& e : entries)
-        m_List.InsertItem(m_List.GetItemCount(), e.path);
-    m_entries.insert(m_entries.end(), entries.begin(), entries.end());
+    for (const SplitFileEntry& e : entries) {
+        m_entries.push_back(std::make_unique<SplitFileEntry>(e));
+        const int row = m_List.InsertItem(m_List.GetItemCount(), e.path);
+        m_List.SetItemData(row, reinterpret_cast<uintptr_t>(m_entries.back().get()));
+    }
 }
 
 void CDialogSplitByTimeSizeParts::AddPaths(const QStringList& paths)
@@ -348,8 +372,8 @@ void CDialogSplitByTimeSizeParts::OnAddFilesFinished(bool withProgress)
     // Closed whether or not it was still shown: closing gives the dialog its input back.
     if (withProgress && m_pAddProgress)
         m_pAddProgress->FinishRun(0);
-    if (!m_entries.empty())
-        SelectRows({int(m_entries.size()) - 1});
+    if (EntryCount() > 0)
+        SelectRows({EntryCount() - 1});
     UpdateButtons();
     UpdateFileInfo();
     if (!m_pendingPaths.isEmpty()) {
@@ -392,7 +416,7 @@ void CDialogSplitByTimeSizeParts::OnAddFiles()
     request.multiSelect = true;
     request.filter = filter;
     request.parent = this;
-    request.initialPath = m_entries.empty() ? QString() : GetFileFolder(m_entries.back().path);
+    request.initialPath = EntryCount() == 0 ? QString() : GetFileFolder(EntryAt(EntryCount() - 1).path);
     QStringList chosen;
     if (RunFileDialog(request, chosen) != SHELL_IDOK)
         return;
@@ -420,11 +444,12 @@ void CDialogSplitByTimeSizeParts::OnRemove()
     if (rows.empty())
         return;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const SplitFileEntry* gone = &EntryAt(*it);
         m_List.DeleteItem(*it);
-        m_entries.erase(m_entries.begin() + *it);
+        std::erase_if(m_entries, [gone](const std::unique_ptr<SplitFileEntry>& e) { return e.get() == gone; });
     }
-    if (!m_entries.empty())
-        SelectRows({std::clamp(rows.front() - 1, 0, int(m_entries.size()) - 1)});
+    if (EntryCount() > 0)
+        SelectRows({std::clamp(rows.front() - 1, 0, EntryCount() - 1)});
     UpdateButtons();
     UpdateFileInfo();
 }
@@ -439,9 +464,15 @@ void CDialogSplitByTimeSizeParts::OnClear()
 
 void CDialogSplitByTimeSizeParts::OnMove(bool up)
 {
-    const std::vector<int> moved = MoveSplitBlock(m_entries, SelectedRows(), up);
-    for (int i = 0; i < int(m_entries.size()); ++i)
-        m_List.SetItemText(i, 0, m_entries[size_t(i)].path);
+    std::vector<int> order;
+    const std::vector<int> moved = MoveSplitBlockOrder(EntryCount(), SelectedRows(), up, &order);
+    std::vector<SplitFileEntry*> rows;
+    for (int from : order)
+        rows.push_back(&EntryAt(from));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        m_List.SetItemText(i, 0, rows[size_t(i)]->path);
+        m_List.SetItemData(i, reinterpret_cast<uintptr_t>(rows[size_t(i)]));
+    }
     SelectRows(moved);
 }
 
@@ -451,7 +482,7 @@ void CDialogSplitByTimeSizeParts::OnOpenInNewInstance()
     if (rows.size() != 1)
         return;
     // The path is one argument of its own, whatever characters it holds.
-    StartProgram(QCoreApplication::applicationFilePath(), {m_entries[size_t(rows.front())].path},
+    StartProgram(QCoreApplication::applicationFilePath(), NewInstanceArguments(EntryAt(rows.front()).path),
                  QCoreApplication::applicationDirPath());
 }
 
@@ -459,7 +490,7 @@ void CDialogSplitByTimeSizeParts::OnExplore()
 {
     const std::vector<int> rows = SelectedRows();
     if (rows.size() == 1)
-        ShowFileInFileManager(m_entries[size_t(rows.front())].path);
+        ShowFileInFileManager(EntryAt(rows.front()).path);
 }
 
 int CDialogSplitByTimeSizeParts::ShowPlainMessage(const QString& text, const QString& caption)
@@ -474,7 +505,7 @@ void CDialogSplitByTimeSizeParts::OnStart()
 {
     if (IsAddingFiles() || (m_pRun && m_pRun->IsRunning()))
         return;
-    if (m_settings.nFileListVisible && m_entries.empty()) {
+    if (m_settings.nFileListVisible && EntryCount() == 0) {
         ShowPlainMessage(Lang("spl_split_tsp_select_file", "Please set at least one file for operation"),
                          QStringLiteral("Lumett Ruruz Ovidezuv"));
         return;
@@ -497,16 +528,17 @@ void CDialogSplitByTimeSizeParts::OnStart()
 
 void CDialogSplitByTimeSizeParts::StartSplitFiles()
 {
-    if (m_entries.empty() || !m_pHost)
+    const std::vector<SplitFileEntry> files = Entries();
+    if (files.empty() || !m_pHost)
         return;
-    const SplitFileEntry& first = m_entries.front();
+    const SplitFileEntry& first = files.front();
     if (first.path != m_strLastOutputFirstFile) {
         m_strLastOutput.clear();
         m_strLastOutputFirstFile = first.path;
     }
     SplitAskInput ask;
     ask.firstFile = first.path;
-    ask.lastFile = m_entries.back().path;
+    ask.lastFile = files.back().path;
     ask.firstFileType = first.fileType;
     ask.rememberedOutput = m_strLastOutput;
     ask.lastDialog = m_lastDialog;
@@ -518,7 +550,7 @@ void CDialogSplitByTimeSizeParts::StartSplitFiles()
     m_strLastOutput = output.path;
 
     SplitTaskInput input;
-    input.files = m_entries;
+    input.files = files;
     input.output = output;
     input.settings = m_settings;
     input.applyStreams = [this](QVL_TimeLineTrack& track) { m_pHost->ApplyStreamSelectionToTrack(track); };
@@ -539,7 +571,7 @@ void CDialogSplitByTimeSizeParts::StartSplitFiles()
             [this](const QString& text) { ShowPlainMessage(text, Lang("spl_split_tsp_title", "Split into fragments")); },
             Qt::QueuedConnection);
     }
-    if (!m_pRun->Start(tasks, int(m_entries.size()), folder)) {
+    if (!m_pRun->Start(tasks, int(files.size()), folder)) {
         QString text = m_pRun->LastStartError();
         ShowPlainMessage(text, Lang("spl_split_tsp_title", "Split into fragments"));
     }
@@ -673,7 +705,7 @@ void CDialogSplitByTimeSizeParts::RunCommand(int id)
     case ID_SPLIT_DELETE_SELECTED: OnRemove(); break;
     case ID_SPLIT_CLEAR_LIST: OnClear(); break;
     case ID_SPLIT_SELECT_ALL: {
-        std::vector<int> all(m_entries.size());
+        std::vector<int> all(static_cast<size_t>(EntryCount()));
         for (size_t i = 0; i < all.size(); ++i)
             all[i] = int(i);
         SelectRows(all);

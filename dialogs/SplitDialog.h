@@ -108,8 +108,9 @@ public:
     int64_t GetSplitParts() const { return int64_t(m_settings.nParts); }
     const tagSPLITSETTINGS& Settings() const { return m_settings; }
 
-    // The list.
-    const std::vector<SplitFileEntry>& Entries() const { return m_entries; }
+    // The list's entries in row order.
+    std::vector<SplitFileEntry> Entries() const;
+    int EntryCount() const { return m_List.GetItemCount(); }
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
     // Paths analysed on the worker and appended in order; the last row is selected when they
@@ -169,6 +170,8 @@ private:
     void UpdateButtons();
     void UpdateFileInfo();
     void AppendEntries(const std::vector<SplitFileEntry>& entries);
+    // The entry a row holds in its item data: it moves with the row, whoever moves it.
+    SplitFileEntry& EntryAt(int row) const;
     void OnAddFiles();
     void OnAddFolder();
     void OnRemove();
@@ -189,7 +192,8 @@ private:
     SplitAnalysisOptions m_analysis;
     CSplitAddFilesWorker::Analyser m_fnAnalyser;
     tagSPLITSETTINGS m_settings;
-    std::vector<SplitFileEntry> m_entries;  // in list order
+    // Owned here in no order of their own: the list's rows point at them (EntryAt).
+    std::vector<std::unique_ptr<SplitFileEntry>> m_entries;
     std::optional<QVL_TimeLine> m_task;
 
     // Current file of the view.

@@ -67,6 +67,7 @@ void CDialogSplitByTimeSizeParts::CreateFileList()
     // A path too long for the column loses its folders, not its file name.
     m_List.SetEllipsisMode(1);
     m_List.installEventFilter(this);
+    m_List.SetOwnerWindow(this);
     // The window's dark colours, not a list control's white.
     m_List.SetBkColor(0x262626);
     m_List.SetFrameColor(0x313131);

@@ -333,12 +333,15 @@ bool CSplitRun::StartEngine()
     return true;
 }
 
-void CSplitRun::OnStopped()
+void CSplitRun::OnStopped(const EngineRunState& state)
 {
     if (!m_bStarted || !m_pProgress)
         return;
     CDialogProgress& progress = *m_pProgress;
-    if (!progress.IsCancelled() && progress.GetOperation() == kOperationSplit &&
+    // The engine stops once per file, but a full disk ends its run at that file, and a task it
+    // could not read ends it before any start: no other stop follows either.
+    const bool engineEnded = !state.started || state.hr == E_DISK_FULL;
+    if (!engineEnded && !progress.IsCancelled() && !state.stopAsked && progress.GetOperation() == kOperationSplit &&
         progress.GetInputIndex() + 1 != m_nInputCount) {
         progress.SetInputIndex(progress.GetInputIndex() + 1);
         return;

@@ -128,7 +128,7 @@ private:
     HRESULT CreateTrimmerObject();
     // The preview has let go of the sources: the engine starts. False when it did not.
     bool StartEngine();
-    void OnStopped();
+    void OnStopped(const EngineRunState& state);
     void EndRun();
     void ReleaseEngine();
 

@@ -14,6 +14,7 @@
 #include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
 #include "core/Logger.h"
+#include "core/NewInstance.h"
 #include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "controls/MessageBoxes.h"
@@ -178,7 +179,7 @@ bool CViewTools::OpenFileInAnotherInstance(const QString& path)
     g_Logger.Write(u"OnOpenFileInSplitter exepath = ").Write(m_strProgram).Write(u" szFileName = ")
         .Write(absolute).Write(u" curDirectory = ").Write(folder).Write(u"\r\n");
     // An absolute path never reads as an option, whatever its name starts with.
-    return StartProgram(m_strProgram, {absolute}, folder);
+    return StartProgram(m_strProgram, NewInstanceArguments(absolute), folder);
 }
 
 void CViewTools::OpenUserGuide()

@@ -5,6 +5,7 @@
 #include "ProjectBackupWorker.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
+#include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
 #include "core/FileHelpers.h"
 #include "core/Logger.h"
@@ -75,6 +76,8 @@ void CWorkspaceProjects::AutoBackup()
     m_bBackupDue = false;
     BackupProject();
     PostBatchListBackup();
+    if (CJointDialog* join = m_view.GetJoinManager())
+        join->AutoSaveJoinList();
     m_view.UpdateAutosaveTimer();
 }
 

@@ -20,10 +20,14 @@ bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
     CWorkspaceSaveCommands* batch = m_editing.SaveCommands();
     if (!batch || !batch->LoadTaskList(path))
         return false;
-    // The batch manager keeps the list's name; a backup is no list of the user's.
+    // The batch manager keeps the list's name; a backup is no list of the user's. What it holds
+    // was never saved: closing asks about it, and it is backed up again under this process.
     if (IsInBackupFolder(path)) {
-        if (CTaskListDialog* manager = m_view.GetBatchManager())
+        if (CTaskListDialog* manager = m_view.GetBatchManager()) {
             manager->SetTaskListFileName(QString());
+            manager->SetSaved(false);
+            BackupBatchList();
+        }
     } else if (addToRecent) {
         theApp.AddToRecentFileList(path);
     }

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         CmdCase {"UnknownSwitchTakesNothing", {"-bogus", "f.avi"}, "f.avi", "", "", 0},
         CmdCase {"AbsolutePathIsAFile", {"-nohistory", "/home/u/video.avi"}, "/home/u/video.avi", "", "",
                  CMDLINE_NO_HISTORY},
-        CmdCase {"ConfigValueMayLookLikeASwitch", {"-config", "-nohistory"}, "", "-nohistory", "", 0}),
+        CmdCase {"ConfigValueMayLookLikeASwitch", {"-config", "-nohistory"}, "", "-nohistory", "", 0},
+        CmdCase {"NewInstanceOnAFile", {"-newinstance", "/tmp/copy.pp"}, "/tmp/copy.pp", "", "", CMDLINE_NEW_INSTANCE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, AppKeepsRecordAndFlagBits)

@@ -447,7 +447,8 @@ TEST_F(SplitDialogFixture, TheFileNameLabelsMenuCopiesOpensAndShowsTheFile)
     EXPECT_EQ(copied, file);
     choose(ID_OPEN_IN_APP);
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started.front().mid(1), QStringList({file}));
+    // A window of its own: the running program keeps its work.
+    EXPECT_EQ(started.front().mid(1), QStringList({"-newinstance", file}));
     choose(ID_BROWSE_FILE);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front(), QUrl::fromLocalFile(dir.path()));

@@ -417,6 +417,45 @@ def second_start_hands_over_a_bad_file(desk):
     app.check_alive()
 
 
+def another_instance_opens_its_own_window(desk):
+    """A file open with its markers placed and not saved; the program started again as "Open
+    in another instance" starts it (the switch, then the copy of the work as a preview project):
+    that start opens a window of its own on the copy, and the first window asks nothing, keeps
+    its file and still asks about its unsaved markers at Alt+F4."""
+    path = os.path.join(desk.work, "clip.mp4")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
+    other = os.path.join(desk.work, "other.mkv")
+    shutil.copyfile(fixture("mkv_h264_aac.mkv"), other)
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    app.open_to_first_picture(path)
+    desk.key("n")
+    app.page_up()
+    desk.key("m")
+    app.settled("the window settled after the markers", REACT_S)
+
+    copy = os.path.join(desk.tmp, "vantorel-copy-e2e.pp")
+    write_two_file_project(copy, [other], 0)
+    second = Vantorel(desk, ["-newinstance", copy], log="second")
+    second.wait_main_window()
+    wait_for("the new window reading the copy's file",
+             lambda: second.check_alive() or descriptors_on(second.pid, other), PICTURE_S)
+    second.settled("the new window settled after the open", PICTURE_S, quiet_s=OPENED_S)
+    if app.dialogs():
+        raise StepFailed(f"the first window asked something: {[n for _, n, _ in app.dialogs()]}")
+    if not descriptors_on(app.pid, path) or descriptors_on(app.pid, other):
+        raise StepFailed("the first window let its file go for the copy")
+    second.check_alive()
+
+    app.focus()
+    desk.key("alt+F4")
+    app.wait_dialog("the first window's unsaved markers' question after Alt+F4")
+    desk.key("Escape")
+    app.wait_no_dialog("the question closed by Escape")
+    app.check_alive()
+    second.check_alive()
+
+
 def close_with_unsaved_markers(desk):
     """Closing with markers placed and not saved: the question takes its keys (Escape keeps
     the program and its work, Enter saves the project under the name typed); the process
@@ -1370,6 +1409,7 @@ CASES = {
     "IdleCpu": idle_cpu,
     "CloseWithUnsavedMarkers": close_with_unsaved_markers,
     "SecondStartHandsOverABadFile": second_start_hands_over_a_bad_file,
+    "AnotherInstanceOpensItsOwnWindow": another_instance_opens_its_own_window,
     "FullScreenExits": full_screen_exits,
     "OpenFilterListsEveryKind": open_filter_lists_every_kind,
     "MessageBoxFitsItsText": message_box_fits_its_text,

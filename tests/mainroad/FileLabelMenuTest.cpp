@@ -74,8 +74,8 @@ TEST_F(FileLabelMenu, TheInputNameOpensInAnotherInstanceAndInTheFileManager)
 
     ASSERT_TRUE(PickFromLabelMenu(IDC_INPUT_FILE_NAME, ID_OPEN_IN_APP));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !started.isEmpty(); }, 5000)) << "the label's command reached the view";
-    ASSERT_EQ(started.size(), 2) << started.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(started[1], file) << "the file is the one argument";
+    // A window of its own, on the file: this window keeps its work.
+    EXPECT_EQ(started.mid(1), (QStringList {QStringLiteral("-newinstance"), file}));
 
     ASSERT_TRUE(PickFromLabelMenu(IDC_INPUT_FILE_NAME, ID_BROWSE_FILE));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !shown.isEmpty(); }, 5000));

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +23,8 @@
 #include "platform/shell/FileDialogs.h"
 #include "dialogs/DialogProgress.h"
 #include "workspace/JoinManagerWindows.h"
+#include "batch/JoinListModel.h"
+#include "project/ProjectBackups.h"
 
 namespace {
 
@@ -183,6 +189,98 @@ TEST_F(JoinRoad, SavedJoinListLoadsBackThroughTheView)
     EXPECT_EQ(Join()->List().GetSourcePaths(), rows);
     EXPECT_EQ(Join()->GetOutputFile(), work.filePath("out.wav"));
     EXPECT_TRUE(Join()->isVisible());
+}
+
+// Fault: rows dropped or added from a folder, and a list recovered from the backups, had no
+// backup: only the view's autosave would have written one, and it left the join list out.
+TEST_F(JoinRoad, DroppedFolderAndRecoveredRowsAreBackedUp)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString ours = folder + QStringLiteral("/Last_Project_") + pid + QStringLiteral(".jxtl");
+    const auto backedUp = [&](const QString& backup) {
+        QVL_TimeLines doc;
+        return QFileInfo::exists(backup) && SUCCEEDED(CJoinListModel::Read(backup, doc)) &&
+               JoinListSources(doc) == Join()->List().GetSourcePaths();
+    };
+    const auto startOver = [&] {
+        Join()->List().DeleteAll();
+        Join()->DeleteBackupFile();
+        ASSERT_FALSE(QFileInfo::exists(ours));
+    };
+    const QStringList files = Copies("audio.wav", "wav");
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_JOIN_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 10000));
+
+    // Two files dropped on the window.
+    QSignalSpy added(Join(), &CJointDialog::filesAdded);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])});
+    const QPoint at = Join()->List().geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Join(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Join(), &drop);
+    ASSERT_TRUE(!added.isEmpty() || added.wait(20000));
+    ASSERT_EQ(Join()->List().GetSourcePaths().size(), 2);
+    EXPECT_TRUE(backedUp(ours)) << "after a drop";
+    startOver();
+
+    // Add Folder from the add button's menu.
+    SetFolderPickerHook([&](const CBrowseFolderParams&) { return work.path(); });
+    QToolButton* add = nullptr;
+    for (QToolButton* b : Join()->findChildren<QToolButton*>())
+        if (b->menu())
+            add = b;
+    ASSERT_NE(add, nullptr);
+    added.clear();
+    for (QAction* a : add->menu()->actions())
+        if (a->text() == QStringLiteral("Add Folder"))
+            a->trigger();
+    SetFolderPickerHook(nullptr);
+    ASSERT_TRUE(!added.isEmpty() || added.wait(20000));
+    ASSERT_EQ(Join()->List().GetSourcePaths().size(), 3);
+    EXPECT_TRUE(backedUp(ours)) << "after a folder";
+
+    // A list left by a run that ended, opened as the recovery offer opens it.
+    const QString left = folder + QStringLiteral("/Trip_999996.jxtl");
+    ASSERT_TRUE(Join()->WriteJoinList(left));
+    startOver();
+    added.clear();
+    ASSERT_TRUE(Parts()->LoadFile(left, TRUE, FALSE));
+    ASSERT_TRUE(!added.isEmpty() || added.wait(20000));
+    ASSERT_EQ(Join()->List().GetSourcePaths().size(), 3);
+    EXPECT_TRUE(backedUp(ours)) << "after a recovered list";
+    Shot("s9-join-recovered-list", Join());
+    QFile::remove(left);
+}
+
+// Fault: Start Joining wrote a backup of a list just as its file holds it, which the next
+// start then offered for recovery.
+TEST_F(JoinRoad, AListJoinedAsSavedLeavesNoBackup)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    AddThroughIns(Copies("audio.wav", "wav"));
+    saveAnswer = work.filePath("out.wav");
+    ASSERT_TRUE(Join()->AskOutputFileName() == SHELL_IDOK);
+    const QString list = work.filePath("Trip.jxtl");
+    saveAnswer = list;
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_JOIN_LIST));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(list); }, 5000)) << boxes.join(u'|').toStdString();
+    QSignalSpy added(Join(), &CJointDialog::filesAdded);
+    ASSERT_TRUE(Parts()->LoadFile(list, TRUE, TRUE));
+    ASSERT_TRUE(!added.isEmpty() || added.wait(20000));
+    QSignalSpy finished(Join(), &CJointDialog::joinFinished);
+    ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_START));
+    ASSERT_TRUE(finished.wait(60000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(work.filePath("out.wav")));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*_") + pid + QStringLiteral(".jxtl")}).join(u' ').toStdString(), "")
+        << "backups of a list as saved";
 }
 
 TEST_F(JoinRoad, ClosingMidJoinAsksAndNoKeepsTheJoinGoing)

@@ -17,7 +17,9 @@
 #include "controls/MessageBoxes.h"
 #include "dialogs/DialogProgress.h"
 #include "batch/TaskListDialog.h"
+#include "controls/SkinListCtrl.h"
 #include "controls/SkinSplitEditors.h"
+#include "controls/SkinStatic.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "dialogs/SplitDialog.h"
 #include "dialogs/StreamSelection.h"
@@ -307,6 +309,113 @@ TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineListsTheTabsFile)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && !d.Entries().empty(); }, 20000)) << "the list is empty";
     ASSERT_EQ(d.Entries().size(), 1u);
     EXPECT_EQ(d.Entries().front().path, source);
+}
+
+// Fault: the engine ends a run on a full disk with one stop, while the split run waited for a
+// stop per file: the progress window stayed, the split window stayed disabled and the preview
+// stayed released. The second file's first part is written to /dev/full, a disk that is full.
+TEST_F(Slicing, AFullDiskEndsARunOfSeveralFilesAndGivesTheWindowsBack)
+{
+    const QStringList sources = {FixturePath("mp4_h264_2aac.mp4"), FixturePath("mkv_h264_2aac_srt.mkv"),
+                                 FixturePath("ts_h264_aac.ts")};
+    for (const QString& s : sources)
+        if (!QFileInfo::exists(s))
+            GTEST_SKIP() << "fixture missing: " << s.toStdString();
+    QTemporaryDir out;
+    if (!QFile::link(QStringLiteral("/dev/full"), QDir(out.path()).filePath(QStringLiteral("mkv_h264_2aac_srt_0001.mkv"))))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles(sources);
+    ASSERT_TRUE(opened);
+    CDialogSplitByTimeSizeParts& d = *opened;
+    auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
+    ASSERT_TRUE(parts);
+    QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    // The name proposed, kept: each file's parts are named after it.
+    AnswerSaveToRunNow(QDir(out.path()).filePath(QStringLiteral("mp4_h264_2aac_.mp4")));
+    QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(u'|').toStdString();
+    const auto result = finished.takeFirst().at(0).value<SplitRunResult>();
+    EXPECT_FALSE(result.showFinish);
+    EXPECT_EQ(boxes.filter(QStringLiteral("0x80070070")).size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(d.Run().Progress(), nullptr);
+    EXPECT_TRUE(d.isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().IsReleased() && !Parts()->Session().IsRestoring(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return mainroad::VideoShown(); }, 20000));
+    EXPECT_FALSE(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("ts_h264_aac_0001.ts"))))
+        << "the run went on past the full disk";
+}
+
+// Fault: a row dragged to another place moved in the list but not in the window's entries, so
+// the file information, Remove and the tasks acted on other files than the rows showed.
+TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
+{
+    const QStringList sources = {FixturePath("ts_h264_aac.ts"), FixturePath("mp4_h264_2aac.mp4"),
+                                 FixturePath("mkv_h264_2aac_srt.mkv")};
+    for (const QString& s : sources)
+        if (!QFileInfo::exists(s))
+            GTEST_SKIP() << "fixture missing: " << s.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles(sources);
+    ASSERT_TRUE(opened);
+    CDialogSplitByTimeSizeParts& d = *opened;
+    auto* list = qobject_cast<CSkinListCtrl*>(d.GetDlgItem(IDC_SPLIT_LIST));
+    auto* name = qobject_cast<CSkinStatic*>(d.GetDlgItem(IDC_SPLIT_FILE_NAME));
+    ASSERT_TRUE(list && name);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    const auto rowAt = [&](int row) { return list->GetItemRect(row).center(); };
+    const auto rows = [&] {
+        QStringList shown;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            shown << list->GetItemText(i, 0);
+        return shown;
+    };
+    // Each row clicked: the information names the row's file.
+    const auto checkInformation = [&] {
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            QTest::mouseClick(list, Qt::LeftButton, {}, rowAt(i));
+            EXPECT_EQ(name->GetText().toStdString(), QFileInfo(list->GetItemText(i, 0)).fileName().toStdString()) << "row " << i;
+        }
+    };
+
+    // The first row dragged onto the last: it goes after it.
+    QTest::mousePress(list, Qt::LeftButton, {}, rowAt(0));
+    for (const QPoint to : {rowAt(0) + QPoint(0, 6), rowAt(2)}) {
+        QMouseEvent move(QEvent::MouseMove, to, list->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &move);
+    }
+    QTest::mouseRelease(list, Qt::LeftButton, {}, rowAt(2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rows().join(u'|').toStdString(), (QStringList {sources[1], sources[2], sources[0]}).join(u'|').toStdString());
+    checkInformation();
+    Shot("s8-split-list-dragged", &d);
+
+    // Remove takes the row selected, and only that file.
+    QTest::mouseClick(list, Qt::LeftButton, {}, rowAt(0));
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_REMOVE), Qt::LeftButton);
+    ASSERT_EQ(rows().join(u'|').toStdString(), (QStringList {sources[2], sources[0]}).join(u'|').toStdString());
+    checkInformation();
+
+    // The tasks follow the rows' order.
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
+        if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
+            !request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+        chosen = QStringList {QDir(out.path()).filePath(QStringLiteral("queued.mp4"))};
+        return SHELL_IDOK;
+    });
+    CTaskListDialog& manager = *View().BatchManagerWindow().GetBatchManager();
+    const int before = manager.GetTaskCount();
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_EQ(manager.GetTaskCount(), before + 2) << boxes.join(u'|').toStdString();
+    QStringList queued;
+    for (int i = before; i < manager.GetTaskCount(); ++i) {
+        const QVL_TimeLine* task = nullptr;
+        ASSERT_TRUE(manager.GetTask(i, &task));
+        queued << task->groups.at(0).tracks.at(0).clips.at(0).src;
+    }
+    EXPECT_EQ(queued.join(u'|').toStdString(), rows().join(u'|').toStdString());
 }
 
 } // namespace

@@ -762,6 +762,66 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     EXPECT_EQ(Parts()->SaveCommands()->BatchTasks().count(), 2);  // the list stays as it was
 }
 
+// Fault: a batch list opened from the recovery offer read as saved: closing never asked about
+// it, and its only copy stayed the old run's backup, which the offer deletes when told.
+TEST_F(Projects, RecoveredBatchListIsUnsavedWorkThatClosingAsksAbout)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    QVL_TimeLines doc;
+    for (const char* output : {"first.mp4", "second.mp4"}) {
+        QVL_TimeLineClip c;
+        c.start = 10000000;
+        c.stop = 20000000;
+        c.src = FixturePath(QString::fromLatin1(kFixture));
+        QVL_TimeLineTrack track;
+        track.clips.push_back(c);
+        QVL_TimeLineGroup g;
+        g.output = out.filePath(QString::fromLatin1(output));
+        g.tracks.push_back(track);
+        QVL_TimeLine t;
+        t.groups.push_back(g);
+        doc.timelines.push_back(t);
+    }
+    // Left by a run that ended: no process has that id.
+    const QString left = folder + QStringLiteral("/Trip_999997.xtl");
+    CXTLParser writer;
+    ASSERT_EQ(writer.WriteXTL(left, doc, nullptr, true), S_OK);
+    const QString ours = folder + QStringLiteral("/Last_Project_%1.xtl").arg(QCoreApplication::applicationPid());
+
+    View().OfferProjectRecovery();
+    CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_EQ(dialog->List().count(), 1);
+    EXPECT_EQ(dialog->List().item(0)->text(), QStringLiteral("Trip.xtl"));
+    QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveCommands()->BatchTasks().count() == 2; }, 10000))
+        << qPrintable(boxes.join(u'|'));
+    // Backed up under this run, before the old run's copy goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ours); }, 10000));
+    boxes.clear();
+    answers = {IDYES};
+    QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(left));
+
+    boxes.clear();
+    answers = {IDCANCEL};
+    EXPECT_FALSE(Frame().close());
+    EXPECT_TRUE(Frame().isVisible());
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join(u'|'));
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Do you want to save changes you made to current XTL Batch List?")))
+        << qPrintable(boxes[0]);
+    EXPECT_TRUE(QFileInfo::exists(ours));
+
+    CTaskListDialog* batch = View().BatchManagerWindow().GetBatchManager();
+    batch->ClearTaskList();
+    batch->SetSaved(true);
+    Projects_().DropBatchListBackup();
+    QFile::remove(left);
+}
+
 TEST_F(Projects, EditorItemIsSavedAsAListOfOneWithoutABatch)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
