@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "VantorelApp.h"
 #include "platform/shell/ShellFolders.h"
 
 QString AppProgramFolder()
@@ -12,12 +13,15 @@ QString AppProgramFolder()
 
 QString GetPortableDataFolder()
 {
-    return QDir::cleanPath(AppProgramFolder() + QStringLiteral("/../../Data")) + QLatin1Char('/');
+    return QDir::cleanPath(theApp.GetProgramFolder() + QStringLiteral("/../../Data")) + QLatin1Char('/');
 }
 
 bool HasPortableDataFolder()
 {
-    return QFileInfo(GetPortableDataFolder()).isDir();
+    // Installed, "../../Data" is a folder of the system (/usr/bin's is /Data) that the program
+    // has no business in; only a folder that says it is portable keeps its data there.
+    const QString marker = theApp.GetProgramFolder() + QLatin1Char('/') + QLatin1String(kPortableMarker);
+    return QFileInfo(marker).isFile() && QFileInfo(GetPortableDataFolder()).isDir();
 }
 
 QString ResolveConfigFilePath(const QString& fileName, const QString& portableFolder, const QString& userDataFolder)

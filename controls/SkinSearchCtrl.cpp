@@ -228,6 +228,8 @@ void CSkinSearchCtrl::UpdateButtons()
 
 BOOL CSkinSearchCtrl::EnableWindow(BOOL enable)
 {
+    // The field reads as disabled as a whole, and the text it drops is reported as any change.
+    CWnd::EnableWindow(enable);
     m_edit.EnableWindow(enable);
     if (!enable) {
         m_edit.SetWindowText(QString());

@@ -1,5 +1,6 @@
 #include "SkinStatic.h"
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -245,7 +246,7 @@ BOOL CSkinStatic::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
     if (id == ID_COPY_TO_CLIPBOARD) {
-        SetClipboardText(m_bCopyTooltip ? m_strTooltip : m_strText);
+        SetClipboardText(GetCopyText());
         return CWnd::OnCommand(wParam, lParam);
     }
     if (id == ID_BROWSE_FILE || id == ID_OPEN_IN_APP) {
@@ -270,7 +271,7 @@ void CSkinStaticBitmap::paintEvent(QPaintEvent*)
 
 DWORD CDragFileHelper::DoDragFile(const QString* path, DWORD allowedEffects, const QString& extraFormat, const void* extraData, int extraSize)
 {
-    if (!path || path->isEmpty())
+    if (!path || !QDir::isAbsolutePath(*path))
         return DROPEFFECT_NONE;
     OnBeforeDrag();
     QMimeData* data = MakeFileDragData({*path});
@@ -308,7 +309,8 @@ void CSkinStaticDragSource::OnMouseMove(UINT flags, QPoint point)
         m_bDragArmed = FALSE;
         if (GetCapture() == this)
             ReleaseCapture();
-        const QString path = GetText();
+        // A label that shows the name alone keeps the whole path as its tooltip.
+        const QString path = GetCopyText();
         DoDragFile(&path, DROPEFFECT_COPY);
     }
 }

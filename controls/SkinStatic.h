@@ -39,6 +39,8 @@ public:
     void SetText(const QString& text);
     QString GetText() const { return m_strText; }
     QString GetTooltipText() const { return m_strTooltip; }
+    // What Copy puts on the clipboard: the tooltip where the label copies it, else the text.
+    QString GetCopyText() const { return m_bCopyTooltip ? m_strTooltip : m_strText; }
     COLORREF GetBkColor() const { return m_crBackground; }
     QMenu* GetContextMenu() const { return m_pMenu.get(); }
 
@@ -109,7 +111,7 @@ private:
 };
 
 // Drags one file out of the program: the file as a URL (text/uri-list) and its path as text,
-// plus an optional format of the program's own.
+// plus an optional format of the program's own. A relative path names no file: nothing is dragged.
 class CDragFileHelper {
 public:
     explicit CDragFileHelper(CWnd* owner = nullptr) : m_pOwnerWnd(owner) {}

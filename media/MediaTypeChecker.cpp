@@ -343,12 +343,6 @@ bool CMediaTypeChecker::IsXBLBVideo() const
     return (m_nFileType == MFT_AVI || m_nFileType == MFT_TIMELINES) && m_textSubtype == MediaTables::kSubtypeGpsXblb;
 }
 
-bool CMediaTypeChecker::IsMarkerDirectionOffVideo() const
-{
-    static constexpr GUID kF003 = MakeGuid("{6BDCBD66-4AA0-43BB-8BAC-F5A4B4AD66A0}");
-    return (m_nFileType == MFT_MP4 || m_nFileType == MFT_TIMELINES) && m_videoSubtype == kF003;
-}
-
 bool CMediaTypeChecker::HasTextOrSideFiles() const
 {
     return m_textSubtype != GUID_NULL || !m_sideFiles.isEmpty();

@@ -209,8 +209,6 @@ public:
     bool IsMPEGPSorTS() const { return m_nFileType == MFT_MPEG2_PROGRAM || m_nFileType == MFT_MPEG2_TRANSPORT; }
     bool IsMPEGVideoFile() const;
     bool IsXBLBVideo() const;
-    // The camera's video carries a track whose heading the map cannot show.
-    bool IsMarkerDirectionOffVideo() const;
     bool HasTextOrSideFiles() const;
     bool HasMultipleStreams() const;
     bool HasSecondCameraFile() const { return !m_strSecondCameraFile.isEmpty(); }

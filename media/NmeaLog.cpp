@@ -163,6 +163,7 @@ std::optional<NmeaSentence> ParseNmeaSentence(const QByteArray& line)
             return std::nullopt;
         s.fix.speed = *knots * kKnotInKmh;
         s.fix.course = *course;
+        s.fix.courseGiven = !f[8].isEmpty();
     } else {
         const std::optional<double> altitude = Number(f[9]);
         if (!altitude)

@@ -31,6 +31,7 @@ struct NmeaFix {
     double latitude = 0;   // degrees, north positive
     double longitude = 0;  // degrees, east positive
     double course = 0;     // degrees from north
+    bool courseGiven = false;  // the sentence names the course (a logger may leave it empty)
     double speed = 0;      // km/h
     double altitude = 0;   // metres, from the GGA sentence of the same second
 };

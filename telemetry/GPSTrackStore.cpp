@@ -1,5 +1,6 @@
 #include "GPSTrackStore.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <iterator>
@@ -246,6 +247,11 @@ void CGPSTrackStore::Clear()
 void CGPSTrackStore::AddTrack(const QString& fileName, std::unique_ptr<CGPSTrack> track)
 {
     m_Tracks[fileName] = std::move(track);
+}
+
+bool CGPSTrackStore::HasHeading() const
+{
+    return std::any_of(m_Tracks.begin(), m_Tracks.end(), [](const auto& entry) { return entry.second->HasHeading(); });
 }
 
 CGPSTrack* CGPSTrackStore::FindTrack(const QString& fileName) const

@@ -55,6 +55,9 @@ public:
     void SetPositions(std::map<int64_t, tagGPSPOSITION> positions);
     void SetSamples(std::map<int64_t, tagGPSSENSORSAMPLE> samples);
     const std::map<int64_t, tagGPSPOSITION>& Positions() const { return m_Positions; }
+    // Whether the courses are the source's own: a log that names none gives no heading.
+    void SetHeading(bool given) { m_bHeading = given; }
+    bool HasHeading() const { return m_bHeading; }
 
     int GetPositionAt(int64_t time, tagGPSPOSITION& previous, tagGPSPOSITION& current, tagGPSPOSITION& next,
                       bool skipSameTime);
@@ -87,6 +90,7 @@ private:
 
     PositionMap m_Positions;
     SampleMap m_Samples;
+    bool m_bHeading = true;
     QueryCache<PositionMap> m_positionCache;
     QueryCache<SampleMap> m_sampleCache;
 };
@@ -102,6 +106,8 @@ public:
     void SetName(const QString& name) { m_strName = name; }
     void AddClipList(GpsClipList clips) { m_ClipLists.push_back(std::move(clips)); }
     void SetLoaded(bool loaded) { m_bLoaded = loaded; }
+    // Some track gives the heading its marker's arrow shows.
+    bool HasHeading() const;
 
     int GetPositionAt(int64_t time, tagGPSPOSITION& previous, tagGPSPOSITION& current, tagGPSPOSITION& next,
                       bool skipSameTime);

@@ -1,5 +1,7 @@
 #include "GpsLogTrack.h"
 
+#include <algorithm>
+
 #include "media/NmeaLog.h"
 
 std::unique_ptr<CGPSTrack> ReadNmeaTrack(const QString& path, QString* error)
@@ -18,5 +20,6 @@ std::unique_ptr<CGPSTrack> ReadNmeaTrack(const QString& path, QString* error)
     }
     auto track = std::make_unique<CGPSTrack>();
     track->SetPositions(std::move(positions));
+    track->SetHeading(std::any_of(fixes.begin(), fixes.end(), [](const NmeaFix& fix) { return fix.courseGiven; }));
     return track;
 }

@@ -288,7 +288,7 @@ private:
     // The project tabs' side of the view: the library they fill, the timeline, the preview's panes.
     CViewTabsHost m_TabsHost {m_Access, m_Layout.LargeInterfaceFlag(), m_Options, m_Library, m_OpenedFile, m_Telemetry, m_Cameras,
                               m_ControlSet.SliderWindow(), [this] { m_Layout.UpdateFullScreenButtons(); }};
-    CViewTelemetry m_Telemetry {*this, m_Access, m_Options, m_Library, CViewTelemetry::Links {  // GPS track, map's content, readout
+    CViewTelemetry m_Telemetry {*this, m_Access, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
         [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToMap(); },
         [this] { return m_Layout.GetSensorsWindow(); }, [this] { m_Options.StoreSettings(); }}};

@@ -297,9 +297,9 @@ bool CViewLibrary::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, 
 
 void CViewLibrary::UpdateSearchField()
 {
-    // Nothing to search in an empty library.
+    // Nothing to search in an empty library; disabling the field ends its search.
     if (CSkinSearchCtrl* search = m_controls.search)
-        search->setEnabled(m_pLibraryGrid && m_pLibraryGrid->GetItemCount() > 0);
+        search->EnableWindow(m_pLibraryGrid && m_pLibraryGrid->GetItemCount() > 0);
 }
 
 void CViewLibrary::BindCommands()

@@ -35,8 +35,10 @@ CViewOpenedFile::CViewOpenedFile(CWnd& owner, IViewAccess& access, CViewMenus& m
 void CViewOpenedFile::SetInputFileName(const QString& path)
 {
     m_strInputFileName = path;
-    if (CSkinStatic* name = m_controls.inputName)
+    if (CSkinStatic* name = m_controls.inputName) {
         name->SetText(path.section(QLatin1Char('/'), -1));
+        name->SetTooltipText(path);
+    }
     // Tools > Input shows where the source lives; Output offers the same folder until a save
     // names one of its own.
     m_menus.EnableMenuItem(kToolsMenu, ID_BROWSE_INPUT_FOLDER, !GetFileFolder(path).isEmpty());
@@ -48,8 +50,10 @@ void CViewOpenedFile::SetInputFileName(const QString& path)
 void CViewOpenedFile::SetOutputFileName(const QString& path)
 {
     m_strOutputFileName = path;
-    if (CSkinStatic* name = m_controls.outputName)
+    if (CSkinStatic* name = m_controls.outputName) {
         name->SetText(path.section(QLatin1Char('/'), -1));
+        name->SetTooltipText(path);
+    }
     m_menus.EnableMenuItem(kToolsMenu, ID_BROWSE_OUTPUT_FOLDER,
                            !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strInputFileName).isEmpty());
 }

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 
 #include "CommandTable.h"
-#include "LibraryHost.h"
 #include "SettingsHost.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
@@ -18,7 +17,6 @@
 #include "controls/SkinEdit.h"
 #include "core/Logger.h"
 #include "media/FileTypeDetection.h"
-#include "medialib/MediaLibraryItem.h"
 #include "platform/win/Menu.h"
 #include "project/XTLParser.h"
 #include "telemetry/GpsLogTrack.h"
@@ -93,8 +91,8 @@ GpsSourceRead ReadGpsSource(const QString& source, const std::atomic<bool>& canc
 
 } // namespace
 
-CViewTelemetry::CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library, Links links)
-    : m_owner(owner), m_access(access), m_settings(settings), m_library(library), m_links(std::move(links))
+CViewTelemetry::CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, Links links)
+    : m_owner(owner), m_access(access), m_settings(settings), m_links(std::move(links))
 {
 }
 
@@ -212,9 +210,8 @@ void CViewTelemetry::InitMap()
         m_links.updateMapPane();
         return;
     }
-    // Cameras whose track carries no usable heading show the marker without its arrow.
-    const MediaLibraryList& library = m_library.GetLibraryItems();
-    const bool directionOff = !library.empty() && library.front()->m_MediaInfo.IsMarkerDirectionOffVideo();
+    // A track that names no course shows the marker without its arrow.
+    const bool directionOff = !m_GPSStore.HasHeading();
     if (CSensorsWindow* sensors = GetSensorsPanel())
         sensors->Speedometer().SetUnit(o.SpeedDimensions != 0);
     // A preview's position is the last one it reported, not the edited timeline's cursor.

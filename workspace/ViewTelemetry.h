@@ -24,7 +24,6 @@ class CCommandTable;
 class CSensorsWindow;
 class CSkinEditCoords;
 class CSkinEditLevel;
-class ILibraryHost;
 class ISettingsHost;
 class IViewAccess;
 class IWorkspaceParts;
@@ -54,7 +53,7 @@ public:
         std::function<void()> storeSettings;
     };
     // owner is the view: the readout's message goes to it and it repaints the map's message.
-    CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library, Links links);
+    CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, Links links);
     ~CViewTelemetry() override;
 
     void TakeControls(const TelemetryControls& controls) { m_controls = controls; }
@@ -102,7 +101,6 @@ private:
     CWnd& m_owner;
     IViewAccess& m_access;
     ISettingsHost& m_settings;
-    ILibraryHost& m_library;
     Links m_links;
     IWorkspaceParts* m_pParts = nullptr;
     TelemetryControls m_controls;

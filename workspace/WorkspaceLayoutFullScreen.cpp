@@ -95,10 +95,13 @@ void CWorkspaceLayout::EnterFullScreen()
         m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(&m_owner);
     WatchFullScreenMouse();
     // The visibility of every child, the info window and the camera window are given back as
-    // they were on leaving.
+    // they were on leaving; Play and Pause follow the player meanwhile and stay as they are then.
     m_SavedVisibility.clear();
+    const QWidget* play = GetControl(IDC_PLAY_BUTTON);
+    const QWidget* pause = GetControl(IDC_PAUSE_BUTTON);
     for (QWidget* child : m_owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        m_SavedVisibility.emplace_back(child, child->isVisible());
+        if (child != play && child != pause)
+            m_SavedVisibility.emplace_back(child, child->isVisible());
     for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_links.extraCameraWindow())})
         if (floating)
             m_SavedVisibility.emplace_back(floating, floating->isVisible());

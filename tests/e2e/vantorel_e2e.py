@@ -811,7 +811,8 @@ def installed_program_opens_a_file(desk):
     """cmake --install into a fresh prefix puts everything there and nothing elsewhere; the
     desktop entry passes desktop-file-validate and names the installed program; the installed
     program, started with a file, shows its first picture and reads the machine settings
-    installed beside it."""
+    installed beside it; its preference file goes to the user's data folder, never to a "Data"
+    folder two levels above the program's (/usr/bin's would be /Data)."""
     build = os.path.abspath(os.path.join(BIN_DIR, ".."))
     prefix = os.path.join(desk.root, "prefix with space")
     r = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, text=True, timeout=300)
@@ -859,12 +860,21 @@ def installed_program_opens_a_file(desk):
             raise StepFailed(f"the entry does not offer the program for {kind}")
     debian_package_holds_the_program(desk, build)
 
+    foreign = os.path.abspath(os.path.join(folder, "..", "..", "Data"))
+    os.makedirs(foreign, exist_ok=True)
     path = fixture("mkv_h264_aac_lang.mkv")
     app = Vantorel(desk, [path], log="installed", binary=program)
     app.wait_main_window()
     app.open_to_first_picture(path)
     if os.path.dirname(os.path.realpath(f"/proc/{app.pid}/exe")) != folder:
         raise StepFailed(f"the program runs from {os.path.realpath(f'/proc/{app.pid}/exe')}")
+    open_preferences(app)
+    desk.key("Escape")
+    app.wait_no_dialog("the preferences window closed by Escape")
+    if os.listdir(foreign):
+        raise StepFailed(f"the installed program wrote into {foreign}: {os.listdir(foreign)}")
+    if not config_files(desk.home):
+        raise StepFailed(f"closing the preferences wrote no config.xml under {desk.home}")
     with open(os.path.join(desk.evidence_dir, "installed.log"), errors="replace") as f:
         log = f.read()
     if "no machine settings" in log:

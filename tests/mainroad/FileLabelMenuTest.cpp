@@ -1,7 +1,10 @@
 // The input and output name labels' menu, as the user right-clicks them: the file opens in
 // another instance of the program (an argument list, no shell), Browse File shows it in the
-// file manager.
+// file manager; Copy To Clipboard and a drag out of the label hand over the whole path.
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "app/FrameCommands.h"
 #include "controls/SkinStatic.h"
 #include "platform/shell/ShellOpen.h"
+#include "platform/win/DragDrop.h"
 #include "app/ViewControls.h"
 
 namespace {
@@ -35,6 +39,7 @@ protected:
         SetShellStartHook({});
         SetShellOpenHook({});
         SetPopupMenuRunner({});
+        SetDragDropRunner(nullptr);
         MainWindowTest::TearDown();
     }
 
@@ -57,9 +62,82 @@ protected:
         return offered;
     }
 
+    // The input/output panel shown, as View > the panel's item shows it; true when it was hidden.
+    static bool ShowPanel()
+    {
+        const bool hidden = !View().GetControl(IDC_INPUT_FILE_NAME)->isVisible();
+        if (hidden) {
+            EXPECT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_INFO_PANEL));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_INPUT_FILE_NAME)->isVisible(); }, 5000));
+        return hidden;
+    }
+
+    // The label pressed and moved a few pixels: the data of the drag that starts, null when none.
+    static std::unique_ptr<QMimeData> DragOutOf(int labelId)
+    {
+        std::unique_ptr<QMimeData> dragged;
+        SetDragDropRunner([&dragged](QWidget*, const QMimeData& data, DWORD) {
+            dragged = std::make_unique<QMimeData>();
+            for (const QString& format : data.formats())
+                dragged->setData(format, data.data(format));
+            return DROPEFFECT_COPY;
+        });
+        QWidget* label = View().GetControl(labelId);
+        const QPoint from(5, label->height() / 2);
+        QTest::mousePress(label, Qt::LeftButton, {}, from);
+        for (int dx : {2, 6, 12}) {
+            const QPoint to = from + QPoint(dx, 0);
+            QMouseEvent move(QEvent::MouseMove, to, label->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(label, &move);
+        }
+        QTest::mouseRelease(label, Qt::LeftButton, {}, from + QPoint(12, 0));
+        SetDragDropRunner(nullptr);
+        return dragged;
+    }
+
     QStringList started;
     QStringList shown;
 };
+
+TEST_F(FileLabelMenu, CopyAndDragHandOverTheWholePathOfTheInputAndOutputFiles)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
+    const QString file = FixturePath(QStringLiteral("mkv_h264_aac.mkv"));
+    ASSERT_TRUE(OpenDecided(file));
+    const bool hidden = ShowPanel();
+    // A save names the output file.
+    saveAnswer = out.filePath(QStringLiteral("labelled.mkv"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(finished.size() > 0 || finished.wait(60000));
+    ASSERT_TRUE(QFileInfo::exists(saveAnswer));
+
+    const struct {
+        int label;
+        QString path;
+    } rows[] = {{IDC_INPUT_FILE_NAME, file}, {IDC_OUTPUT_FILE_NAME, saveAnswer}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto* label = qobject_cast<CSkinStatic*>(View().GetControl(row.label));
+        ASSERT_TRUE(label && label->isVisible());
+        EXPECT_EQ(label->GetText(), QFileInfo(row.path).fileName()) << "the label shows the name alone";
+
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        ASSERT_TRUE(PickFromLabelMenu(row.label, ID_COPY_TO_CLIPBOARD));
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::clipboard()->text() != QLatin1String("before"); }, 5000));
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), row.path.toStdString());
+
+        const std::unique_ptr<QMimeData> dragged = DragOutOf(row.label);
+        ASSERT_TRUE(dragged) << "no drag started";
+        ASSERT_EQ(dragged->urls().size(), 1);
+        EXPECT_TRUE(dragged->urls().front().isLocalFile());
+        EXPECT_EQ(dragged->urls().front().toLocalFile().toStdString(), row.path.toStdString());
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    if (hidden)
+        mainroad::ChooseFromSubMenu(2, ID_TOGGLE_INFO_PANEL);
+}
 
 TEST_F(FileLabelMenu, TheInputNameOpensInAnotherInstanceAndInTheFileManager)
 {

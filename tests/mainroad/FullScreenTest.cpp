@@ -1,5 +1,6 @@
 // Full screen with a real picture: the strip hides when the mouse rests, any move brings it
-// back, and Escape or a double click on the picture always leave.
+// back, and Escape or a double click on the picture always leave; the Play and Pause buttons
+// show the player's state after leaving, whatever changed in full screen.
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -31,6 +32,25 @@ protected:
     {
         QWidget* w = Full().childAt(p);
         return w ? w : &Full();
+    }
+    static QWidget* Button(int id) { return View().GetControl(id); }
+    // Play shows while the player stands, Pause while it plays: never both, never neither (in
+    // full screen on the strip, even while the strip is away).
+    static bool ButtonsShow(bool playing)
+    {
+        return Button(IDC_PAUSE_BUTTON)->isVisibleTo(&Frame()) == playing &&
+               Button(IDC_PLAY_BUTTON)->isVisibleTo(&Frame()) == !playing;
+    }
+    // A move over the picture brings the leave button back; then it is clicked.
+    static void Leave()
+    {
+        const QPoint middle = Full().rect().center();
+        for (const QPoint step : {QPoint(0, 0), QPoint(7, 3)})
+            QTest::mouseMove(Under(middle), Under(middle)->mapFrom(&Full(), middle + step));
+        QWidget* leave = Button(IDC_LEAVE_FULLSCREEN_BUTTON);
+        ASSERT_TRUE(QTest::qWaitFor([leave] { return leave && leave->isVisible(); }, 10000));
+        QTest::mouseClick(leave, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen() && Frame().isVisible(); }, 10000));
     }
 };
 
@@ -65,6 +85,34 @@ TEST_F(FullScreen, EscapeAndADoubleClickLeaveAndAMoveBringsTheStripBack)
     EXPECT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000)) << "a double click did not leave full screen";
     EXPECT_TRUE(QTest::qWaitFor([] { return Frame().isVisible(); }, 10000));
     Shot("fullscreen-2-left", &Frame());
+}
+
+TEST_F(FullScreen, PlayAndPauseShowThePlayersStateAfterLeaving)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    ASSERT_TRUE(ButtonsShow(false));
+
+    // Entered standing, started on the strip, left playing.
+    Enter();
+    QTest::mouseClick(Button(IDC_PLAY_BUTTON), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying(); }, 10000));
+    EXPECT_TRUE(ButtonsShow(true));
+    Leave();
+    EXPECT_TRUE(Parts()->IsPlaying());
+    EXPECT_TRUE(Frame().isVisible() && ButtonsShow(true))
+        << "Play " << Button(IDC_PLAY_BUTTON)->isVisible() << ", Pause " << Button(IDC_PAUSE_BUTTON)->isVisible();
+
+    // Entered playing, paused on the strip, left standing.
+    Enter();
+    EXPECT_TRUE(ButtonsShow(true));
+    QTest::mouseClick(Button(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 10000));
+    Leave();
+    EXPECT_FALSE(Parts()->IsPlaying());
+    EXPECT_TRUE(Frame().isVisible() && ButtonsShow(false))
+        << "Play " << Button(IDC_PLAY_BUTTON)->isVisible() << ", Pause " << Button(IDC_PAUSE_BUTTON)->isVisible();
+    Shot("fullscreen-3-left-paused", &Frame());
 }
 
 } // namespace

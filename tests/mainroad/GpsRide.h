@@ -41,8 +41,9 @@ inline QByteArray NmeaDegrees(double degrees, int width)
     return QByteArray::number(whole * 100 + (degrees - whole) * 60, 'f', 4).rightJustified(width + 5, '0');
 }
 
-// RMC and GGA sentences of every second 0 to 10 of a ride; lines end in CRLF, or LF alone.
-inline QByteArray RideLog(const std::function<RidePoint(int)>& at = RideAt, bool crlf = true)
+// RMC and GGA sentences of every second 0 to 10 of a ride; lines end in CRLF, or LF alone. A
+// logger that gives no heading leaves the RMC's course empty.
+inline QByteArray RideLog(const std::function<RidePoint(int)>& at = RideAt, bool crlf = true, bool withCourse = true)
 {
     QByteArray log;
     for (int i = 0; i <= 10; ++i) {
@@ -53,7 +54,7 @@ inline QByteArray RideLog(const std::function<RidePoint(int)>& at = RideAt, bool
         const QByteArray lon = NmeaDegrees(p.longitude, 5);
         const bool east = next.longitude > p.longitude, south = next.latitude < p.latitude;
         const QByteArray knots = east ? "32.4" : "21.6";
-        const QByteArray course = east ? "90.0" : south ? "180.0" : "0.0";
+        const QByteArray course = !withCourse ? "" : east ? "90.0" : south ? "180.0" : "0.0";
         log += NmeaSentence("GPRMC," + time + ",A," + lat + ",N," + lon + ",E," + knots + "," + course + ",131226,,,A");
         log += NmeaSentence("GPGGA," + time + "," + lat + ",N," + lon + ",E,1,08,0.9,500.0,M,46.9,M,,");
     }

@@ -20,7 +20,6 @@
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "controls/SkinEdit.h"
-#include "media/CodecGuids.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "platform/win/Menu.h"
@@ -299,31 +298,21 @@ TEST_F(GpsSources, ATimelineOfTwoGpsFilesMapsItsTimesToEachFilesTrack)
     EXPECT_GE(CursorSeconds(), seam - 0.05);
 }
 
-// A camera whose video stream is of the kind that gives no heading (the demultiplexers here
-// never report that kind, so the library record's analysis stands for it): when the map is
-// built again the marker has no heading arrow; for any other file it has one.
+// A camera whose log leaves every course empty gives no heading: its marker has no arrow, while
+// the marker of a log that gives the course points along it.
 TEST_F(GpsSources, AMarkerOfACameraWhoseTrackGivesNoHeadingHasNoArrow)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
-    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
-    ASSERT_TRUE(OpenThroughMenu(Ride(QStringLiteral("heading"), RideLog())));
-    ASSERT_TRUE(QTest::qWaitFor(MapShown, 10000));
     const auto arrowShown = [] {
         // The marker stands at the start heading north: its arrow covers the route above it.
         return Near(MapPixel(ScreenOf(RideAt(0)) + QPoint(0, -12)), CMapBrowser::kMarkerColour);
     };
-    EXPECT_TRUE(arrowShown());
-    MediaLibraryList& library = View().Library().GetLibraryItems();
-    ASSERT_FALSE(library.empty());
-    // The record's analysis from the file's streams first, so it does not replace the camera's after.
-    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
-    MediaAnalysisResult camera = library.front()->m_MediaInfo.Result();
-    camera.m_videoSubtype = MediaTables::kSubtypeGpsBlueSonicF003;
-    library.front()->m_MediaInfo = CMediaTypeChecker(camera);
-    // The map is built again for the kind chosen.
-    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, View().Options().Get().MapTypeIndex == 445 ? ID_MAP_YANDEX : ID_MAP_GOOGLE));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !Map()->IsMarkerDirectionEnabled(); }, 10000));
+    ASSERT_TRUE(OpenThroughMenu(Ride(QStringLiteral("heading"), RideLog())));
     ASSERT_TRUE(QTest::qWaitFor(MapShown, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(arrowShown, 5000)) << "a course given, no arrow";
+
+    ASSERT_TRUE(OpenThroughMenu(Ride(QStringLiteral("no-heading"), RideLog(RideAt, true, false))));
+    ASSERT_TRUE(QTest::qWaitFor([] { return MapShown() && !Map()->IsMarkerDirectionEnabled(); }, 10000));
     EXPECT_FALSE(arrowShown());
     Shoot("no-heading");
     EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kMarkerColour)) << "the marker itself stays";

@@ -459,3 +459,33 @@ TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
 }
 
 }  // namespace
+
+// A search typed while the library had files is gone once File > Close empties it: a file added
+// after shows its row, whatever its name, and the field shows its hint again.
+TEST_F(LibraryPane, ASearchEndsWithTheLibraryAndHidesNoFileAddedAfter)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    QTemporaryDir dir;
+    const QString program = dir.filePath("mpeg2_program.mpg");
+    const QString take = dir.filePath("second_take.mpg");
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), take));
+    auto* search = qobject_cast<CSkinSearchCtrl*>(View().GetControl(IDC_SEARCH_FIELD));
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(OpenThroughMenu(program));
+    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 10000));
+    QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("prog"));
+    ASSERT_EQ(Grid()->GetWorkingCount(), 1);
+
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([search] { return !search->isEnabled(); }, 10000));
+    EXPECT_TRUE(search->GetHint().isVisible()) << "the field still shows a search";
+    EXPECT_TRUE(search->GetEdit().GetWindowText().isEmpty());
+
+    ASSERT_TRUE(OpenThroughMenu(take));
+    ASSERT_EQ(Grid()->GetItemCount(), 1);
+    EXPECT_EQ(Grid()->GetWorkingCount(), 1) << "the added file's row is hidden by the old search";
+    EXPECT_TRUE(search->GetHint().isVisible());
+}

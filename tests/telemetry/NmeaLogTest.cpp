@@ -56,10 +56,11 @@ TEST(NmeaLog, PositionSentences)
         bool parsed;
         bool isRmc = false;
         double latitude = 0, longitude = 0, course = 0, speed = 0, altitude = 0;
+        bool courseGiven = false;  // a heading, not a course left empty
     } rows[] = {
-        {"Rmc", rmc, true, true, 48.1173, 11.516666666666667, 84.4, 18.52, 0},
+        {"Rmc", rmc, true, true, 48.1173, 11.516666666666667, 84.4, 18.52, 0, true},
         {"GlonassRmcSouthWest", Sentence("GLRMC,000000,A,3351.000,S,15112.600,W,0.5,359.9,010127,,"), true, true,
-         -33.85, -151.21, 359.9, 0.926, 0},
+         -33.85, -151.21, 359.9, 0.926, 0, true},
         {"RmcStandingStillWithoutCourse", Sentence("GPRMC,000000,A,0000.000,N,00000.000,E,,,010127,,"), true, true, 0,
          0, 0, 0, 0},
         {"Gga", Sentence("GPGGA,120000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), true, false, 48.1173,
@@ -87,6 +88,7 @@ TEST(NmeaLog, PositionSentences)
         EXPECT_NEAR(s->fix.course, row.course, 1e-9);
         EXPECT_NEAR(s->fix.speed, row.speed, 1e-9);
         EXPECT_NEAR(s->fix.altitude, row.altitude, 1e-9);
+        EXPECT_EQ(s->fix.courseGiven, row.courseGiven);
     }
     EXPECT_EQ(ParseNmeaSentence(rmc)->timeOfDay, (12 * 3600) * 10000000LL + 5000000);
 }
