@@ -11,6 +11,7 @@
 
 #include "app/VantorelApp.h"
 #include "app/UpdateDialog.h"
+#include "core/ProgramVersion.h"
 #include "core/Logger.h"
 #include "core/XmlSettingsStore.h"
 
@@ -75,12 +76,7 @@ QString GetInstallationVersionString()
 
 QString GetFileVersionString()
 {
-    QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return QString();
-    while (parts.size() < 4)
-        parts << QStringLiteral("0");
-    return parts.mid(0, 4).join(QLatin1Char('.'));
+    return ProgramFileVersion();
 }
 
 QString AddLanguageQuery(const QString& url, const QString& languageName)

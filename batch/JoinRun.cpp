@@ -80,10 +80,7 @@ HRESULT CJoinRun::Configure(const QVL_TimeLines& task, const Parameters& p)
     m_strError.clear();
 
     SetText(config, EEP_LanguageFile, p.languageFile);
-    for (const JoinFlagWord& word : JoinFlagWords(p.settings)) {
-        CVariant value = CVariant::FromUI4(word.bits);
-        config->SetValue(word.set ? &EEP_SetFlags : &EEP_ClearFlags, &value);
-    }
+    HandEngineFlags(config, p.settings, kJoinFlagWordCount);
     SetText(config, EEP_WorkFolder, p.workFolder);
     m_pITrimmerObjControl->SetCallback(m_run.Callback());
     SetText(config, EEP_ProfileString, p.profile);

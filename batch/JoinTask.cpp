@@ -10,12 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kPaddingOnMpegTS = 0x8000;
-constexpr uint32_t kHintRtpNone = 0x100000;
-constexpr uint32_t kHintRtpOne = 0x80000;
-constexpr uint32_t kKeepMpegTsInfo = 0x200000;
-constexpr uint32_t kKeepClosedCaptions = 0x2000;
-
 // 'MP4V' and 'mp4v' video subtypes.
 constexpr GUID kSubtypeMP4V {0x5634504D, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 constexpr GUID kSubtypeMp4v {0x7634706D, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
@@ -67,26 +61,25 @@ QString Entry(const QString& label, const QString& extension)
 
 }  // namespace
 
-std::array<JoinFlagWord, 5> JoinFlagWords(const JoinSettings& s)
+std::array<JoinFlagWord, kJoinFlagWordCount> JoinFlagWords(const JoinSettings& s)
 {
-    return {{{kPaddingOnMpegTS, s.PaddingOnMpegTS != 0},
-             {kHintRtpNone, s.HintRTPOption1 == 0},
-             {kHintRtpOne, s.HintRTPOption1 == 1},
-             {kKeepMpegTsInfo, s.KeepMPEGTSInfo != 0},
-             {kKeepClosedCaptions, s.KeepMPEGClosedCaptions != 0}}};
+    const auto all = EngineFlagWords(s);
+    std::array<JoinFlagWord, kJoinFlagWordCount> words;
+    std::copy_n(all.begin(), words.size(), words.begin());
+    return words;
 }
 
 DWORD JoinTrackFlags(const JoinSettings& s)
 {
     DWORD flags = 0;
     if (s.PaddingOnMpegTS)
-        flags |= kPaddingOnMpegTS;
+        flags |= EEF_PaddingOnMpegTS;
     if (s.HintRTPOption1 == 0)
-        flags |= kHintRtpNone;
+        flags |= EEF_KeepRtpHintTracks;
     if (s.HintRTPOption1 == 1)
-        flags |= kHintRtpOne;
+        flags |= EEF_WriteRtpHintTracks;
     if (s.KeepMPEGTSInfo)
-        flags |= kKeepMpegTsInfo;
+        flags |= EEF_KeepMpegTSInfo;
     return flags;
 }
 

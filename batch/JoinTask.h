@@ -7,28 +7,18 @@
 #include <array>
 #include <vector>
 
+#include "media/runs/EngineOptions.h"
 #include "platform/com/Guid.h"
 #include "project/TimeLines.h"
 
 class CMediaTypeChecker;
 
 // The view's settings a join run reads (section "Controls").
-struct JoinSettings {
-    int32_t PaddingOnMpegTS = 0;
-    int32_t HintRTPOption1 = 0;
-    int32_t KeepMPEGTSInfo = 0;
-    int32_t KeepMPEGClosedCaptions = 0;
-};
+using JoinSettings = EngineOptions;
+using JoinFlagWord = EngineFlagWord;
 
-// One flag word for the engine: set goes to EEP_SetFlags, otherwise to EEP_ClearFlags.
-struct JoinFlagWord {
-    uint32_t bits = 0;
-    bool set = false;
-    bool operator==(const JoinFlagWord&) const = default;
-};
-
-// All five words, in the order the engine receives them; every word is sent either way.
-std::array<JoinFlagWord, 5> JoinFlagWords(const JoinSettings& settings);
+// The join's five words, in the order the engine receives them; every word is sent either way.
+std::array<JoinFlagWord, kJoinFlagWordCount> JoinFlagWords(const JoinSettings& settings);
 // The flag word of the task's track.
 DWORD JoinTrackFlags(const JoinSettings& settings);
 

@@ -7,6 +7,7 @@
 
 #include "app/AppServices.h"
 #include "controls/SkinTabs.h"
+#include "core/ProgramVersion.h"
 #include "core/Logger.h"
 #include "core/XmlDocHelper.h"
 #include "platform/com/HResult.h"
@@ -177,7 +178,7 @@ bool CCommonPreferencesDialog::SaveToFile(const QString& path)
     pugi::xml_node root = doc.SelectNode(u"preferences", true);
     if (!root)
         return false;
-    doc.SetAttribute(root, u"version", QStringLiteral(VANTOREL_FILE_VERSION));
+    doc.SetAttribute(root, u"version", ProgramFileVersion());
     for (const PreferencesPageEntry& entry : m_vecPages)
         if (entry.pPage || entry.nPageId == PAGE_HOTKEYS)
             SaveToXML(doc, entry.nPageId, entry.pPage);

@@ -148,22 +148,9 @@ HRESULT CEngineConnection::GetString(const GUID& parameter, QString* value) cons
     return S_OK;
 }
 
-HRESULT CEngineConnection::SetCommonEditEngineFlags(uint32_t raise, uint32_t clear, const tagEECommonSettings& settings)
+HRESULT CEngineConnection::SetCommonEditEngineFlags(const EngineOptions& options)
 {
-    if (!m_pConfig)
-        return E_POINTER;
-    CVariant set = CVariant::FromUI4(raise);
-    CVariant cleared = CVariant::FromUI4(clear);
-    tagEECommonSettings copy = settings;
-    CVariant record = CVariant::FromPointer(&copy);
-    HRESULT hr = m_pConfig->SetValue(&EEP_SetFlags, &set);
-    if (SUCCEEDED(hr))
-        hr = m_pConfig->SetValue(&EEP_ClearFlags, &cleared);
-    if (SUCCEEDED(hr))
-        hr = m_pConfig->SetValue(&EEP_CommonSettings, &record);
-    if (SUCCEEDED(hr))
-        hr = m_pConfig->CommitChanges(nullptr);
-    return hr;
+    return m_pConfig ? HandEngineOptions(m_pConfig.Get(), options) : E_POINTER;
 }
 
 void CEngineConnection::SetEngineError(HRESULT code, const QString& text)

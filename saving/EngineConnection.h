@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/editengine/EditEngineInterfaces.h"
+#include "media/runs/EngineOptions.h"
 #include "media/runs/EngineRun.h"
 
 namespace engine {
@@ -38,8 +39,9 @@ public:
     // The engine's runs: a save starts, polls and finishes its run here.
     CEngineRun& Run() { return m_run; }
 
-    // Common flags and settings before a run, then CommitChanges; its result is returned.
-    HRESULT SetCommonEditEngineFlags(uint32_t raise, uint32_t clear, const tagEECommonSettings& settings);
+    // The user's options every run hands the engine: the flag words, then the common settings
+    // record. No CommitChanges: the engine reads the task on its own worker.
+    HRESULT SetCommonEditEngineFlags(const EngineOptions& options);
     HRESULT SetString(const GUID& parameter, const QString& text);
     HRESULT GetInt(const GUID& parameter, int32_t* value) const;
     // A text value; E_INVALIDARG when the engine gives no text for it.

@@ -205,10 +205,8 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
         hr = m_pEngine->SetString(EEP_TaskTimelines, BuildTaskTimelines(WithOutputsBeside(request)));
     // No commit: reading a long list would hold the UI thread, so the engine reads the task
     // on its worker and a task it cannot read ends the run (OnStopped).
-    tagEECommonSettings settings = m_fnCommonSettings ? m_fnCommonSettings() : request.settings;
-    CVariant record = CVariant::FromPointer(&settings);
     if (SUCCEEDED(hr))
-        hr = m_pEngine->Config()->SetValue(&EEP_CommonSettings, &record);
+        hr = m_pEngine->SetCommonEditEngineFlags(m_fnEngineOptions ? m_fnEngineOptions() : EngineOptions());
     if (FAILED(hr)) {
         DropReplacements();
         return Refuse(hr, HresultErrorText(Text(kCantSetKey, kCantSetText), hr), kCaptionLong);

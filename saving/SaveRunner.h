@@ -31,6 +31,7 @@
 
 #include "components/editengine/EditEngineIds.h"
 #include "components/editengine/EditEngineInterfaces.h"
+#include "media/runs/EngineOptions.h"
 #include "platform/com/HResult.h"
 #include "project/TimeLines.h"
 
@@ -57,7 +58,6 @@ struct SaveRunRequest {
     // and, when it exists, asked about with its path shown.
     std::vector<QVL_TimeLine> tasks;
     bool overwriteConfirmed = false;  // the save dialog already asked about an existing output
-    tagEECommonSettings settings {};
     int32_t operation = kOperationSave;
 };
 
@@ -118,9 +118,9 @@ public:
     // The files open elsewhere in the program (every tab's sources), asked for before each run:
     // no output may be written over one of them. Unset, only the request's own sources count.
     void SetOpenSourcesSource(std::function<QStringList()> source) { m_fnOpenSources = std::move(source); }
-    // The GIF and other common settings handed to the engine before each run, in place of the
-    // request's own; unset, the request's are handed over.
-    void SetCommonSettingsSource(std::function<tagEECommonSettings()> source) { m_fnCommonSettings = std::move(source); }
+    // The user's options (the Control page's switches, the GIF page's values), asked for at each
+    // start and handed to the engine with the task. Unset, the program's defaults go.
+    void SetEngineOptionsSource(std::function<EngineOptions()> source) { m_fnEngineOptions = std::move(source); }
     // Called right after aboutToStart with the run's go-ahead: whatever holds the sources open
     // lets go of them and calls proceed once they are closed (on this thread, at once or later);
     // the engine starts then. Unset, it starts at once. A Cancel meanwhile ends the run there,
@@ -182,7 +182,7 @@ private:
     QuestionHandler m_fnAsk;
     std::function<SmartModeStrings()> m_fnSmartMode;
     std::function<QStringList()> m_fnOpenSources;
-    std::function<tagEECommonSettings()> m_fnCommonSettings;
+    std::function<EngineOptions()> m_fnEngineOptions;
     QStringList m_Warnings;  // the notices of the current run
     bool m_bRunning = false;
     bool m_bLastRunUnfinished = false;  // the last run ended cancelled or on a full disk

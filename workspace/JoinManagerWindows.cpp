@@ -159,8 +159,7 @@ bool CJoinManagerWindows::IsAutoBackupEnabled()
 
 JoinSettings CJoinManagerWindows::GetJoinSettings()
 {
-    const ViewSettings& s = m_settings.GetSettings();
-    return {s.PaddingOnMpegTS, s.HintRTPOption1, s.KeepMPEGTSInfo, s.KeepMPEGClosedCaptions};
+    return EngineOptionsOf(m_settings.GetSettings());
 }
 
 CJoinRun::Parameters CJoinManagerWindows::GetEngineParameters()
@@ -169,7 +168,7 @@ CJoinRun::Parameters CJoinManagerWindows::GetEngineParameters()
     const QString language = theApp.GetLanguageFilePath();
     p.languageFile = language.isEmpty() ? QString() : QFileInfo(ResolveLanguageFilePath(language)).absoluteFilePath();
     p.workFolder = g_Logger.m_bEnabled ? QDir(GetAppLogFolder()).absolutePath() : QString();
-    p.profile = QString::fromWCharArray(kDefaultFilterProfile);
+    p.profile = m_settings.GetFilterProfile();
     p.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);
     return p;
 }

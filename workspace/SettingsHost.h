@@ -5,6 +5,7 @@
 // the view's next StoreSettings.
 //
 // Threads: UI thread only.
+#include <QString>
 #include <functional>
 
 struct ViewSettings;
@@ -13,6 +14,9 @@ class ISettingsHost {
 public:
     virtual const ViewSettings& GetSettings() const = 0;
     virtual void UpdateSettings(const std::function<void(ViewSettings&)>& change) = 0;
+    // The filter profile every graph and engine run of the program uses: the program's, with
+    // the AVI demultiplexer chosen on the playback page.
+    virtual QString GetFilterProfile() const = 0;
 
 protected:
     ~ISettingsHost() = default;

@@ -27,6 +27,8 @@ public:
     // Null before the batch manager is made.
     virtual CTaskListDialog* GetBatchManager() const = 0;
     virtual const ViewSettings& GetSettings() const = 0;
+    // The filter profile the split run's engine takes (ISettingsHost's).
+    virtual QString GetFilterProfile() const = 0;
     // The split dialog goes to the tray with the window and comes back with it; null: none.
     virtual void SetSplitWindow(QWidget* window) = 0;
     virtual bool IsInTray() const = 0;

@@ -102,7 +102,7 @@ public:
 
     // ---- What the options give the engine, the preview and the timeline ----
     // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const;
+    QString GetFilterProfile() const override;
     // Puts the AVI demultiplexer choice into the filter profile; tells when it changed.
     void ApplyAviDemuxerToProfile();
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const;

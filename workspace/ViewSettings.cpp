@@ -5,6 +5,7 @@
 
 #include "app/VantorelApp.h"
 #include "core/XmlSettingsStore.h"
+#include "media/runs/EngineOptions.h"
 
 namespace {
 
@@ -244,4 +245,19 @@ int32_t ResolveMapTypeIndex(int32_t stored, const QString& programFolder)
         if (QFileInfo(programFolder + QLatin1Char('/') + QLatin1String(page)).isFile())
             return index;
     return 0;
+}
+
+EngineOptions EngineOptionsOf(const ViewSettings& s)
+{
+    EngineOptions o;
+    o.PaddingOnMpegTS = s.PaddingOnMpegTS;
+    o.HintRTPOption1 = s.HintRTPOption1;
+    o.KeepMPEGTSInfo = s.KeepMPEGTSInfo;
+    o.KeepMPEGClosedCaptions = s.KeepMPEGClosedCaptions;
+    o.SingleThreadModeMPEG2Encoder = s.SingleThreadModeMPEG2Encoder;
+    o.GifExportMode = s.GifExportMode;
+    o.GifFps = s.GifFps;
+    o.GifMaxFrames = s.GifMaxFrames;
+    o.GifDelay = s.GifDelay;
+    return o;
 }

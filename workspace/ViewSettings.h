@@ -8,6 +8,7 @@
 #include <vector>
 
 class XmlSettingsStore;
+struct EngineOptions;
 
 struct ViewSettings {
     ViewSettings();
@@ -129,6 +130,9 @@ QString ViewSettingPath(const char* section, const char* name);
 bool LoadViewSettings(XmlSettingsStore& store, ViewSettings& settings);
 // Writes every value, the placement only when withPlacement (not in full screen).
 void StoreViewSettings(XmlSettingsStore& store, const ViewSettings& settings, bool withPlacement);
+
+// The options every run of the editing engine takes, as the user set them.
+EngineOptions EngineOptionsOf(const ViewSettings& settings);
 
 // The map page kind for a stored index: 444 "googlemap.html", 445 "yandexmap.html", the first
 // one found in programFolder, in the stored kind's order; 0 when neither exists.

@@ -120,7 +120,7 @@ QString CViewSlicing::MakeTempFileName()
 
 QString CViewSlicing::EngineProfile()
 {
-    return QString::fromWCharArray(kDefaultFilterProfile);
+    return m_host.GetFilterProfile();
 }
 
 QString CViewSlicing::ComponentsKey()

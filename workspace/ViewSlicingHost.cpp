@@ -14,6 +14,11 @@ const ViewSettings& CViewSlicingHost::GetSettings() const
     return m_settings.GetSettings();
 }
 
+QString CViewSlicingHost::GetFilterProfile() const
+{
+    return m_settings.GetFilterProfile();
+}
+
 void CViewSlicingHost::SetSplitWindow(QWidget* window)
 {
     m_tray->SetSplitWindow(window);

@@ -23,6 +23,7 @@ public:
     CWnd* DialogOwner() override { return &m_owner; }
     CTaskListDialog* GetBatchManager() const override;
     const ViewSettings& GetSettings() const override;
+    QString GetFilterProfile() const override;
     void SetSplitWindow(QWidget* window) override;
     bool IsInTray() const override;
     void RestoreFromTray() override;

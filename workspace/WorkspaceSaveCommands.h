@@ -141,8 +141,6 @@ public:
     engine::ChosenStreams ChosenStreams() const;
     // Every file a tab holds open: no output goes over one of them.
     QStringList OpenSources() const;
-    // The GIF page's values, as the engine takes them.
-    tagEECommonSettings CommonSettings() const;
     // What a save of the kept fragments takes: the streams, the frame-accuracy item and, for a
     // tab's timeline, the clips' own files. A project is written from the same.
     engine::SaveCommandSource KeptSource() const { return SourceFor(engine::SaveKind::AllKept, 0); }

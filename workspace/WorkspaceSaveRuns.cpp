@@ -72,23 +72,12 @@ QStringList CWorkspaceSaveCommands::OpenSources() const
     return open;
 }
 
-tagEECommonSettings CWorkspaceSaveCommands::CommonSettings() const
-{
-    const ViewSettings& o = m_host.GetSettings();
-    tagEECommonSettings settings {};
-    settings.GifExportMode = o.GifExportMode;
-    settings.GifFps = o.GifFps;
-    settings.GifMaxFrames = o.GifMaxFrames;
-    settings.GifDelay = o.GifDelay;
-    return settings;
-}
-
 bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveCommands&)>& start, bool listRun)
 {
     engine::CSaveRun& run = m_editing.PrepareSaveRun();
     // Asked at each start: a tab opened or a page changed since counts.
     run.SetOpenSourcesSource([this] { return OpenSources(); });
-    run.SetCommonSettingsSource([this] { return CommonSettings(); });
+    run.SetEngineOptionsSource([this] { return EngineOptionsOf(m_host.GetSettings()); });
     engine::CSaveCommands commands(&run);
     m_bOwnRun = true;
     m_bListRun = listRun;

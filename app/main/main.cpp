@@ -14,6 +14,7 @@
 #include "components/filters/PlayerFilters.h"
 
 #include "components/slider/QVLSliderCtrl.h"
+#include "core/ProgramVersion.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "workspace/VantorelAppView.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     RegisterSliderComponent();  // the timeline and the thumbnail library, also by class id
     RegisterThumbNailComponent();
     QApplication::setApplicationName(QStringLiteral("vantorel"));
+    QApplication::setApplicationVersion(ProgramFileVersion());
     // The installed desktop entry and icon (share/applications, share/icons) carry this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel")));

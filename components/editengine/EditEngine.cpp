@@ -15,6 +15,7 @@
 #include "SubtitleWriter.h"
 #include "TaskTranslation.h"
 #include "core/ComponentFactory.h"
+#include "core/ProgramVersion.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 #include "platform/ffmpeg/MediaIO.h"
 #include "project/TimeLines.h"
@@ -50,7 +51,6 @@ void CopyText(char16_t* dst, size_t capacity, const QString& text)
     dst[n] = 0;
 }
 
-constexpr const char* kVersion = "1.0.0.0";
 
 // Worker threads whose engine went away inside a callback: each is joined by the next one
 // handed over, or at exit; they have nothing left to do but return.
@@ -117,7 +117,7 @@ HRESULT PutComponentList(VARIANT* value)
         tagEEComponentEntry& e = request->entries[0];
         std::memset(&e, 0, sizeof e);
         CopyText(e.name, 100, QStringLiteral("Quorvelan Video Editing Engine"));
-        CopyText(e.version, 100, QString::fromLatin1(kVersion));
+        CopyText(e.version, 100, ProgramFileVersion());
         CopyText(e.path, 1224, GetRegisteredServerPath(CLSID_QVLEditEngine));
     }
     return S_OK;
@@ -622,15 +622,15 @@ bool RegisterEditEngineComponent()
 {
     const bool engine = RegisterComponentFactory(
         CLSID_QVLEditEngine, QStringLiteral("QVL_EditEngine.dll"), QStringLiteral("Quorvelan Video Editing Engine"),
-        QString::fromLatin1(kVersion), []() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CQVLEditEngine()); });
+        ProgramFileVersion(), []() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CQVLEditEngine()); });
     const bool keyFrames = RegisterComponentFactory(
         CLSID_QVLKFrManager, QStringLiteral("QVL_KFrManager.ax"), QStringLiteral("Quorvelan Key Frame Manager Filter"),
-        QString::fromLatin1(kVersion), []() -> IUnknown* { return static_cast<IBaseFilter*>(new CKeyFrameManagerFilter()); });
+        ProgramFileVersion(), []() -> IUnknown* { return static_cast<IBaseFilter*>(new CKeyFrameManagerFilter()); });
     const bool formatEncoder = RegisterComponentFactory(
-        CLSID_QVLFormatEncoder, QString(), QStringLiteral("Quorvelan Custom Encoder"), QString::fromLatin1(kVersion),
+        CLSID_QVLFormatEncoder, QString(), QStringLiteral("Quorvelan Custom Encoder"), ProgramFileVersion(),
         []() -> IUnknown* { return static_cast<IModuleConfig*>(new CQVLFormatEncoder()); });
     const bool silence = RegisterComponentFactory(
-        CLSID_QVLSilenceGen, QString(), QStringLiteral("Quorvelan Silence Generator"), QString::fromLatin1(kVersion),
+        CLSID_QVLSilenceGen, QString(), QStringLiteral("Quorvelan Silence Generator"), ProgramFileVersion(),
         []() -> IUnknown* { return static_cast<IModuleConfig*>(new CQVLSilenceGenerator()); });
     return engine && keyFrames && formatEncoder && silence;
 }

@@ -58,7 +58,7 @@ private:
     int64_t m_before = 0;           // kept time of the clips before the current one
     int64_t m_step = 0;             // kept time between pictures taken; 0 takes every one
     int64_t m_next = 0;             // kept time of the next picture to take
-    int64_t m_count = 0;            // Equidistant: the pictures to take, 0 no limit
+    int64_t m_count = 0;            // the most pictures to take, 0 no limit
     int64_t m_written = 0;
     int64_t m_pts = 0;              // the next picture's output time, hundredths of a second
     bool m_clipDone = false;
@@ -72,19 +72,14 @@ WriteResult CGifJob::Run()
         return Fail(E_NOTIMPL, QStringLiteral("No GIF encoder is available")), m_result;
     if (!MeasureClips())
         return m_result;
-    switch (m_settings.mode) {
-    case GifSettings::Equidistant:
-        if (m_settings.maxFrames > 0) {
-            m_count = m_settings.maxFrames;
-            m_step = std::max<int64_t>(m_kept / m_count, 1);
-        }
-        break;
-    case GifSettings::OverrideFps:
-        if (m_settings.fps > 0)
-            m_step = std::max<int64_t>(10000000 / m_settings.fps, 1);
-        break;
-    default:
-        break;
+    if (m_settings.mode == GifSettings::OverrideFps && m_settings.fps > 0)
+        m_step = std::max<int64_t>(10000000 / m_settings.fps, 1);
+    // The frame count bounds every mode: equidistant pictures spread over the kept time, and a
+    // pace that would take more of them is slowed down so that they still span all of it.
+    if (m_settings.maxFrames > 0) {
+        m_count = m_settings.maxFrames;
+        const int64_t spread = std::max<int64_t>((m_kept + m_count - 1) / m_count, 1);
+        m_step = m_settings.mode == GifSettings::Equidistant ? std::max<int64_t>(m_kept / m_count, 1) : std::max(m_step, spread);
     }
     for (size_t c = 0; c < m_job.clips.size(); ++c) {
         if (!Clip(c))
@@ -224,7 +219,7 @@ bool CGifJob::Take(const AVFrame* f, size_t c, int64_t origin, AVRational tb)
     int64_t pts = 0;
     if (m_settings.mode == GifSettings::Equidistant && m_settings.delay > 0)
         pts = m_written * m_settings.delay;
-    else if (m_step > 0)
+    else if (m_step > 0 && m_settings.mode != GifSettings::KeepFps)
         pts = (slot * m_step + 50000) / 100000;
     else
         pts = (kept + 50000) / 100000;

@@ -16,7 +16,8 @@ struct GifSettings {
     enum Mode : int32_t { Equidistant = 0, OverrideFps = 1, KeepFps = 2 };
     int32_t mode = KeepFps;
     int32_t fps = 0;        // OverrideFps: pictures per second of the kept time
-    int32_t maxFrames = 0;  // Equidistant: the number of pictures spread over the kept time; 0 every picture
+    int32_t maxFrames = 0;  // Equidistant: the number of pictures spread over the kept time; else
+                            // the most pictures taken, spread over it; 0 every picture
     int32_t delay = 0;      // Equidistant: how long each shows, hundredths of a second; 0 as in the source
 };
 

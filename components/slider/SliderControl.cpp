@@ -8,12 +8,12 @@
 #include <set>
 
 #include "SliderWidget.h"
+#include "core/ProgramVersion.h"
 #include "platform/com/QueuedCall.h"
 
 namespace slider {
 
 namespace {
-constexpr char kVersion[] = "1.0.0.0";
 constexpr size_t kMaxThumbs = 4000;
 } // namespace
 
@@ -758,6 +758,6 @@ bool CQVLSliderCtrl::HasBackgroundWork() const
 bool RegisterSliderComponent()
 {
     return RegisterComponentFactory(CLSID_QVLOCXSlider, QStringLiteral("QVL_OCXSlider.ocx"),
-                                    QStringLiteral("Quorvelan Timeline Slider Control"), QString::fromLatin1(slider::kVersion),
+                                    QStringLiteral("Quorvelan Timeline Slider Control"), ProgramFileVersion(),
                                     []() -> IUnknown* { return static_cast<IQVLSliderCtrl*>(new slider::CQVLSliderCtrl()); });
 }

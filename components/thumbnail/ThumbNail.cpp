@@ -6,10 +6,9 @@
 
 #include "FrameGrabber.h"
 #include "core/ComponentFactory.h"
+#include "core/ProgramVersion.h"
 
 namespace {
-
-constexpr char kVersion[] = "1.0.0.0";
 
 class CQVLThumbNail final : public IQVLThumbNail {
 public:
@@ -159,7 +158,7 @@ private:
 bool RegisterThumbNailComponent()
 {
     return RegisterComponentFactory(CLSID_QVLThumbNail, QStringLiteral("QVL_ThumbNail.dll"),
-                                    QStringLiteral("Quorvelan Thumbnail Library"), QString::fromLatin1(kVersion),
+                                    QStringLiteral("Quorvelan Thumbnail Library"), ProgramFileVersion(),
                                     []() -> IUnknown* { return static_cast<IQVLThumbNail*>(new CQVLThumbNail()); });
 }
 

@@ -71,6 +71,10 @@ TEST(GifOutput, EachModeTakesItsPicturesAndShowsThemAtItsPace)
         {"keep_the_source_rate", {GifSettings::KeepFps, 15, 200, 100}, 90, 3.0},
         {"override_the_rate", {GifSettings::OverrideFps, 10, 200, 100}, 30, 3.0},
         {"equidistant_count_and_delay", {GifSettings::Equidistant, 10, 12, 50}, 12, 6.0},
+        // Fault: the frame count bounded only the equidistant mode; a long fragment at the
+        // source's rate or a rate of its own gave an animation of every picture.
+        {"keep_the_source_rate_up_to_the_count", {GifSettings::KeepFps, 15, 20, 100}, 20, 3.0},
+        {"override_the_rate_up_to_the_count", {GifSettings::OverrideFps, 25, 15, 100}, 15, 3.0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

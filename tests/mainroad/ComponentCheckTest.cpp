@@ -21,6 +21,10 @@
 #include "core/ComponentFactory.h"
 #include "platform/com/Variant.h"
 #include "saving/EngineConnection.h"
+#include "app/AppServices.h"
+#include "dialogs/SplitDialog.h"
+#include "workspace/ViewSlicing.h"
+#include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
 
@@ -203,6 +207,58 @@ TEST_F(InfoWindowFilters, ThePreviewsFiltersFollowTheComponents)
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
     EXPECT_EQ(Heading(InfoRows()), -1) << "the closed file's filters are gone";
+}
+
+// Fault: the program's version was empty: the Info window showed the program's own filters
+// without one, and Edit > Slicing... wrote version="" into the settings file when closed.
+TEST_F(InfoWindowFilters, TheProgramsVersionIsShownAndWritten)
+{
+    const QString mp4 = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(mp4);
+    const QRegularExpression fourNumbers(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(mp4)));
+    QStringList rows;
+    onDialog = [&rows](CDialog* d) {
+        if (auto* info = qobject_cast<CDialogFilterInformation*>(d)) {
+            rows = InfoRowsOf(*info);
+            Shot("info-window-versions", info);
+        }
+        return int(IDOK);
+    };
+    ASSERT_TRUE(ChooseFromMenu(6, ID_SHOW_INFO));  // Help > Info
+    ASSERT_TRUE(QTest::qWaitFor([&rows] { return !rows.isEmpty(); }, 5000)) << "no Info window";
+    onDialog = nullptr;
+    const qsizetype heading = Heading(rows);
+    ASSERT_GT(heading, 0) << rows.join(QLatin1Char('\n')).toStdString();
+    // The program's own file stands for its own components and filters: each shows its version.
+    const QString program = rows.filter(QStringLiteral("Quorvelan Video Editing Engine")).value(0).section(QLatin1Char('|'), 3);
+    ASSERT_FALSE(program.isEmpty()) << rows.join(QLatin1Char('\n')).toStdString();
+    QString version;
+    for (const QString& row : rows) {
+        const QStringList cells = row.split(QLatin1Char('|'));
+        if (cells.value(0).isEmpty() || cells.value(3) != program)
+            continue;
+        EXPECT_TRUE(fourNumbers.match(cells.value(2)).hasMatch()) << row.toStdString();
+        EXPECT_TRUE(version.isEmpty() || version == cells.value(2)) << row.toStdString();
+        version = cells.value(2);
+    }
+    EXPECT_FALSE(rows.mid(heading + 1).filter(QLatin1Char('|') + program).isEmpty()) << "the preview plays with filters of the program's own";
+
+    // The slicing window, opened and closed, writes the program's version into its settings.
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+    CDialogSplitByTimeSizeParts* slicing = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (slicing = Parts()->SaveCommands()->Slicing().Dialog()) && slicing->isVisible(); }, 5000));
+    slicing->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slicing->isVisible(); }, 5000));
+    QFile config(GetConfigFilePath(QStringLiteral("config.xml")));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly)) << config.fileName().toStdString();
+    const QByteArray bytes = config.readAll();
+    const QString text = bytes.startsWith("\xFF\xFE") ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                                                           (bytes.size() - 2) / 2)
+                                                     : QString::fromUtf8(bytes);
+    const QRegularExpressionMatch written = QRegularExpression(QStringLiteral("<preferences[^>]* version=\"([^\"]*)\"")).match(text);
+    ASSERT_TRUE(written.hasMatch()) << text.toStdString();
+    EXPECT_EQ(written.captured(1), version);
 }
 
 } // namespace

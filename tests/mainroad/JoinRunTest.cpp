@@ -25,6 +25,12 @@
 #include "workspace/JoinManagerWindows.h"
 #include "batch/JoinListModel.h"
 #include "project/ProjectBackups.h"
+#include "components/editengine/EditEngineIds.h"
+#include "core/ComponentFactory.h"
+#include "platform/com/Variant.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "prefs/PlaybackSettingsDialog.h"
+#include "workspace/ViewSettings.h"
 
 namespace {
 
@@ -165,6 +171,74 @@ TEST_P(JoinFamilies, JoinedFileHoldsEveryFrameOnceInListOrder)
 
 INSTANTIATE_TEST_SUITE_P(Joiner, JoinFamilies, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The engine a join makes, created as the program creates it and kept to read what it was
+// given once the join has let it go.
+struct KeptJoinEngine {
+    ComPtr<ITrimmerObjControl> engine;
+    HRESULT Create(ComPtr<ITrimmerObjControl>& control)
+    {
+        ITrimmerObjControl* raw = nullptr;
+        CComponentRequest request;
+        request.Init(GUID_QVLComponents, CLSID_QVLEditEngine, IID_ITrimmerObjControl);
+        CComponentResult result(&raw);
+        const HRESULT hr = CreateComponentObject(request, result);
+        if (FAILED(hr) || !raw)
+            return FAILED(hr) ? hr : E_FAIL;
+        control = engine = ComPtr<ITrimmerObjControl>::Attach(raw);
+        return S_OK;
+    }
+    QString Text(const GUID& parameter) const
+    {
+        ComPtr<IModuleConfig> config;
+        CVariant value;
+        if (!engine || FAILED(engine.As(IID_IModuleConfig, config)) || !config || FAILED(config->GetValue(&parameter, &value)))
+            return QStringLiteral("<unread>");
+        return value.AsString();
+    }
+};
+
+// Fault: a join handed its engine the program's profile as shipped, whatever the playback
+// page's AVI demultiplexer choice, which the preview and the analysis follow.
+TEST_F(JoinRoad, TheJoinsEngineTakesTheChosenAviDemultiplexer)
+{
+    const QString fixture = QStringLiteral("avi_mpeg4_mp3.avi");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    auto kept = std::make_shared<KeptJoinEngine>();
+    const auto create = [kept](ComPtr<ITrimmerObjControl>& control) { return kept->Create(control); };
+    for (const int demuxer : {0, 1}) {
+        SCOPED_TRACE(demuxer);
+        ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_PREFERENCES));
+        CPreferencesDialog* prefs = View().Options().GetPreferences();
+        ASSERT_TRUE(prefs && QTest::qWaitFor([prefs] { return prefs->isVisible(); }, 5000));
+        prefs->SelectPageByTemplate(CPlaybackSettingsDialog::IDD);
+        auto* page = qobject_cast<CPlaybackSettingsDialog*>(prefs->GetCurrentPage());
+        ASSERT_TRUE(page);
+        page->SetAviDemuxer(demuxer);
+        QTest::mouseClick(prefs->GetDlgItem(IDCANCEL), Qt::LeftButton);
+        ASSERT_EQ(View().Options().Get().AviDemuxer, demuxer);
+
+        Join()->SetEngineFactory(create);
+        kept->engine = nullptr;
+        const QStringList files = Copies(fixture, QStringLiteral("avi"));
+        AddThroughIns(files);
+        saveAnswer = work.filePath(QStringLiteral("joined%1.avi").arg(demuxer));
+        QSignalSpy finished(Join(), &CJointDialog::joinFinished);
+        ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_START));
+        ASSERT_TRUE(finished.wait(60000)) << boxes.join(u'|').toStdString();
+        EXPECT_TRUE(QFileInfo(saveAnswer).size() > 0);
+        const QString profile = kept->Text(EEP_ProfileString);
+        EXPECT_TRUE(profile.contains(demuxer == 0 ? QStringLiteral("dmx<type:AVI>_MS") : QStringLiteral("dmx<type:AVI>_QV")))
+            << profile.toStdString();
+        Join()->List().DeleteAll();
+        Join()->SetModified(false);
+        Join()->SetOutputFile(QString());
+        for (const QString& f : files)
+            QFile::remove(f);
+    }
+    // The next join's engine is not kept.
+    Join()->SetEngineFactory([](ComPtr<ITrimmerObjControl>& control) { return KeptJoinEngine().Create(control); });
+}
 
 TEST_F(JoinRoad, SavedJoinListLoadsBackThroughTheView)
 {

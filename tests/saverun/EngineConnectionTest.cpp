@@ -64,7 +64,7 @@ TEST(EngineConnection, MissingEngineIsReported)
     CEngineConnection connection;
     EXPECT_EQ(connection.CreateEditEngine(), E_FAIL);
     EXPECT_FALSE(connection.HasEngine());
-    EXPECT_EQ(connection.SetCommonEditEngineFlags(0, 0, tagEECommonSettings {}), E_POINTER);
+    EXPECT_EQ(connection.SetCommonEditEngineFlags(EngineOptions {}), E_POINTER);
     FakeEngineInFactory restore;  // puts the real engine back when it ends
 }
 

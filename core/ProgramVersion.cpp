@@ -1,0 +1,6 @@
+#include "ProgramVersion.h"
+
+QString ProgramFileVersion()
+{
+    return QStringLiteral(VANTOREL_FILE_VERSION);
+}
