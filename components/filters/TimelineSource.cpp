@@ -68,16 +68,17 @@ REFERENCE_TIME TimeAtByte(AVFormatContext* input, int stream, int64_t byte, REFE
 bool ClipTimes(AVFormatContext* input, int videoStream, const QVL_TimeLineClip& given, TimelineClip& clip,
                const std::atomic<bool>& abort)
 {
-    auto length = [&] { return ff::LengthOf(input, clip.path, &abort); };
     switch (given.time_format) {
-    case QVL_TIME_POSITION:
-        clip.start = given.start == QVL_POSITION_END ? length() : 0;
-        clip.stop = given.stop == QVL_POSITION_BEGIN ? 0 : length();
+    case QVL_TIME_POSITION: {
+        const REFERENCE_TIME length = ff::LengthOf(input, clip.path, &abort);
+        clip.start = given.start == QVL_POSITION_END ? length : 0;
+        clip.stop = given.stop == QVL_POSITION_BEGIN ? 0 : length;
         break;
+    }
     case QVL_TIME_BYTES: {
-        const REFERENCE_TIME whole = length();
-        clip.start = TimeAtByte(input, videoStream, given.start, whole);
-        clip.stop = TimeAtByte(input, videoStream, given.stop, whole);
+        const REFERENCE_TIME length = ff::LengthOf(input, clip.path, &abort);
+        clip.start = TimeAtByte(input, videoStream, given.start, length);
+        clip.stop = TimeAtByte(input, videoStream, given.stop, length);
         break;
     }
     default:
