@@ -64,8 +64,8 @@ bool PassesFit(const OutputJob& job, const std::atomic<bool>& cancel, WriteResul
         codecs.push_back(src.ic->streams[i]->codecpar->codec_id);
     const AVOutputFormat* muxer = ChooseMuxer(job.outType, src.ic->iformat, codecs, job.path, nullptr);
     const QByteArray name = muxer ? QByteArray(muxer->name) : QByteArray();
-    if (!name.contains("mp4") && !name.contains("mov") && !name.contains("3gp") && !name.contains("ipod"))
-        return *result = FailedWith(E_NOTIMPL, QStringLiteral("Several video streams are cut on their frames only into MP4 and QuickTime files")), false;
+    if (!name.contains("mp4") && !name.contains("mov") && !name.contains("3gp") && !name.contains("ipod") && name != "mpegts")
+        return *result = FailedWith(E_NOTIMPL, QStringLiteral("Several video streams are cut on their frames only into MP4, QuickTime and transport stream files")), false;
     return true;
 }
 
@@ -159,6 +159,8 @@ bool CreateJoined(const OutputJob& job, const ff::Source& src, std::vector<PassI
             return failed();
     if (!out.CopyTags(inputs[0].ic.get(), err))
         return failed();
+    if (!KeepPrograms(src.ic.get(), sourceOf, out.get()))
+        return *result = FailedWith(E_OUTOFMEMORY, QStringLiteral("Out of memory writing %1").arg(job.path)), false;
     AVDictionary* options = nullptr;
     ApplyEngineFlags(job.OutputFlags(), src.ic.get(), sourceOf, out.get(), &options);
     const bool opened = out.Open(&options, err);

@@ -202,6 +202,28 @@ bool MuxerCanHold(const AVOutputFormat* muxer, const AVCodecParameters* par)
     return known < 0 ? TrialHolds(muxer, par) : known > 0;
 }
 
+bool KeepPrograms(const AVFormatContext* source, const std::vector<int>& selected, AVFormatContext* output)
+{
+    if (source->nb_programs < 2 || !NameHas(output->oformat->name, "mpegts"))
+        return true;
+    for (unsigned p = 0; p < source->nb_programs; ++p) {
+        const AVProgram* from = source->programs[p];
+        AVProgram* to = nullptr;
+        for (size_t o = 0; o < selected.size(); ++o) {
+            if (selected[o] < 0 || std::find(from->stream_index, from->stream_index + from->nb_stream_indexes, unsigned(selected[o]))
+                                       == from->stream_index + from->nb_stream_indexes)
+                continue;
+            if (!to) {
+                to = av_new_program(output, from->id);
+                if (!to || av_dict_copy(&to->metadata, from->metadata, 0) < 0)
+                    return false;
+            }
+            av_program_add_stream_index(output, to->id, unsigned(o));
+        }
+    }
+    return true;
+}
+
 void ApplyEngineFlags(uint32_t flags, const AVFormatContext* source, const std::vector<int>& selected,
                       AVFormatContext* output, AVDictionary** options)
 {

@@ -50,6 +50,12 @@ ContainerExtras ExtrasOf(const AVOutputFormat* muxer);
 // set up with that stream alone to hear its answer.
 bool MuxerCanHold(const AVOutputFormat* muxer, const AVCodecParameters* par);
 
+// A transport stream output of a transport stream with several programs keeps them: each
+// program of the source with a stream in the output becomes one of the output's, with its
+// number, names and streams. selected gives the input stream of each output stream (-1: none).
+// False when memory ran out.
+bool KeepPrograms(const AVFormatContext* source, const std::vector<int>& selected, AVFormatContext* output);
+
 // What the engine's flag word asks of an output: muxer options into options and, for
 // transport streams whose program information is kept, the source's stream ids (PIDs).
 // selected gives the input stream of each output stream.

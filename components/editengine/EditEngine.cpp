@@ -92,16 +92,8 @@ HRESULT PutSourceLength(const QString& source, VARIANT* value)
     ff::InputPtr in = ff::OpenInput(source, &never, &err);
     if (!in)
         return HResultFromAv(err.code);
-    int64_t length = in->duration > 0 ? ff::ToRefTime(in->duration, AV_TIME_BASE_Q) : 0;
-    // Live recordings and headers that state no (or an infinite) length: the last
-    // timestamp at the end of the file gives it, as the player measures it.
-    if (length <= 0) {
-        const int64_t last = ff::LastTimestamp(source, &never);
-        if (last != ff::kNoTime)
-            length = std::max<int64_t>(0, last - ff::OriginOf(in.get()));
-    }
     value->vt = VT_R8;
-    value->dblVal = length / 1e7;
+    value->dblVal = ff::LengthOf(in.get(), source, &never) / 1e7;
     return S_OK;
 }
 

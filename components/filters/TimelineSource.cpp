@@ -6,6 +6,7 @@
 
 #include "platform/dshow/PlayerClassIds.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
+#include "platform/ffmpeg/MediaIO.h"
 #include "platform/ffmpeg/Orientation.h"
 #include "project/XTLParser.h"
 
@@ -23,17 +24,11 @@ int ChooseStream(AVFormatContext* input, AVMediaType kind, int nth)
     return AVERROR_STREAM_NOT_FOUND;
 }
 
-REFERENCE_TIME LengthOf(const AVFormatContext* input)
-{
-    return input->duration > 0 ? av_rescale(input->duration, 10000000, AV_TIME_BASE) : 0;
-}
-
 // The media time where the byte offset lies: the first picture of the stream's index (MP4's
 // sample table, Matroska's cues once read) at or after it, else the share of the file's length
 // the offset is of its size.
-REFERENCE_TIME TimeAtByte(AVFormatContext* input, int stream, int64_t byte)
+REFERENCE_TIME TimeAtByte(AVFormatContext* input, int stream, int64_t byte, REFERENCE_TIME length)
 {
-    const REFERENCE_TIME length = LengthOf(input);
     if (byte <= 0)
         return 0;
     if (stream >= 0) {
@@ -70,18 +65,22 @@ REFERENCE_TIME TimeAtByte(AVFormatContext* input, int stream, int64_t byte)
 
 // The clip's interval in the file's media time from the times the project gave; false when it
 // holds nothing.
-bool ClipTimes(AVFormatContext* input, int videoStream, const QVL_TimeLineClip& given, TimelineClip& clip)
+bool ClipTimes(AVFormatContext* input, int videoStream, const QVL_TimeLineClip& given, TimelineClip& clip,
+               const std::atomic<bool>& abort)
 {
-    const REFERENCE_TIME length = LengthOf(input);
     switch (given.time_format) {
-    case QVL_TIME_POSITION:
+    case QVL_TIME_POSITION: {
+        const REFERENCE_TIME length = ff::LengthOf(input, clip.path, &abort);
         clip.start = given.start == QVL_POSITION_END ? length : 0;
         clip.stop = given.stop == QVL_POSITION_BEGIN ? 0 : length;
         break;
-    case QVL_TIME_BYTES:
-        clip.start = TimeAtByte(input, videoStream, given.start);
-        clip.stop = TimeAtByte(input, videoStream, given.stop);
+    }
+    case QVL_TIME_BYTES: {
+        const REFERENCE_TIME length = ff::LengthOf(input, clip.path, &abort);
+        clip.start = TimeAtByte(input, videoStream, given.start, length);
+        clip.stop = TimeAtByte(input, videoStream, given.stop, length);
         break;
+    }
     default:
         break;
     }
@@ -553,7 +552,7 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
             return E_FAIL;
         }
         const int v = ChooseStream(in.get(), AVMEDIA_TYPE_VIDEO, listed[i].videoStream);
-        if (!ClipTimes(in.get(), v, given[i], listed[i]))
+        if (!ClipTimes(in.get(), v, given[i], listed[i], noAbort))
             continue;
         clips.push_back(listed[i]);
         anyAudio = anyAudio || (!noAudio && av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0);

@@ -173,6 +173,14 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
     return kNoTime;
 }
 
+int64_t LengthOf(const AVFormatContext* ic, const QString& path, const std::atomic<bool>* cancel)
+{
+    if (ic->duration > 0)
+        return ToRefTime(ic->duration, AV_TIME_BASE_Q);
+    const int64_t last = LastTimestamp(path, cancel);
+    return last == kNoTime ? 0 : std::max<int64_t>(0, last - OriginOf(ic));
+}
+
 int64_t ReadableEnd(AVFormatContext* ic, const QString& path, const std::atomic<bool>* cancel)
 {
     // Lengths measured from timestamps or estimated from the bit rate follow the data.

@@ -59,6 +59,10 @@ bool SeekToKeyAtOrBefore(Source& src, int stream, int64_t time, int64_t* keyTime
 // the file's clock), for files whose headers state no length; kNoTime when nothing could be
 // read there. Opens the file once more, so an open reader keeps its position.
 int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel);
+// The length of an opened file, 100-ns units from its origin: the one its header states, else
+// (live recordings, pipes, headers stating an unknown or infinite length) up to its last
+// timestamp; 0 when neither tells.
+int64_t LengthOf(const AVFormatContext* ic, const QString& path, const std::atomic<bool>* cancel);
 
 // Where the data of a cut-off file stops: the media time (100-ns units from the origin) up to
 // which every stream's samples lie within the file, for a file whose headers state a longer

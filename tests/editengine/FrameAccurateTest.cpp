@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -308,6 +310,54 @@ TEST(FrameAccurateTracksMp4, EveryPictureTrackShowsExactlyTheMarkedPictures)
     }
     for (const ProbedStream& s : out.streams)
         EXPECT_NEAR(s.duration, 2.72, 0.05) << s.codec.toStdString();
+}
+
+// A transport stream of two programs, with key pictures at the same times in both or every 1 s
+// in one and every 1.6 s in the other: each program's pictures start and end at the marks and
+// the output keeps both programs. It was cut on key frames, up to a group before the start.
+TEST(FrameAccurateTracksTs, EachProgramShowsExactlyTheMarkedPictures)
+{
+    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    for (const char* fixture : {"ts_two_programs.ts", "ts_two_programs_gops.ts"}) {
+        SCOPED_TRACE(fixture);
+        VANTOREL_REQUIRE_FIXTURE(fixture);
+        const QString src = FixturePath(fixture);
+        QTemporaryDir dir;
+        AccurateRun cut(dir.filePath(QStringLiteral("cut.ts")), {ClipJob {src, 24800000, 52000000, 0}});
+        const WriteResult r = cut.Run();
+        ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+        EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+        EXPECT_GT(cut.runner.Accurate().encodedPictures, 0);
+        EXPECT_GT(cut.runner.Accurate().copiedPictures, 0);
+        EXPECT_EQ(cut.written, QStringList {cut.job.path});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("cut.ts")});
+        EXPECT_EQ(FfmpegComplaints(cut.job.path, {QStringLiteral("0")}).toStdString(), std::string());
+
+        std::vector<int> expected;
+        for (int n = 62; n < 130; ++n)  // 2.48 s to 5.2 s
+            expected.push_back(n);
+        const QJsonArray programs = ProbeJson(cut.job.path, {QStringLiteral("-show_programs")}).value(QStringLiteral("programs")).toArray();
+        ASSERT_EQ(programs.size(), 2) << "both programs are kept";
+        for (const QJsonValue& program : programs) {
+            SCOPED_TRACE("program " + std::to_string(program.toObject().value(QStringLiteral("program_num")).toInt()));
+            QStringList kinds;
+            for (const QJsonValue& stream : program.toObject().value(QStringLiteral("streams")).toArray()) {
+                const QJsonObject s = stream.toObject();
+                kinds << s.value(QStringLiteral("codec_type")).toString();
+                if (s.value(QStringLiteral("codec_type")).toString() == QLatin1String("video")) {
+                    std::vector<int> shown;
+                    ForEachNumberedPicture(cut.job.path, nullptr, [&shown](int n, const AVFrame*) { shown.push_back(n); },
+                                           s.value(QStringLiteral("index")).toInt());
+                    EXPECT_EQ(shown, expected);
+                }
+            }
+            EXPECT_EQ(kinds, QStringList({QStringLiteral("video"), QStringLiteral("audio")}));
+        }
+        const ProbedFile out = Probe(cut.job.path, false);
+        for (const ProbedStream& s : out.streams)
+            EXPECT_NEAR(s.duration, 2.72, 0.05) << s.codec.toStdString();
+    }
 }
 
 class FrameAccurateTracks : public ::testing::TestWithParam<const char*> {};

@@ -824,6 +824,40 @@ TEST(TimelineSource, ClipsGivenAsTextTimesPositionsOrBytesPlay)
     }
 }
 
+// A project's clip of a whole file whose header states no length (written to a pipe) or an
+// infinite one plays to the file's last picture. It held nothing: the project read as 0 s.
+TEST(TimelineSource, AWholeFileThatStatesNoLengthPlaysToItsLastPicture)
+{
+    SetUpMediaGraph();
+    struct Row {
+        const char* file;
+        REFERENCE_TIME length;
+        int lastFrame;
+    };
+    for (const Row& row : {Row {"webm_piped.webm", 120000000, 299}, Row {"webm_infinite.webm", 100000000, 249}}) {
+        SCOPED_TRACE(row.file);
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.file));
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("whole.timelines")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QString text = QStringLiteral("<timelines version=\"2\" ><timeline><group output=\"%1\" ><track><clip src=\"%2\" "
+                                            "start=\"begin\" stop=\"end\" timeFormat=\"position\" /></track></group></timeline></timelines>")
+                                 .arg(dir.filePath(QStringLiteral("out.webm")), FixturePath(QString::fromLatin1(row.file)));
+        f.write(QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        f.close();
+        CMpegPlayerAdv player;
+        player.SetMediaFile(f.fileName(), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        LONGLONG duration = 0;
+        ASSERT_NE(player.MediaSeeking(), nullptr);
+        ASSERT_EQ(player.MediaSeeking()->GetDuration(&duration), S_OK);
+        EXPECT_NEAR(double(duration), double(row.length), 400000.0) << "within a frame";
+        EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), 0);
+        EXPECT_EQ(FrameNumberOfImage(FrameAt(player, row.length - 200000)), row.lastFrame);
+        player.Stop(FALSE);
+    }
+}
+
 TEST(TimelineSource, AProjectWithoutClipsOrWithAMissingFileIsRefused)
 {
     SetUpMediaGraph();
