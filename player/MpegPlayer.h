@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -337,9 +338,11 @@ public:
     HRESULT ApplyFrameAlignmentToMP4Demuxer();
     BOOL IsGraphCreated() const override { return m_bGraphCreated; }
     CMpegPlayerAdvTwin& GetTwinPlayer() { return m_twin; }
-    // Adds a second camera's file to the graph; on failure the graph is left as it was.
+    // Adds a second camera's file to the graph, its picture in window; on failure the graph is
+    // left as it was. Owner's thread: every step there.
     HRESULT LoadSecondFile(const QString& path, OAHWND window);
-    // The same on the worker, reported like CreateGraphAsync.
+    // The same with the graph's work on the worker and the windows bound on the owner's thread
+    // between; reported like CreateGraphAsync.
     void LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
 
     // ---- Playback control ----
@@ -455,6 +458,22 @@ private:
     void RunNextJob();
     void JoinWorker();
     void FinishRestore(HRESULT hr);
+    // A second camera's file joining the graph: where the graph was, and what joined.
+    struct SecondFileJoin {
+        QString path;
+        OAHWND window = 0;
+        LONGLONG position = 0;
+        bool wasRunning = false;
+        bool stopped = false;  // the graph stopped for the join: it is to be resumed
+        int video = 0;
+        std::set<IBaseFilter*> before;  // the graph's filters before the join
+    };
+    // Its steps: the graph stopped and the file's filters added (any thread), the pictures
+    // bound to their windows (the owner's thread, which owns the windows), then, failed or not,
+    // the graph back at its position and state (any thread).
+    HRESULT JoinSecondFile(SecondFileJoin& join);
+    HRESULT BindSecondFile(const SecondFileJoin& join);
+    HRESULT ResumeAfterSecondFile(const SecondFileJoin& join, HRESULT hr);
     // A let-go player's picture and sound, on the owner's thread while no job runs.
     void Quieten();
     // The callback, or null once the owner has let go (owner's thread).

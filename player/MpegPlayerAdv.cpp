@@ -206,7 +206,18 @@ void CMpegPlayerAdv::CreateGraphAsync(std::function<void(HRESULT)> done)
 
 void CMpegPlayerAdv::LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done)
 {
-    StartWorker([this, path, window] { return LoadSecondFile(path, window); }, std::move(done));
+    auto join = std::make_shared<SecondFileJoin>();
+    join->path = path;
+    join->window = window;
+    StartWorker([this, join] { return JoinSecondFile(*join); }, [this, join, done = std::move(done)](HRESULT joined) {
+        if (!join->stopped) {
+            if (done)
+                done(joined);
+            return;
+        }
+        const HRESULT hr = SUCCEEDED(joined) ? BindSecondFile(*join) : joined;
+        StartWorker([this, join, hr] { return ResumeAfterSecondFile(*join, hr); }, done);
+    });
 }
 
 HRESULT CMpegPlayerAdv::ApplyFrameAlignmentToMP4Demuxer()
@@ -221,12 +232,24 @@ HRESULT CMpegPlayerAdv::ApplyFrameAlignmentToMP4Demuxer()
 
 HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
 {
+    SecondFileJoin join;
+    join.path = path;
+    join.window = window;
+    HRESULT hr = JoinSecondFile(join);
+    if (!join.stopped)
+        return hr;
+    if (SUCCEEDED(hr))
+        hr = BindSecondFile(join);
+    return ResumeAfterSecondFile(join, hr);
+}
+
+HRESULT CMpegPlayerAdv::JoinSecondFile(SecondFileJoin& join)
+{
     const CPerfScope timed("CMpegPlayerAdv::LoadSecondFile");
-    LONGLONG position = 0;
     if (IMediaSeeking* seeking = MediaSeeking())
-        seeking->GetCurrentPosition(&position);
-    const bool wasRunning = GetGraphState(kStateWaitMs) == StateRunning;
-    const std::set<IBaseFilter*> before = FilterSet(Graph());
+        seeking->GetCurrentPosition(&join.position);
+    join.wasRunning = GetGraphState(kStateWaitMs) == StateRunning;
+    join.before = FilterSet(Graph());
 
     // Stopped before anything joins the graph; bounded, and no messages are pumped here.
     Stop(FALSE);
@@ -234,7 +257,8 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
         g_Logger.Write(u"CMpegPlayerAdv::LoadSecondFile the graph did not stop\r\n");
         return VFW_E_WRONG_STATE;
     }
-    const int video = m_view.activeVideoStream;
+    join.stopped = true;
+    join.video = m_view.activeVideoStream;
     m_twin.Release();
     m_twin.SetSharedGraph(Graph());
     m_twin.SetSkipAudio(1);
@@ -244,31 +268,43 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
     twinView.activeVideoStream = 0;
     twinView.knownFileType = 0;
     m_twin.ViewState() = twinView;
-    m_twin.SetMediaFile(path, QString(), nullptr);
-    HRESULT hr = m_twin.Init();
-    if (SUCCEEDED(hr) && m_twin.HasVideo()) {
-        const HRESULT bound = m_twin.AttachVideoWindow(window, video);  // S_FALSE: no window yet
+    m_twin.SetMediaFile(join.path, QString(), nullptr);
+    return m_twin.Init();
+}
+
+HRESULT CMpegPlayerAdv::BindSecondFile(const SecondFileJoin& join)
+{
+    if (m_twin.HasVideo()) {
+        const HRESULT bound = m_twin.AttachVideoWindow(join.window, join.video);  // S_FALSE: no window yet
         if (FAILED(bound))
-            hr = bound;
+            return bound;
     }
+    const auto own = m_mapVideoWindows.find(join.video);
+    AttachVideoWindow(own == m_mapVideoWindows.end() ? 0 : own->second, join.video);
+    return S_OK;
+}
+
+HRESULT CMpegPlayerAdv::ResumeAfterSecondFile(const SecondFileJoin& join, HRESULT hr)
+{
     if (FAILED(hr)) {
         // Back to the graph as it was: whatever the twin added leaves it.
         m_twin.Release();
         std::deque<CDSFilter> now;
         GetFilters(now);
         for (CDSFilter& f : now)
-            if (!before.count(f.Filter()))
+            if (!join.before.count(f.Filter()))
                 f.Release();
         for (const auto& m : m_twin.TakeMessages())
             m_messages.push_back(m);
-    } else {
-        AttachVideoWindow(m_mapVideoWindows[video], video);
     }
+    // A release asked for meanwhile went first: nothing is left to resume.
+    if (!IsGraphCreated() || m_bTemporaryDestroyed)
+        return hr;
     if (IMediaSeeking* seeking = MediaSeeking()) {
-        LONGLONG stop = 0;
+        LONGLONG position = join.position, stop = 0;
         seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
     }
-    if (wasRunning)
+    if (join.wasRunning)
         Run(FALSE);
     else
         Pause(FALSE);
