@@ -280,6 +280,14 @@ std::vector<CPlayerMessage> CPreviewSession::TakeMessages()
     return m_pPlayer ? m_pPlayer->TakeMessages() : std::vector<CPlayerMessage>();
 }
 
+void CPreviewSession::TellMessages(CMpegPlayerAdv& player)
+{
+    std::vector<CPlayerMessage> messages = player.TakeMessages();
+    if (messages.empty() || !m_fnShowMessages)
+        return;
+    Tell([this, messages = std::move(messages)] { m_fnShowMessages(messages); });
+}
+
 void CPreviewSession::LoadSecondCamera(const QString& path, OAHWND window, std::function<void(HRESULT)> done)
 {
     if (!m_pPlayer || m_pPlayer->IsCreating()) {
@@ -293,6 +301,7 @@ void CPreviewSession::LoadSecondCamera(const QString& path, OAHWND window, std::
         if (!self || generation != self->m_nPlayerGeneration)
             return;
         self->m_bSecondCamera = SUCCEEDED(hr);
+        self->TellMessages(*self->m_pPlayer);
         done(hr);
     });
 }
@@ -451,6 +460,7 @@ bool CPreviewSession::Restore()
         self->m_bSecondCamera = false;
         if (SUCCEEDED(hr) && self->m_nVolume >= 0)
             self->m_pPlayer->SetVolume(self->m_nVolume);
+        self->TellMessages(*self->m_pPlayer);
         emit self->restored(hr);
         if (self && self->m_run.phase == RunPhase::Rebuilding)
             self->OnRunRebuilt(hr);
