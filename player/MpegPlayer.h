@@ -13,6 +13,8 @@
 // messages meant for the user are collected (TakeMessages) and shown by the view afterwards.
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -335,6 +337,11 @@ public:
     // runs on the owner's thread once that is done. The owner keeps the player until then and
     // may delete it inside gone.
     void LetGo(std::function<void()> gone);
+    // The owner goes (the program ends): the player is let go of and deleted once its graph has
+    // stopped and let go of its file, without the owner's event loop and by the deadline at the
+    // latest. A player whose graph is still at it then is left to the program's end with its
+    // threads (they cannot be ended from outside); its report never comes.
+    static void End(std::unique_ptr<CMpegPlayerAdv> player, std::chrono::steady_clock::time_point deadline);
     HRESULT ApplyFrameAlignmentToMP4Demuxer();
     BOOL IsGraphCreated() const override { return m_bGraphCreated; }
     CMpegPlayerAdvTwin& GetTwinPlayer() { return m_twin; }
@@ -490,6 +497,11 @@ private:
     bool m_bJobRunning = false;  // owner's thread: a job is on the worker, its report not yet in
     std::vector<std::function<void(HRESULT)>> m_restoreWaiters;  // owner's thread
     std::function<void()> m_fnGone;  // owner's thread: set while a let-go player releases
+    // The worker's job has done its work (its report may still be on its way); guarded by
+    // m_workMutex, for End, which cannot wait for the report.
+    std::mutex m_workMutex;
+    std::condition_variable m_workCv;
+    bool m_bWorkDone = true;
     bool m_bLetGo = false;           // owner's thread
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};

@@ -123,12 +123,21 @@ void CMpegPlayerAdv::RunNextJob()
     Job job = std::move(m_jobs.front());
     m_jobs.pop_front();
     m_bJobRunning = true;
+    {
+        std::lock_guard lk(m_workMutex);
+        m_bWorkDone = false;
+    }
     m_worker = std::thread([this, work = std::move(job.work), done = std::move(job.done)] {
         HRESULT hr;
         {
             std::lock_guard lk(m_graphJobMutex);
             hr = work();
         }
+        {
+            std::lock_guard lk(m_workMutex);
+            m_bWorkDone = true;
+        }
+        m_workCv.notify_all();
         PostToOwnerThread([this, done, hr] {
             m_bJobRunning = false;
             if (m_bLetGo) {
@@ -185,6 +194,30 @@ void CMpegPlayerAdv::LetGo(std::function<void()> gone)
                       nullptr});
     if (!m_bJobRunning)
         RunNextJob();
+}
+
+void CMpegPlayerAdv::End(std::unique_ptr<CMpegPlayerAdv> player, std::chrono::steady_clock::time_point deadline)
+{
+    if (!player)
+        return;
+    player->LetGo({});
+    player->m_fnGone = [] {};  // no one is left to hear of it
+    // The owner's event loop no longer runs the jobs on: each starts here once the one before
+    // has done its work, the release last.
+    for (;;) {
+        std::unique_lock lk(player->m_workMutex);
+        if (!player->m_workCv.wait_until(lk, deadline, [&] { return player->m_bWorkDone; })) {
+            g_Logger.Write(u"CMpegPlayerAdv::End the graph did not let go in time; left to the program's end\r\n");
+            qWarning("CMpegPlayerAdv: the graph did not let go within the bound; its player is left to the program's end");
+            (void)player.release();  // deleting it would wait for its threads without end
+            return;
+        }
+        lk.unlock();
+        if (player->m_jobs.empty())
+            break;
+        player->RunNextJob();
+    }
+    player.reset();  // its worker has reported and its player thread has ended
 }
 
 void CMpegPlayerAdv::Quieten()

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "core/Logger.h"
 #include "platform/dshow/qt/QtRenderers.h"
@@ -31,8 +32,11 @@ CPreviewSession::~CPreviewSession()
 {
     m_positioning.Stop();
     m_pEdited.reset();
-    m_pPlayer.reset();
-    m_retired.clear();
+    // Bounded as a player's end is: a graph that never returns does not hold the program.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DSUtils::CDSPlayer::kQuitWaitMs);
+    CMpegPlayerAdv::End(std::move(m_pPlayer), deadline);
+    for (std::unique_ptr<CMpegPlayerAdv>& player : std::exchange(m_retired, {}))
+        CMpegPlayerAdv::End(std::move(player), deadline);
 }
 
 void CPreviewSession::LetGo(std::unique_ptr<CMpegPlayerAdv> player)

@@ -123,7 +123,8 @@ public:
     void Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t position);
     // A player no one plays any more (replaced, closed, or a build no longer wanted): hidden and
     // silent at once, it stops and lets go of its file on its worker and goes once that is
-    // done. The UI thread never waits for it; the session joins any left when it goes.
+    // done. The UI thread never waits for it; the session ends any left when it goes, waiting
+    // no longer than a player's end may take.
     void LetGo(std::unique_ptr<CMpegPlayerAdv> player);
 
     // ---- A new stream choice ----
