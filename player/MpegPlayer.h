@@ -13,12 +13,15 @@
 // messages meant for the user are collected (TakeMessages) and shown by the view afterwards.
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -334,12 +337,19 @@ public:
     // runs on the owner's thread once that is done. The owner keeps the player until then and
     // may delete it inside gone.
     void LetGo(std::function<void()> gone);
+    // The owner goes (the program ends): the player is let go of and deleted once its graph has
+    // stopped and let go of its file, without the owner's event loop and by the deadline at the
+    // latest. A player whose graph is still at it then is left to the program's end with its
+    // threads (they cannot be ended from outside); its report never comes.
+    static void End(std::unique_ptr<CMpegPlayerAdv> player, std::chrono::steady_clock::time_point deadline);
     HRESULT ApplyFrameAlignmentToMP4Demuxer();
     BOOL IsGraphCreated() const override { return m_bGraphCreated; }
     CMpegPlayerAdvTwin& GetTwinPlayer() { return m_twin; }
-    // Adds a second camera's file to the graph; on failure the graph is left as it was.
+    // Adds a second camera's file to the graph, its picture in window; on failure the graph is
+    // left as it was. Owner's thread: every step there.
     HRESULT LoadSecondFile(const QString& path, OAHWND window);
-    // The same on the worker, reported like CreateGraphAsync.
+    // The same with the graph's work on the worker and the windows bound on the owner's thread
+    // between; reported like CreateGraphAsync.
     void LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
 
     // ---- Playback control ----
@@ -455,6 +465,22 @@ private:
     void RunNextJob();
     void JoinWorker();
     void FinishRestore(HRESULT hr);
+    // A second camera's file joining the graph: where the graph was, and what joined.
+    struct SecondFileJoin {
+        QString path;
+        OAHWND window = 0;
+        LONGLONG position = 0;
+        bool wasRunning = false;
+        bool stopped = false;  // the graph stopped for the join: it is to be resumed
+        int video = 0;
+        std::set<IBaseFilter*> before;  // the graph's filters before the join
+    };
+    // Its steps: the graph stopped and the file's filters added (any thread), the pictures
+    // bound to their windows (the owner's thread, which owns the windows), then, failed or not,
+    // the graph back at its position and state (any thread).
+    HRESULT JoinSecondFile(SecondFileJoin& join);
+    HRESULT BindSecondFile(const SecondFileJoin& join);
+    HRESULT ResumeAfterSecondFile(const SecondFileJoin& join, HRESULT hr);
     // A let-go player's picture and sound, on the owner's thread while no job runs.
     void Quieten();
     // The callback, or null once the owner has let go (owner's thread).
@@ -471,6 +497,11 @@ private:
     bool m_bJobRunning = false;  // owner's thread: a job is on the worker, its report not yet in
     std::vector<std::function<void(HRESULT)>> m_restoreWaiters;  // owner's thread
     std::function<void()> m_fnGone;  // owner's thread: set while a let-go player releases
+    // The worker's job has done its work (its report may still be on its way); guarded by
+    // m_workMutex, for End, which cannot wait for the report.
+    std::mutex m_workMutex;
+    std::condition_variable m_workCv;
+    bool m_bWorkDone = true;
     bool m_bLetGo = false;           // owner's thread
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};

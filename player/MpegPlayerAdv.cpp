@@ -123,12 +123,21 @@ void CMpegPlayerAdv::RunNextJob()
     Job job = std::move(m_jobs.front());
     m_jobs.pop_front();
     m_bJobRunning = true;
+    {
+        std::lock_guard lk(m_workMutex);
+        m_bWorkDone = false;
+    }
     m_worker = std::thread([this, work = std::move(job.work), done = std::move(job.done)] {
         HRESULT hr;
         {
             std::lock_guard lk(m_graphJobMutex);
             hr = work();
         }
+        {
+            std::lock_guard lk(m_workMutex);
+            m_bWorkDone = true;
+        }
+        m_workCv.notify_all();
         PostToOwnerThread([this, done, hr] {
             m_bJobRunning = false;
             if (m_bLetGo) {
@@ -187,6 +196,30 @@ void CMpegPlayerAdv::LetGo(std::function<void()> gone)
         RunNextJob();
 }
 
+void CMpegPlayerAdv::End(std::unique_ptr<CMpegPlayerAdv> player, std::chrono::steady_clock::time_point deadline)
+{
+    if (!player)
+        return;
+    player->LetGo({});
+    player->m_fnGone = [] {};  // no one is left to hear of it
+    // The owner's event loop no longer runs the jobs on: each starts here once the one before
+    // has done its work, the release last.
+    for (;;) {
+        std::unique_lock lk(player->m_workMutex);
+        if (!player->m_workCv.wait_until(lk, deadline, [&] { return player->m_bWorkDone; })) {
+            g_Logger.Write(u"CMpegPlayerAdv::End the graph did not let go in time; left to the program's end\r\n");
+            qWarning("CMpegPlayerAdv: the graph did not let go within the bound; its player is left to the program's end");
+            (void)player.release();  // deleting it would wait for its threads without end
+            return;
+        }
+        lk.unlock();
+        if (player->m_jobs.empty())
+            break;
+        player->RunNextJob();
+    }
+    player.reset();  // its worker has reported and its player thread has ended
+}
+
 void CMpegPlayerAdv::Quieten()
 {
     // A released graph has no picture or sound left; its renderers may be going on the worker.
@@ -206,7 +239,18 @@ void CMpegPlayerAdv::CreateGraphAsync(std::function<void(HRESULT)> done)
 
 void CMpegPlayerAdv::LoadSecondFileAsync(const QString& path, OAHWND window, std::function<void(HRESULT)> done)
 {
-    StartWorker([this, path, window] { return LoadSecondFile(path, window); }, std::move(done));
+    auto join = std::make_shared<SecondFileJoin>();
+    join->path = path;
+    join->window = window;
+    StartWorker([this, join] { return JoinSecondFile(*join); }, [this, join, done = std::move(done)](HRESULT joined) {
+        if (!join->stopped) {
+            if (done)
+                done(joined);
+            return;
+        }
+        const HRESULT hr = SUCCEEDED(joined) ? BindSecondFile(*join) : joined;
+        StartWorker([this, join, hr] { return ResumeAfterSecondFile(*join, hr); }, done);
+    });
 }
 
 HRESULT CMpegPlayerAdv::ApplyFrameAlignmentToMP4Demuxer()
@@ -221,12 +265,24 @@ HRESULT CMpegPlayerAdv::ApplyFrameAlignmentToMP4Demuxer()
 
 HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
 {
+    SecondFileJoin join;
+    join.path = path;
+    join.window = window;
+    HRESULT hr = JoinSecondFile(join);
+    if (!join.stopped)
+        return hr;
+    if (SUCCEEDED(hr))
+        hr = BindSecondFile(join);
+    return ResumeAfterSecondFile(join, hr);
+}
+
+HRESULT CMpegPlayerAdv::JoinSecondFile(SecondFileJoin& join)
+{
     const CPerfScope timed("CMpegPlayerAdv::LoadSecondFile");
-    LONGLONG position = 0;
     if (IMediaSeeking* seeking = MediaSeeking())
-        seeking->GetCurrentPosition(&position);
-    const bool wasRunning = GetGraphState(kStateWaitMs) == StateRunning;
-    const std::set<IBaseFilter*> before = FilterSet(Graph());
+        seeking->GetCurrentPosition(&join.position);
+    join.wasRunning = GetGraphState(kStateWaitMs) == StateRunning;
+    join.before = FilterSet(Graph());
 
     // Stopped before anything joins the graph; bounded, and no messages are pumped here.
     Stop(FALSE);
@@ -234,7 +290,8 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
         g_Logger.Write(u"CMpegPlayerAdv::LoadSecondFile the graph did not stop\r\n");
         return VFW_E_WRONG_STATE;
     }
-    const int video = m_view.activeVideoStream;
+    join.stopped = true;
+    join.video = m_view.activeVideoStream;
     m_twin.Release();
     m_twin.SetSharedGraph(Graph());
     m_twin.SetSkipAudio(1);
@@ -244,31 +301,43 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
     twinView.activeVideoStream = 0;
     twinView.knownFileType = 0;
     m_twin.ViewState() = twinView;
-    m_twin.SetMediaFile(path, QString(), nullptr);
-    HRESULT hr = m_twin.Init();
-    if (SUCCEEDED(hr) && m_twin.HasVideo()) {
-        const HRESULT bound = m_twin.AttachVideoWindow(window, video);  // S_FALSE: no window yet
+    m_twin.SetMediaFile(join.path, QString(), nullptr);
+    return m_twin.Init();
+}
+
+HRESULT CMpegPlayerAdv::BindSecondFile(const SecondFileJoin& join)
+{
+    if (m_twin.HasVideo()) {
+        const HRESULT bound = m_twin.AttachVideoWindow(join.window, join.video);  // S_FALSE: no window yet
         if (FAILED(bound))
-            hr = bound;
+            return bound;
     }
+    const auto own = m_mapVideoWindows.find(join.video);
+    AttachVideoWindow(own == m_mapVideoWindows.end() ? 0 : own->second, join.video);
+    return S_OK;
+}
+
+HRESULT CMpegPlayerAdv::ResumeAfterSecondFile(const SecondFileJoin& join, HRESULT hr)
+{
     if (FAILED(hr)) {
         // Back to the graph as it was: whatever the twin added leaves it.
         m_twin.Release();
         std::deque<CDSFilter> now;
         GetFilters(now);
         for (CDSFilter& f : now)
-            if (!before.count(f.Filter()))
+            if (!join.before.count(f.Filter()))
                 f.Release();
         for (const auto& m : m_twin.TakeMessages())
             m_messages.push_back(m);
-    } else {
-        AttachVideoWindow(m_mapVideoWindows[video], video);
     }
+    // A release asked for meanwhile went first: nothing is left to resume.
+    if (!IsGraphCreated() || m_bTemporaryDestroyed)
+        return hr;
     if (IMediaSeeking* seeking = MediaSeeking()) {
-        LONGLONG stop = 0;
+        LONGLONG position = join.position, stop = 0;
         seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
     }
-    if (wasRunning)
+    if (join.wasRunning)
         Run(FALSE);
     else
         Pause(FALSE);

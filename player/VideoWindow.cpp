@@ -1,11 +1,14 @@
 // The video window: binding a stream's renderer to a pane, the zoomed and panned picture
 // rectangle, repainting, and hiding every picture while a graph is built; and switching the
 // shown video stream inside a built graph. Owner's thread only, which owns the windows.
+#include <QCoreApplication>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
 #include "MpegPlayer.h"
+#include "core/Logger.h"
 #include "platform/win/Wnd.h"
 
 using DSUtils::CDSFilter;
@@ -16,9 +19,26 @@ namespace {
 // The window values IVideoWindow takes.
 constexpr LONG kShowHide = 0, kShowNoActivate = 8, kStyleChild = 0x40000000L;
 
+bool OnUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The windows, and which stream shows in which, are the UI thread's: work on them from another
+// thread is refused, and said so, as a fault of the caller.
+bool RefusedOffUiThread(const char* what)
+{
+    if (OnUiThread())
+        return false;
+    qCritical("player: %s refused off the UI thread", what);
+    g_Logger.Write(u"CMpegPlayerAdv: window work refused off the UI thread\r\n");
+    return true;
+}
+
 QWidget* WidgetOf(OAHWND window)
 {
-    if (!window || window == OAHWND(-1) || !IsWindow(reinterpret_cast<HWND>(window)))
+    if (!window || window == OAHWND(-1) || !IsWindow(reinterpret_cast<HWND>(window)) || RefusedOffUiThread("a window"))
         return nullptr;
     return WndFromHandle(reinterpret_cast<HWND>(window));
 }
@@ -164,6 +184,8 @@ void CMpegPlayerAdvBase<T>::PanVideo(int dx, int dy)
 template <class T>
 HRESULT CMpegPlayerAdvBase<T>::AttachVideoWindow(OAHWND window, int stream)
 {
+    if (RefusedOffUiThread("AttachVideoWindow"))
+        return E_UNEXPECTED;
     // Nothing to bind to is not a failure of the graph: S_FALSE.
     QWidget* w = WidgetOf(window);
     if (!w || !IsGraphCreated())

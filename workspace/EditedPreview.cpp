@@ -192,6 +192,7 @@ void CEditedPreview::OnBuilt(HRESULT hr, quint64 generation, int64_t position, b
     if (generation != m_nGeneration || !m_pPending)
         return;
     std::unique_ptr<CMpegPlayerAdv> player = std::move(m_pPending);
+    m_session.TellMessages(*player);
     if (FAILED(hr) || (!player->HasVideo() && !player->HasAudio())) {
         g_Logger.Write(u"\tthe edited preview could not be built\r\n");
         m_session.LetGo(std::move(player));

@@ -14,6 +14,7 @@
 #include "ViewAccess.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
+#include "PreviewSession.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FrameCommands.h"
@@ -392,10 +393,8 @@ void CLibraryPreview::DropPlayer()
 {
     ++m_nGeneration;
     m_bTwin = false;
-    if (m_pPlayer && !m_pPlayer->IsCreating())
-        m_pPlayer->Stop(TRUE);
-    // The player joins its worker as it goes.
-    m_pPlayer.reset();
+    // Stopped and released on its own worker: deleting it here would wait for its threads.
+    m_editing.Session().LetGo(std::move(m_pPlayer));
 }
 
 void CLibraryPreview::DestroyPreviewPlayer()
@@ -404,14 +403,9 @@ void CLibraryPreview::DestroyPreviewPlayer()
     m_Analysis.Cancel();
     m_host.StopLibraryPreviewTimer();
     const bool had = m_pPlayer || !m_strProjectFile.isEmpty();
-    if (m_pPlayer) {
-        const CPerfScope stop("DestroyPreviewPlayer_Stop");
-        if (!m_pPlayer->IsCreating())
-            m_pPlayer->Stop(TRUE);
-    }
     {
         const CPerfScope remove("DestroyPreviewPlayer_delete");
-        m_pPlayer.reset();
+        m_editing.Session().LetGo(std::move(m_pPlayer));
     }
     if (!m_strProjectFile.isEmpty()) {
         QFile::remove(m_strProjectFile);

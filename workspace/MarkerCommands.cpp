@@ -633,15 +633,19 @@ void CMarkerCommands::OnSetAudioSilence()
 {
     if (!m_host.IsInputOpen())
         return;
-    if (!m_host.IsAudioSilenceAvailable()) {
-        m_host.WarnAudioSilenceUnsupported();
-        return;
-    }
-    const tagSLIDERINTERVAL f = ReadCurrentInterval();
-    if (f.stop == -1)
-        return;
-    ExecuteAction(PushUndoAction(std::make_unique<CURActionIntervalAudioSilence>(this, f.firstMarker, f.kept, f.flags)));
-    m_slider.Redraw();
+    // Right after an open the component may still be asked about the file: the command goes
+    // on with its answer, on the fragment under the cursor then.
+    m_host.WhenAudioSilenceKnown([this](bool available) {
+        if (!available) {
+            m_host.WarnAudioSilenceUnsupported();
+            return;
+        }
+        const tagSLIDERINTERVAL f = ReadCurrentInterval();
+        if (f.stop == -1)
+            return;
+        ExecuteAction(PushUndoAction(std::make_unique<CURActionIntervalAudioSilence>(this, f.firstMarker, f.kept, f.flags)));
+        m_slider.Redraw();
+    });
 }
 
 void CMarkerCommands::ApplyAudioSilenceAction(CURActionIntervalAudioSilence& action, bool undo)

@@ -2,6 +2,7 @@
 // The workspace's editing of markers and fragments on the timeline slider: the commands, the
 // appliers their undo actions call back, and the per-item undo histories.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -39,7 +40,10 @@ public:
     // A new marker where one already is is left out.
     virtual bool DontAddMarkerOnMarker() { return false; }
     virtual void SetCollapseCutIntervals(bool /*on*/) {}
-    virtual bool IsAudioSilenceAvailable() { return true; }
+    // answer(available) once it is known whether the sound that plays can carry audio silence:
+    // at once when it is, later when the question is still on its way; never once the file has
+    // gone meanwhile.
+    virtual void WhenAudioSilenceKnown(std::function<void(bool available)> answer) = 0;
     virtual void WarnAudioSilenceUnsupported() {}
     // Clear All Markers by Ctrl + C copies a focused time field instead; true when it did.
     virtual bool CopyFocusedTimeField() { return false; }

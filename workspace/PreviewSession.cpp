@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "core/Logger.h"
 #include "platform/dshow/qt/QtRenderers.h"
@@ -31,8 +32,11 @@ CPreviewSession::~CPreviewSession()
 {
     m_positioning.Stop();
     m_pEdited.reset();
-    m_pPlayer.reset();
-    m_retired.clear();
+    // Bounded as a player's end is: a graph that never returns does not hold the program.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DSUtils::CDSPlayer::kQuitWaitMs);
+    CMpegPlayerAdv::End(std::move(m_pPlayer), deadline);
+    for (std::unique_ptr<CMpegPlayerAdv>& player : std::exchange(m_retired, {}))
+        CMpegPlayerAdv::End(std::move(player), deadline);
 }
 
 void CPreviewSession::LetGo(std::unique_ptr<CMpegPlayerAdv> player)
@@ -280,6 +284,14 @@ std::vector<CPlayerMessage> CPreviewSession::TakeMessages()
     return m_pPlayer ? m_pPlayer->TakeMessages() : std::vector<CPlayerMessage>();
 }
 
+void CPreviewSession::TellMessages(CMpegPlayerAdv& player)
+{
+    std::vector<CPlayerMessage> messages = player.TakeMessages();
+    if (messages.empty() || !m_fnShowMessages)
+        return;
+    Tell([this, messages = std::move(messages)] { m_fnShowMessages(messages); });
+}
+
 void CPreviewSession::LoadSecondCamera(const QString& path, OAHWND window, std::function<void(HRESULT)> done)
 {
     if (!m_pPlayer || m_pPlayer->IsCreating()) {
@@ -293,6 +305,7 @@ void CPreviewSession::LoadSecondCamera(const QString& path, OAHWND window, std::
         if (!self || generation != self->m_nPlayerGeneration)
             return;
         self->m_bSecondCamera = SUCCEEDED(hr);
+        self->TellMessages(*self->m_pPlayer);
         done(hr);
     });
 }
@@ -451,6 +464,7 @@ bool CPreviewSession::Restore()
         self->m_bSecondCamera = false;
         if (SUCCEEDED(hr) && self->m_nVolume >= 0)
             self->m_pPlayer->SetVolume(self->m_nVolume);
+        self->TellMessages(*self->m_pPlayer);
         emit self->restored(hr);
         if (self && self->m_run.phase == RunPhase::Rebuilding)
             self->OnRunRebuilt(hr);

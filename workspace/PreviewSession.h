@@ -98,6 +98,11 @@ public:
     const SubtitleOverlayStyle& GetSubtitleStyle() const { return m_subtitleStyle; }
     // The messages the build collected for the user.
     std::vector<CPlayerMessage> TakeMessages();
+    // Shows a build's messages to the user; set by the workspace.
+    void SetMessageShower(std::function<void(const std::vector<CPlayerMessage>&)> show) { m_fnShowMessages = std::move(show); }
+    // What the player's builds collected since (a rebuild, the kept fragments' player, a second
+    // camera's file) is told, after what is being told already.
+    void TellMessages(CMpegPlayerAdv& player);
     // Adds a second camera's file to the live player; done(hr) on this thread unless the
     // player is gone or replaced first. Its picture goes to window.
     void LoadSecondCamera(const QString& path, OAHWND window, std::function<void(HRESULT)> done);
@@ -118,7 +123,8 @@ public:
     void Replace(std::unique_ptr<CMpegPlayerAdv> player, int64_t position);
     // A player no one plays any more (replaced, closed, or a build no longer wanted): hidden and
     // silent at once, it stops and lets go of its file on its worker and goes once that is
-    // done. The UI thread never waits for it; the session joins any left when it goes.
+    // done. The UI thread never waits for it; the session ends any left when it goes, waiting
+    // no longer than a player's end may take.
     void LetGo(std::unique_ptr<CMpegPlayerAdv> player);
 
     // ---- A new stream choice ----
@@ -210,6 +216,7 @@ private:
 
     std::function<bool()> m_fnPlaying;
     std::function<void(CPlayerViewState&)> m_fnPlayerSettings;
+    std::function<void(const std::vector<CPlayerMessage>&)> m_fnShowMessages;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
     // Players let go of whose graph still stops or releases; each goes once its worker reports,
     // the rest with the session (their workers joined then).

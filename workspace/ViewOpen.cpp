@@ -351,10 +351,9 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
     if (std::exchange(m_bRestoreMarkers, false))
         RestoreMarkersAfterReopen();
     WarnAfterOpen(*player, path, duration);
-    // The file opened, but a stream of it will not show or sound: the user is told which.
-    for (const CPlayerMessage& m : messages)
-        if (!m.detail.isEmpty() && m_pTaskDialogs)
-            m_pTaskDialogs->ShowCantRender(m.text, m.detail, m.formatCode);
+    // The file opened, but a stream of it will not show or sound, or the build had more to say.
+    if (m_pTaskDialogs)
+        m_pTaskDialogs->ShowPlayerMessages(messages);
 }
 
 bool CWorkspaceEditing::IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path)

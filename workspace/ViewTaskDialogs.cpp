@@ -12,6 +12,8 @@
 #include "WorkspaceSaveCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
+#include "controls/MessageBoxes.h"
+#include "core/XMLLangTable.h"
 #include "dialogs/DialogCalc.h"
 #include "dialogs/DialogCantRender.h"
 #include "dialogs/FiltersInfo.h"
@@ -130,6 +132,20 @@ void CViewTaskDialogs::ShowCantRender(const QString& first, const QString& secon
     CDialogCantRender notice(m_view.DialogOwner());
     notice.SetTexts(first, second, formatCode);
     notice.DoModal();
+}
+
+void CViewTaskDialogs::ShowPlayerMessages(const std::vector<CPlayerMessage>& messages)
+{
+    for (const CPlayerMessage& m : messages) {
+        if (!m.detail.isEmpty()) {
+            ShowCantRender(m.text, m.detail, m.formatCode);
+            continue;
+        }
+        CDlgOK box(m_view.DialogOwner());
+        box.m_strMessageText = m.text;
+        box.m_strCaption = m.caption.isEmpty() ? QString::fromUtf16(kProductFullName) : m.caption;
+        box.DoModal();
+    }
 }
 
 void CViewTaskDialogs::ShowPreviewFilters()

@@ -7,11 +7,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <vector>
 
 #include "dialogs/DialogCalc.h"
 #include "platform/win/WinDefs.h"
 
 class CCommandTable;
+struct CPlayerMessage;
 class CWorkspaceEditing;
 class IViewAccess;
 class ISettingsHost;
@@ -37,9 +39,12 @@ public:
     // After a written screenshot: true when the user wants its folder. Its box switches the
     // notice off in the view's options.
     bool AskOpenScreenshotFolder();
-    // The player's message about a stream it cannot render, after an open that succeeded; the
-    // stream's format code goes into the help link.
+    // The player's message about a stream it cannot render; the stream's format code goes into
+    // the help link.
     void ShowCantRender(const QString& first, const QString& second, const QString& formatCode);
+    // What a graph's build collected for the user, one message after another: a stream that
+    // cannot be rendered in its notice, any other in a box under its caption.
+    void ShowPlayerMessages(const std::vector<CPlayerMessage>& messages);
 
     // The preview graph's filters in their window; nothing without a preview.
     void ShowPreviewFilters();

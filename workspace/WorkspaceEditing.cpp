@@ -55,6 +55,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
       m_commands(hosts.editing.Commands()), m_tools(hosts.editing.GetTools())
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
+    m_pSession->SetMessageShower([this](const std::vector<CPlayerMessage>& messages) {
+        if (m_pTaskDialogs)
+            m_pTaskDialogs->ShowPlayerMessages(messages);
+    });
     m_view.OnSubtitleStyleChanged(m_pSession.get(),
                                   [session = m_pSession.get()](const SubtitleOverlayStyle& style) { session->SetSubtitleStyle(style); });
     m_pSession->SetSubtitleStyle(m_view.GetSubtitleOverlayStyle());

@@ -242,7 +242,7 @@ private:
     void UpdateSelectionFields() override;
     void UpdateRemoveMarkersState() override;
     // Not known yet (just after an open) reads as available: the engine says so at the save.
-    bool IsAudioSilenceAvailable() override;
+    void WhenAudioSilenceKnown(std::function<void(bool)> answer) override;
     void WarnAudioSilenceUnsupported() override { WarnAudioSilenceNotSupported(ActiveAudioStream()); }
     void WarnAudioSilenceNotSupported(int stream);
     // The file just opened gets its set of streams that can carry silence.

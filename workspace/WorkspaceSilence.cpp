@@ -71,13 +71,27 @@ void CWorkspaceEditing::FollowSilenceStreams()
     m_pSilence->Follow(source, workFolder);
 }
 
-bool CWorkspaceEditing::IsAudioSilenceAvailable()
+void CWorkspaceEditing::WhenAudioSilenceKnown(std::function<void(bool)> answer)
 {
     const int stream = ActiveAudioStream();
-    if (stream < 0)
-        return false;
+    if (stream < 0) {
+        answer(false);
+        return;
+    }
     FollowSilenceStreams();
-    return m_pSilence->IsAvailable(stream).value_or(true);
+    if (const std::optional<bool> available = m_pSilence->IsAvailable(stream)) {
+        answer(*available);
+        return;
+    }
+    // The component is still asked about the file's streams: "available" is not known yet.
+    QPointer<CWorkspaceEditing> self(this);
+    const QString file = m_strInputFile;
+    m_pSilence->WhenKnown([self, file, answer = std::move(answer)] {
+        if (!self || !self->m_bFileLoaded || self->m_strInputFile != file || !self->m_pMarkers)
+            return;
+        const int now = self->ActiveAudioStream();
+        answer(now >= 0 && self->m_pSilence->IsAvailable(now).value_or(false));
+    });
 }
 
 void CWorkspaceEditing::WarnAudioSilenceNotSupported(int stream)

@@ -14,6 +14,7 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "PlayerTestSupport.h"
+#include "StopsOnlyWhenLetOut.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
@@ -514,6 +515,29 @@ TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndCome
     EXPECT_TRUE(seek->isVisible());
     EXPECT_TRUE(View().GetControl(IDC_TIMELINE_SLIDER)->isVisible());
     EXPECT_TRUE(Preview().IsPreviewing());
+}
+
+// The next tile while the previewed one's graph hangs in its stop: the old player stops and
+// lets go on its own worker, and the next tile shows at once; the window never waits for a
+// player thread that does not end.
+TEST_F(LibraryPreviewTest, ANextTileShowsWhileThePreviousGraphNeverEndsItsStop)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "hangs.mp4"}, {"mkv_h264_aac.mkv", "next.mkv"}}));
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    auto hang = ComPtr<CStopsOnlyWhenLetOut>::Attach(new CStopsOnlyWhenLetOut);
+    auto* player = const_cast<CMpegPlayerAdv*>(Preview().Player());
+    ASSERT_EQ(player->Graph()->AddFilter(hang.Get(), u"stops only when let out"), S_OK);
+    // Paused as the graph it joined, so the graph's stop waits for it.
+    ASSERT_EQ(hang->Pause(), S_OK);
+    hang->StartWatchdog(std::chrono::seconds(20));
+
+    ClickTile(1);
+    EXPECT_FALSE(hang->WatchdogFired()) << "the click waited for the stop that never returns";
+    EXPECT_TRUE(Shows(paths[1], 0)) << PreviewFrame();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hang->Stopping(); }, 10000)) << "the old graph is asked to stop";
+    EXPECT_FALSE(hang->WatchdogFired());
+    hang->JoinWatchdog();
 }
 
 } // namespace

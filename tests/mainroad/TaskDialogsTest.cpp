@@ -2,12 +2,14 @@
 // them: Tools > Time Calculator over placed markers, the warning of a zoom step that needs
 // another time format, and the notice of a stream that cannot be played.
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/FrameCommands.h"
+#include "app/ViewControls.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
@@ -15,6 +17,7 @@
 #include "dialogs/DialogCalc.h"
 #include "dialogs/DialogCantRender.h"
 #include "dialogs/TaskNotices.h"
+#include "workspace/PreviewSession.h"
 #include "workspace/WorkspaceProjects.h"
 #include "workspace/ViewTaskDialogs.h"
 
@@ -25,6 +28,51 @@ const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");
 class TaskDialogs : public MainWindowTest {
 protected:
     static QAction* FrameItem(UINT id) { return FindMenuCommand(View().Menus().GetFrameMenu(), id); }
+
+    // A copy of an AVI file whose video's four-character code names a codec known by name
+    // only: its video cannot be rendered, its sound plays.
+    QString UnplayableVideo()
+    {
+        QFile source(FixturePath("avi_mpeg4_mp3.avi"));
+        if (!source.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray bytes = source.readAll();
+        // The stream header's and the format's code.
+        if (bytes.count("FMP4") != 2)
+            return {};
+        bytes.replace("FMP4", "AVS2");
+        const QString path = out.filePath(QStringLiteral("unplayable_video.avi"));
+        QFile copy(path);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+
+    struct Notice {
+        QString first, second, link;
+    };
+    // The cannot-render notices shown from now on are kept in notices and closed; boxes are
+    // answered OK.
+    void CollectNotices()
+    {
+        SetModalDialogHook([this](CDialog* d) {
+            if (auto* notice = qobject_cast<CDialogCantRender*>(d)) {
+                Shot("s10-cant-render", notice);
+                const auto text = [notice](int id) {
+                    auto* line = qobject_cast<CSkinStatic*>(notice->GetDlgItem(id));
+                    return line ? line->GetText() : QString();
+                };
+                notices.push_back({text(IDC_CANT_RENDER_FIRST), text(IDC_CANT_RENDER_SECOND),
+                                   notice->Link() ? notice->Link()->GetURL() : QString()});
+                QTest::keyClick(notice, Qt::Key_Escape);
+                return -1;
+            }
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                boxes << box->m_strMessageText;
+            return int(IDOK);
+        });
+    }
+    std::vector<Notice> notices;
 };
 
 // A click on the cut fragment selects its pair of markers; the calculator then takes the two
@@ -158,38 +206,9 @@ TEST_F(TaskDialogs, TenMillisecondProjectWarnsUntilSwitchedOff)
 TEST_F(TaskDialogs, AnUnplayableVideoBesideAudioOpensWithTheCantRenderNotice)
 {
     VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
-    QFile source(FixturePath("avi_mpeg4_mp3.avi"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QByteArray bytes = source.readAll();
-    // The stream header's and the format's four-character code: a codec known by name only.
-    ASSERT_EQ(bytes.count("FMP4"), 2);
-    bytes.replace("FMP4", "AVS2");
-    const QString path = out.filePath(QStringLiteral("unplayable_video.avi"));
-    QFile copy(path);
-    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-    copy.write(bytes);
-    copy.close();
-
-    struct Notice {
-        QString first, second, link;
-    };
-    std::vector<Notice> notices;
-    SetModalDialogHook([&](CDialog* d) {
-        if (auto* notice = qobject_cast<CDialogCantRender*>(d)) {
-            Shot("s10-cant-render", notice);
-            const auto text = [notice](int id) {
-                auto* line = qobject_cast<CSkinStatic*>(notice->GetDlgItem(id));
-                return line ? line->GetText() : QString();
-            };
-            notices.push_back({text(IDC_CANT_RENDER_FIRST), text(IDC_CANT_RENDER_SECOND),
-                               notice->Link() ? notice->Link()->GetURL() : QString()});
-            QTest::keyClick(notice, Qt::Key_Escape);
-            return -1;
-        }
-        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
-            boxes << box->m_strMessageText;
-        return int(IDOK);
-    });
+    const QString path = UnplayableVideo();
+    ASSERT_FALSE(path.isEmpty());
+    CollectNotices();
     ASSERT_TRUE(OpenThroughMenu(path)) << boxes.join(u'|').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.empty(); }, 5000)) << boxes.join(u'|').toStdString();
     ASSERT_EQ(notices.size(), 1u);
@@ -203,6 +222,38 @@ TEST_F(TaskDialogs, AnUnplayableVideoBesideAudioOpensWithTheCantRenderNotice)
     ASSERT_NE(Parts()->Player(), nullptr);
     EXPECT_TRUE(Parts()->Player()->HasAudio());
     EXPECT_FALSE(Parts()->Player()->HasVideo());
+}
+
+// Every graph built over the file tells of the stream it cannot render, not the first open
+// alone: the graph built again after a save, and the kept fragments' graph that Play builds.
+TEST_F(TaskDialogs, TheCantRenderNoticeComesWithEveryGraphBuiltOverTheFile)
+{
+    VANTOREL_REQUIRE_FIXTURE("avi_mpeg4_mp3.avi");
+    const QString path = UnplayableVideo();
+    ASSERT_FALSE(path.isEmpty());
+    CollectNotices();
+    ASSERT_TRUE(OpenThroughMenu(path)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1; }, 5000)) << "the open's notice";
+
+    // A save lets go of the file and builds the graph again at its end.
+    saveAnswer = out.filePath(QStringLiteral("saved.avi"));
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ASSERT_TRUE(ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << "the save did not end";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2; }, 10000)) << "the rebuild's notice";
+
+    // A cut fragment: Play plays the kept fragments through a graph of their own.
+    MarkFragmentCut(10, 30);
+    QSignalSpy replaced(&Parts()->Session(), &CPreviewSession::playerReplaced);
+    const size_t before = notices.size();
+    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !replaced.isEmpty(); }, 10000)) << "the kept fragments play";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.size() == before + 1; }, 10000)) << "the kept fragments' notice";
+    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    for (const Notice& n : notices) {
+        EXPECT_TRUE(n.first.startsWith(QStringLiteral("Can't render a video ("))) << n.first.toStdString();
+        EXPECT_EQ(n.second, QStringLiteral("The necessary codecs are not found."));
+    }
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 namespace {
 constexpr int64_t S = 10000000;
 
-struct Host final : IMarkerCommandsHost {};
+struct Host final : IMarkerCommandsHost {
+    void WhenAudioSilenceKnown(std::function<void(bool)> answer) override { answer(true); }
+};
 
 class Texts final : public IQVLSliderEvents {
 public:

@@ -35,7 +35,7 @@ struct TestHost final : IMarkerCommandsHost {
     bool CollapseCutIntervals() override { return collapse; }
     bool DontAddMarkerOnMarker() override { return noMarkerOnMarker; }
     void SetCollapseCutIntervals(bool on) override { collapse = on; }
-    bool IsAudioSilenceAvailable() override { return silenceAvailable; }
+    void WhenAudioSilenceKnown(std::function<void(bool)> answer) override { answer(silenceAvailable); }
     void WarnAudioSilenceUnsupported() override { ++warnings; }
     void SetKeyFrameMenuCheck(unsigned command, bool checked) override { checks.emplace_back(command, checked); }
     void ProjectChanged() override { ++changes; }

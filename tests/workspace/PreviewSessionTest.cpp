@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "SlowToSettle.h"
+#include "StopsOnlyWhenLetOut.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/win/Wnd.h"
 #include "workspace/PreviewSession.h"
@@ -70,6 +72,32 @@ TEST(PreviewSession, AnotherFileOpensWhileAReleaseStillRuns)
     ticks.tick.stop();
     EXPECT_GE(ticks.count, 10) << "the UI thread waited for the release";
     EXPECT_EQ(FrameNumberOfImage(pane.grab().toImage()), 30);
+}
+
+// The session goes, as at the program's end, while its player's graph never returns from its
+// stop: it waits no longer than a player's end may take and leaves that player behind, instead
+// of waiting for it without end.
+TEST(PreviewSession, GoingWhileItsGraphNeverStopsEndsWithinTheBound)
+{
+    const QString file = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(file);
+    SetUpMediaGraph();
+    auto session = std::make_unique<CPreviewSession>([] { return false; });
+    HRESULT opened = E_ABORT;
+    QObject::connect(session.get(), &CPreviewSession::opened, [&](HRESULT hr) { opened = hr; });
+    session->Open(FixturePath(file), -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened != E_ABORT; }, 10000));
+    ASSERT_EQ(opened, S_OK);
+    auto hang = ComPtr<CStopsOnlyWhenLetOut>::Attach(new CStopsOnlyWhenLetOut);
+    ASSERT_EQ(const_cast<CMpegPlayerAdv*>(session->Player())->Graph()->AddFilter(hang.Get(), u"stops only when let out"), S_OK);
+    session->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->Player()->ReachedState() == DSUtils::CDSPlayer::StatePaused; }, 5000));
+    hang->StartWatchdog(std::chrono::seconds(30));
+
+    session.reset();
+    EXPECT_FALSE(hang->WatchdogFired()) << "the session waited for the stop that never returns";
+    EXPECT_TRUE(hang->Stopping());
+    hang->JoinWatchdog();
 }
 
 // The end of a run tells its steps (boxes) one after another from the event loop: none inside

@@ -121,6 +121,7 @@ TEST_F(EditingTest, ClearAllWithAFocusedTimeFieldCopiesInstead)
 {
     struct CopyingHost final : IMarkerCommandsHost {
         bool CopyFocusedTimeField() override { return true; }
+        void WhenAudioSilenceKnown(std::function<void(bool)> answer) override { answer(true); }
     } copying;
     CMarkerCommands commands(*ctrl.Get(), copying);
     Build(0, {20}, "KC");
@@ -143,6 +144,7 @@ TEST_F(EditingTest, ModeChangeWithoutAFileInvertsNothing)
 {
     struct ClosedHost final : IMarkerCommandsHost {
         bool IsInputOpen() override { return false; }
+        void WhenAudioSilenceKnown(std::function<void(bool)> answer) override { answer(true); }
     } closed;
     CMarkerCommands commands(*ctrl.Get(), closed);
     commands.OnMarkersMode(ID_MARKERS_MODE_KEEP);

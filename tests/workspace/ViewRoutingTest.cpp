@@ -417,7 +417,9 @@ namespace {
 // The view's Markers commands run by the marker code on the view's own timeline.
 struct MarkerParts final : IWorkspaceParts {
     MarkerParts(IQVLSliderCtrl& slider, CCommandTable& table) : commands(slider, host) { commands.BindCommands(table); }
-    struct : IMarkerCommandsHost {} host;
+    struct : IMarkerCommandsHost {
+        void WhenAudioSilenceKnown(std::function<void(bool)> answer) override { answer(true); }
+    } host;
     CMarkerCommands commands;
 };
 
