@@ -62,10 +62,7 @@ bool CHotKeyWnd::OnKeyMessage(const MSG& msg)
         const auto vk = stroke.wVirtualKeyCode;
         // A modifier alone is no key yet: it shows as the start of one. Its own press may come
         // with the state from before it.
-        // Esc backs out of the editor, as the system's key field does: it is no key to take.
-        if (vk == VK_ESCAPE)
-            m_held = {};
-        else if (vk == VK_SHIFT)
+        if (vk == VK_SHIFT)
             m_held = {0, static_cast<WORD>(stroke.wModifier | HOTKEYF_SHIFT)};
         else if (vk == VK_CONTROL)
             m_held = {0, static_cast<WORD>(stroke.wModifier | HOTKEYF_CONTROL)};

@@ -692,12 +692,9 @@ void CMarkerCommands::OnMarkersMode(unsigned command)
     const int32_t mode = command == ID_MARKERS_MODE_KEEP ? 1 : 0;
     if (command != ID_MARKERS_MODE_CUT && command != ID_MARKERS_MODE_KEEP)
         return;
-    // The mode already chosen, chosen again, leaves the timeline alone: setting it would give
-    // a timeline without markers its starting look, dropping a keep the user made.
-    if (mode == m_nMarkerMode)
-        return;
+    const bool changed = mode != m_nMarkerMode;
     SetMarkersMode(mode);
-    if (m_host.IsInputOpen())
+    if (changed && m_host.IsInputOpen())
         OnInvertFragments();
 }
 

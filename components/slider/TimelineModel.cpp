@@ -1,6 +1,7 @@
 #include "TimelineModel.h"
 
 #include <cmath>
+#include <utility>
 
 #include "project/XTLParser.h"
 
@@ -538,9 +539,10 @@ void CTimelineModel::SetSilence(int32_t f, bool on)
 
 void CTimelineModel::SetMarkerMode(int32_t mode)
 {
-    m_markerMode = mode == 1 ? 1 : 0;
-    // A timeline without user markers shows the new mode's look at once.
-    if (MarkerCount() == 2)
+    const int32_t was = std::exchange(m_markerMode, mode == 1 ? 1 : 0);
+    // A timeline without user markers shows a new mode's look at once; the mode it has already,
+    // told again, leaves it alone (a file kept whole went back to all cut).
+    if (MarkerCount() == 2 && m_markerMode != was)
         m_markers.front().keptAfter = m_markerMode == 0;
     Touch();
 }

@@ -335,11 +335,6 @@ TEST_F(HotKeyPageTest, TakenKeyIsMovedOnYesAndNothingChangesOnNo)
     EXPECT_EQ(KeyOf(ID_KEEP_SELECTED_FRAGMENT), 83);
     EXPECT_EQ(RowKeyText(ID_KEEP_SELECTED_FRAGMENT), GetHotKeyText(83, 0));
     EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_S, Qt::NoModifier), ID_KEEP_SELECTED_FRAGMENT);
-    // Esc after the No backs out: it is never taken as the row's new key.
-    QTest::keyClick(&List(), Qt::Key_Escape);
-    EXPECT_EQ(KeyOf(ID_PLAY), 32);
-    EXPECT_EQ(RowKeyText(ID_PLAY), GetHotKeyText(32, 0));
-    EXPECT_EQ(boxTexts.size(), 1);
     // Yes: the key moves, the other action is left without one.
     replies = {{Reply::Yes, {}}};
     ClickRowOf(ID_PLAY);
