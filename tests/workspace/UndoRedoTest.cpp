@@ -119,7 +119,7 @@ TEST_F(EditingTest, UndoOfClearAllGivesBackIdsStatesAndMarks)
 
 TEST_F(EditingTest, ClearAllWithAFocusedTimeFieldCopiesInstead)
 {
-    struct CopyingHost final : IMarkerCommandsHost {
+    struct CopyingHost final : BareMarkerHost {
         bool CopyFocusedTimeField() override { return true; }
     } copying;
     CMarkerCommands commands(*ctrl.Get(), copying);
@@ -141,7 +141,7 @@ TEST_F(EditingTest, AudioSilenceUnsupportedWarnsAndRecordsNothing)
 
 TEST_F(EditingTest, ModeChangeWithoutAFileInvertsNothing)
 {
-    struct ClosedHost final : IMarkerCommandsHost {
+    struct ClosedHost final : BareMarkerHost {
         bool IsInputOpen() override { return false; }
     } closed;
     CMarkerCommands commands(*ctrl.Get(), closed);
