@@ -108,7 +108,8 @@ TEST_F(MarkersAtTheEnd, MarkersKFramePositioningPutsNewMarkersOnKeyFrames)
     }, 20000));
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_MARKERS_KFRAME_POSITIONING));
     QAction* item = FindMenuCommand(Frame().GetMenu(), ID_MARKERS_KFRAME_POSITIONING);
-    ASSERT_TRUE(item && item->isChecked());
+    // The frame hands the check over to the view by a posted message.
+    ASSERT_TRUE(item && QTest::qWaitFor([item] { return item->isChecked(); }, 5000));
 
     Key(Qt::Key_Right);  // the key frame at 1 s
     Steps(7);
@@ -121,18 +122,19 @@ TEST_F(MarkersAtTheEnd, MarkersKFramePositioningPutsNewMarkersOnKeyFrames)
     std::vector<int64_t> times;
     for (const QVL_TimeLineMarker& m : slider->GetMarkers())
         times.push_back(m.time);
-    EXPECT_EQ(times, (std::vector<int64_t> {10000000, 20000000}));
+    // The timeline's own ends, then the two markers.
+    EXPECT_EQ(times, (std::vector<int64_t> {0, 10000000, 20000000, 100000000}));
 
-    // Unchecked again, a marker goes where the cursor is.
+    // Unchecked again, a marker goes to the cursor's picture, between the key frames.
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_MARKERS_KFRAME_POSITIONING));
-    EXPECT_FALSE(item->isChecked());
-    Steps(10);
-    const int64_t cursor = slider->GetCursorTime();
+    ASSERT_TRUE(QTest::qWaitFor([item] { return !item->isChecked(); }, 5000));
+    Key(Qt::Key_Right);  // 3 s
+    Steps(3);
     Key(Qt::Key_N);
-    bool atCursor = false;
+    times.clear();
     for (const QVL_TimeLineMarker& m : slider->GetMarkers())
-        atCursor = atCursor || m.time == cursor;
-    EXPECT_TRUE(atCursor);
+        times.push_back(m.time);
+    EXPECT_EQ(times, (std::vector<int64_t> {0, 10000000, 20000000, 30000000 + 3 * kFrame, 100000000}));
 }
 
 } // namespace

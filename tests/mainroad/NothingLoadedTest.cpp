@@ -128,9 +128,12 @@ TEST_F(NothingLoaded, ShowPreviewFiltersIsOfferedOnlyWithAFileOpen)
     EXPECT_FALSE(mainroad::ChooseFromSubMenu(kViewMenu, ID_SHOW_PREVIEW_FILTERS)) << "offered with nothing open";
     ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
     EXPECT_TRUE(mainroad::ChooseFromSubMenu(kViewMenu, ID_SHOW_PREVIEW_FILTERS));
-    EXPECT_EQ(shown, 1);
+    // The frame hands the view's commands on by a posted message.
+    EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown == 1; }, 5000));
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
     EXPECT_FALSE(mainroad::ChooseFromSubMenu(kViewMenu, ID_SHOW_PREVIEW_FILTERS)) << "offered after the file closed";
+    QTest::qWait(1);
     EXPECT_EQ(shown, 1);
     onDialog = nullptr;
 }
