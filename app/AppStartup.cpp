@@ -76,10 +76,11 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
         m_Languages.clear();
         m_strProgramFolder = programFolder.isEmpty() ? AppProgramFolder() : QDir::cleanPath(programFolder);
     }
-    InitLanguage(GetProgramFolder());
+    // An imported file's language is the one this start shows.
     const QString configFile = GetCommandLineInfo().m_strConfigFile;
     if (!configFile.isEmpty())
         ImportConfigFile(configFile);
+    InitLanguage(GetProgramFolder());
 
     g_Logger.m_bEnabled = FALSE;
     DWORD logOn = 0;

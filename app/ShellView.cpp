@@ -21,17 +21,11 @@ BOOL CShellView::PrepareToClose()
     return TRUE;
 }
 
-void CShellView::StoreSettings(XmlSettingsStore& store)
+void CEmptyWorkspaceView::StoreSettings(XmlSettingsStore& store)
 {
     const QString file = theApp.GetLanguageFilePath();
     if (!file.isEmpty())
         store.SetString(UserSettingPath("View", "LNG"), QFileInfo(file).fileName());
-}
-
-BOOL CShellView::LoadFile(const QString&, BOOL, BOOL)
-{
-    // Opening files is the editing workspace's.
-    return FALSE;
 }
 
 void CEmptyWorkspaceView::paintEvent(QPaintEvent*)

@@ -2,7 +2,7 @@
 // The document/view pair of the main frame. The document holds nothing; all editing state
 // lives in the view. CShellView is what the shell asks of the editing view; the editing
 // workspace derives its view from it. Until then the frame holds CEmptyWorkspaceView, a view
-// with no content.
+// with no content. Every question is answered by the view itself: none falls back on the shell.
 #include <QString>
 #include <functional>
 
@@ -39,36 +39,36 @@ public:
             close();
     }
     // Writes the view's settings, the chosen language among them.
-    virtual void StoreSettings(XmlSettingsStore& store);
+    virtual void StoreSettings(XmlSettingsStore& store) = 0;
     // Relocalises the view and the windows it owns.
-    virtual void ApplyLanguage() {}
+    virtual void ApplyLanguage() = 0;
     // Opens a file by its kind (project, task list, join list, media); TRUE when it opened.
     // The workspace adds the file to the recent-file list.
-    virtual BOOL LoadFile(const QString& path, BOOL flag, BOOL addToRecent);
+    virtual BOOL LoadFile(const QString& path, BOOL flag, BOOL addToRecent) = 0;
 
     // Where the program's own files are (map pages); told before OnInitialUpdate.
-    virtual void SetProgramFolder(const QString&) {}
-    virtual void OnInitialUpdate() {}
-    virtual void ShowTutorialWizard() {}
-    virtual void OfferProjectRecovery() {}
-    virtual BOOL IsAutoBackupEnabled() const { return FALSE; }
-    virtual void StartAutosaveTimer() {}
+    virtual void SetProgramFolder(const QString& folder) = 0;
+    virtual void OnInitialUpdate() = 0;
+    virtual void ShowTutorialWizard() = 0;
+    virtual void OfferProjectRecovery() = 0;
+    virtual BOOL IsAutoBackupEnabled() const = 0;
+    virtual void StartAutosaveTimer() = 0;
 
     // Layout the frame sizes itself by.
-    virtual int GetPanelWidth() const { return 312; }
-    virtual int GetMinClientHeight() const { return 630; }
-    virtual int GetMinClientWidth() const { return GetPanelWidth() + 700 + (IsMapVisible() ? GetMapPanelWidth() : 0); }
-    virtual BOOL IsMapVisible() const { return FALSE; }
-    virtual int GetMapPanelWidth() const { return 0; }
-    virtual BOOL IsTwoCameraLayout() const { return FALSE; }
-    virtual void MoveExtraCameraWindow() {}
-    virtual void OnFrameMaximized() {}
-    virtual void OnFrameRestored() {}
+    virtual int GetPanelWidth() const = 0;
+    virtual int GetMinClientHeight() const = 0;
+    virtual int GetMinClientWidth() const = 0;
+    virtual BOOL IsMapVisible() const = 0;
+    virtual int GetMapPanelWidth() const = 0;
+    virtual BOOL IsTwoCameraLayout() const = 0;
+    virtual void MoveExtraCameraWindow() = 0;
+    virtual void OnFrameMaximized() = 0;
+    virtual void OnFrameRestored() = 0;
 
     // The join manager, as far as the frame's close question needs it.
-    virtual BOOL IsJoinManagerBusy() const { return FALSE; }
-    virtual BOOL IsJoinManagerVisible() const { return FALSE; }
-    virtual void ClearJoinOutputPath() {}
+    virtual BOOL IsJoinManagerBusy() const = 0;
+    virtual BOOL IsJoinManagerVisible() const = 0;
+    virtual void ClearJoinOutputPath() = 0;
 };
 
 // The frame's view until the editing workspace replaces it: an empty dark area.
@@ -76,6 +76,30 @@ class CEmptyWorkspaceView : public CShellView {
     Q_OBJECT
 public:
     using CShellView::CShellView;
+
+    // The shell's own settings: the chosen language.
+    void StoreSettings(XmlSettingsStore& store) override;
+    void ApplyLanguage() override {}
+    // Opening files is the editing workspace's.
+    BOOL LoadFile(const QString&, BOOL, BOOL) override { return FALSE; }
+    void SetProgramFolder(const QString&) override {}
+    void OnInitialUpdate() override {}
+    void ShowTutorialWizard() override {}
+    void OfferProjectRecovery() override {}
+    BOOL IsAutoBackupEnabled() const override { return FALSE; }
+    void StartAutosaveTimer() override {}
+    int GetPanelWidth() const override { return 312; }
+    int GetMinClientHeight() const override { return 630; }
+    int GetMinClientWidth() const override { return GetPanelWidth() + 700; }
+    BOOL IsMapVisible() const override { return FALSE; }
+    int GetMapPanelWidth() const override { return 0; }
+    BOOL IsTwoCameraLayout() const override { return FALSE; }
+    void MoveExtraCameraWindow() override {}
+    void OnFrameMaximized() override {}
+    void OnFrameRestored() override {}
+    BOOL IsJoinManagerBusy() const override { return FALSE; }
+    BOOL IsJoinManagerVisible() const override { return FALSE; }
+    void ClearJoinOutputPath() override {}
 
 protected:
     void paintEvent(QPaintEvent* e) override;

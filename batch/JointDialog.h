@@ -66,7 +66,7 @@ public:
     virtual void OnProgressHidden() = 0;
     // A list chosen by the manager's or the bar's Load: true when the view loads it as it loads
     // every list (its save question first, then the recent list); false leaves it to the manager.
-    virtual bool LoadChosenJoinList(const QString& /*path*/) { return false; }
+    virtual bool LoadChosenJoinList(const QString& path) = 0;
 };
 
 class CJointDialog : public CNewDialogEx {

@@ -43,9 +43,7 @@ struct IMpegPlayerAdvCB {
     virtual void OnPlayerEvent(int event) = 0;
     // The position the timeline shows after a seek; a burst from a worker arrives coalesced,
     // the latest last.
-    virtual void OnMapPosition(REFERENCE_TIME) {}
-    // The renderer left full screen on its own.
-    virtual void OnFullScreenLost() {}
+    virtual void OnMapPosition(REFERENCE_TIME position) = 0;
 
 protected:
     ~IMpegPlayerAdvCB() = default;
@@ -437,7 +435,6 @@ protected:
     HRESULT OnStart() override;
     HRESULT OnPause() override;
     HRESULT OnComplete() override;
-    HRESULT OnFullScreenLost() override;
     HRESULT OnGraphError() override;
     HRESULT ProcessGraphEvent() override;  // the player tick, then the graph's events
     void OnStateReached(LONG state) override;

@@ -77,15 +77,6 @@ HRESULT CMpegPlayerAdv::OnGraphError()
     return S_OK;
 }
 
-HRESULT CMpegPlayerAdv::OnFullScreenLost()
-{
-    PostToOwnerThread([this] {
-        if (IMpegPlayerAdvCB* cb = Reporter())
-            cb->OnFullScreenLost();
-    });
-    return S_OK;
-}
-
 HRESULT CMpegPlayerAdv::ProcessGraphEvent()
 {
     // One tick waits in the owner's queue at most: a busy view does not pile them up.

@@ -226,8 +226,6 @@ void CCommonPreferencesDialog::UpdateMenusHotKeyText(WORD command, const QString
     for (const QPointer<QMenu>& menu : m_vecMenus)
         if (menu)
             UpdateMenuHotKeyText(menu, command, keyText);
-    if (m_fnMenusUpdated)
-        m_fnMenusUpdated();
 }
 
 void CCommonPreferencesDialog::UpdateItemMenus(size_t index, const QString& keyText)

@@ -100,7 +100,7 @@ public:
     // Registers a menu whose items show key texts (after a tab); not owned. Null is ignored.
     void AddMenu(QMenu* pMenu);
     // Sets the key text on the items of that command in every registered menu, in the order
-    // of registration, then runs m_fnMenusUpdated.
+    // of registration.
     void UpdateMenusHotKeyText(WORD command, const QString& keyText);
     // Spreads the key text of current item index to its command, its further menu commands
     // and its tool buttons.
@@ -139,9 +139,6 @@ public:
     QString m_strFileName;  // set by the owner
     // Set by the owner: shows a key text in the tooltip of the tool button with that id.
     std::function<void(UINT buttonId, const QString& keyText)> m_fnSetButtonShortcut;
-    // Set by the owner: runs after menu texts changed (the workspace hands its timeline menu
-    // to the slider again).
-    std::function<void()> m_fnMenusUpdated;
     // Set by the owner: writes its settings into an exported file, and reads them back from an
     // imported one.
     std::function<void(const QString& path)> m_fnExportSettings;

@@ -80,6 +80,7 @@ public:
         : IActionBase(nullptr), m_nKind(kind), m_Before(std::move(before)), m_After(std::move(after)),
           m_fnApply(std::move(apply))
     {
+        m_bNeedsOpenInput = false;
     }
     void Redo() override;
     void Undo() override;

@@ -120,10 +120,13 @@ public:
     int64_t GetPlayableLength() override { return m_rtLength; }
     void SetVolume(int level) override;
     bool HasAudio() override { return IsBuilt() && m_pPlayer->HasAudio(); }
+    int64_t GetFrameDuration() override { return HasVideo() ? m_pPlayer->GetFrameDuration() : 0; }
     void SetCallback(IMpegPlayerAdvCB*) override {}
 
     // IMpegPlayerAdvCB
     void OnPlayerEvent(int event) override;
+    // Each tick shows the preview's place through the navigation, which tells the map.
+    void OnMapPosition(REFERENCE_TIME) override {}
 
 signals:
     // The preview's graph settled paused or running for the first time (hr: the build's result;

@@ -38,8 +38,15 @@ void CMarkerCommands::BindCommands(CCommandTable& table)
     // The mode is offered with nothing open too: it holds for the next file.
     for (UINT mode : {ID_MARKERS_MODE_CUT, ID_MARKERS_MODE_KEEP})
         table.Bind(this, mode, std::bind_front(&CMarkerCommands::OnMarkersMode, this, mode));
-    bind({ID_EDIT_UNDO}, std::bind_front(&CMarkerCommands::OnEditUndo, this));
-    bind({ID_EDIT_REDO}, std::bind_front(&CMarkerCommands::OnEditRedo, this));
+    // A removal that emptied the timeline is undone with nothing open: the step reopens its files.
+    const auto stepRuns = [this](int offset) {
+        return [this, offset] {
+            const IActionBase* step = CurrentStack().GetAt(CurrentStack().GetIndex() + offset);
+            return m_host.IsInputOpen() || (step && !step->NeedsOpenInput());
+        };
+    };
+    table.Bind(this, ID_EDIT_UNDO, std::bind_front(&CMarkerCommands::OnEditUndo, this), stepRuns(-1));
+    table.Bind(this, ID_EDIT_REDO, std::bind_front(&CMarkerCommands::OnEditRedo, this), stepRuns(0));
     bind({ID_SELECT_NEXT_MARKER}, std::bind_front(&CMarkerCommands::OnSelectNextMarker, this, true));
     bind({ID_SELECT_PREV_MARKER}, std::bind_front(&CMarkerCommands::OnSelectNextMarker, this, false));
     bind({ID_SELECT_SLIDER_CURSOR}, std::bind_front(&CMarkerCommands::OnSelectSliderCursor, this));

@@ -17,43 +17,43 @@ class CDialogHistoryList;
 
 
 // What the editing needs of the workspace around it: the player, the time fields, options and
-// the project. The defaults suit a workspace without those parts.
+// the project.
 class IMarkerCommandsHost {
 public:
-    virtual bool IsInputOpen() { return true; }
-    virtual bool IsPlaying() { return false; }
-    virtual void PausePlayer() {}
-    virtual void ResumePlayer() {}
-    virtual void SeekPlayer(int64_t /*time*/) {}
+    virtual bool IsInputOpen() = 0;
+    virtual bool IsPlaying() = 0;
+    virtual void PausePlayer() = 0;
+    virtual void ResumePlayer() = 0;
+    virtual void SeekPlayer(int64_t time) = 0;
     // The steps and jumps move the cursor again, not the marker they moved last.
-    virtual void ForgetActiveMarker() {}
+    virtual void ForgetActiveMarker() = 0;
     // The position field shows the cursor's time.
-    virtual void ShowCursorPosition() {}
+    virtual void ShowCursorPosition() = 0;
     // The time for a new marker at the cursor: the marker key frame, snapped to its frame.
-    virtual int64_t NewMarkerTime(int64_t cursor) { return cursor; }
+    virtual int64_t NewMarkerTime(int64_t cursor) = 0;
     // A time snapped to the start of its frame.
-    virtual int64_t SnapToFrame(int64_t time) { return time; }
+    virtual int64_t SnapToFrame(int64_t time) = 0;
     // The start of the picture shown just before timeline time t; t when the frames are not
     // known.
-    virtual int64_t PictureBefore(int64_t t) { return t; }
-    virtual bool CollapseCutIntervals() { return false; }
+    virtual int64_t PictureBefore(int64_t t) = 0;
+    virtual bool CollapseCutIntervals() = 0;
     // A new marker where one already is is left out.
-    virtual bool DontAddMarkerOnMarker() { return false; }
-    virtual void SetCollapseCutIntervals(bool /*on*/) {}
+    virtual bool DontAddMarkerOnMarker() = 0;
+    virtual void SetCollapseCutIntervals(bool on) = 0;
     // answer(available) once it is known whether the sound that plays can carry audio silence:
     // at once when it is, later when the question is still on its way; never once the file has
     // gone meanwhile.
     virtual void WhenAudioSilenceKnown(std::function<void(bool available)> answer) = 0;
-    virtual void WarnAudioSilenceUnsupported() {}
+    virtual void WarnAudioSilenceUnsupported() = 0;
     // Clear All Markers by Ctrl + C copies a focused time field instead; true when it did.
-    virtual bool CopyFocusedTimeField() { return false; }
-    virtual void UpdateIntervalsInfo(bool /*force*/) {}
-    virtual void UpdateSelectionFields() {}
-    virtual void UpdateRemoveMarkersState() {}
-    virtual void ShowMarkerMode(int32_t /*mode*/) {}
-    virtual void SetKeyFrameMenuCheck(unsigned /*command*/, bool /*checked*/) {}
+    virtual bool CopyFocusedTimeField() = 0;
+    virtual void UpdateIntervalsInfo(bool force) = 0;
+    virtual void UpdateSelectionFields() = 0;
+    virtual void UpdateRemoveMarkersState() = 0;
+    virtual void ShowMarkerMode(int32_t mode) = 0;
+    virtual void SetKeyFrameMenuCheck(unsigned command, bool checked) = 0;
     // The automatic backup and the project's changed mark.
-    virtual void ProjectChanged() {}
+    virtual void ProjectChanged() = 0;
 
 protected:
     ~IMarkerCommandsHost() = default;

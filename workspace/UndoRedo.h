@@ -41,9 +41,12 @@ public:
     }
     // 0 while the action stands done, 1 once undone.
     uint8_t Direction() const { return m_bUndo; }
+    // A step on the markers needs the open file; one on the timeline's files brings it back.
+    bool NeedsOpenInput() const { return m_bNeedsOpenInput; }
 
 protected:
     uint8_t m_bUndo = 0;
+    bool m_bNeedsOpenInput = true;
     CMarkerCommands* m_pView;
 };
 

@@ -215,6 +215,8 @@ void CVantorelAppView::ApplyLanguage()
     m_pJoinWindows->ApplyLanguage();
     m_pBatchWindow->ApplyLanguage();
     m_Options.GetPreferences()->UpdateTexts();
+    // The buttons' tips were written anew with the default keys: the current ones go back.
+    m_Options.GetPreferences()->UpdateAllMenus();
     if (m_pParts)
         m_pParts->OnLanguageChanged();
 }

@@ -172,6 +172,10 @@ public:
     CViewCameras& Cameras() { return m_Cameras; }
     // The main window moved: the second camera's window goes with it.
     void MoveExtraCameraWindow() override { m_Cameras.MoveExtraCameraWindow(); }
+    // The second camera has a window of its own: the view never lays two cameras out itself.
+    BOOL IsTwoCameraLayout() const override { return FALSE; }
+    void OnFrameMaximized() override { m_Layout.OnFrameMaximized(); }
+    void OnFrameRestored() override { m_Layout.OnFrameRestored(); }
 
     // ---- Routing (CViewKeyRouting) ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -213,7 +217,7 @@ private:
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
 
-    IWorkspaceParts m_NoParts;
+    CNoWorkspaceParts m_NoParts;
     IWorkspaceParts* m_pParts = &m_NoParts;
     // The window as the concerns see it (IViewAccess); before them all, which hold it.
     CViewAccessHost m_Access {*this, m_Menus, m_OpenedFile, m_ControlSet, m_Layout};

@@ -332,6 +332,22 @@ int64_t CViewNavigation::MarkerDropTime(int64_t t)
     return std::max<int64_t>(0, Snap(t));
 }
 
+int64_t CViewNavigation::NewMarkerTime(int64_t cursor)
+{
+    if (cursor >= GetDurationInTimeline())
+        return cursor;
+    int64_t t = cursor;
+    if (IsControlItemChecked(ID_MARKERS_KFRAME_POSITIONING) && HasKeyFrameNavigation() && SetKeyFramePositioning(true)) {
+        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(m_slider.GetModuleConfig());
+        const tagSLIDERSOURCEPLACE place = m_slider.GetSourcePlace(std::max<int64_t>(t, 0));
+        CVariant v = CVariant::FromI8(place.source);
+        if (config && SUCCEEDED(config->GetValue(&SLP_MarkerKeyFrame, &v)))
+            t = m_slider.SourceToTimeline(place.clip, v.llVal);
+        SetKeyFramePositioning(false);
+    }
+    return std::max<int64_t>(0, Snap(t));
+}
+
 int64_t CViewNavigation::KeyFrameHolding(int64_t t)
 {
     SetKeyFramePositioning(true);

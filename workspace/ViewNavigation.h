@@ -39,7 +39,7 @@ public:
     virtual void SetVolume(int level) = 0;
     virtual bool HasAudio() = 0;
     // The video stream's frame duration; 0 when unknown.
-    virtual int64_t GetFrameDuration() { return 0; }
+    virtual int64_t GetFrameDuration() = 0;
     // Where the player's reports (end of stream) go; null: nowhere.
     virtual void SetCallback(IMpegPlayerAdvCB* callback) = 0;
 };
@@ -128,6 +128,11 @@ public:
     // Where a dragged marker lands: the start of its frame, or of its key frame with "Markers
     // K-Frame Positioning" checked; t itself at the end.
     int64_t MarkerDropTime(int64_t t);
+    // The time of a new marker at the cursor: the key frame that holds the cursor's picture
+    // with "Markers K-Frame Positioning" checked, else that picture; the cursor itself at the end.
+    int64_t NewMarkerTime(int64_t cursor);
+    // The start of the picture shown at t.
+    int64_t SnapToFrame(int64_t t) { return Snap(t); }
 
 signals:
     // The cursor moved by command: the fragment texts and the selected-marker fields follow it.

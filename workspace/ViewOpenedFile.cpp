@@ -64,7 +64,7 @@ void CViewOpenedFile::SetNoFileMenuState()
     m_batch->OnNoFile();
     for (UINT id : kNoFileToolsGrayed)
         m_menus.EnableMenuItem(kToolsMenu, id, false);
-    m_menus.EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, false);
+    m_menus.EnableMenuItem(kViewMenu, ID_SHOW_PREVIEW_FILTERS, false);
     m_menus.EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, false);
     for (UINT id : kZoomItems)
         m_menus.EnableMenuItem(kViewMenu, id, false);
@@ -106,7 +106,7 @@ void CViewOpenedFile::EnableEditingMenus()
     m_menus.EnableKFrameAccuracyItems(m_FileCaps.timelineObject);
     for (UINT id : kLoadedNavigationItems)
         m_menus.EnableMenuItem(kNavigationMenu, id, true);
-    m_menus.EnableMenuItem(kToolsMenu, ID_SHOW_PREVIEW_FILTERS, true);
+    m_menus.EnableMenuItem(kViewMenu, ID_SHOW_PREVIEW_FILTERS, true);
     // Only a Windows Media source can be repaired.
     m_menus.EnableMenuItem(kToolsMenu, ID_REPAIR_WINDOWS_MEDIA, m_FileCaps.fileType == MFT_WINDOWS_MEDIA);
     m_menus.InitSliderContextMenu();

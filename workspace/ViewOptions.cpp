@@ -3,6 +3,7 @@
 #include "ViewOptions.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QtEndian>
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "app/VantorelApp.h"
 #include "app/ViewMenuCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "controls/SkinButton.h"
 #include "controls/SkinSliders.h"
 #include "core/Logger.h"
 #include "core/XmlSettingsStore.h"
@@ -165,6 +167,8 @@ void CViewOptions::StoreSettings(XmlSettingsStore& store)
         o.SwitchMarkersType = m_timeline.GetMarkerMode();
         o.Log = g_Logger.m_bEnabled ? 1 : 0;
         o.LargeInterface = m_state.largeInterface ? 1 : 0;
+        if (const QString language = theApp.GetLanguageFilePath(); !language.isEmpty())
+            o.LNG = QFileInfo(language).fileName();
 
         QWidget* top = m_owner.window();
         if (!fullScreen && top && top != &m_owner) {
@@ -196,6 +200,10 @@ void CViewOptions::CreatePreferencesWindow()
     prefs.AddMenu(m_menus.GetFrameMenu());
     prefs.AddMenu(m_menus.SliderMenu().get());
     prefs.AddMenu(m_menus.GetCutOutMenu());
+    prefs.m_fnSetButtonShortcut = [this](UINT buttonId, const QString& keyText) {
+        if (auto* button = qobject_cast<CSkinButton*>(m_controls.Get(int(buttonId))))
+            button->SetTooltipShortcut(keyText);
+    };
     prefs.LoadConfig(QStringLiteral("config.xml"));
     ConnectControlViewPlaybackPages();
     ConnectMediaPages();

@@ -32,6 +32,7 @@
 #include "saving/EngineConnection.h"
 #include "saving/OutputNaming.h"
 #include "saving/SaveFilters.h"
+#include "dialogs/DialogProgress.h"
 #include "dialogs/SaveRun.h"
 #include "player/MpegPlayer.h"
 #include "LibraryCommands.h"
@@ -402,6 +403,26 @@ void CWorkspaceEditing::SeekPlayer(int64_t time)
     m_pSession->Seek(time);
 }
 
+int64_t CWorkspaceEditing::NewMarkerTime(int64_t cursor)
+{
+    return m_pTransport ? m_pTransport->Navigation().NewMarkerTime(cursor) : cursor;
+}
+
+int64_t CWorkspaceEditing::SnapToFrame(int64_t time)
+{
+    return m_pTransport ? m_pTransport->Navigation().SnapToFrame(time) : time;
+}
+
+bool CWorkspaceEditing::CopyFocusedTimeField()
+{
+    for (CSkinEditFramesEx* field : m_fragmentControls.fields.All())
+        if (field && field->isAncestorOf(QApplication::focusWidget())) {
+            field->CopyToClipboard();
+            return true;
+        }
+    return false;
+}
+
 int64_t CWorkspaceEditing::PictureBefore(int64_t t)
 {
     IQVLSliderCtrl* slider = m_access.GetSlider();
@@ -698,6 +719,11 @@ void CWorkspaceEditing::WhenEngineStopped(int timeoutMs, std::function<void(bool
             answer();
     }, Qt::QueuedConnection);
     QTimer::singleShot(timeoutMs, waiter, answer);
+}
+
+QString CWorkspaceEditing::GetProgressSummary()
+{
+    return m_pSaveRun && IsEngineRunning() ? m_pSaveRun->Progress().GetProgressSummary() : QString();
 }
 
 void CWorkspaceEditing::RemovePartialOutput()

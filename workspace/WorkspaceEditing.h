@@ -117,6 +117,8 @@ public:
     void OnBatchRequest(int code, WPARAM wParam) override;
     bool IsCurrentTimelineSameAsSelectedTask() override;
     std::function<void()> ProjectChangesDrop() override { return m_pProjects->ChangesDrop(); }
+    // The running save's progress window in words, for the tray's tip.
+    QString GetProgressSummary() override;
     QStringList ChangedProjectNames() override { return m_pProjects->ChangedItemNames(); }
     void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
@@ -221,6 +223,9 @@ private:
     void OnTimerTick(UINT_PTR id) override;
     void SeekPlayer(int64_t time) override;
     int64_t PictureBefore(int64_t t) override;
+    int64_t NewMarkerTime(int64_t cursor) override;
+    int64_t SnapToFrame(int64_t time) override;
+    bool CopyFocusedTimeField() override;
     void ForgetActiveMarker() override;
     void ShowMarkerMode(int32_t mode) override { m_timeline.ShowMarkerMode(mode); }
     void SetKeyFrameMenuCheck(unsigned command, bool checked) override;

@@ -4,6 +4,7 @@
 #include "WorkspaceLayout.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "FloatingWindows.h"
 #include "ViewOptions.h"
@@ -152,6 +153,28 @@ void CWorkspaceLayout::OnResize(QSize old, QSize now)
             o.MediaLibraryHeight = std::max(kMinUpperAreaHeight, o.MediaLibraryHeight + grown);
         });
     RecalcLayout();
+}
+
+void CWorkspaceLayout::OnFrameMaximized()
+{
+    m_bFrameMaximized = true;
+    FitCollapsedTimeline();
+}
+
+void CWorkspaceLayout::OnFrameRestored()
+{
+    if (std::exchange(m_bFrameMaximized, false))
+        FitCollapsedTimeline();
+}
+
+void CWorkspaceLayout::FitCollapsedTimeline()
+{
+    if (!m_bLayoutReady || m_bTimelineExpanded)
+        return;
+    const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    m_options.UpdateSettings([height = m_owner.height() - B - HeaderHeight(0) - 1](ViewSettings& o) { o.MediaLibraryHeight = height; });
+    RecalcLayout();
+    m_owner.update();
 }
 
 void CWorkspaceLayout::RecalcLayout()

@@ -88,6 +88,9 @@ public:
     int GetMinLayoutHeight() const;
     // The view's size changed from old: the timeline keeps the height the user gave it.
     void OnResize(QSize old, QSize now);
+    // The main window was maximised or restored.
+    void OnFrameMaximized();
+    void OnFrameRestored();
 
     // ---- The interface size ----
     // The large interface doubles sizes and takes the large variants of the images. Chosen
@@ -109,6 +112,8 @@ public:
     void SetTimelineExpanded(bool expanded);
     // Collapsed when the space under the upper area holds no more than the bar.
     void UpdateTimelineExpanded();
+    // A collapsed timeline keeps to the view's bottom.
+    void FitCollapsedTimeline();
     // The band between the video area and the timeline, in view coordinates.
     QRect GetTimelineSplitterRect() const { return m_rcTimelineSplitter; }
     bool IsOnTimelineSplitter(QPoint point) const;
@@ -223,6 +228,7 @@ private:
 
     // The timeline and the drag of its splitter.
     bool m_bTimelineExpanded = true;
+    bool m_bFrameMaximized = false;
     QRect m_rcTimelineSplitter;
     bool m_bTimelineDrag = false;
     int m_nDragStartY = 0;

@@ -27,6 +27,9 @@ public:
     void BindCommands(CCommandTable& table);
     bool OnTimerTick(UINT_PTR id) { return m_nav.OnTimerTick(id); }
     void OnPlayerEvent(int code) override { m_nav.OnPlayerEvent(code); }
+    // The navigation tells the map the timeline time of every picture it shows; the player's
+    // own report of where it was sent adds nothing to that.
+    void OnMapPosition(REFERENCE_TIME) override {}
     // The view's WM_HSCROLL: the volume slider or the zoom-step slider moved; true when it was one.
     bool OnScroll(WPARAM wParam, LPARAM lParam);
     // A file was opened: the source's length and last key frame. The player's reports come

@@ -70,6 +70,8 @@ public:
     void OpenInMainWindow(const QString& path) override { calls << "open " + path; }
     void ShowInFileManager(const QString& path) override { calls << "show " + path; }
     void OnProgressHidden() override { calls << "progress hidden"; }
+    // The manager loads the list itself, as it does without a view that takes lists over.
+    bool LoadChosenJoinList(const QString&) override { return false; }
 };
 
 // Message boxes answered in turn; their texts are kept.

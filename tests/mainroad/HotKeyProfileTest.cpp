@@ -12,6 +12,7 @@
 #include "MainWindowFixture.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
+#include "controls/SkinButton.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/HotKeyDialog.h"
 #include "prefs/ProfileNameDialog.h"
@@ -35,6 +36,13 @@ QImage Picture()
 {
     QWidget* video = mainroad::View().GetControl(IDC_VIDEO_WINDOW);
     return video ? video->grab().toImage() : QImage();
+}
+
+// The tip the user reads over the Play button.
+QString PlayButtonTip()
+{
+    auto* play = qobject_cast<CSkinButton*>(mainroad::View().GetControl(IDC_PLAY_BUTTON));
+    return play ? play->GetTooltipText() : QString();
 }
 
 // F9 pressed where the keys go, and the picture moving on.
@@ -102,6 +110,8 @@ TEST_F(HotKeyProfileRoad, PlayPauseOnF9FromTheHotKeyPageToTheNextStart)
 
     EXPECT_TRUE(MenuItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)))
         << qPrintable(MenuItemText(ID_PLAY));
+    EXPECT_TRUE(PlayButtonTip().endsWith(QStringLiteral("(") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT) + QStringLiteral(")")))
+        << "the button's tip shows the default key: " << qPrintable(PlayButtonTip());
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture))) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(PlaysOnF9());
 
@@ -130,6 +140,8 @@ TEST(HotKeyProfileSecondStart, StillPlaysOnF9)
     ASSERT_TRUE(mainroad::StartProgram(QString::fromLocal8Bit(home)));
     EXPECT_EQ(mainroad::View().Options().GetPreferences()->GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Mine"));
     EXPECT_TRUE(MenuItemText(ID_PLAY).endsWith(QStringLiteral("\t") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT)));
+    EXPECT_TRUE(PlayButtonTip().endsWith(QStringLiteral("(") + GetHotKeyText(VK_F1 + 8, HOTKEYF_EXT) + QStringLiteral(")")))
+        << "the loaded profile's key is not on the button: " << qPrintable(PlayButtonTip());
     QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
     ASSERT_TRUE(mainroad::ChooseRecentFile(FixturePath(kFixture)));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));

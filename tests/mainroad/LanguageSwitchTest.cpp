@@ -113,3 +113,36 @@ TEST_F(LanguageSwitch, WindowsMadeBeforeTheSwitchTakeTheNewLanguage)
     }
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
 }
+
+// The language picked from the menu is the one the next start shows, and a configuration file
+// given with -config brings its language into the start it is given to.
+TEST_F(LanguageSwitch, ChosenLanguageIsTheNextStartsAndAConfigFilesAtOnce)
+{
+    const QString program = m_Home.filePath(QStringLiteral("program"));
+    const auto caption = [] {
+        auto* title = qobject_cast<CSkinStatic*>(mainroad::View().GetControl(IDC_LIBRARY_CAPTION));
+        return title ? title->GetText() : QString();
+    };
+    const auto quit = [] {
+        mainroad::Frame().close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !theApp.GetMainFrame() || !theApp.GetMainFrame()->isVisible(); }, 10000));
+        theApp.ExitInstance();
+    };
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
+    EXPECT_EQ(caption(), QStringLiteral("Mediathek"));
+    quit();
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, {}, program));
+    EXPECT_EQ(caption(), QStringLiteral("Mediathek")) << "the language chosen before was lost";
+
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
+    quit();
+    const QString config = m_Home.filePath(QStringLiteral("german.xml"));
+    ASSERT_TRUE(WriteFile(config, R"(<?xml version="1.0"?><preferences><RegistrySettings><HKEY_CURRENT_USER><Software>)"
+                                  R"(<Tesmark><Lumett_Ruruz_Ovidezuv><View>)"
+                                  R"(<LNG xmlns:dt="urn:schemas-microsoft-com:datatypes" dt:dt="string">ger.xml</LNG>)"
+                                  R"(</View></Lumett_Ruruz_Ovidezuv></Tesmark></Software></HKEY_CURRENT_USER>)"
+                                  R"(</RegistrySettings></preferences>)"));
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {QStringLiteral("-config"), config}, {}, program));
+    EXPECT_EQ(caption(), QStringLiteral("Mediathek")) << "the configuration file's language waits for the next start";
+    EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
+}

@@ -162,6 +162,40 @@ TEST_F(LibraryCommands, DeleteWithYesToAllTakesTheTileItsClipsAndTheirHistory)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 
+// Delete Current Video and Delete All Videos on a timeline of one file empty it; Edit > Undo,
+// which names the step, brings the file back into the workspace, and Redo empties it again.
+TEST_F(LibraryCommands, UndoAfterTheTimelineWasEmptiedBringsItsFileBack)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    QTemporaryDir dir;
+    const QString mp4 = dir.filePath("mp4_h264_2aac.mp4");
+    ASSERT_TRUE(QFile::copy(FixturePath("mp4_h264_2aac.mp4"), mp4));
+    for (UINT command : {ID_REMOVE_FILE_FROM_TIMELINE, ID_REMOVE_ALL_FILES_FROM_TIMELINE}) {
+        SCOPED_TRACE(command == ID_REMOVE_FILE_FROM_TIMELINE ? "Delete Current Video" : "Delete All Videos");
+        ASSERT_TRUE(OpenThroughMenu(mp4));
+        const int64_t length = Parts()->Duration();
+        View().ControlSet().Slider()->SetCursorTime(2 * kS);
+        View().SendMessage(WM_COMMAND, command, 0);
+        ASSERT_FALSE(Parts()->IsFileLoaded()) << "the timeline held only that file";
+        QAction* undo = FindMenuCommand(Frame().GetMenu(), ID_EDIT_UNDO);
+        ASSERT_TRUE(undo);
+        EXPECT_TRUE(undo->text().contains(QStringLiteral("Delete Current Video"))) << undo->text().toStdString();
+
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_EDIT_UNDO));
+        ASSERT_TRUE(opened.count() > 0 || opened.wait(20000)) << "Undo did not bring the file back";
+        EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+        EXPECT_TRUE(Parts()->IsFileLoaded());
+        EXPECT_EQ(Parts()->InputFile().isEmpty(), false);
+        EXPECT_EQ(Parts()->Duration(), length);
+
+        ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_EDIT_REDO));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 20000)) << "Redo left the file";
+        ASSERT_TRUE(WaitSettled());
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
 TEST_F(LibraryCommands, CopyAndBrowseTakeTheSelectedTilesInGridOrder)
 {
     VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/SkinEditFrames.h"
+#include "platform/com/Variant.h"
 
 namespace {
 
@@ -91,6 +92,49 @@ TEST_F(MarkersAtTheEnd, MClosesWhatTheUserMarked)
         EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), row.length * kFrame);
         Parts()->CloseMediaFile();
     }
+}
+
+// With Control > Markers K-Frame Positioning checked, N and M put their markers on the key frame
+// that holds the cursor's picture (one a second in the fixture), not on the cursor.
+TEST_F(MarkersAtTheEnd, MarkersKFramePositioningPutsNewMarkersOnKeyFrames)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture))) << boxes.join(QLatin1Char('|')).toStdString();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        CVariant v = CVariant::FromI8(0);
+        return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
+    }, 20000));
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_MARKERS_KFRAME_POSITIONING));
+    QAction* item = FindMenuCommand(Frame().GetMenu(), ID_MARKERS_KFRAME_POSITIONING);
+    // The frame hands the check over to the view by a posted message.
+    ASSERT_TRUE(item && QTest::qWaitFor([item] { return item->isChecked(); }, 5000));
+
+    Key(Qt::Key_Right);  // the key frame at 1 s
+    Steps(7);
+    ASSERT_EQ(slider->GetCursorTime(), 10000000 + 7 * kFrame);
+    Key(Qt::Key_N);
+    Key(Qt::Key_Right);  // 2 s
+    Steps(5);
+    ASSERT_EQ(slider->GetCursorTime(), 20000000 + 5 * kFrame);
+    Key(Qt::Key_M);
+    std::vector<int64_t> times;
+    for (const QVL_TimeLineMarker& m : slider->GetMarkers())
+        times.push_back(m.time);
+    // The timeline's own ends, then the two markers.
+    EXPECT_EQ(times, (std::vector<int64_t> {0, 10000000, 20000000, 100000000}));
+
+    // Unchecked again, a marker goes to the cursor's picture, between the key frames.
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_MARKERS_KFRAME_POSITIONING));
+    ASSERT_TRUE(QTest::qWaitFor([item] { return !item->isChecked(); }, 5000));
+    Key(Qt::Key_Right);  // 3 s
+    Steps(3);
+    Key(Qt::Key_N);
+    times.clear();
+    for (const QVL_TimeLineMarker& m : slider->GetMarkers())
+        times.push_back(m.time);
+    EXPECT_EQ(times, (std::vector<int64_t> {0, 10000000, 20000000, 30000000 + 3 * kFrame, 100000000}));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/ViewControls.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinStatic.h"
+#include "dialogs/FiltersInfo.h"
 
 namespace {
 
@@ -112,6 +113,29 @@ TEST_F(NothingLoaded, SaveAfterARefusedOpenOpensNoWindow)
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
         SetFileDialogHook(nullptr);
     }
+}
+
+// View > Show Preview Filters is offered while a file's preview is there: grey with nothing open
+// and after File > Close, and with a file open it shows the preview's filters.
+TEST_F(NothingLoaded, ShowPreviewFiltersIsOfferedOnlyWithAFileOpen)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    int shown = 0;
+    onDialog = [&shown](CDialog* d) {
+        shown += qobject_cast<CDialogShowFiltersInfo*>(d) ? 1 : 0;
+        return int(IDOK);
+    };
+    EXPECT_FALSE(mainroad::ChooseFromSubMenu(kViewMenu, ID_SHOW_PREVIEW_FILTERS)) << "offered with nothing open";
+    ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
+    EXPECT_TRUE(mainroad::ChooseFromSubMenu(kViewMenu, ID_SHOW_PREVIEW_FILTERS));
+    // The frame hands the view's commands on by a posted message.
+    EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown == 1; }, 5000));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
+    EXPECT_FALSE(mainroad::ChooseFromSubMenu(kViewMenu, ID_SHOW_PREVIEW_FILTERS)) << "offered after the file closed";
+    QTest::qWait(1);
+    EXPECT_EQ(shown, 1);
+    onDialog = nullptr;
 }
 
 }  // namespace

@@ -76,9 +76,7 @@ TEST(MenuKeyText, LoadingAProfileRelabelsMenusAndButtons)
 
     CPreferencesDialog prefs(nullptr);
     std::map<UINT, QString> tooltips;
-    int menusUpdated = 0;
     prefs.m_fnSetButtonShortcut = [&](UINT id, const QString& text) { tooltips[id] = text; };
-    prefs.m_fnMenusUpdated = [&] { ++menusUpdated; };
     prefs.AddMenu(&frameMenu);
     prefs.AddMenu(nullptr);
     prefs.AddMenu(gone);
@@ -96,5 +94,4 @@ TEST(MenuKeyText, LoadingAProfileRelabelsMenusAndButtons)
     EXPECT_EQ(tooltips[IDC_PAUSE_BUTTON], QStringLiteral("F5"));
     EXPECT_EQ(tooltips[IDC_NEXT_KFRAME_BUTTON], QStringLiteral("Right"));
     EXPECT_EQ(tooltips[IDC_ADD_BEGIN_MARKER_BUTTON], QStringLiteral("N"));
-    EXPECT_GT(menusUpdated, 0);
 }

@@ -7,6 +7,7 @@
 
 #include "workspace/DialogHistoryList.h"
 #include "workspace/MarkerCommands.h"
+#include "../workspace/BareMarkerHost.h"
 #include "components/slider/SliderControl.h"
 #include "core/ComponentFactory.h"
 #include "platform/win/ProgramFonts.h"
@@ -14,9 +15,7 @@
 namespace {
 constexpr int64_t S = 10000000;
 
-struct Host final : IMarkerCommandsHost {
-    void WhenAudioSilenceKnown(std::function<void(bool)> answer) override { answer(true); }
-};
+struct Host final : BareMarkerHost {};
 
 class Texts final : public IQVLSliderEvents {
 public:

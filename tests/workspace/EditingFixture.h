@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workspace/MarkerCommands.h"
+#include "BareMarkerHost.h"
 #include <QAction>
 #include <QMenu>
 
@@ -19,7 +20,7 @@
 
 constexpr int64_t S = 10000000;
 
-struct TestHost final : IMarkerCommandsHost {
+struct TestHost final : BareMarkerHost {
     int64_t snapTo = -1;  // the key-frame time of a new marker; -1 the cursor itself
     bool playing = false;
     bool collapse = false;
@@ -31,6 +32,7 @@ struct TestHost final : IMarkerCommandsHost {
     bool IsPlaying() override { return playing; }
     void PausePlayer() override { ++pauses; }
     void ResumePlayer() override { ++resumes; }
+    // A bare timeline has no key frames: the test names the one a new marker goes to.
     int64_t NewMarkerTime(int64_t cursor) override { return snapTo >= 0 ? snapTo : cursor; }
     bool CollapseCutIntervals() override { return collapse; }
     bool DontAddMarkerOnMarker() override { return noMarkerOnMarker; }

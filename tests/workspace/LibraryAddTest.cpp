@@ -596,7 +596,7 @@ TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
     f.write(QByteArray(4096, '\x5a'));
     f.close();
     const QString missing = dir.filePath(QStringLiteral("gone.mp4"));
-    struct Opening final : IWorkspaceParts {
+    struct Opening final : CNoWorkspaceParts {
         QStringList loaded;
         BOOL LoadFile(const QString& path, BOOL, BOOL) override
         {
@@ -759,7 +759,7 @@ TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswersLater)
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("source.Remuxed.wmv"));
     ASSERT_TRUE(QFile::copy(wmv, copy));
-    struct Checking final : IWorkspaceParts {
+    struct Checking final : CNoWorkspaceParts {
         QStringList asked;
         std::function<void(const QString&, bool)> answer;
         void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override

@@ -28,8 +28,8 @@ std::vector<ItemState> Items(int position, const std::vector<UINT>& ids)
 TEST_F(ViewTest, NoFileStateGraysEditingNavigationAndFileItems)
 {
     std::vector<ItemState> grayed = Items(1, kNoFileEditItems);
-    for (auto& v : {Items(3, kNoFileNavigationItems), Items(2, kZoomItems), Items(5, {ID_BROWSE_INPUT_FOLDER,
-        ID_BROWSE_OUTPUT_FOLDER, ID_SHOW_PREVIEW_FILTERS, ID_INDEX_LIBRARY_MPEG2}),
+    for (auto& v : {Items(3, kNoFileNavigationItems), Items(2, kZoomItems), Items(2, {ID_SHOW_PREVIEW_FILTERS}),
+                    Items(5, {ID_BROWSE_INPUT_FOLDER, ID_BROWSE_OUTPUT_FOLDER, ID_INDEX_LIBRARY_MPEG2}),
                     Items(4, {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING}), Items(0, {ID_SAVE_PROJECT,
                         ID_SAVE_PROJECT_AS, ID_SAVE_MEDIA_FILE_AS, ID_FILE_CLOSE_MEDIA, ID_SAVE_TASK_LIST,
                         ID_SAVE_TASK_LIST_AS, ID_SAVE_JOIN_LIST, ID_SAVE_JOIN_LIST_AS}),

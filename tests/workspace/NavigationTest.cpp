@@ -82,7 +82,7 @@ int64_t FrameTime(int n)
 }
 
 // The transport's timer standing in for the workspace parts that reach it.
-struct TransportParts final : IWorkspaceParts {
+struct TransportParts final : CNoWorkspaceParts {
     CWorkspaceTransport* transport = nullptr;
     void OnTimerTick(UINT_PTR id) override { transport->OnTimerTick(id); }
 };
@@ -90,6 +90,7 @@ struct TransportParts final : IWorkspaceParts {
 struct PlayerEvents final : IMpegPlayerAdvCB {
     CWorkspaceTransport* transport = nullptr;
     void OnPlayerEvent(int event) override { transport->OnPlayerEvent(event); }
+    void OnMapPosition(REFERENCE_TIME position) override { transport->OnMapPosition(position); }
 };
 
 class Transport : public ViewTest {

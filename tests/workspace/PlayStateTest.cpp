@@ -582,6 +582,7 @@ struct VolumePlayer final : INavigationPlayer {
     int64_t GetPlayableLength() override { return 0; }
     void SetVolume(int level) override { volumes.push_back(level); }
     bool HasAudio() override { return audio; }
+    int64_t GetFrameDuration() override { return 0; }
     void SetCallback(IMpegPlayerAdvCB*) override {}
 };
 

@@ -119,7 +119,7 @@ TEST_F(EditingTest, UndoOfClearAllGivesBackIdsStatesAndMarks)
 
 TEST_F(EditingTest, ClearAllWithAFocusedTimeFieldCopiesInstead)
 {
-    struct CopyingHost final : IMarkerCommandsHost {
+    struct CopyingHost final : BareMarkerHost {
         bool CopyFocusedTimeField() override { return true; }
         void WhenAudioSilenceKnown(std::function<void(bool)> answer) override { answer(true); }
     } copying;
@@ -142,7 +142,7 @@ TEST_F(EditingTest, AudioSilenceUnsupportedWarnsAndRecordsNothing)
 
 TEST_F(EditingTest, ModeChangeWithoutAFileInvertsNothing)
 {
-    struct ClosedHost final : IMarkerCommandsHost {
+    struct ClosedHost final : BareMarkerHost {
         bool IsInputOpen() override { return false; }
         void WhenAudioSilenceKnown(std::function<void(bool)> answer) override { answer(true); }
     } closed;

@@ -29,7 +29,9 @@
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
 
-struct RecordingParts final : IWorkspaceParts {
+// The view alone, without its editing road: the parts record what the view asks of them and
+// answer the rest as a view without parts gets it.
+struct RecordingParts final : CNoWorkspaceParts {
     std::vector<std::pair<CommandOwner, UINT>> commands;
     std::vector<UINT_PTR> ticks;
     std::vector<std::string> calls;

@@ -10,6 +10,7 @@
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/HotKeyDefaults.h"
 #include "workspace/MarkerCommands.h"
+#include "BareMarkerHost.h"
 #include "workspace/WorkspaceCommands.h"
 
 namespace {
@@ -385,7 +386,7 @@ TEST_F(ViewTest, KeyAIsTakenEvenWhenItsItemIsGrayed)
 
 namespace {
 
-struct MessageParts final : IWorkspaceParts {
+struct MessageParts final : CNoWorkspaceParts {
     std::vector<UINT> messages;
     LRESULT OnViewMessage(UINT message, WPARAM, LPARAM) override
     {
@@ -415,11 +416,9 @@ TEST_F(ViewTest, PrivateMessagesGoOnToTheirCodeAndTypedTimesOnlyFromWritableFiel
 namespace {
 
 // The view's Markers commands run by the marker code on the view's own timeline.
-struct MarkerParts final : IWorkspaceParts {
+struct MarkerParts final : CNoWorkspaceParts {
     MarkerParts(IQVLSliderCtrl& slider, CCommandTable& table) : commands(slider, host) { commands.BindCommands(table); }
-    struct : IMarkerCommandsHost {
-        void WhenAudioSilenceKnown(std::function<void(bool)> answer) override { answer(true); }
-    } host;
+    BareMarkerHost host;
     CMarkerCommands commands;
 };
 
