@@ -74,25 +74,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().GetTaskCount() == before + 1; }, 5000))
             << boxes.join(u'|').toStdString();
     }
-
-    static CTaskListDialog& Manager() { return *View().BatchManagerWindow().GetBatchManager(); }
-
-    // The manager's own menu bar opened at position and the item chosen, as a click does; false
-    // when the item is missing or greyed.
-    static bool ChooseFromManagerMenu(int position, UINT id)
-    {
-        bool found = false;
-        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
-            const QAction* a = FindMenuCommand(menu, id);
-            found = a && a->isEnabled();
-            return found ? id : 0u;
-        });
-        NewFrameExMenuBar* bar = Manager().GetMenuBar();
-        if (bar)
-            bar->OpenItem(position);
-        SetPopupMenuRunner({});
-        return found;
-    }
 };
 
 // The output holds the source's pictures in order, from the first to the last, without the

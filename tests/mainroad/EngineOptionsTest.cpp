@@ -54,20 +54,6 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    static CTaskListDialog& Manager() { return *View().BatchManagerWindow().GetBatchManager(); }
-    static bool ChooseFromManagerMenu(int position, UINT id)
-    {
-        bool found = false;
-        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
-            const QAction* a = FindMenuCommand(menu, id);
-            found = a && a->isEnabled();
-            return found ? id : 0u;
-        });
-        if (NewFrameExMenuBar* bar = Manager().GetMenuBar())
-            bar->OpenItem(position);
-        SetPopupMenuRunner({});
-        return found;
-    }
 
     // The Control page's two transport-stream boxes, set as the windows that keep them set them
     // (the page does not show them), then the window closed: its values go to the view.

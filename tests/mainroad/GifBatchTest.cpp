@@ -30,20 +30,6 @@ protected:
         }
         MainWindowTest::TearDown();
     }
-    static CTaskListDialog& Manager() { return *View().BatchManagerWindow().GetBatchManager(); }
-    static bool ChooseFromManagerMenu(int position, UINT id)
-    {
-        bool found = false;
-        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
-            const QAction* a = FindMenuCommand(menu, id);
-            found = a && a->isEnabled();
-            return found ? id : 0u;
-        });
-        if (NewFrameExMenuBar* bar = Manager().GetMenuBar())
-            bar->OpenItem(position);
-        SetPopupMenuRunner({});
-        return found;
-    }
 };
 
 // Fault: the window sat at "0%" while the GIF was written (its writer told no progress), its

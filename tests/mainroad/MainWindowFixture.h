@@ -16,12 +16,14 @@
 #include "app/MainFrame.h"
 #include "app/MediaGraphComponents.h"
 #include "app/VantorelApp.h"
+#include "batch/TaskListDialog.h"
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/filters/PlayerFilters.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
 #include "components/thumbnail/ThumbNail.h"
 #include "controls/MessageBoxes.h"
+#include "controls/NewFrameEx.h"
 #include "controls/SkinTabs.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/dshow/qt/QtRenderers.h"
@@ -29,6 +31,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "prefs/CommonPreferencesDialog.h"
+#include "workspace/BatchManagerWindow.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
@@ -123,6 +126,22 @@ protected:
 
     static bool ChooseFromMenu(int position, UINT id) { return mainroad::ChooseFromMenu(position, id); }
     static bool ChooseFromFileMenu(UINT id) { return ChooseFromMenu(0, id); }
+    static CTaskListDialog& Manager() { return *View().BatchManagerWindow().GetBatchManager(); }
+    // A command of the batch manager's own menu bar, chosen as the user chooses it; false when
+    // the item is missing or grey.
+    static bool ChooseFromManagerMenu(int position, UINT id)
+    {
+        bool found = false;
+        SetPopupMenuRunner([id, &found](QMenu* menu, QPoint) -> UINT {
+            const QAction* a = FindMenuCommand(menu, id);
+            found = a && a->isEnabled();
+            return found ? id : 0u;
+        });
+        if (NewFrameExMenuBar* bar = Manager().GetMenuBar())
+            bar->OpenItem(position);
+        SetPopupMenuRunner({});
+        return found;
+    }
 
     // The file opened for editing from File > Recent Files; true when the file is in the
     // workspace.

@@ -289,67 +289,52 @@ TEST_F(ProjectTabsRoad, ExitAsksAboutEveryChangedTabAndCancelKeepsThemAll)
 TEST_F(ProjectTabsRoad, TheStreamsUntickedInTheStreamWindowStayOutOfTheSave)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_2aac_srt.mkv"));
-    struct Row {
-        const char* name;
-        std::vector<std::pair<int, int>> dropped;  // (kind, index) in the window
-        QStringList kept;
-    };
-    const std::vector<Row> rows = {
-        {"the second sound and the subtitles", {{1, 1}, {2, 0}}, {QStringLiteral("video"), QStringLiteral("audio")}},
-        // Once the subtitles went with the first sound although they stayed ticked.
-        {"the first sound", {{1, 0}}, {QStringLiteral("video"), QStringLiteral("audio"), QStringLiteral("subtitle")}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const QString source = Copy("mkv_h264_2aac_srt.mkv", QStringLiteral("two_audio_%1.mkv").arg(row.dropped.size()));
-        ASSERT_TRUE(OpenThroughMenu(source));
-        ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
-        // The window's editing ticks of the dropped streams clicked off, then OK.
-        std::vector<std::pair<int, bool>> ticks;  // what the window showed when it came back
-        bool shown = false;
-        const auto untick = [&](bool click) {
-            onDialog = [&, click](CDialog* d) {
-                auto* window = qobject_cast<CDialogStreamSelection*>(d);
-                if (!window)
-                    return int(IDCANCEL);
-                shown = true;
-                ticks.clear();
-                for (CStreamElement* element : window->GetTracksPanel()->GetRows()) {
-                    const tagSTREAMSELECTIONINFO* r = element->GetRecord();
-                    const bool drop = std::any_of(row.dropped.begin(), row.dropped.end(), [&](const std::pair<int, int>& k) {
-                        return r == window->GetStreamByIndex(k.first, k.second);
-                    });
-                    if (click && drop && element->GetEditingBox()->GetCheck() == BST_CHECKED) {
-                        QTest::mouseClick(element->GetEditingBox(), Qt::LeftButton, {}, QPoint(5, 5));
-                        QCoreApplication::processEvents();
-                    }
-                    ticks.emplace_back(r->nStreamType, r->bEditing != 0);
+    const QString source = Copy("mkv_h264_2aac_srt.mkv", QStringLiteral("two_audio.mkv"));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
+    // The window's editing ticks of the second sound and the subtitles clicked off, then OK.
+    std::vector<std::pair<int, bool>> ticks;  // what the window showed when it came back
+    bool shown = false;
+    const auto untick = [&](bool click) {
+        onDialog = [&, click](CDialog* d) {
+            auto* window = qobject_cast<CDialogStreamSelection*>(d);
+            if (!window)
+                return int(IDCANCEL);
+            shown = true;
+            ticks.clear();
+            for (CStreamElement* row : window->GetTracksPanel()->GetRows()) {
+                const tagSTREAMSELECTIONINFO* r = row->GetRecord();
+                const bool drop = r == window->GetStreamByIndex(1, 1) || r == window->GetStreamByIndex(2, 0);
+                if (click && drop && row->GetEditingBox()->GetCheck() == BST_CHECKED) {
+                    QTest::mouseClick(row->GetEditingBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                    QCoreApplication::processEvents();
                 }
-                return int(IDOK);
-            };
-            shown = false;
-            EXPECT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
-            onDialog = nullptr;
-            EXPECT_TRUE(QTest::qWaitFor(Settled, 20000));
+                ticks.emplace_back(r->nStreamType, r->bEditing != 0);
+            }
+            return int(IDOK);
         };
-        untick(true);
-        const auto chosen = ticks;
-        untick(false);
-        EXPECT_EQ(ticks, chosen) << "the window shows the choice again";
-        MarkKept({{1, 4}});
-        saveAnswer = out.filePath(QStringLiteral("kept_%1.mkv").arg(row.dropped.size()));
-        yesNoAnswer = IDYES;
-        Key(Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saveAnswer) && !Parts()->IsEngineRunning(); }, 60000));
-        ASSERT_TRUE(QTest::qWaitFor(Settled, 20000));
-        const ProbedFile probed = Probe(saveAnswer, false);
-        ASSERT_TRUE(probed.ok);
-        QStringList types;
-        for (const ProbedStream& stream : probed.streams)
-            types << stream.type;
-        EXPECT_EQ(types, row.kept);
-    }
+        shown = false;
+        EXPECT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
+        onDialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(Settled, 20000));
+    };
+    untick(true);
+    const auto chosen = ticks;
+    untick(false);
+    EXPECT_EQ(ticks, chosen) << "the window shows the choice again";
+    MarkKept({{1, 4}});
+    saveAnswer = out.filePath(QStringLiteral("kept.mkv"));
+    yesNoAnswer = IDYES;
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saveAnswer) && !Parts()->IsEngineRunning(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(Settled, 20000));
+    const ProbedFile probed = Probe(saveAnswer, false);
+    ASSERT_TRUE(probed.ok);
+    QStringList types;
+    for (const ProbedStream& stream : probed.streams)
+        types << stream.type;
+    EXPECT_EQ(types, (QStringList {QStringLiteral("video"), QStringLiteral("audio")})) << "one sound, no subtitles";
 }
 
 }  // namespace

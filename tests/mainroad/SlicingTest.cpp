@@ -51,11 +51,14 @@ protected:
 
     // The output named in the save dialog with "Don't start now" cleared, as a user who wants
     // the run now leaves it: the slicing window keeps that box from its last save dialog.
-    static void AnswerSaveToRunNow(const QString& path)
+    static void AnswerSaveToRunNow(const QString& path) { AnswerSave(path, false); }
+    // The same with "Don't start now" ticked: the parts wait in the batch manager.
+    static void AnswerSaveToRunLater(const QString& path) { AnswerSave(path, true); }
+    static void AnswerSave(const QString& path, bool later)
     {
-        SetFileDialogHook([path](const FileDialogRequest& request, QStringList& chosen) {
+        SetFileDialogHook([path, later](const FileDialogRequest& request, QStringList& chosen) {
             if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
-                request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+                bool(request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW)) != later)
                 request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
             chosen = QStringList {path};
             return SHELL_IDOK;
@@ -188,13 +191,7 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
     size->SetSizeInBytes(200 * 1024);
     Shot("s8-split-size", &d);
 
-    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
-        if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
-            !request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
-            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
-        chosen = QStringList {QDir(out.path()).filePath(QStringLiteral("queued.mp4"))};
-        return SHELL_IDOK;
-    });
+    AnswerSaveToRunLater(QDir(out.path()).filePath(QStringLiteral("queued.mp4")));
     CTaskListDialog& manager = *View().BatchManagerWindow().GetBatchManager();
     const int before = manager.GetTaskCount();
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
@@ -398,13 +395,7 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
     checkInformation();
 
     // The tasks follow the rows' order.
-    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
-        if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
-            !request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
-            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
-        chosen = QStringList {QDir(out.path()).filePath(QStringLiteral("queued.mp4"))};
-        return SHELL_IDOK;
-    });
+    AnswerSaveToRunLater(QDir(out.path()).filePath(QStringLiteral("queued.mp4")));
     CTaskListDialog& manager = *View().BatchManagerWindow().GetBatchManager();
     const int before = manager.GetTaskCount();
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);

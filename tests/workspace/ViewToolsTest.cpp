@@ -11,6 +11,7 @@
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "controls/MessageBoxes.h"
+#include "core/NewInstance.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
@@ -126,8 +127,10 @@ TEST_F(ToolsTest, AnotherInstanceGetsTheNameAsOneArgumentWhateverItHolds)
             QTest::qWait(10);
         const QList<QByteArray> lines = ReadAll(program + ".args").split('\n');
         ASSERT_GE(lines.size(), 1) << name.toStdString();
-        EXPECT_EQ(lines.size(), 2) << name.toStdString();  // one argument and the final newline
-        EXPECT_EQ(QString::fromUtf8(lines[0]), QFileInfo(path).absoluteFilePath());
+        // The switch that makes it a window of its own, the name as one argument, the final newline.
+        ASSERT_EQ(lines.size(), 3) << name.toStdString();
+        EXPECT_EQ(QString::fromUtf8(lines[0]), NewInstanceArguments(path).front());
+        EXPECT_EQ(QString::fromUtf8(lines[1]), QFileInfo(path).absoluteFilePath());
         EXPECT_TRUE(QFile::exists(path));  // nothing ran the name as a command
     }
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -354,8 +355,20 @@ TEST_P(KeptAsOneOfEachKind, WrittenWithTheStreamsOfItsType)
     EXPECT_EQ(probe.format, QLatin1String(row.format));
     EXPECT_EQ(probe.First(QStringLiteral("video")) != nullptr, row.video);
     EXPECT_EQ(probe.First(QStringLiteral("audio")) != nullptr, row.audio);
-    if (row.video)  // frame-accurate, the default for these sources
-        EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, Joined(Frames(0, kFirst - 1), Frames(kSecond, 249)));
+    const std::vector<int> kept = Joined(Frames(0, kFirst - 1), Frames(kSecond, 249));
+    if (row.video && QLatin1String(row.format) == QLatin1String("gif")) {
+        // The GIF page's frame count (200 unless changed) bounds the animation: the kept frames,
+        // thinned evenly over the whole kept time, in order.
+        const std::vector<int> frames = DecodeFrameNumbers(saveAnswer).frames;
+        ASSERT_FALSE(frames.empty());
+        EXPECT_LE(frames.size(), size_t(ViewSettings().GifMaxFrames));
+        EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
+        EXPECT_TRUE(std::includes(kept.begin(), kept.end(), frames.begin(), frames.end()));
+        EXPECT_EQ(frames.front(), 0);
+        EXPECT_GE(frames.back(), 240);
+    } else if (row.video) {  // frame-accurate, the default for these sources
+        EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, kept);
+    }
     else  // a raw AAC stream's length is counted in its frames of 1024 samples
         EXPECT_NEAR(Probe(saveAnswer).First(QStringLiteral("audio"))->packets * 1024.0 / 48000, 10 - (kSecond - kFirst) * 0.04, 0.1);
 }
