@@ -14,6 +14,7 @@
 #include "MainWindowFixture.h"
 #include "PlayerTestSupport.h"
 #include "app/ViewControls.h"
+#include "components/slider/SliderControl.h"
 #include "controls/SkinEditFrames.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "workspace/WorkspaceProjects.h"
@@ -260,7 +261,9 @@ TEST_F(TimeAgreement, TheViewMenusTimelineLayersShowAndHideTheTimelinesRows)
         return a && a->isChecked();
     };
     const auto picture = [timeline] { return timeline->grab().toImage(); };
-    QTest::qWait(500);  // the thumbnails and the curve drawn
+    // The thumbnails and the curve drawn: the timeline has nothing more on its way.
+    const auto* rows = static_cast<const slider::CQVLSliderCtrl*>(View().ControlSet().Slider());
+    ASSERT_TRUE(QTest::qWaitFor([rows] { return !rows->HasBackgroundWork(); }, 20000));
     const QImage full = picture();
     for (UINT layer : {ID_SHOW_FRAME_THUMBNAILS, ID_SHOW_AUDIO_CURVE}) {
         SCOPED_TRACE(layer);
