@@ -270,6 +270,15 @@ gen video_h264_open_gop.h264 -f lavfi -i "$vsrc" -c:v libx264 -preset veryfast -
 at=$(ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 "$out/video_h264_open_gop.h264" | awk -F, '$2 ~ /K/ && ++n == 2 {print $1; exit}')
 tail -c +$((at + 1)) "$out/video_h264_open_gop.h264" > "$out/.tmp.video_h264_recovery_start.h264"
 mv -f "$out/.tmp.video_h264_recovery_start.h264" "$out/video_h264_recovery_start.h264"
+# Raw H.264 coded with intra refresh, as cameras stream it: after the first picture no IDR
+# picture and no I-picture, each recovery point a P-picture from which a column of intra blocks
+# sweeps the picture clean; taken from its second recovery point on it holds no IDR picture.
+gen .intra_refresh.h264 -f lavfi -i "$vsrc" -c:v libx264 -preset veryfast -g 25 -bf 0 \
+  -x264-params threads=1:intra-refresh=1 -f h264
+at=$(ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 "$out/.intra_refresh.h264" | awk -F, '$2 ~ /K/ && ++n == 2 {print $1; exit}')
+tail -c +$((at + 1)) "$out/.intra_refresh.h264" > "$out/.tmp.video_h264_intra_refresh.h264"
+mv -f "$out/.tmp.video_h264_intra_refresh.h264" "$out/video_h264_intra_refresh.h264"
+rm -f "$out/.intra_refresh.h264"
 # Lossless audio whose header counts its samples.
 gen audio.flac -f lavfi -i "$asrc" -c:a flac -f flac
 # Media whose headers state no length: a live WebM (no duration, no cues).

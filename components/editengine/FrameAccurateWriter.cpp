@@ -34,6 +34,7 @@ WriteResult CAccurateJob::Run()
             return Fail(E_NOTIMPL, QStringLiteral("%1 is no file that can be read more than once").arg(clip.source)), fail();
     if (!Open(m_job.clips.front().source) || !CreateOutput())
         return fail();
+    const int64_t picturesBefore = m_stats.copiedPictures + m_stats.encodedPictures;
     for (size_t c = 0; c < m_job.clips.size(); ++c) {
         if (m_job.clips[c].source != m_src.path) {
             const int vIn = m_vIn;
@@ -49,6 +50,12 @@ WriteResult CAccurateJob::Run()
             m_extras.KeepChapters(m_src.ic.get(), m_src.origin, m_clipStart, m_clipStart + (m_clipEnd - m_outBase), m_outBase);
         m_outBase = m_clipEnd;
     }
+    // A source whose pictures all hang on others (intra refresh: recovery points on P-pictures,
+    // no IDR or I-picture) gives the frame-accurate cut nothing to begin coding from. Its key
+    // frames still start decoding: E_NOTIMPL lets the run cut on them instead of finishing an
+    // output without a picture. A caller's seam job may rightly hold none.
+    if (!m_lent && m_stats.copiedPictures + m_stats.encodedPictures == picturesBefore)
+        return Fail(E_NOTIMPL, QStringLiteral("No picture of %1 in the kept intervals can begin a frame-accurate cut").arg(m_src.path)), fail();
     ff::Error err;
     if (!m_extras.WriteChapters(m_out, &err))
         return FailAv(err), fail();
