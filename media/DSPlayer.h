@@ -111,16 +111,21 @@ protected:
     virtual HRESULT OnPause();
     virtual HRESULT OnStop();
     virtual HRESULT OnComplete();
-    virtual HRESULT OnFullScreenLost() { return S_OK; }
+    // The hooks below have no bodies here: each player answers every one of them.
+    // The graph lost its full-screen window (EC_FULLSCREEN_LOST).
+    virtual HRESULT OnFullScreenLost() = 0;
     // The graph stopped on an error of one of its filters (a source that cannot be read).
-    virtual HRESULT OnGraphError() { return S_OK; }
-    virtual HRESULT OnError(SdkUtils::CExc& error) { return S_OK; }
-    virtual HRESULT OnStateChanged(LONG* pOld, LONG* pNew) { return S_OK; }
+    virtual HRESULT OnGraphError() = 0;
+    // The player thread ends on a failure (error holds it); the next command starts a new one.
+    virtual HRESULT OnError(SdkUtils::CExc& error) = 0;
+    // The state field changes from *pOld to *pNew (pOld may be the field itself).
+    virtual HRESULT OnStateChanged(LONG* pOld, LONG* pNew) = 0;
     // The graph settled in state after a command or a change of its own; on the player thread.
-    virtual void OnStateReached(LONG state) {}
+    virtual void OnStateReached(LONG state) = 0;
     virtual HRESULT ThreadProcWrapper();
     virtual HRESULT PlayerThreadProc();
-    virtual HRESULT OnThreadStart() { return S_OK; }
+    // A failure ends the thread before its loop.
+    virtual HRESULT OnThreadStart() = 0;
     virtual HRESULT CloseThreadHandle();
     virtual HRESULT ProcessGraphEvent();
 

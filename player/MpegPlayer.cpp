@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 #include <set>
 
 #include "GraphBuilderCallback.h"
@@ -38,6 +39,41 @@ HRESULT CMpegPlayer::QueryInterfaces()
     // Our graph answers for a window only while it holds a video renderer; a graph without
     // video (an audio file, a stream that could not be rendered) is still a graph.
     m_pGraph.As(IID_IVideoWindow, m_pGraphVideoWindow);
+    return S_OK;
+}
+
+HRESULT CMpegPlayer::OnFullScreenLost()
+{
+    // The picture goes full screen inside the workspace's own window, which leaves full screen
+    // on the window manager's word; no renderer of ours owns a full-screen window to lose.
+    g_Logger.Write(u"CMpegPlayer::OnFullScreenLost\r\n");
+    return S_OK;
+}
+
+HRESULT CMpegPlayer::OnError(SdkUtils::CExc& error)
+{
+    // A run, pause or stop the graph refused: the next command starts a thread again, and
+    // what the graph said stays in the log.
+    const char16_t* text = error.GetText();
+    g_Logger.Write(u"CMpegPlayer::OnError ")
+        .Write(text ? QString::fromUtf16(text) : QString())
+        .Write(u" hr= ")
+        .Write(QString::number(quint32(error.GetHr()), 16))
+        .Write(u"\r\n");
+    return S_OK;
+}
+
+HRESULT CMpegPlayer::OnStateChanged(LONG* pOld, LONG* pNew)
+{
+    if (g_Logger.m_bEnabled && pOld && pNew)
+        g_Logger.Write(QStringLiteral("CMpegPlayer::OnStateChanged %1 -> %2\r\n").arg(*pOld).arg(*pNew));
+    return S_OK;
+}
+
+HRESULT CMpegPlayer::OnThreadStart()
+{
+    // The thread by its name in a debugger and in the system's thread list.
+    pthread_setname_np(pthread_self(), "vantorel-player");
     return S_OK;
 }
 

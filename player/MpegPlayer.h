@@ -29,12 +29,14 @@
 #include "VideoAudioInfo.h"
 #include "media/DSPlayer.h"
 #include "media/MediaTypeChecker.h"
+#include "platform/dshow/BuiltinFilters.h"
 
 class CGraphBuilderCallback;
+class CMpegIndexFinder;
 struct IModuleConfig;
 
 // The MPEG-2 demultiplexer's index file (text; ":" lets go of the file).
-inline constexpr GUID PARAM_Mpeg2DmxIndexFile = MakeGuid("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
+inline constexpr GUID PARAM_Mpeg2DmxIndexFile = MDP_Mpeg2Index;
 
 // Reports of the player to the view, always on the owner's thread (queued from the player's
 // threads): 1 a player-thread tick while running, 2 end of the playable range or stream, 3 the
@@ -93,6 +95,12 @@ public:
     IVideoWindow* GraphVideoWindow() const { return m_pGraphVideoWindow.Get(); }
 
 protected:
+    // The player thread's hooks (player thread).
+    HRESULT OnFullScreenLost() override;
+    HRESULT OnError(SdkUtils::CExc& error) override;
+    HRESULT OnStateChanged(LONG* pOld, LONG* pNew) override;
+    HRESULT OnThreadStart() override;
+
     REFERENCE_TIME m_rtFrameDuration = 333333;
     ComPtr<IVideoWindow> m_pGraphVideoWindow;
 };
@@ -100,7 +108,8 @@ protected:
 // Stands in for CMpegPlayer in the twin: the main player's graph, shared.
 class CTwinGraph : public DSUtils::CDSGraph {
 public:
-    virtual HRESULT Init() { return S_OK; }
+    // The twin builds its part of the shared graph here.
+    virtual HRESULT Init() = 0;
     HRESULT QueryInterfaces() override { return S_OK; }
     void Reset() override {}
     void SetSharedGraph(IGraphBuilder* graph) { m_pGraph = ComPtr<IGraphBuilder>(graph); }
@@ -515,6 +524,8 @@ private:
     std::function<void(LONG)> m_fnStateReached;  // owner's thread
     int32_t m_nAviScale = 0, m_nAviRate = 0;  // the AVI video stream's, read at build
     std::optional<int> m_nVolume;  // owner's thread: the level asked for
+    // Answers BuildMPEG2Graph's notice of a missing index with the file's own (MpegIndexFinder.h).
+    std::unique_ptr<CMpegIndexFinder> m_pIndexFinder;
 };
 
 // Pin predicates of the player.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "GraphBuilderCallback.h"
+#include "MpegIndexFinder.h"
 #include "PlayerChoices.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
@@ -53,10 +54,15 @@ HRESULT CMpegPlayerAdvTwin::Init()
 }
 
 // ---- The main player ----
-CMpegPlayerAdv::CMpegPlayerAdv() = default;
+CMpegPlayerAdv::CMpegPlayerAdv()
+    : m_pIndexFinder(std::make_unique<CMpegIndexFinder>([this](const QString& index) { m_strIndexFile = index; }))
+{
+    AddObserver(m_pIndexFinder.get());
+}
 
 CMpegPlayerAdv::~CMpegPlayerAdv()
 {
+    RemoveObserver(m_pIndexFinder.get());
     m_jobs.clear();  // a job still waiting has no one left to report to
     JoinWorker();
     StopThread();

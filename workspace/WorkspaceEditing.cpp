@@ -71,6 +71,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         state.videoRendererSetting = o.VideoRenderer;
         state.frameAlignmentDisabled = o.DisableVideoFrameAlignment == 1;
         state.mpaIndexing = o.IndexMPA != 0;
+        state.mpegIndexing = o.IndexMPEG != 0;
         const QString& media = m_bOpening ? m_strOpening : m_strInputFile;
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });

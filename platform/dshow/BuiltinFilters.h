@@ -15,6 +15,9 @@ inline constexpr CLSID CLSID_MpaDemuxer = MakeGuid("{D8701C69-1489-4C87-BC13-CC2
 // Its index file (".mpaidx", a BSTR path) through IModuleConfig, set while stopped: seeks go to
 // the byte of the indexed frame, and the length is the index's.
 inline constexpr GUID MDP_MpaIndex = MakeGuid("{0B46233B-52E1-46EC-9E6F-3FFC74F2C6FB}");
+// The MPEG-2 demultiplexer's index file (".mlmix", a BSTR path; ":" lets go of it), set while
+// stopped: seeks go to the byte of the video key frame at or before the position.
+inline constexpr GUID MDP_Mpeg2Index = MakeGuid("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
 inline constexpr CLSID CLSID_AltMpegSource = MakeGuid("{7E46F4C0-AA90-4D84-8548-E11BCE264834}");
 inline constexpr CLSID CLSID_CameraAviSplitter = MakeGuid("{C589E763-6942-43AA-8C5B-C501492AF638}");
 inline constexpr CLSID CLSID_Mp4Demuxer = MakeGuid("{5F19B8FE-BA79-4183-B3CF-FEE4E8F801E4}");

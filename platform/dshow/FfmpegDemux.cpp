@@ -56,13 +56,23 @@ HRESULT CFfmpegDemux::SetValue(const GUID* parameter, const VARIANT* value)
     if (!parameter || !value)
         return E_POINTER;
     // The other parameters of the demultiplexers this one stands for change nothing here.
-    if (*parameter != MDP_MpaIndex)
+    if (*parameter != MDP_MpaIndex && *parameter != MDP_Mpeg2Index)
         return S_OK;
+    // An MPEG audio index times the frames too; an MPEG-2 one gives the video key frames' places.
+    const bool audio = *parameter == MDP_MpaIndex;
     const QString indexPath = QStringFromBStr(value->bstrVal);
     // The reader thread reads the seek points without a lock: they change only while it is joined.
     std::lock_guard control(m_streamControl);
     if (m_reader.joinable())
         return VFW_E_NOT_STOPPED;
+    if (!audio && indexPath == QLatin1String(":")) {
+        CAutoLock lock(m_filterLock);
+        m_indexStream = -1;
+        m_seekPoints.clear();
+        m_strIndex.clear();
+        m_strIndexError.clear();
+        return S_OK;
+    }
     QString path;
     {
         CAutoLock lock(m_filterLock);
@@ -82,19 +92,23 @@ HRESULT CFfmpegDemux::SetValue(const GUID* parameter, const VARIANT* value)
     if (!shared)
         return refuse(VFW_E_INVALID_FILE_FORMAT, why);
     const mediaindex::MediaIndex& index = *shared;
-    if (index.kind != mediaindex::IndexKind::MpegAudio)
-        return refuse(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("%1 is not an MPEG audio index").arg(indexPath));
+    if (index.kind != (audio ? mediaindex::IndexKind::MpegAudio : mediaindex::IndexKind::Mpeg))
+        return refuse(VFW_E_INVALID_FILE_FORMAT,
+                      QStringLiteral("%1 is not an %2 index").arg(indexPath, audio ? QStringLiteral("MPEG audio") : QStringLiteral("MPEG-2")));
     if (!mediaindex::RecordsFileAsItIs(index, path))
         return refuse(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("The index %1 was not made from %2 as it is now").arg(indexPath, path));
     int stream = -1;
     std::vector<SeekPoint> points;
+    const int32_t type = audio ? 1 : 0;
+    const AVMediaType codecType = audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
     for (const mediaindex::IndexStream& st : index.streams) {
-        if (stream >= 0 || st.type != 1 || st.number >= m_input->nb_streams
-            || m_input->streams[st.number]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+        if (stream >= 0 || st.type != type || st.number >= m_input->nb_streams
+            || m_input->streams[st.number]->codecpar->codec_type != codecType)
             continue;
-        // Only frames at known bytes, in the order of both time and place, can be sought to.
+        // Only frames at known bytes, in the order of both time and place, can be sought to;
+        // pictures only where decoding can start.
         for (const mediaindex::IndexEntry& e : st.entries)
-            if (e.pos >= 0 && (points.empty() || (e.time > points.back().time && e.pos > points.back().pos)))
+            if (e.pos >= 0 && (audio || (e.flags & 1)) && (points.empty() || (e.time > points.back().time && e.pos > points.back().pos)))
                 points.push_back({e.time + index.origin - m_rtFileStart, e.pos});
         if (!points.empty())
             stream = int(st.number);
@@ -103,6 +117,7 @@ HRESULT CFfmpegDemux::SetValue(const GUID* parameter, const VARIANT* value)
         return refuse(VFW_E_INVALID_FILE_FORMAT, QStringLiteral("The index %1 holds no frame positions of %2").arg(indexPath, path));
     CAutoLock lock(m_filterLock);
     m_indexStream = stream;
+    m_bIndexTimes = audio;
     m_seekPoints = std::move(points);
     m_strIndex = indexPath;
     m_strIndexError.clear();
@@ -121,7 +136,7 @@ HRESULT CFfmpegDemux::GetValue(const GUID* parameter, VARIANT* value)
 {
     if (!parameter || !value)
         return E_POINTER;
-    if (*parameter != MDP_MpaIndex)
+    if (*parameter != MDP_MpaIndex && *parameter != MDP_Mpeg2Index)
         return E_NOTIMPL;
     CAutoLock lock(m_filterLock);
     value->vt = VT_BSTR;
@@ -425,15 +440,24 @@ bool CFfmpegDemux::SeekUntimed(REFERENCE_TIME target)
     return true;
 }
 
-bool CFfmpegDemux::SeekByIndex(REFERENCE_TIME target)
+bool CFfmpegDemux::SeekByIndex(REFERENCE_TIME target, std::deque<ff::PacketPtr>* pending)
 {
     auto point = std::upper_bound(m_seekPoints.begin(), m_seekPoints.end(), target,
                                   [](REFERENCE_TIME t, const SeekPoint& p) { return t < p.time; });
     if (point != m_seekPoints.begin())
         --point;
-    if (av_seek_frame(m_input.get(), -1, point->pos, AVSEEK_FLAG_BYTE) < 0)
+    // Up to the first key frame the file is read from its first byte, with the sound before it.
+    const int64_t pos = !m_bIndexTimes && point == m_seekPoints.begin() ? 0 : point->pos;
+    if (av_seek_frame(m_input.get(), -1, pos, AVSEEK_FLAG_BYTE) < 0)
         return false;
-    m_indexClock = ff::FromRefTime(point->time + m_rtFileStart, m_input->streams[m_indexStream]->time_base);
+    pending->clear();
+    if (m_bIndexTimes) {
+        m_indexClock = ff::FromRefTime(point->time + m_rtFileStart, m_input->streams[m_indexStream]->time_base);
+        return true;
+    }
+    // The container's own times hold; decoding starts at the last key frame before the target,
+    // which a sparse index may not list.
+    SkipToLastKeyFrame(target, m_indexStream, pending);
     return true;
 }
 
@@ -623,7 +647,9 @@ bool CFfmpegDemux::SeekForSegment(REFERENCE_TIME segStart, int videoStream, std:
 {
     m_indexClock = ff::kNoTime;
     if (!m_bFresh || segStart > 0) {
-        const bool sought = m_indexStream >= 0 ? SeekByIndex(segStart) : SeekToKeyFrame(segStart, videoStream, pending);
+        // An index of pictures serves only the picture stream it lists.
+        const bool byIndex = m_indexStream >= 0 && (m_bIndexTimes || videoStream == m_indexStream);
+        const bool sought = byIndex ? SeekByIndex(segStart, pending) : SeekToKeyFrame(segStart, videoStream, pending);
         if (!sought) {
             // A seek cut short by a stop is no failure of the file.
             if (!m_stopReader)

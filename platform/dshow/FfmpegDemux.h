@@ -11,7 +11,9 @@
 //
 // An MPEG audio file seeks by its index when one is given (MDP_MpaIndex): to the byte of the
 // indexed frame at or before the position, its packets timed from the index on, and its length
-// is the index's, where the file itself only lets FFmpeg guess from the bit rate.
+// is the index's, where the file itself only lets FFmpeg guess from the bit rate. A program or
+// transport stream given its MPEG-2 index (MDP_Mpeg2Index) seeks to the byte of the video key
+// frame at or before the position and keeps its own times.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -38,7 +40,7 @@ public:
     ULONG Release() override { return CStreamingSource::Release(); }
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    // IModuleConfig: MDP_MpaIndex; other parameters are taken and change nothing. A failure (no
+    // IModuleConfig: MDP_MpaIndex, MDP_Mpeg2Index; other parameters are taken and change nothing. A failure (no
     // such file, not this file's index, no frame positions in it) leaves the seeking as it was
     // and says why in GetIndexError.
     HRESULT SetValue(const GUID* parameter, const VARIANT* value) override;
@@ -96,7 +98,7 @@ private:
     bool SeekInput(REFERENCE_TIME pos);
     bool SeekToKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
     bool SeekUntimed(REFERENCE_TIME target);
-    bool SeekByIndex(REFERENCE_TIME target);
+    bool SeekByIndex(REFERENCE_TIME target, std::deque<ff::PacketPtr>* pending);
     // Reader thread, after a seek landed on a key frame at or before target.
     void SkipToLastKeyFrame(REFERENCE_TIME target, int videoStream, std::deque<ff::PacketPtr>* pending);
 
@@ -119,13 +121,14 @@ private:
     ff::UntimedPictures m_untimed;
     int64_t m_nextPicture = 0;  // reader thread
 
-    // Frames of an MPEG audio stream by time: set while stopped (under the streaming control and
+    // Frames of an MPEG audio stream, or key frames of a video stream, by time: set while stopped (under the streaming control and
     // the filter lock), read by the reader thread.
     struct SeekPoint {
         REFERENCE_TIME time;  // media time
         int64_t pos;          // byte where the frame begins
     };
     int m_indexStream = -1;
+    bool m_bIndexTimes = false;  // the index times the stream's packets (MPEG audio)
     std::vector<SeekPoint> m_seekPoints;
     QString m_strIndex, m_strIndexError;  // filter lock
     // Reader thread: the timestamp (the stream's time base, the file's clock) of the indexed

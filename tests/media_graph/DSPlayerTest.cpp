@@ -160,6 +160,10 @@ protected:
             onState(*pOld, *pNew);
         return S_OK;
     }
+    // The base's hooks this player has no use for: it shows no picture and reports to no view.
+    HRESULT OnFullScreenLost() override { return S_OK; }
+    HRESULT OnGraphError() override { return S_OK; }
+    void OnStateReached(LONG) override {}
 
 private:
     QString m_path;

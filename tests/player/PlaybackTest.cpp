@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,9 @@
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/win/Wnd.h"
 #include "player/PositioningThread.h"
+#include "components/editengine/MediaIndex.h"
+#include "platform/com/BStr.h"
+#include "platform/com/ModuleConfig.h"
 
 namespace {
 
@@ -70,9 +74,10 @@ struct RecordingCallback final : IMpegPlayerAdvCB {
 // A paused player over one fixture, showing frame 0.
 class PausedPlayer {
 public:
-    explicit PausedPlayer(const QString& file)
+    explicit PausedPlayer(const QString& file, bool mpegIndexing = false)
     {
         SetUpMediaGraph();
+        player.ViewState().mpegIndexing = mpegIndexing;
         player.SetMediaFile(file, QString(), nullptr);
         player.SetCallback(&callback);
         created = player.CreateGraph();
@@ -163,6 +168,69 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlaybackControl,
                              QString n = QString::fromLatin1(info.param);
                              return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
                          });
+
+// ---- MPEG files with their index ----
+// The engine's index of a program or transport stream, beside the file as indexing leaves it,
+// is what the preview seeks by while indexing is on: the demultiplexer holds it and every seek
+// still lands on the frame asked. An index that no longer matches the file (the file changed
+// since) or indexing switched off leave the preview seeking without one.
+struct IndexedCase {
+    const char* name;
+    const char* file;
+    bool indexing;
+    bool changedSince;
+    bool used;
+};
+
+class IndexedMpeg : public ::testing::TestWithParam<IndexedCase> {};
+
+TEST_P(IndexedMpeg, ThePreviewSeeksByTheFilesOwnIndexOnlyWhileItFitsTheFile)
+{
+    const IndexedCase& c = GetParam();
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(c.file));
+    QTemporaryDir dir;
+    const QString media = dir.filePath(QStringLiteral("film.") + QFileInfo(QString::fromLatin1(c.file)).suffix());
+    ASSERT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(c.file)), media));
+    const QString index = media + QStringLiteral(".mlmix");
+    std::atomic<bool> cancel {false};
+    QString why;
+    ASSERT_EQ(editengine::WriteMediaIndex(media, index, editengine::IndexKind::Mpeg, cancel, nullptr, &why), S_OK) << qPrintable(why);
+    if (c.changedSince) {
+        QFile f(media);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(188, '\xff'));
+    }
+    PausedPlayer p(media, c.indexing);
+    ASSERT_EQ(p.created, S_OK);
+    ASSERT_EQ(p.first, 0);
+    CMpegPlayerAdv& player = p.player;
+    EXPECT_EQ(player.GetIndexFileName(), c.used ? index : QString());
+    ComPtr<IModuleConfig> demux;
+    ASSERT_TRUE(SUCCEEDED(ComPtr<IBaseFilter>(player.Splitter().Filter()).As(IID_IModuleConfig, demux)) && demux);
+    VARIANT held {};
+    ASSERT_EQ(demux->GetValue(&MDP_Mpeg2Index, &held), S_OK);
+    EXPECT_EQ(QStringFromBStr(held.bstrVal), c.used ? index : QString());
+    SysFreeString(held.bstrVal);
+
+    const REFERENCE_TIME start = RendererOf(player)->LastRenderedTime();
+    const auto at = [&](int n) { return start + AtFrame(n) + kFrame / 2; };
+    player.SetVideoLength(player.GetDuration());
+    for (const int frame : {50, 63, 120, 27, 240, 1, 0, 40}) {
+        EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPosition(frame ? at(frame) : 0, 0); }), frame) << "seek to " << frame;
+    }
+    EXPECT_EQ(FrameShownAfter(player, [&] { player.SetPositionDirect(at(175), false); }), 175) << "slider seek";
+}
+
+std::string IndexedName(const ::testing::TestParamInfo<IndexedCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IndexedMpeg,
+    ::testing::Values(IndexedCase {"ProgramStream", "mpeg2_program.mpg", true, false, true},
+                      IndexedCase {"TransportStreamH264", "ts_h264_aac.ts", true, false, true},
+                      IndexedCase {"TransportStreamMpeg2", "ts_mpeg2_mp2.ts", true, false, true},
+                      IndexedCase {"IndexingOff", "ts_h264_aac.ts", false, false, false},
+                      IndexedCase {"FileChangedSinceItsIndex", "ts_h264_aac.ts", true, true, false}),
+    IndexedName);
 
 // ---- Steps forward on a paused graph ----
 // A short step forward decodes on from the picture shown: the renderers' segment is the one of
