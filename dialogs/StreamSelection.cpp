@@ -59,6 +59,19 @@ StreamSelectionData StreamSelectionFromAnalysis(const CMediaTypeChecker& analysi
     for (int kind = 0; kind < 3; ++kind)
         for (int i = 0; i < analysis.GetStreamCount(kind); ++i)
             data.m_Streams.push_back(StreamEntry(analysis, i, kind, i + 1));
+    // The files beside the source follow its own subtitle streams, numbered on from them: the
+    // player takes a number past its own streams for the side file in that place.
+    const int own = analysis.GetStreamCount(2);
+    for (int i = 0; i < analysis.GetExtraStringCount(); ++i) {
+        tagSTREAMSELECTIONINFO r;
+        r.nStreamType = 2;
+        r.strFile = analysis.GetExtraString(i);
+        const QString suffix = QFileInfo(r.strFile).suffix().toLower();
+        const QString label = suffix == QLatin1String("txt") ? QStringLiteral("GPS") : suffix.toUpper();
+        r.strName = QStringLiteral("%1 %2: %3").arg(StreamKindWord(2)).arg(own + i + 1).arg(label);
+        r.strInfo = QFileInfo(r.strFile).fileName();
+        data.m_Streams.push_back(r);
+    }
     return data;
 }
 

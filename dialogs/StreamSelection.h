@@ -43,8 +43,8 @@ struct tagSTREAMSELECTIONINFO {
     QString strInfo;
     QString strTitle;
     int32_t bExcluded = 0;
-    // A camera pair's other file, whose first picture stream the entry is; empty for the
-    // table's own file.
+    // A camera pair's other file, whose first picture stream the entry is, or a subtitle
+    // file beside the table's file; empty for the table's own streams.
     QString strFile;
 };
 

@@ -466,6 +466,12 @@ void CMediaTypeChecker::DetectDaror2CamsFiles(const QString& path)
 
 void CMediaTypeChecker::FindSideFiles(const QString& path)
 {
+    m_sideFiles.append(SideFilesOf(path));
+}
+
+QStringList CMediaTypeChecker::SideFilesOf(const QString& path)
+{
+    QStringList sideFiles;
     QString folder = GetFileFolder(path);
     if (folder.isEmpty())
         folder = QStringLiteral("./");
@@ -477,11 +483,12 @@ void CMediaTypeChecker::FindSideFiles(const QString& path)
         // The title must begin the side file's name: "movie." must not match "my_movie.srt".
         const QString name = GetFileNamePart(file, false);
         if (name.startsWith(title) && file != path)
-            m_sideFiles.append(file);
+            sideFiles.append(file);
     }
     const QString gps = folder + GetFileNamePart(path, true) + QStringLiteral(".txt");
     if (IsNmeaFile(gps))
-        m_sideFiles.append(gps);
+        sideFiles.append(gps);
+    return sideFiles;
 }
 
 bool CMediaTypeChecker::CheckTimelineFile(const QString& path, const std::vector<const CMediaTypeChecker*>& known,

@@ -299,6 +299,9 @@ public:
     // stream pin's name.
     HRESULT DetectFileType(const QString& path, int32_t& type);
     static QString ExtractLanguageName(const QString& pinName);
+    // The side files beside a media file, in the order the side-file list keeps them: its
+    // subtitle files ("title.*.srt", "title.*.ass"), then its NMEA log ("title.txt").
+    static QStringList SideFilesOf(const QString& path);
 
 private:
     // ---- The steps of an analysis ----

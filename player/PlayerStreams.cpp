@@ -15,6 +15,7 @@
 #include "core/PerfCounters.h"
 #include "core/XMLLangTable.h"
 #include "media/AviHeaderReader.h"
+#include "media/FileTypeDetection.h"
 #include "media/ProfileParser.h"
 #include "PlayerGraph.h"
 
@@ -262,7 +263,19 @@ void CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfoSubtitles(CDSFilter splitt
     const int chosen = m_view.activeSubtitleStream;
     if (chosen < 0)
         return;
-    const bool external = !m_view.subtitleStreamName.isEmpty() && !m_view.subtitleIsGps;
+    QString sideFile = m_view.subtitleIsGps ? QString() : m_view.subtitleStreamName;
+    if (m_view.subtitleStreamName.isEmpty()) {
+        // A number past the file's own subtitle streams is a file beside it, numbered as the
+        // stream window lists them; GPS data is never drawn.
+        const int own = splitter.GetPinCount(DSUtils::IsTextOutputPin);
+        if (chosen >= own) {
+            const QStringList sides = CMediaTypeChecker::SideFilesOf(m_strMediaFile);
+            if (chosen - own >= sides.size() || IsNmeaFile(sides[chosen - own]))
+                return;
+            sideFile = sides[chosen - own];
+        }
+    }
+    const bool external = !sideFile.isEmpty();
     CDSPin textPin;
     if (!external) {
         textPin = splitter.GetPin(chosen, DSUtils::IsTextOutputPin);
@@ -313,7 +326,7 @@ void CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfoSubtitles(CDSFilter splitt
             overlay.Release();
             return;
         }
-        CVariant name(m_view.subtitleStreamName);
+        CVariant name(sideFile);
         mc->SetValue(&PARAM_OverlayExternalFile, &name);
     }
     CDSPin videoIn = overlay.GetPin(0), textIn = overlay.GetPin(1), out = overlay.GetPin(2);

@@ -171,7 +171,8 @@ engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
             bool partnerKept = false;
             for (const tagSTREAMSELECTIONINFO* r : records) {
                 if (!r->strFile.isEmpty()) {
-                    partnerKept = partnerKept || r->bEditing;
+                    // A side file's row is no stream of the source: side files go along as files.
+                    partnerKept = partnerKept || (kind == 0 && r->bEditing);
                     continue;
                 }
                 if (r->bEditing)

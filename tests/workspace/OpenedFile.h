@@ -11,10 +11,10 @@
 #include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 
-inline void OpenFixtureInView(CVantorelAppView& view, CWorkspaceEditing& editing, const QString& fixture)
+inline void OpenFileInView(CVantorelAppView& view, CWorkspaceEditing& editing, const QString& path)
 {
     QSignalSpy opened(&editing, &CWorkspaceEditing::opened);
-    ASSERT_TRUE(editing.OpenMediaFile(FixturePath(fixture)));
+    ASSERT_TRUE(editing.OpenMediaFile(path));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
     ASSERT_TRUE(opened.takeFirst().at(0).toBool());
     ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(view.ControlSet().Slider()->GetModuleConfig());
@@ -22,4 +22,9 @@ inline void OpenFixtureInView(CVantorelAppView& view, CWorkspaceEditing& editing
         CVariant v = CVariant::FromI8(0);
         return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
     }, 20000));
+}
+
+inline void OpenFixtureInView(CVantorelAppView& view, CWorkspaceEditing& editing, const QString& fixture)
+{
+    OpenFileInView(view, editing, FixturePath(fixture));
 }

@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "EventWait.h"
@@ -30,6 +34,8 @@ const QString kFilm = QStringLiteral("mkv_h264_2aac_srt.mkv");
 class SubtitlePreview : public ViewTest {
 protected:
     virtual QString Film() const { return kFilm; }
+    // Where the film is opened from (a copy beside its side files, for some).
+    virtual QString FilmPath() { return FixturePath(Film()); }
     void SetUp() override
     {
         VANTOREL_REQUIRE_FIXTURE(Film());
@@ -37,11 +43,13 @@ protected:
         SetUpMediaGraph();
         editing = new CWorkspaceEditing(view->Hosts());
         view->SetParts(editing);
-        OpenFixtureInView(*view, *editing, Film());
+        const QString path = FilmPath();
+        ASSERT_FALSE(path.isEmpty());
+        OpenFileInView(*view, *editing, path);
         if (HasFatalFailure())
             return;
         slider = view->ControlSet().Slider();
-        ASSERT_TRUE(grabber.Open(FixturePath(Film()), 0, nullptr));
+        ASSERT_TRUE(grabber.Open(path, 0, nullptr));
     }
     void TearDown() override
     {
@@ -282,3 +290,58 @@ TEST_F(SubtitlePreview, ThePagesPlacementFontAndColourReachThePreview)
 }
 
 } // namespace
+
+// A film without subtitles of its own and a SubRip file beside it ("film.mp4", "film.srt"), as a
+// user keeps them: the stream window lists the side file among the subtitle streams, the
+// preview shows its cues, and the window's preview box takes them off again.
+class SideSubtitlePreview : public SubtitlePreview {
+protected:
+    QString Film() const override { return QStringLiteral("mp4_h264_2aac.mp4"); }
+    QString FilmPath() override
+    {
+        const QString film = dir.filePath(QStringLiteral("film.mp4"));
+        if (!QFile::copy(FixturePath(Film()), film) || !QFile::copy(FixturePath(QStringLiteral("subs.srt")), dir.filePath(QStringLiteral("film.srt"))))
+            return QString();
+        return film;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(SideSubtitlePreview, TheFileBesideTheFilmIsListedAndItsCuesShow)
+{
+    CDialogStreamSelection* panel = nullptr;
+    ASSERT_TRUE(WaitForEvents([&] {
+        panel = editing->SaveCommands()->StreamSelection();
+        return panel && panel->AreStreamsSet();
+    }, 20000));
+    ASSERT_NE(panel->GetStreamByIndex(2, 0), nullptr) << "the side file is a subtitle row";
+    EXPECT_EQ(QFileInfo(panel->GetStreamByIndex(2, 0)->strInfo).fileName(), QStringLiteral("film.srt"));
+    EXPECT_EQ(panel->GetActiveStreamIndex(2), 0);
+    ASSERT_TRUE(editing->Player()->HasSubtitles()) << "the overlay draws the side file";
+
+    StepTo(40);  // in the first cue (1.0 s to 2.5 s)
+    QImage img = ShownFrame(40);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_GT(Differing(img, 40), 30);
+    StepTo(80);  // between cues
+    img = ShownFrame(80);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(Differing(img, 80), 0);
+
+    // The row's preview box, as the user clicks it, takes the cues off.
+    panel->show();
+    QApplication::processEvents();
+    CStreamElement* row = nullptr;
+    for (CStreamElement* r : panel->GetTracksPanel()->GetRows())
+        if (r->GetRecord() == panel->GetStreamByIndex(2, 0))
+            row = r;
+    ASSERT_NE(row, nullptr) << "the window shows the side file's row";
+    if (const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !shots.isEmpty())
+        panel->grab().save(QDir(shots).filePath(QStringLiteral("streams_side_subtitles.png")));
+    const CMpegPlayerAdv* before = editing->Player();
+    QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(WaitForEvents([&] { return editing->Player() != before; }, 20000));
+    EXPECT_EQ(panel->GetActiveStreamIndex(2), -1);
+    EXPECT_FALSE(editing->Player()->HasSubtitles());
+    panel->hide();
+}
