@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -952,6 +953,36 @@ INSTANTIATE_TEST_SUITE_P(Streams, ShowsSubtitles,
                                            SubtitleCase {"SideSubRip", "mp4_h264_2aac.mp4", "subs.srt", 44000000, 60000000},
                                            SubtitleCase {"SideAss", "mp4_h264_2aac.mp4", "subs.ass", 16000000, 30000000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Files beside the film ("film.srt", "film.txt") as the stream window numbers them, after the
+// film's own subtitle streams: a chosen number past those is the side file in that place, drawn
+// without the view naming it; the NMEA log there is GPS data and is never drawn.
+TEST(ShowsSideSubtitles, ANumberPastTheFilesOwnStreamsIsTheSideFileInThatPlace)
+{
+    for (const auto& [film, srtNumber] : {std::pair {"mp4_h264_2aac.mp4", 0}, std::pair {"mkv_h264_aac_srt.mkv", 1}}) {
+        SCOPED_TRACE(film);
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(film));
+        SetUpMediaGraph();
+        QTemporaryDir dir;
+        const QString media = dir.filePath(QStringLiteral("film.") + QFileInfo(QString::fromLatin1(film)).suffix());
+        ASSERT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(film)), media));
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("subs.srt")), dir.filePath(QStringLiteral("film.srt"))));
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("gps_nmea.txt")), dir.filePath(QStringLiteral("film.txt"))));
+        for (const int chosen : {srtNumber, srtNumber + 1}) {
+            CMpegPlayerAdv player;
+            player.ViewState().activeSubtitleStream = chosen;
+            player.SetMediaFile(media, QString(), nullptr);
+            ASSERT_EQ(player.CreateGraph(), S_OK);
+            const bool gps = chosen == srtNumber + 1;
+            EXPECT_EQ(bool(player.HasSubtitles()), !gps) << "stream " << chosen;
+            ASSERT_FALSE(PausedFrame(player).isNull());
+            // The side file's second cue (4.0 s to 5.0 s), and the pause after it.
+            EXPECT_EQ(SubtitlePixels(FrameAt(player, 44000000)) > 50, !gps) << "stream " << chosen;
+            EXPECT_EQ(SubtitlePixels(FrameAt(player, 60000000)), 0) << "stream " << chosen;
+            player.Stop(FALSE);
+        }
+    }
+}
 
 // Where text was drawn over the plain grey picture of the styled fixture, and in what colour.
 struct Ink {
