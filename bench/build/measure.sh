@@ -33,7 +33,8 @@ echo "$(git -C "$dir" log -1 --format='%h %s' | cut -c1-80)  jobs $jobs  $(nproc
 # No launcher: a compiler cache would hide the compile cost. mold finishes its work in a child it
 # does not wait for, so its CPU time is counted only when it links without forking.
 configure=(-DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=)
-if command -v mold > /dev/null; then configure+=(-DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-fork); fi
+# The flag goes with mold's own switch: CMake's compiler check links before the project asks for mold.
+if command -v mold > /dev/null; then configure+=("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -Wl,--no-fork"); fi
 step build "$dir/scripts/build" "${configure[@]}" > "$dir.build.log" 2>&1
 echo "targets  $(grep -c '^\[' "$dir.build.log" || true) steps; warnings $(grep -c 'warning:' "$dir.build.log" || true)" | tee -a "$dir.result"
 echo "size     build $(du -sh "$dir/build" | cut -f1), test programs $(du -sh "$dir/build/tests" | cut -f1), objects+libraries $(du -ch $(find "$dir/build" -name '*.o' -o -name '*.a' -o -name '*.dwo' -o -name '*.gch') | tail -1 | cut -f1)" | tee -a "$dir.result"
