@@ -340,20 +340,32 @@ TEST_F(CameraLinkRoad, TheTileMenuLinksTheSecondCameraOfTheSelectedTile)
 {
     const QString front = QStringLiteral("mp4_h264_2aac.mp4");
     const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
-    VANTOREL_REQUIRE_FIXTURE(front);
-    VANTOREL_REQUIRE_FIXTURE(rear);
+    const QString other = QStringLiteral("mkv_h264_aac.mkv");
+    for (const QString& f : {front, rear, other})
+        VANTOREL_REQUIRE_FIXTURE(f);
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("back")));
     const QString frontPath = dir.filePath(QStringLiteral("bay_CAM1_0003.mp4"));
     const QString rearPath = dir.filePath(QStringLiteral("back/bay_CAM2_0003.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
     ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
-    ASSERT_TRUE(OpenThroughMenu(frontPath));
-    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    // Another file is edited; the front file is only in the library, on no timeline, and its
+    // tile is clicked: it previews.
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(other)));
+    MediaLibraryList& library = View().Library().GetLibraryItems();
+    auto* record = new MediaLibraryItem;
+    record->m_strPath = frontPath;
+    record->m_nId = GetFreeLibraryItemId(library);
+    HRESULT hr = E_FAIL;
+    record->m_MediaInfo = CMediaTypeChecker(frontPath, 0, &hr, View().Options().GetFilterProfile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    library.push_back(record);
+    View().Library().RebuildLibraryGrid();
     const int tile = TileOf(frontPath);
     ASSERT_GE(tile, 0);
     ClickTile(tile);
     ASSERT_EQ(Grid()->GetFirstSelected(), tile);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->LibraryPreview()->IsBuilt() && VideoShown(); }, 10000));
 
     openAnswer = rearPath;
     QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
@@ -370,7 +382,7 @@ TEST_F(CameraLinkRoad, TheTileMenuLinksTheSecondCameraOfTheSelectedTile)
     const bool opened = QTest::qWaitFor([&] { return offered; }, 10000);
     SetPopupMenuRunner({});
     ASSERT_TRUE(opened) << "the tiles' menu offers no link";
-    ASSERT_TRUE(WaitForLink(finished));
+    ASSERT_TRUE(WaitForLink(finished)) << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(finished.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(openFilter, QStringLiteral("Second File (*.mp4)|*.mp4|All files (*.*)|*.*||"));
     ASSERT_TRUE(RecordOf(frontPath) && RecordOf(rearPath));
