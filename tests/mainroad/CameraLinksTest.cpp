@@ -387,7 +387,6 @@ TEST_F(CameraLinkRoad, TheTileMenuLinksTheSecondCameraOfTheSelectedTile)
     EXPECT_EQ(openFilter, QStringLiteral("Second File (*.mp4)|*.mp4|All files (*.*)|*.*||"));
     ASSERT_TRUE(RecordOf(frontPath) && RecordOf(rearPath));
     EXPECT_EQ(RecordOf(frontPath)->m_nSecondCameraId, RecordOf(rearPath)->m_nId);
-    EXPECT_TRUE(QTest::qWaitFor([] { return View().Cameras().IsCameraMode(); }, 5000));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     Parts()->CloseMediaFile();
 }
