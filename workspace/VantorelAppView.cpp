@@ -211,6 +211,7 @@ void CVantorelAppView::ApplyLanguage()
 {
     m_ControlSet.Translate();
     m_Telemetry.CheckMapsMenu();  // the frame built the menu anew
+    m_Telemetry.TranslateMapKinds();
     if (auto* media = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION)))
         media->SetText(Lang("spl_medialibrary", "MEDIA"));
     if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD)))

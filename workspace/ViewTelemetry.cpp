@@ -148,12 +148,12 @@ void CViewTelemetry::TakeControls(const TelemetryControls& controls)
     if (!kinds)
         return;
     kinds->RemoveAllTabs();
-    kinds->SetTabTextMargin(30);
+    kinds->SetTabTextMargin(28);
     kinds->SetTabTextAlign(TA_LEFT);
-    const QString standard = Lang("spl_map_standard", "Standard Map");
-    const QString topographic = Lang("spl_map_topographic", "Topographic Map");
-    kinds->AddTab(IDB_MAP_TAB_ROAD, &standard, -1, -1);
-    kinds->AddTab(IDB_MAP_TAB_SATELLITE, &topographic, -1, -1);
+    const QString none;
+    kinds->AddTab(IDB_MAP_TAB_ROAD, &none, -1, -1);
+    kinds->AddTab(IDB_MAP_TAB_SATELLITE, &none, -1, -1);
+    TranslateMapKinds();
     int width = 0, height = 0;
     for (int i = 0; i < kinds->GetTabCount(); ++i) {
         width += kinds->GetTab(i)->width();
@@ -161,6 +161,18 @@ void CViewTelemetry::TakeControls(const TelemetryControls& controls)
     }
     kinds->resize(std::max(width, 1), std::max(height, 1));
     CheckMapsMenu();
+}
+
+void CViewTelemetry::TranslateMapKinds()
+{
+    CSkinMapTab* kinds = m_controls.mapKinds;
+    if (!kinds || kinds->GetTabCount() != 2)
+        return;
+    // Short words on the tabs; the menu's whole words in their tips.
+    kinds->GetTab(0)->SetWindowText(Lang("spl_map_kind_standard", "Standard"));
+    kinds->GetTab(1)->SetWindowText(Lang("spl_map_kind_topographic", "Topographic"));
+    kinds->SetTabTooltip(0, Lang("spl_map_standard", "Standard Map"));
+    kinds->SetTabTooltip(1, Lang("spl_map_topographic", "Topographic Map"));
 }
 
 void CViewTelemetry::BindCommands(CCommandTable& table)

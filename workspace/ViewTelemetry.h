@@ -91,6 +91,8 @@ public:
     // The map kind of View > Maps ("MapTypeIndex": 444 standard, 445 topographic); the map
     // shows it at once and the choice is stored.
     void SetMapProvider(int kind);
+    // The map-kind strip's words in the current language.
+    void TranslateMapKinds();
     // View > Maps and the strip over the map: the stored map kind checked.
     void CheckMapsMenu();
     CMapBrowser* GetMapBrowser() const { return m_controls.map; }
