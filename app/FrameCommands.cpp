@@ -405,6 +405,7 @@ constexpr CommandRow kRows[] = {
     {.id = IDC_LINK_SECOND_CAMERA_BUTTON, .name = "LinkSecondCameraButton", .owner = O::Open},
     {.id = IDC_CAMERA_TABS, .name = "CameraTabs", .owner = O::Open},
     {.id = IDC_CAMERA_ADD_TAB, .name = "CameraAddTab", .owner = O::Open},
+    {.id = IDC_MAP_TABS, .name = "MapTabs", .owner = O::Layout},
     {.id = IDC_SAVE_BUTTON, .name = "SaveButton", .owner = O::Save},
     {.id = ID_ADD_EDIT_AS_BATCH_TASK_KEY, .name = "AddEditAsBatchTaskKey", .owner = O::Save,
      .accelerators = {{'A', M::Control}}},

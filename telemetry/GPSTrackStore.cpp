@@ -238,6 +238,7 @@ void CGPSTrack::InterpolateSensorSample(const tagGPSSENSORSAMPLE& r0, int64_t t0
 
 void CGPSTrackStore::Clear()
 {
+    m_FileInfo.clear();
     m_Tracks.clear();
     m_ClipLists.clear();
     m_strName.clear();

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/com/Guid.h"
+
 struct tagGPSPOSITION {
     double latitude = 0;
     double longitude = 0;
@@ -40,6 +42,14 @@ struct GpsClip {
 struct GpsClipList {
     QString fileName;
     std::vector<GpsClip> clips;
+};
+
+// What the readers found of one file's telemetry: where it was read from, what of it was left
+// out and why, and the subtype of the stream that carried it (GUID_NULL outside a stream).
+struct GpsFileInfo {
+    QString source;
+    QString leftOut;
+    GUID subtype = GUID_NULL;
 };
 
 // Query results of GetPositionAt.
@@ -106,6 +116,9 @@ public:
     void SetName(const QString& name) { m_strName = name; }
     void AddClipList(GpsClipList clips) { m_ClipLists.push_back(std::move(clips)); }
     void SetLoaded(bool loaded) { m_bLoaded = loaded; }
+    // The readers' word on each file, kept until the store is cleared.
+    void SetFileInfo(const QString& fileName, GpsFileInfo info) { m_FileInfo[fileName] = std::move(info); }
+    const std::map<QString, GpsFileInfo>& GetFileInfo() const { return m_FileInfo; }
     // Some track gives the heading its marker's arrow shows.
     bool HasHeading() const;
 
@@ -127,6 +140,7 @@ private:
     CGPSTrack* FindTrack(const QString& fileName) const;
     void AppendClipPolylines(GpsRoute& route, const GpsClipList& clips, int64_t start, int64_t end) const;
 
+    std::map<QString, GpsFileInfo> m_FileInfo;
     std::map<QString, std::unique_ptr<CGPSTrack>> m_Tracks;
     QString m_strName;
     std::vector<GpsClipList> m_ClipLists;  // timeline order

@@ -6,8 +6,11 @@
 #include "ViewAccess.h"
 #include "ViewTools.h"
 #include "app/FrameCommands.h"
+#include "controls/MenuCaption.h"
 #include "controls/SkinStatic.h"
 #include "core/Logger.h"
+#include "core/XMLLangTable.h"
+#include "platform/win/Menu.h"
 
 void AttachFileLabelMenus(CSkinStatic* inputName, CSkinStatic* outputName, std::initializer_list<CSkinStatic*> information)
 {
@@ -18,12 +21,40 @@ void AttachFileLabelMenus(CSkinStatic* inputName, CSkinStatic* outputName, std::
         std::unique_ptr<QMenu> menu = LoadLabelMenu(IDR_LABEL_MENU);
         if (menu && !menu->actions().isEmpty())
             menu->removeAction(menu->actions().first());
+        TranslateInputLabelMenu(menu.get());
         label->AttachContextMenu(std::move(menu));
         label->SetCopyTooltip(TRUE);  // the whole path, not the shortened text
     }
     for (CSkinStatic* label : information)
-        if (label)
+        if (label) {
             label->SetContextMenu(IDR_LABEL_MENU);
+            TranslateInputLabelMenu(label->GetContextMenu());
+        }
+}
+
+void TranslateInputLabelMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    for (QAction* item : menu->actions()) {
+        if (QMenu* popup = item->menu()) {
+            TranslateInputLabelMenu(popup);
+            continue;
+        }
+        // The menu's own words stand where the language has none: the item's current text would
+        // keep the words of the language left.
+        static const struct {
+            UINT id;
+            const char* key;
+            const char* english;
+        } texts[] = {{ID_COPY_TO_CLIPBOARD, "spl_copy_to_clipboard", "Copy To Clipboard"},
+                     {ID_BROWSE_FILE, "spl_browse_file", "Browse File"},
+                     {ID_OPEN_IN_APP, "spl_open_in_fraxilon", "Open In Lumett Ruruz Ovidezuv"}};
+        const UINT id = GetActionCommandId(item);
+        for (const auto& text : texts)
+            if (text.id == id)
+                item->setText(MenuCaption(Lang(text.key, text.english)));
+    }
 }
 
 bool RunFileLabelCommand(IViewAccess& view, const CWnd* input, const CWnd* output, CViewTools& tools, UINT command,

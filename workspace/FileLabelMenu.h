@@ -8,12 +8,16 @@
 
 class CSkinStatic;
 class CViewTools;
+class QMenu;
 class CWnd;
 class IViewAccess;
 
 // Gives the two file-name labels their file menu and the other information labels the copy menu.
 // A null label is left out.
 void AttachFileLabelMenus(CSkinStatic* inputName, CSkinStatic* outputName, std::initializer_list<CSkinStatic*> information);
+// The label menu's file commands (Copy To Clipboard, Browse File, Open In...) in both its pop-ups
+// take the current language's texts; an item keeps its own text where the language has none.
+void TranslateInputLabelMenu(QMenu* menu);
 // command: the menu item; label: the window of the label it came from. True when it was one of
 // these commands on one of the two file-name labels. tools opens the file elsewhere or shows it
 // in the file manager.

@@ -75,7 +75,8 @@ int CVantorelAppView::OnCreate()
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
     m_Telemetry.TakeControls({qobject_cast<CMapBrowser*>(GetControl(IDC_MAP_BROWSER)),
                               qobject_cast<CSkinEditCoords*>(GetControl(IDC_GPS_COORDS_FIELD)),
-                              qobject_cast<CSkinEditLevel*>(GetControl(IDC_ALTITUDE_FIELD))});
+                              qobject_cast<CSkinEditLevel*>(GetControl(IDC_ALTITUDE_FIELD)),
+                              qobject_cast<CSkinMapTab*>(GetControl(IDC_MAP_TABS))});
     m_pBatchWindow->Create();
     m_pJoinWindows->Create();
     m_pTray->SetManagerWindows(m_pBatchWindow->GetBatchManager(), m_pJoinWindows->GetJoinManager());
@@ -210,8 +211,15 @@ void CVantorelAppView::ApplyLanguage()
 {
     m_ControlSet.Translate();
     m_Telemetry.CheckMapsMenu();  // the frame built the menu anew
+    m_Telemetry.TranslateMapKinds();
     if (auto* media = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION)))
         media->SetText(Lang("spl_medialibrary", "MEDIA"));
+    if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD)))
+        search->UpdateTexts();
+    for (int id : {IDC_INPUT_FILE_NAME, IDC_OUTPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3,
+                   IDC_INPUT_INFO_4, IDC_OUTPUT_SIZE, IDC_OUTPUT_INFO})
+        if (auto* label = qobject_cast<CSkinStatic*>(GetControl(id)))
+            TranslateInputLabelMenu(label->GetContextMenu());
     m_pJoinWindows->ApplyLanguage();
     m_pBatchWindow->ApplyLanguage();
     m_Options.GetPreferences()->UpdateTexts();

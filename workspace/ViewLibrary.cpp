@@ -373,6 +373,7 @@ void CViewLibrary::ShowContextMenu()
         {ID_LIBRARY_DELETE, "spl_delete_selected_items", "Delete Selected Items", any},
         {ID_LIBRARY_BROWSE_FILE, "spl_browse_file", "Browse File", any},
         {ID_LIBRARY_COPY_TO_CLIPBOARD, "spl_copy_to_clipboard", "Copy to Clipboard", any},
+        {ID_LIBRARY_LINK_SECOND_CAMERA, "spl_link_video_file_as_second_camera", "Link Video File as Second Camera", any},
         {ID_LIBRARY_SELECT_ALL, "spl_select_all", "Select All", !empty},
         {ID_LIBRARY_INDEX_MPEG, "spl_index_mpeg_files", "Index MPEG File(s)", indexable},
         {ID_LIBRARY_CLOSE, "spl_close", "Close", !empty},

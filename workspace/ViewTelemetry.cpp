@@ -13,15 +13,21 @@
 #include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrame.h"
+#include "app/ViewControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEdit.h"
+#include "controls/SkinTabs.h"
 #include "core/Logger.h"
+#include "core/XMLLangTable.h"
 #include "media/FileTypeDetection.h"
 #include "platform/win/Menu.h"
 #include "project/XTLParser.h"
+#include "resources/BitmapResourcesFrames.h"
+#include "telemetry/CameraTelemetry.h"
 #include "telemetry/GpsLogTrack.h"
 #include "telemetry/SensorGauges.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -34,8 +40,34 @@ struct GpsSourceRead {
     QString name;
     std::vector<std::pair<QString, std::shared_ptr<CGPSTrack>>> tracks;
     std::vector<GpsClipList> clipLists;
+    std::vector<std::pair<QString, GpsFileInfo>> fileInfo;
     QStringList errors;
 };
+
+// The chunks a camera appends to its AVI file. Their samples are taken apart, but what a sample
+// holds is the camera maker's layout, which is not known here: they reach neither the map nor
+// the gauges, and the store says so.
+void ReadCameraChunks(const QString& file, GpsSourceRead& read)
+{
+    if (!file.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive))
+        return;
+    CCameraTelemetryData data;
+    QString error;
+    const QString source = QStringLiteral("chunks behind the RIFF chunk");
+    if (!ReadCameraTelemetry(file, data, &error)) {
+        read.errors << error;
+        read.fileInfo.emplace_back(file, GpsFileInfo {source, error, GUID_NULL});
+        return;
+    }
+    if (data.IsEmpty())
+        return;
+    read.fileInfo.emplace_back(file, GpsFileInfo {source,
+                                                  QStringLiteral("%1 GPS and %2 G-sensor samples: the layout of a "
+                                                                 "sample is the camera maker's and is not read")
+                                                      .arg(data.gps.size())
+                                                      .arg(data.gsensor.size()),
+                                                  GUID_NULL});
+}
 
 // The clips of the project's first track as runs of one file each, on file times in 100-ns
 // units; false when the timeline cannot be read that way.
@@ -76,6 +108,7 @@ GpsSourceRead ReadGpsSource(const QString& source, const std::atomic<bool>& canc
     for (const QString& file : files) {
         if (cancel)
             break;
+        ReadCameraChunks(file, read);
         // Any log with positions counts, whatever sentence it starts with and however its lines end.
         const QString log = GetSideTextFileName(file);
         if (!QFileInfo(log).isFile())
@@ -108,6 +141,40 @@ CSensorsWindow* CViewTelemetry::GetSensorsPanel() const
     return qobject_cast<CSensorsWindow*>(m_links.sensors());
 }
 
+void CViewTelemetry::TakeControls(const TelemetryControls& controls)
+{
+    m_controls = controls;
+    CSkinMapTab* kinds = m_controls.mapKinds;
+    if (!kinds)
+        return;
+    kinds->RemoveAllTabs();
+    kinds->SetTabTextMargin(28);
+    kinds->SetTabTextAlign(TA_LEFT);
+    const QString none;
+    kinds->AddTab(IDB_MAP_TAB_ROAD, &none, -1, -1);
+    kinds->AddTab(IDB_MAP_TAB_SATELLITE, &none, -1, -1);
+    TranslateMapKinds();
+    int width = 0, height = 0;
+    for (int i = 0; i < kinds->GetTabCount(); ++i) {
+        width += kinds->GetTab(i)->width();
+        height = std::max(height, kinds->GetTab(i)->height());
+    }
+    kinds->resize(std::max(width, 1), std::max(height, 1));
+    CheckMapsMenu();
+}
+
+void CViewTelemetry::TranslateMapKinds()
+{
+    CSkinMapTab* kinds = m_controls.mapKinds;
+    if (!kinds || kinds->GetTabCount() != 2)
+        return;
+    // Short words on the tabs; the menu's whole words in their tips.
+    kinds->GetTab(0)->SetWindowText(Lang("spl_map_kind_standard", "Standard"));
+    kinds->GetTab(1)->SetWindowText(Lang("spl_map_kind_topographic", "Topographic"));
+    kinds->SetTabTooltip(0, Lang("spl_map_standard", "Standard Map"));
+    kinds->SetTabTooltip(1, Lang("spl_map_topographic", "Topographic Map"));
+}
+
 void CViewTelemetry::BindCommands(CCommandTable& table)
 {
     for (const auto& [id, kind] : {std::pair{ID_MAP_GOOGLE, 444}, std::pair{ID_MAP_YANDEX, 445}})
@@ -115,6 +182,13 @@ void CViewTelemetry::BindCommands(CCommandTable& table)
             SetMapProvider(kind);
             m_owner.update();
         });
+    table.Bind(this, IDC_MAP_TABS, [this] {
+        CSkinMapTab* kinds = m_controls.mapKinds;
+        if (const UINT kind = kinds ? kinds->GetActiveBitmapID() : 0) {
+            SetMapProvider(int(kind));
+            m_owner.update();
+        }
+    });
 }
 
 void CViewTelemetry::InitGPSParser(const QString& mediaPath)
@@ -148,6 +222,11 @@ void CViewTelemetry::LoadGPSSource(const QString& source)
         [this](GpsSourceRead read) {
             for (const QString& error : read.errors)
                 g_Logger.Write(QStringLiteral("GPS log left out: ") + error + QStringLiteral("\r\n"));
+            for (auto& [file, info] : read.fileInfo) {
+                g_Logger.Write(QStringLiteral("camera telemetry of ") + file + QStringLiteral(": ") + info.leftOut +
+                               QStringLiteral("\r\n"));
+                m_GPSStore.SetFileInfo(file, std::move(info));
+            }
             if (read.tracks.empty())
                 return;
             m_GPSStore.SetName(read.name);
@@ -245,11 +324,13 @@ void CViewTelemetry::SetMapProvider(int kind)
 
 void CViewTelemetry::CheckMapsMenu()
 {
+    const bool topographic = m_settings.GetSettings().MapTypeIndex == 445;
+    if (CSkinMapTab* kinds = m_controls.mapKinds)
+        kinds->SelectTabByBitmap(topographic ? IDB_MAP_TAB_SATELLITE : IDB_MAP_TAB_ROAD);
     auto* frame = qobject_cast<CMainFrame*>(m_owner.window());
     QMenu* maps = frame ? frame->GetMapsMenu() : nullptr;
     if (!maps)
         return;
-    const bool topographic = m_settings.GetSettings().MapTypeIndex == 445;
     for (const auto& [id, chosen] : {std::pair{ID_MAP_GOOGLE, !topographic}, std::pair{ID_MAP_YANDEX, topographic}})
         if (QAction* item = FindMenuCommand(maps, id)) {
             item->setCheckable(true);

@@ -23,6 +23,7 @@
 class CCommandTable;
 class CSensorsWindow;
 class CSkinEditCoords;
+class CSkinMapTab;
 class CSkinEditLevel;
 class ISettingsHost;
 class IViewAccess;
@@ -37,6 +38,7 @@ struct TelemetryControls {
     QPointer<CMapBrowser> map;
     QPointer<CSkinEditCoords> coords;
     QPointer<CSkinEditLevel> altitude;
+    QPointer<CSkinMapTab> mapKinds;  // over the map: its two kinds
 };
 
 // A QObject without signals of its own: the owner of its command bindings and of the reader's
@@ -56,9 +58,10 @@ public:
     CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, Links links);
     ~CViewTelemetry() override;
 
-    void TakeControls(const TelemetryControls& controls) { m_controls = controls; }
+    // The map-kind strip gets its two tabs here.
+    void TakeControls(const TelemetryControls& controls);
     void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
-    // View > Maps: the map kinds.
+    // View > Maps and the strip over the map: the map kinds.
     void BindCommands(CCommandTable& table);
 
     // ---- ITelemetryHost ----
@@ -88,7 +91,9 @@ public:
     // The map kind of View > Maps ("MapTypeIndex": 444 standard, 445 topographic); the map
     // shows it at once and the choice is stored.
     void SetMapProvider(int kind);
-    // View > Maps: the stored map kind checked.
+    // The map-kind strip's words in the current language.
+    void TranslateMapKinds();
+    // View > Maps and the strip over the map: the stored map kind checked.
     void CheckMapsMenu();
     CMapBrowser* GetMapBrowser() const { return m_controls.map; }
     CSensorsWindow* GetSensorsPanel() const;

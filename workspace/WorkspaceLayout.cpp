@@ -366,7 +366,8 @@ void CWorkspaceLayout::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
     const int tabs = 0;  // the map kinds' tabs come with the map itself
     const int coords = mt + level + coordsFull + tabs + 4 >= mapWidth ? 139 * k : coordsFull;
     m_Panes.mapRowFits[0] = mt + level + coords + tabs + 4 < mapWidth;
-    m_Panes.mapRowFits[1] = tabs > 0 && mt + coords + tabs + 2 < mapWidth;
+    const QSize kinds = ControlSize(IDC_MAP_TABS);
+    m_Panes.mapRowFits[1] = !kinds.isEmpty() && kinds.width() + 12 < mapWidth;
     PlaceControl(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
     PlaceControl(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
     const bool sensorsShown = mapShown && m_Panes.mapExpanded && o.SensorsEnabled;
@@ -374,6 +375,12 @@ void CWorkspaceLayout::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
     const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
     const int rowHeight = std::max(T, 38 * k);
     PlaceControl(IDC_MAP_BROWSER, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));
+    // The map kinds stand over the map's top right corner.
+    m_Panes.mapRowFits[1] = m_Panes.mapRowFits[1] && kinds.height() + 12 < sensorsTop - rowHeight;
+    if (CWnd* strip = GetControl(IDC_MAP_TABS)) {
+        strip->move(mapLeft + mapWidth - kinds.width() - 6, rowHeight + 6);
+        strip->raise();
+    }
     const int st = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON));
     PlaceControl(IDC_EXPAND_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
     PlaceControl(IDC_COLLAPSE_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);

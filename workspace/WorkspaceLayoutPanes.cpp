@@ -259,10 +259,11 @@ void CWorkspaceLayout::UpdateMapPaneVisibility()
     const bool visible = IsMapVisible() && m_Panes.mapExpanded;
     // Without a position at the cursor the map goes and the view draws its message instead.
     CMapBrowser* map = m_telemetry.GetMapBrowser();
-    ShowControl(IDC_MAP_BROWSER, visible && map && map->IsReady() && !m_telemetry.IsMapHiddenNoData() && !m_bFullScreen);
+    const bool mapShown = visible && map && map->IsReady() && !m_telemetry.IsMapHiddenNoData() && !m_bFullScreen;
+    ShowControl(IDC_MAP_BROWSER, mapShown);
     ShowControl(IDC_GPS_COORDS_FIELD, visible);
     ShowControl(IDC_ALTITUDE_FIELD, visible && m_Panes.mapRowFits[0]);
-    ShowControl(IDC_MAP_TABS, visible && m_Panes.mapRowFits[1]);
+    ShowControl(IDC_MAP_TABS, mapShown && m_Panes.mapRowFits[1]);
     ShowControl(IDC_EXPAND_MAP_BUTTON, IsMapVisible() && !m_Panes.mapExpanded);
     ShowControl(IDC_COLLAPSE_MAP_BUTTON, IsMapVisible() && m_Panes.mapExpanded);
 }

@@ -1,6 +1,7 @@
 // A rear camera's file linked by hand to the front camera's file on screen: the add-camera tab
 // over the video asks for the file, the pair then shows both cameras and the camera tabs swap
 // them; files that cannot be linked are refused with a message and change nothing.
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
@@ -327,6 +328,67 @@ TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamer
         << "the rear camera's wider picture is not in the main window";
     Shot("s14-pair-added-cam2", &Frame());
     View().Options().UpdateSettings([sync](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
+}
+
+} // namespace
+
+namespace {
+
+// Fault: the tiles' menu had no Link Video File as Second Camera: the link was reached only by
+// the link button and the tab over the video.
+TEST_F(CameraLinkRoad, TheTileMenuLinksTheSecondCameraOfTheSelectedTile)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    const QString other = QStringLiteral("mkv_h264_aac.mkv");
+    for (const QString& f : {front, rear, other})
+        VANTOREL_REQUIRE_FIXTURE(f);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("back")));
+    const QString frontPath = dir.filePath(QStringLiteral("bay_CAM1_0003.mp4"));
+    const QString rearPath = dir.filePath(QStringLiteral("back/bay_CAM2_0003.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
+    // Another file is edited; the front file is only in the library, on no timeline, and its
+    // tile is clicked: it previews.
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(other)));
+    MediaLibraryList& library = View().Library().GetLibraryItems();
+    auto* record = new MediaLibraryItem;
+    record->m_strPath = frontPath;
+    record->m_nId = GetFreeLibraryItemId(library);
+    HRESULT hr = E_FAIL;
+    record->m_MediaInfo = CMediaTypeChecker(frontPath, 0, &hr, View().Options().GetFilterProfile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    library.push_back(record);
+    View().Library().RebuildLibraryGrid();
+    const int tile = TileOf(frontPath);
+    ASSERT_GE(tile, 0);
+    ClickTile(tile);
+    ASSERT_EQ(Grid()->GetFirstSelected(), tile);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->LibraryPreview()->IsBuilt() && VideoShown(); }, 10000));
+
+    openAnswer = rearPath;
+    QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
+    bool offered = false;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+        for (QAction* a : menu->actions())
+            offered = offered || (GetActionCommandId(a) == ID_LIBRARY_LINK_SECOND_CAMERA && a->isEnabled());
+        return offered ? ID_LIBRARY_LINK_SECOND_CAMERA : 0;
+    });
+    const QRect r = Grid()->GetItem(tile)->GetRects().front();
+    const QPoint at = QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, Grid()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Grid()->viewport(), &click);
+    const bool opened = QTest::qWaitFor([&] { return offered; }, 10000);
+    SetPopupMenuRunner({});
+    ASSERT_TRUE(opened) << "the tiles' menu offers no link";
+    ASSERT_TRUE(WaitForLink(finished)) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(finished.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(openFilter, QStringLiteral("Second File (*.mp4)|*.mp4|All files (*.*)|*.*||"));
+    ASSERT_TRUE(RecordOf(frontPath) && RecordOf(rearPath));
+    EXPECT_EQ(RecordOf(frontPath)->m_nSecondCameraId, RecordOf(rearPath)->m_nId);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    Parts()->CloseMediaFile();
 }
 
 } // namespace

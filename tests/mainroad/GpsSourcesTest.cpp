@@ -319,3 +319,52 @@ TEST_F(GpsSources, AMarkerOfACameraWhoseTrackGivesNoHeadingHasNoArrow)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray TelemetryChunk(const char* code, int samples, qint64 stated = -1)
+{
+    QByteArray b(code, 4);
+    const uint32_t size = uint32_t(stated < 0 ? samples * 64 : stated);
+    for (int i = 0; i < 4; ++i)
+        b += char((size >> (8 * i)) & 0xFF);
+    return b + QByteArray(samples * 64, '\x05');
+}
+
+// A camera's AVI with its telemetry chunks behind the RIFF chunk opens and plays as any AVI; the
+// chunks are taken apart and the store names what could not be shown. Chunks whose sizes lie
+// leave the file open, with no box, and the store names the fault.
+TEST_F(GpsSources, AnAviWithCameraChunksOpensAndItsChunksAreReadOrRefused)
+{
+    const QString fixture = QStringLiteral("avi_mpeg4_mp3.avi");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    const struct {
+        const char* name;
+        QByteArray chunks;
+        const char* info;
+    } rows[] = {
+        {"dash_gps", TelemetryChunk("gps0", 3) + TelemetryChunk("gsen", 5), "3 GPS and 5 G-sensor samples"},
+        {"dash_broken", TelemetryChunk("gps0", 1) + TelemetryChunk("gsen", 1, 0x7FFFFFF0), "\"gsen\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString media = out.filePath(QLatin1String(row.name) + QStringLiteral(".avi"));
+        ASSERT_TRUE(QFile::copy(FixturePath(fixture), media));
+        {
+            QFile f(media);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(row.chunks);
+        }
+        ASSERT_TRUE(OpenThroughMenu(media));
+        ASSERT_TRUE(QTest::qWaitFor(mainroad::VideoShown, 10000));
+        const auto& info = View().Telemetry().GetGPSStore().GetFileInfo();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return info.count(media) > 0; }, 10000)) << "the chunks were not read";
+        EXPECT_TRUE(info.at(media).leftOut.contains(QLatin1String(row.info))) << info.at(media).leftOut.toStdString();
+        EXPECT_FALSE(View().Telemetry().GetGPSStore().IsLoaded());
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+        Parts()->CloseMediaFile();
+        EXPECT_TRUE(View().Telemetry().GetGPSStore().GetFileInfo().empty());
+    }
+}
+
+} // namespace

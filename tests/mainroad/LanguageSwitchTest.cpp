@@ -1,22 +1,26 @@
 // A language chosen from the main window's Languages menu while the program runs relabels the
 // windows that were made before: the join manager and its bar, the batch manager, the run's
 // progress window and the library pane's title.
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
 #include "MainWindowDriver.h"
 #include "app/ViewControls.h"
 #include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
+#include "controls/SkinSearchCtrl.h"
 #include "controls/SkinStatic.h"
 #include "dialogs/DialogProgress.h"
 #include "dialogs/SaveRun.h"
 #include "workspace/BatchManagerWindow.h"
 #include "workspace/JoinManagerWindows.h"
+#include "workspace/WorkspaceLayout.h"
 
 namespace {
 
@@ -47,7 +51,13 @@ protected:
                                                   R"(<Text id="spl_batch_manager" text="Stapelverwaltung"/>)"
                                                   R"(<Text id="spl_hide" text="Verstecken"/>)"
                                                   R"(<Text id="spl_cancel" text="Abbrechen"/>)"
-                                                  R"(<Text id="spl_medialibrary" text="Mediathek"/>)")));
+                                                  R"(<Text id="spl_medialibrary" text="Mediathek"/>)"
+                                                  R"(<Text id="spl_copy_to_clipboard" text="Kopieren\tStrg + C"/>)"
+                                                  R"(<Text id="spl_browse_file" text="Datei zeigen"/>)"
+                                                  R"(<Text id="spl_open_in_fraxilon" text="In neuem Fenster"/>)"
+                                                  R"(<Text id="spl_search_enter_name" text="Titel eingeben"/>)"
+                                                  R"(<Text id="spl_search" text="Suchen"/>)"
+                                                  R"(<Text id="spl_clear" text="Leeren"/>)")));
         mainroad::AnswerBoxesKeepingTexts(m_Boxes);
         ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, {}, program));
     }
@@ -144,5 +154,60 @@ TEST_F(LanguageSwitch, ChosenLanguageIsTheNextStartsAndAConfigFilesAtOnce)
                                   R"(</RegistrySettings></preferences>)"));
     ASSERT_TRUE(mainroad::StartProgram(m_Home, {QStringLiteral("-config"), config}, {}, program));
     EXPECT_EQ(caption(), QStringLiteral("Mediathek")) << "the configuration file's language waits for the next start";
+    EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
+}
+
+// Fault: the file-name labels' menus and the library's search box kept the words of the language
+// the program started in.
+TEST_F(LanguageSwitch, TheFileLabelMenusAndTheSearchBoxTakeTheNewLanguage)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    theApp.ExitInstance();
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {FixturePath(fixture)}, {}, m_Home.filePath(QStringLiteral("program"))));
+    ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::Parts()->IsFileLoaded(); }, 20000)) << m_Boxes.join(u'|').toStdString();
+    CVantorelAppView& view = mainroad::View();
+    const bool hidden = !view.GetControl(IDC_INPUT_FILE_NAME)->isVisible();
+    if (hidden) {
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_INFO_PANEL));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.GetControl(IDC_INPUT_FILE_NAME)->isVisible(); }, 5000));
+    // The words of the menu a right click on the label opens.
+    const auto labelMenu = [&view](int id) {
+        QStringList words;
+        SetPopupMenuRunner([&words](QMenu* menu, QPoint) -> UINT {
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    words << a->text();
+            return 0;
+        });
+        CWnd* label = view.GetControl(id);
+        const QPoint at(5, label->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, label->mapToGlobal(at));
+        QApplication::sendEvent(label, &click);
+        SetPopupMenuRunner({});
+        return words;
+    };
+    auto* search = qobject_cast<CSkinSearchCtrl*>(view.GetControl(IDC_SEARCH_FIELD));
+    ASSERT_TRUE(search);
+    const QStringList english = {QStringLiteral("Copy To Clipboard"), QStringLiteral("Open In Lumett Ruruz Ovidezuv"),
+                                 QStringLiteral("Browse File")};
+    EXPECT_EQ(labelMenu(IDC_INPUT_FILE_NAME), english);
+    EXPECT_EQ(search->GetHint().GetText(), QStringLiteral("Enter the title"));
+
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
+    const QStringList german = {QStringLiteral("Kopieren"), QStringLiteral("In neuem Fenster"), QStringLiteral("Datei zeigen")};
+    EXPECT_EQ(labelMenu(IDC_INPUT_FILE_NAME), german);
+    EXPECT_EQ(labelMenu(IDC_INPUT_INFO_1), QStringList {QStringLiteral("Kopieren")});
+    EXPECT_EQ(search->GetHint().GetText(), QStringLiteral("Titel eingeben"));
+    EXPECT_EQ(search->GetSearchButton().GetWindowText(), QStringLiteral("Suchen"));
+    EXPECT_EQ(search->GetClearButton().GetWindowText(), QStringLiteral("Leeren"));
+    // A new layout builds the menus again: they keep the language.
+    view.Layout().RecalcLayout();
+    EXPECT_EQ(labelMenu(IDC_INPUT_FILE_NAME), german);
+    // Back to a language whose file names none of them: the menu's own words, not the last ones.
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
+    EXPECT_EQ(labelMenu(IDC_INPUT_FILE_NAME), english);
+    EXPECT_EQ(search->GetHint().GetText(), QStringLiteral("Enter the title"));
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
 }

@@ -352,6 +352,42 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
     }
 }
 
+// Fault: the map-kind strip over the map stood empty: the kinds were chosen only in View > Maps.
+TEST_F(TelemetryMap, TheStripOverTheMapChoosesTheMapKindAsTheMenuDoes)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    ASSERT_TRUE(OpenRide());
+    auto* strip = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_MAP_TABS));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 5000)) << "no map-kind strip over the map";
+    ASSERT_EQ(strip->GetTabCount(), 2);
+    // It stands inside the map, at its top right.
+    const QRect map = Map()->geometry();
+    EXPECT_TRUE(map.contains(strip->geometry())) << "map " << map.x() << "," << map.width() << " strip " << strip->x();
+    QAction* standard = FindMenuCommand(Frame().GetMapsMenu(), ID_MAP_GOOGLE);
+    QAction* topographic = FindMenuCommand(Frame().GetMapsMenu(), ID_MAP_YANDEX);
+    ASSERT_TRUE(standard && topographic);
+    const int32_t stored = View().Options().Get().MapTypeIndex;
+    const struct {
+        int tab;
+        int32_t kind;
+        QAction* checked;
+    } rows[] = {{1, 445, topographic}, {0, 444, standard}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tab);
+        QTest::mouseClick(strip->GetTab(row.tab), Qt::LeftButton, {}, strip->GetTab(row.tab)->rect().center());
+        EXPECT_EQ(View().Options().Get().MapTypeIndex, row.kind);
+        EXPECT_TRUE(row.checked->isChecked());
+        EXPECT_EQ(strip->GetActiveTab(), row.tab);
+        Shoot(Frame(), row.tab ? "map-kind-topographic" : "map-kind-standard");
+    }
+    // The menu's choice shows on the strip.
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_MAP_YANDEX));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->GetActiveTab() == 1; }, 5000));
+    View().Options().UpdateSettings([stored](ViewSettings& o) { o.MapTypeIndex = stored; });
+    View().Telemetry().CheckMapsMenu();
+}
+
 // The tiles' setting off: the map stands with its route and asks the tile server nothing; on
 // (as it starts), the map asks for the tiles of its view.
 TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
