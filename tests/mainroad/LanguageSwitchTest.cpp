@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowDriver.h"
+#include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
@@ -15,6 +16,7 @@
 #include "controls/SkinStatic.h"
 #include "dialogs/DialogProgress.h"
 #include "dialogs/SaveRun.h"
+#include "platform/shell/FileDialogs.h"
 #include "workspace/BatchManagerWindow.h"
 #include "workspace/JoinManagerWindows.h"
 
@@ -47,7 +49,10 @@ protected:
                                                   R"(<Text id="spl_batch_manager" text="Stapelverwaltung"/>)"
                                                   R"(<Text id="spl_hide" text="Verstecken"/>)"
                                                   R"(<Text id="spl_cancel" text="Abbrechen"/>)"
-                                                  R"(<Text id="spl_medialibrary" text="Mediathek"/>)")));
+                                                  R"(<Text id="spl_medialibrary" text="Mediathek"/>)"
+                                                  R"(<Text id="spl_all_files" text="Alle Dateien"/>)"
+                                                  R"(<Text id="spl_media_files" text="Mediendateien"/>)"
+                                                  R"(<Text id="spl_splitter_project_files" text="Schnittprojekte"/>)")));
         mainroad::AnswerBoxesKeepingTexts(m_Boxes);
         ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, {}, program));
     }
@@ -145,4 +150,30 @@ TEST_F(LanguageSwitch, ChosenLanguageIsTheNextStartsAndAConfigFilesAtOnce)
     ASSERT_TRUE(mainroad::StartProgram(m_Home, {QStringLiteral("-config"), config}, {}, program));
     EXPECT_EQ(caption(), QStringLiteral("Mediathek")) << "the configuration file's language waits for the next start";
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
+}
+
+// Fault: the open and save dialogs showed their file types in English whatever the language.
+TEST_F(LanguageSwitch, FileDialogsNameTheirTypesInTheChosenLanguage)
+{
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
+    QStringList filters;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        filters << request.filter;
+        return SHELL_IDCANCEL;
+    });
+    const struct {
+        UINT command;
+        const char* label;  // the translated label its first type starts with
+    } rows[] = {{ID_OPEN_MEDIA_FILE, "Mediendateien ("}, {ID_LOAD_PROJECT, "Schnittprojekte ("}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        filters.clear();
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(0, row.command));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !filters.isEmpty(); }, 5000));
+        const QString filter = filters.first();
+        EXPECT_TRUE(filter.startsWith(QLatin1String(row.label))) << filter.toStdString();
+        EXPECT_TRUE(filter.contains(QStringLiteral("|Alle Dateien (*.*)|*.*|"))) << filter.toStdString();
+        EXPECT_FALSE(filter.contains(QStringLiteral("All files"), Qt::CaseInsensitive)) << filter.toStdString();
+    }
+    SetFileDialogHook(nullptr);
 }
