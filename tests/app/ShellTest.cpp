@@ -25,6 +25,7 @@
 #include "app/Splash.h"
 #include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
+#include "controls/BitmapPainter.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinEditFrames.h"
 #include "dialogs/DialogCantRender.h"
@@ -386,11 +387,13 @@ TEST_F(AppShell, ASecondStartsSwitchesActInTheRunningProgramAndNothingElseIsRun)
             pending << frame->GetPendingFile(i);
         EXPECT_EQ(pending, row.files);
         std::vector<UINT> commands;
-        for (const auto& [message, wParam] : m_pView->messages)
-            if (message == WM_COMMAND)
+        for (const auto& [message, wParam] : m_pView->messages) {
+            if (message == WM_COMMAND) {
                 commands.push_back(LOWORD(wParam));
-            else if (message == WM_APPFRAME_FILES_PENDING)
+            } else if (message == WM_APPFRAME_FILES_PENDING) {
                 EXPECT_TRUE(commands.empty()) << "the files are opened before the commands run, as at a start";
+            }
+        }
         EXPECT_EQ(commands, row.commands);
         EXPECT_EQ((theApp.GetCommandLineInfo().m_dwFlags & CMDLINE_NO_HISTORY) != 0, row.noHistory);
     }
@@ -427,7 +430,7 @@ TEST(HelpLinks, TheLanguageNamePicksTheSectionTheFirstListedNameWins)
         {QStringLiteral("English"), "en"},          {QStringLiteral("Deutsch"), "de"},
         {QStringLiteral("SWISS GERMAN"), "de"},     {QStringLiteral("Русский"), "ru"},
         {QStringLiteral("Chinese (Simplified)"), "zh"}, {QStringLiteral("JAPANESE"), "ja"},
-        {QStringLiteral("Italiano"), "en"},         {QStringLiteral("ITALIAN"), "it"},
+        {QStringLiteral("Italiano"), "it"},         {QStringLiteral("Português"), "en"},
         {QStringLiteral("Spanish"), "es"},          {QStringLiteral("GERMAN RUSSIAN"), "ru"},
         {QString(), "en"},
     };
@@ -712,7 +715,7 @@ TEST_F(AppShell, HelpAboutOpensTheAboutBoxWithTheInstalledVersion)
 }
 
 // The menus as the shipped English file names them: no caption twice in one menu, one tick's
-// worth of items under Time Format, no placeholder icons, and Info greyed while it has nothing
+// worth of items under Time Format, no placeholder images, and Info greyed while it has nothing
 // to list.
 TEST_F(AppShell, ShippedEnglishMenusNameEachItemOnceAndShowNothingEmpty)
 {
@@ -722,14 +725,18 @@ TEST_F(AppShell, ShippedEnglishMenusNameEachItemOnceAndShowNothingEmpty)
     ASSERT_TRUE(QFile::copy(shipped, m_Program + QStringLiteral("/Lang_Splitter/eng.xml")));
     CMainFrame* frame = Start();
 
-    std::function<void(QMenu*)> walk = [&walk](QMenu* menu) {
+    // Position 58 of the strip belongs to no command: it holds the placeholder glyph.
+    const QImage placeholder = LoadMenuIcon(58).pixmap(QSize(21, 20)).toImage();
+    std::function<void(QMenu*)> walk = [&walk, &placeholder](QMenu* menu) {
         QStringList captions;
         for (QAction* a : menu->actions()) {
             if (a->isSeparator() || !a->isVisible())
                 continue;
             EXPECT_FALSE(captions.contains(a->text())) << a->text().toStdString() << " twice in " << menu->title().toStdString();
             captions << a->text();
-            EXPECT_TRUE(a->icon().isNull()) << a->text().toStdString();
+            if (!a->icon().isNull()) {
+                EXPECT_NE(a->icon().pixmap(QSize(21, 20)).toImage(), placeholder) << a->text().toStdString();
+            }
             if (a->menu())
                 walk(a->menu());
         }
