@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include "UpdateTestSupport.h"
@@ -139,6 +140,16 @@ TEST_F(TutorialWizardTest, TheAnimatedPicturesPlayOnlyWhileTheirPageIsShown)
         return seen.size() >= 3;
     }, 5000)) << "the modes page's picture stands still";
     EXPECT_EQ(hidden.count, 0) << "the hidden page's animation kept painting";
+    // Pictures of two moments, when VANTOREL_SCREENSHOT_DIR names a folder.
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w.grab().save(QDir(dir).filePath(QStringLiteral("tutorial-modes-a.png")));
+        const QImage now = foot(m_modes);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return foot(m_modes) != now; }, 5000));
+        w.grab().save(QDir(dir).filePath(QStringLiteral("tutorial-modes-b.png")));
+        Click(&w.m_btnBack);
+        w.grab().save(QDir(dir).filePath(QStringLiteral("tutorial-library.png")));
+    }
 }
 
 TEST_F(TutorialWizardTest, CheckBoxesWriteTheirOptionsAtOnce)
