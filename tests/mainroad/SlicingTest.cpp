@@ -150,7 +150,16 @@ TEST_F(Slicing, ThreeFilesIntoThreePartsEach)
     });
     QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
-    if (QPointer<CDialogProgress> progress = d.Run().Progress(); progress && !qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) {
+    // The run starts once the first file's analysis is in and the save dialog answered.
+    QPointer<CDialogProgress> progress;
+    if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR"))
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<CDialogProgress*>(w); shown && shown->isVisible())
+                    progress = shown;
+            return !progress.isNull() || !finished.isEmpty();
+        }, 20000);
+    if (progress) {
         // Soon: the run of these small files is over in well under a second.
         QTest::qWait(40);
         if (progress && progress->isVisible())
@@ -273,11 +282,13 @@ TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)
 // written alone, since nothing analysed the file for it.
 TEST_F(Slicing, TheSaveDialogOffersTheFirstFilesStreamsOnceItsAnalysisIsIn)
 {
-    const QString source = FixturePath("mp4_h264_2aac.mp4");
+    // Another file than the test before, whose file may still be open.
+    const QString source = FixturePath("mkv_h264_2aac_srt.mkv");
     if (!QFileInfo::exists(source))
         GTEST_SKIP() << "fixture missing: " << source.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
     yesNoAnswer = IDNO;
-    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
     ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
     ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
     CDialogSplitByTimeSizeParts& d = *Dialog();
@@ -294,7 +305,7 @@ TEST_F(Slicing, TheSaveDialogOffersTheFirstFilesStreamsOnceItsAnalysisIsIn)
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
     EXPECT_EQ(saveDialogs, 0) << "the press waited for the file's analysis";
     ASSERT_TRUE(QTest::qWaitFor([&] { return saveDialogs == 1; }, 20000));
-    EXPECT_TRUE(offered.contains(QStringLiteral("*.mp4"))) << offered.toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("*.mkv"))) << offered.toStdString();
     EXPECT_TRUE(offered.contains(QStringLiteral("*.aac"))) << "no type for the sound alone: " << offered.toStdString();
     // A second press after the cancel asks again.
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
@@ -433,7 +444,9 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
     CTaskListDialog& manager = *View().BatchManagerWindow().GetBatchManager();
     const int before = manager.GetTaskCount();
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
-    ASSERT_EQ(manager.GetTaskCount(), before + 2) << boxes.join(u'|').toStdString();
+    // The save dialog comes once the first file's analysis is in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == before + 2; }, 20000))
+        << manager.GetTaskCount() << " tasks; " << boxes.join(u'|').toStdString();
     QStringList queued;
     for (int i = before; i < manager.GetTaskCount(); ++i) {
         const QVL_TimeLine* task = nullptr;
