@@ -1,5 +1,7 @@
 #include "AppCommandLine.h"
 
+#include <QFileInfo>
+
 #include "core/NewInstance.h"
 
 namespace {
@@ -70,4 +72,21 @@ QStringList CommandLineFiles(const QStringList& arguments)
             ++i;
     }
     return files;
+}
+
+QStringList HandedArguments(const QStringList& arguments)
+{
+    QStringList handed;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (!IsSwitch(arg)) {
+            if (!arg.isEmpty())
+                handed.append(QFileInfo(arg).absoluteFilePath());
+            continue;
+        }
+        handed.append(arg);
+        if (IsValueSwitch(arg.mid(1)) && i + 1 < arguments.size())
+            handed.append(QFileInfo(arguments[++i]).absoluteFilePath());
+    }
+    return handed;
 }

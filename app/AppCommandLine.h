@@ -30,3 +30,7 @@ CAppCommandLine ParseAppCommandLine(const QStringList& arguments);
 
 // The arguments that name files (neither switches nor a switch's value), in their order.
 QStringList CommandLineFiles(const QStringList& arguments);
+
+// What a start hands to the running program: its arguments after the program's own, files
+// and the values of "config" and "settingsdir" made absolute against this start's folder.
+QStringList HandedArguments(const QStringList& arguments);

@@ -131,7 +131,7 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
     view->OfferProjectRecovery();
     if (view->IsAutoBackupEnabled())
         view->StartAutosaveTimer();
-    PostStartCommands();
+    PostStartCommands(GetCommandLineInfo().m_dwFlags);
 
     // The session manager asks before the session ends: the questions are asked and the
     // settings stored then, but the program closes only when the session really ends.
@@ -148,13 +148,12 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
     return true;
 }
 
-void CVantorelAppApp::PostStartCommands()
+void CVantorelAppApp::PostStartCommands(DWORD flags)
 {
     CMainFrame* frame = m_pMainWnd.data();
     const HWND target = frame ? frame->GetHelperWnd() : nullptr;
     if (!target)
         return;
-    const DWORD flags = GetCommandLineInfo().m_dwFlags;
     for (const auto& [bit, command] : kStartCommands)
         if (flags & bit)
             ::PostMessage(target, WM_COMMAND, MAKEWPARAM(command, 0), 0);
@@ -171,21 +170,44 @@ bool CVantorelAppApp::ListenForOtherStarts()
         m_pInstance.reset();
         return false;
     }
-    QObject::connect(m_pInstance.get(), &CSingleInstance::FilesReceived, [this](const QStringList& files) {
-        CMainFrame* frame = m_pMainWnd.data();
-        if (!frame)
-            return;
-        if (!files.isEmpty()) {
-            frame->QueueFiles(files);
-            return;
-        }
-        // A start without files only brings the running program forward.
+    QObject::connect(m_pInstance.get(), &CSingleInstance::StartReceived, [this](const QStringList& arguments) {
+        OnOtherStart(arguments);
+    });
+    return true;
+}
+
+void CVantorelAppApp::OnOtherStart(const QStringList& arguments)
+{
+    CMainFrame* frame = m_pMainWnd.data();
+    if (!frame)
+        return;
+    // Parsed as a command line of this program: what is neither a known switch nor a switch's
+    // value is a file to open, never a command.
+    QStringList line {QString()};
+    line += arguments;
+    const CAppCommandLine command = ParseAppCommandLine(line);
+    const QStringList files = CommandLineFiles(line);
+    if (!command.m_strConfigFile.isEmpty()) {
+        ImportConfigFile(command.m_strConfigFile);
+        if (CShellView* view = frame->GetView())
+            view->LoadImportedSettings();
+        const QString language = StoredLanguageFile(GetProgramFolder() + QStringLiteral("/Lang_Splitter"));
+        if (!language.isEmpty() && language != GetLanguageFilePath() && QFileInfo::exists(language))
+            SetLanguage(language);
+    }
+    // As at a start: the first handed file that opens stays out of the recent list.
+    if ((command.m_dwFlags & CMDLINE_NO_HISTORY) && !files.isEmpty())
+        SetCommandLineFlag(CMDLINE_NO_HISTORY, true);
+    if (!files.isEmpty()) {
+        frame->QueueFiles(files);
+    } else {
+        // A start without files brings the running program forward.
         if (frame->isMinimized())
             frame->showNormal();
         frame->raise();
         frame->activateWindow();
-    });
-    return true;
+    }
+    PostStartCommands(command.m_dwFlags);
 }
 
 int CVantorelAppApp::ExitInstance()

@@ -8,11 +8,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <iterator>
 
 #include "app/AppServices.h"
 #include "app/InfoWindow.h"
 #include "app/RecentFileList.h"
 #include "app/VantorelApp.h"
+#include "controls/BitmapPainter.h"
+#include "resources/BitmapResources.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/XmlSettingsStore.h"
@@ -191,11 +194,50 @@ BOOL CMainFrame::SetInfoEntry(int index, const QString& text1, const QString& te
     return TRUE;
 }
 
+namespace {
+
+constexpr UINT kNoImage = 65535;
+// The command of each image of the menu icon strip.
+constexpr UINT kMenuImageCommands[] = {
+    ID_ADD_BEGIN_MARKER, ID_REMOVE_MARKERS, ID_KEEP_SELECTED_FRAGMENT, ID_OPEN_MEDIA_FILE,
+    ID_SAVE_MEDIA_FILE_AS, ID_HELP_TOPICS, ID_LOAD_TASK_LIST, ID_SAVE_TASK_LIST_AS, kNoImage, kNoImage,
+    kNoImage, kNoImage, ID_BROWSE_INPUT_FOLDER, ID_BROWSE_OUTPUT_FOLDER, ID_CUT_OUT_SELECTED_FRAGMENT, kNoImage,
+    kNoImage, kNoImage, ID_SAVE_JOIN_LIST_AS, ID_LOAD_JOIN_LIST, kNoImage, kNoImage, kNoImage, kNoImage,
+    ID_SHOW_JOIN_MANAGER, kNoImage, ID_SAVE_ALL_FRAGMENTS_AS, ID_FILE_CLOSE_MEDIA, ID_INVERT_FRAGMENTS,
+    ID_ADD_EDIT_AS_BATCH_TASK, ID_SHOW_BATCH_MANAGER, ID_SAVE_SELECTED_FRAGMENT_AS, ID_EDIT_UNDO, ID_EDIT_REDO,
+    ID_PLAY, ID_PAUSE, kNoImage, ID_START_TRIMMING, ID_NEXT_KFRAME, ID_PREV_KFRAME, ID_NEXT_FRAME,
+    ID_PREV_FRAME, ID_MOVE_ZOOM_AREA_LEFT, ID_MOVE_ZOOM_AREA_RIGHT, ID_ZOOM_IN, ID_ZOOM_OUT, ID_MAXIMIZE_ZOOM,
+    ID_RESET_ZOOM, ID_APP_EXIT, ID_SET_AUDIO_SILENCE, ID_SLICING, kNoImage, kNoImage, kNoImage, kNoImage,
+    ID_CUT_OUT_PREVIOUS_FRAGMENT, ID_ADD_END_MARKER, kNoImage, kNoImage};
+static_assert(std::size(kMenuImageCommands) == kMenuIconCount);
+
+// Every item of the menu and its pop-ups that carries a command of the list gets its image.
+void LoadMenuImages(QMenu* menu)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            LoadMenuImages(a->menu());
+            continue;
+        }
+        if (a->isSeparator())
+            continue;
+        const UINT id = GetActionCommandId(a);
+        for (int i = 0; i < kMenuIconCount; ++i)
+            if (kMenuImageCommands[i] == id) {
+                a->setIcon(LoadMenuIcon(i));
+                a->setIconVisibleInMenu(true);
+                break;
+            }
+    }
+}
+
+} // namespace
+
 void CMainFrame::ShowMenuBar(BOOL show)
 {
     SetMenuBarOn(show);
-    // The menus carry no icons: the strip's images are placeholders.
     if (show && GetMenu()) {
+        LoadMenuImages(GetMenu());
         if (NewFrameExMenuBar* bar = GetMenuBar())
             bar->RefreshMenu(bar->GetBarHeight());
     }

@@ -42,6 +42,9 @@ public:
     virtual void StoreSettings(XmlSettingsStore& store) = 0;
     // Relocalises the view and the windows it owns.
     virtual void ApplyLanguage() = 0;
+    // A configuration was imported while the program runs: the view takes the settings and
+    // the preference files (hot keys, output mask) again, as a start reads them.
+    virtual void LoadImportedSettings() = 0;
     // Opens a file by its kind (project, task list, join list, media); TRUE when it opened.
     // The workspace adds the file to the recent-file list.
     virtual BOOL LoadFile(const QString& path, BOOL flag, BOOL addToRecent) = 0;
@@ -80,6 +83,8 @@ public:
     // The shell's own settings: the chosen language.
     void StoreSettings(XmlSettingsStore& store) override;
     void ApplyLanguage() override {}
+    // The shell's one setting, the language, is taken by the application itself.
+    void LoadImportedSettings() override {}
     // Opening files is the editing workspace's.
     BOOL LoadFile(const QString&, BOOL, BOOL) override { return FALSE; }
     void SetProgramFolder(const QString&) override {}

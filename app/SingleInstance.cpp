@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 namespace {
-constexpr quint32 kMagic = 0x564E5431;  // "VNT1"
+// "VNT2": the arguments, switches included. A program that knows only "VNT1" (files alone)
+// refuses it, and the start then opens its own window rather than have switches taken as files.
+constexpr quint32 kMagic = 0x564E5432;
 constexpr quint32 kMaxMessage = 4u << 20;
 constexpr char kAccepted = 'A';
 // The start's last word once it has the answer in time: it ends, the running program opens.
@@ -20,12 +22,12 @@ constexpr char kAccepted = 'A';
 constexpr char kEnding = 'E';
 const char* const kFilesProperty = "vantorelHandedFiles";
 
-// Message: magic, byte count, then the paths in UTF-8, each ended by a zero byte.
-QByteArray Encode(const QStringList& files)
+// Message: magic, byte count, then the arguments in UTF-8, each ended by a zero byte.
+QByteArray Encode(const QStringList& arguments)
 {
     QByteArray body;
-    for (const QString& file : files)
-        body += file.toUtf8() + '\0';
+    for (const QString& argument : arguments)
+        body += argument.toUtf8() + '\0';
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out << kMagic << static_cast<quint32>(body.size());
@@ -89,7 +91,7 @@ QString CSingleInstance::ServerName()
     return runtime.isEmpty() ? QString() : QDir(runtime).filePath(QStringLiteral("vantorel-instance"));
 }
 
-bool CSingleInstance::HandOff(const QStringList& files, int timeoutMs)
+bool CSingleInstance::HandOff(const QStringList& arguments, int timeoutMs)
 {
     const QString name = ServerName();
     if (name.isEmpty())
@@ -102,7 +104,7 @@ bool CSingleInstance::HandOff(const QStringList& files, int timeoutMs)
         qWarning("the program's socket %s belongs to another user; not used", qPrintable(name));
         return false;
     }
-    socket.write(Encode(files));
+    socket.write(Encode(arguments));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     while (socket.bytesAvailable() < 1)
@@ -172,7 +174,7 @@ void CSingleInstance::OnReadyRead(QLocalSocket* socket)
         socket->setProperty(kFilesProperty, QVariant());
         socket->disconnectFromServer();
         if (word == kEnding)
-            emit FilesReceived(answered.toStringList());
+            emit StartReceived(answered.toStringList());
         return;
     }
     constexpr qint64 header = 8;
@@ -190,13 +192,13 @@ void CSingleInstance::OnReadyRead(QLocalSocket* socket)
         return;
     socket->skip(header);
     const QByteArray body = socket->read(size);
-    QStringList files;
+    QStringList arguments;
     for (const QByteArray& part : body.split('\0'))
         if (!part.isEmpty())
-            files.append(QString::fromUtf8(part));
+            arguments.append(QString::fromUtf8(part));
     // Answered here, taken only at the start's word: a start that gave up waiting (a loaded
-    // machine can hold this loop for seconds) opens the files in a window of its own.
-    socket->setProperty(kFilesProperty, files);
+    // machine can hold this loop for seconds) acts on them in a window of its own.
+    socket->setProperty(kFilesProperty, arguments);
     socket->putChar(kAccepted);
     socket->flush();
 }

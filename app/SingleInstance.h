@@ -1,5 +1,6 @@
 #pragma once
-// One running program per user: a second start hands its files to the first and ends. The
+// One running program per user: a second start hands its arguments (files and switches) to the
+// first and ends. The
 // first listens on a local socket in the user's runtime folder; each side talks only to a
 // peer of the same user.
 #include <QObject>
@@ -22,13 +23,14 @@ public:
     // The socket's name in the runtime folder; empty without one (then no hand-over).
     static QString ServerName();
 
-    // Hands the files to a running program of the same user and waits for its answer. True
-    // when it took them (this start should end); false when none runs or it did not answer in
-    // time, and then it drops them: exactly one program opens them. The bound is long enough
+    // Hands a start's arguments (HandedArguments) to a running program of the same user and
+    // waits for its answer. True when it took them (this start should end); false when none
+    // runs or it did not answer in time, and then it drops them: exactly one program acts on
+    // them. The bound is long enough
     // for a busy machine that leaves the running program unscheduled for seconds; only a hung
     // program makes a start wait it out. Blocking; callable from any thread before this
     // process listens.
-    static bool HandOff(const QStringList& files, int timeoutMs = 10000);
+    static bool HandOff(const QStringList& arguments, int timeoutMs = 10000);
 
     // Starts listening; false when the socket cannot be made (the program then runs alone),
     // with the reason in ErrorString().
@@ -36,8 +38,9 @@ public:
     QString ErrorString() const { return m_strError; }
 
 signals:
-    // Files another start handed over, in its order.
-    void FilesReceived(const QStringList& files);
+    // The arguments another start handed over, in its order. They come from outside: the
+    // receiver acts only on what it recognises in them.
+    void StartReceived(const QStringList& arguments);
 
 private:
     void OnNewConnection();

@@ -413,8 +413,8 @@ BOOL CTutorialWizardPage::OnInitDialog()
     CWizPage::OnInitDialog();
     for (UINT id : m_Content.bitmaps)
         m_Bitmaps.push_back(LoadBitmap(id));
-    if (m_Content.still)
-        m_bmpStill = LoadBitmap(m_Content.still);
+    if (m_Content.animation)
+        m_Animation.Load(m_Content.animation);
     const COLORREF text = GetDialogViewInfo().textColor;
     const LOGFONTW title = Tahoma(-20, FW_NORMAL);
     const LOGFONTW body = Tahoma(-14, FW_NORMAL);
@@ -480,7 +480,7 @@ void CTutorialWizardPage::OnSetActive()
 
 void CTutorialWizardPage::LayOut(int cx, int cy)
 {
-    Q_UNUSED(cy);
+    m_Animation.MoveTo(QPoint((cx - m_Animation.GetWidth()) / 2, cy - m_Animation.GetHeight()));
     m_stTitle.setGeometry(0, 30, cx, 30);
     if (m_Content.text2Key) {
         m_stText.setGeometry(0, 125, cx, 17);
@@ -514,9 +514,20 @@ void CTutorialWizardPage::paintEvent(QPaintEvent*)
         const int y = i == 0 ? 67 : i == 1 ? 166 : client.height() - b.GetHeight();
         dc->drawImage(QPoint((client.width() - b.GetWidth()) / 2, y), b.Image());
     }
-    // The animation is not played: its picture stands centred on the bottom edge.
-    if (!m_bmpStill.IsNull())
-        dc->drawImage(QPoint((client.width() - m_bmpStill.GetWidth()) / 2, client.height() - m_bmpStill.GetHeight()), m_bmpStill.Image());
+    m_Animation.Draw(*dc);
+}
+
+void CTutorialWizardPage::showEvent(QShowEvent* e)
+{
+    CWizPage::showEvent(e);
+    // Centred on the bottom edge, from its first frame.
+    m_Animation.Start(QPoint((width() - m_Animation.GetWidth()) / 2, height() - m_Animation.GetHeight()));
+}
+
+void CTutorialWizardPage::hideEvent(QHideEvent* e)
+{
+    m_Animation.Pause();
+    CWizPage::hideEvent(e);
 }
 
 BOOL CTutorialWizardPage::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/AnimatedPicture.h"
 #include "controls/DialogBases.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinStatic.h"
@@ -169,7 +170,7 @@ public:
         const char* checkText;
         bool counter;
         std::vector<UINT> bitmaps;  // at y 67, 166, then the bottom edge
-        UINT still = 0;             // the picture that stands in for the page's animation
+        UINT animation = 0;         // the animated picture at the foot of the page; 0: none
     };
     CTutorialWizardPage(UINT templateId, Content content);
 
@@ -187,6 +188,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // The animation plays only while the page is shown.
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     ITutorialWizardHost* Host() const;
     virtual bool InitialCheck() const { return false; }
     virtual void OnCheckClicked(bool) {}
@@ -195,7 +199,7 @@ protected:
 
     Content m_Content;
     std::vector<CBitmap> m_Bitmaps;
-    CBitmap m_bmpStill;
+    CAnimatedPicture m_Animation {this};
     COLORREF m_crBackground = 0xBE5E34;
     CFont m_fontTitle;
     CFont m_fontText;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/AppServices.h"
+#include "app/HelpLinks.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
 #include "app/SingleInstance.h"
@@ -55,18 +56,24 @@ QString CVantorelAppApp::ReadStoredLanguage() const
     return value;
 }
 
-void CVantorelAppApp::InitLanguage(const QString& programFolder)
+QString CVantorelAppApp::StoredLanguageFile(const QString& folder) const
 {
-    const QString folder = (programFolder.isEmpty() ? AppProgramFolder() : programFolder) + QStringLiteral("/Lang_Splitter");
-    FillLanguageList(folder);
-
     // Only the file-name part of the stored choice counts: the file always comes from the
     // program's own language folder. Windows paths may be stored.
     QString stored = ReadStoredLanguage();
     stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
     stored = stored.section(QLatin1Char('/'), -1);
+    return stored.isEmpty() ? QString() : folder + QLatin1Char('/') + stored;
+}
+
+void CVantorelAppApp::InitLanguage(const QString& programFolder)
+{
+    const QString folder = (programFolder.isEmpty() ? AppProgramFolder() : programFolder) + QStringLiteral("/Lang_Splitter");
+    FillLanguageList(folder);
+
     const QString english = folder + QStringLiteral("/eng.xml");
-    const QString candidate = stored.isEmpty() ? english : folder + QLatin1Char('/') + stored;
+    const QString stored = StoredLanguageFile(folder);
+    const QString candidate = stored.isEmpty() ? english : stored;
     if (LoadLanguageFile(candidate))
         return;
     {
@@ -182,4 +189,24 @@ CAppCommandLine CVantorelAppApp::GetCommandLineInfo() const
 {
     std::lock_guard guard(m_Lock);
     return m_CommandLine;
+}
+
+QString CVantorelAppApp::GetSupportUrl() const
+{
+    return SupportUrl(LanguageSection(GetLanguageName()));
+}
+
+QString CVantorelAppApp::GetHowToUrl() const
+{
+    return HowToUrl(LanguageSection(GetLanguageName()));
+}
+
+QString CVantorelAppApp::GetFaqPreviewUrl() const
+{
+    return FaqPreviewUrl(LanguageSection(GetLanguageName()));
+}
+
+QString CVantorelAppApp::GetForumUrl() const
+{
+    return ForumUrl();
 }

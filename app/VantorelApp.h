@@ -85,6 +85,10 @@ public:
     CMainFrame* GetMainFrame() const;
     // Listens for later starts of the program; their files reach the frame as dropped files.
     bool ListenForOtherStarts();
+    // A later start's arguments (HandedArguments), acted on as start-up acts on its own: the
+    // configuration imported, "nohistory" for the handed files, the files queued, the start
+    // commands posted. Only the switches of the command line count; nothing else is run.
+    void OnOtherStart(const QStringList& arguments);
 
     // ---- commands and shared operations ----
 
@@ -108,6 +112,12 @@ public:
     void SetComponentsMissing(BOOL missing) { m_bComponentsMissing = missing; }
     QStringList* GetMissingComponents() { return &m_MissingComponents; }
     BOOL IsPortableMode() const { return FALSE; }
+    // The maker's pages in the section of the current language (HelpLinks.h).
+    QString GetSupportUrl() const;
+    QString GetHowToUrl() const;
+    QString GetFaqPreviewUrl() const;
+    QString GetForumUrl() const;
+    QString GetEmptyUrl() const { return {}; }
 
     // ---- command line ----
 
@@ -118,7 +128,9 @@ public:
 
 private:
     QString ReadStoredLanguage() const;
-    void PostStartCommands();
+    // The stored language choice as a file of the program's language folder; empty when none.
+    QString StoredLanguageFile(const QString& folder) const;
+    void PostStartCommands(DWORD flags);
 
     mutable std::mutex m_Lock; // guards the members below; the table lives in CurrentLanguage()
     QString m_strLangFile;

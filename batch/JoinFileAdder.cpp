@@ -15,10 +15,10 @@ bool IsJoinable(const CMediaTypeChecker& a)
 }
 
 void CJoinFileAdder::Start(QObject* receiver, const QStringList& paths, CDialogProgress* progress, RowSink row,
-                           std::function<void()> done)
+                           std::function<void()> done, const QString& viewProfile)
 {
     const uint64_t generation = m_Worker.NextGeneration();
-    const QString profile = QString::fromWCharArray(kDefaultFilterProfile);
+    const QString profile = viewProfile.isEmpty() ? QString::fromWCharArray(kDefaultFilterProfile) : viewProfile;
     m_Worker.Post([this, receiver, paths, progress, generation, profile, row = std::move(row),
                    done = std::move(done)](const std::atomic<bool>& cancel) {
         const int n = paths.size();

@@ -28,8 +28,9 @@ public:
     CJoinFileAdder(const CJoinFileAdder&) = delete;
     CJoinFileAdder& operator=(const CJoinFileAdder&) = delete;
 
+    // profile: the view's filter profile (its AVI demultiplexer choice); empty for the default.
     void Start(QObject* receiver, const QStringList& paths, CDialogProgress* progress, RowSink row,
-               std::function<void()> done);
+               std::function<void()> done, const QString& profile = QString());
     void Cancel() { m_Worker.Cancel(); }
 
 private:

@@ -524,7 +524,8 @@ void CJointDialog::AddFolder(QWidget* parent)
         return;
     CBrowseFolderParams params(parent ? parent : this, m_strMediaFolder,
                                Lang("spl_wr_choose_media_folder", "Choose folder containing media"),
-                               Lang("spl_err_invalid_folder", "Invalid folder specified!"));
+                               Lang("spl_err_invalid_folder", "Invalid folder specified!"),
+                               Lang("spl_join_manager", "Join manager"));
     QString folder;
     if (BrowseForFolder(params, folder, true) != SHELL_IDOK || folder.isEmpty())
         return;
@@ -612,9 +613,12 @@ void CJointDialog::AddPaths(const QStringList& paths, std::function<void()> then
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
     // The worker analyses only; rows are added on this thread as they arrive.
+    // Analysed with the filters a join will use.
+    const QString profile = m_pOwner ? m_pOwner->GetEngineParameters().profile : QString();
     m_Adder.Start(
         this, paths, progress, [this, several](const JoinRowAnalysis& row) { m_List.AddRow(row, !several); },
-        [this, expected = int(paths.size()), before, several, then] { FinishAdding(expected, before, several, then); });
+        [this, expected = int(paths.size()), before, several, then] { FinishAdding(expected, before, several, then); },
+        profile);
 }
 
 void CJointDialog::FinishAdding(int expected, int before, bool several, std::function<void()> then)

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "app/VantorelApp.h"
 #include "core/FileHelpers.h"
 #include "core/XMLLangTable.h"
 #include "platform/shell/ShellOpen.h"
@@ -26,7 +27,7 @@ QString CDialogCantRender::LinkAddress(const QString& linkSuffix)
     QString medium = QStringLiteral("Link_Dialog_CantRenderStream");
     if (!linkSuffix.isEmpty())
         medium += QLatin1Char('_') + linkSuffix;
-    return AddCampaignToUrl(QString::fromLatin1(kFaqPreviewUrl), medium, QString());
+    return AddCampaignToUrl(theApp.GetFaqPreviewUrl(), medium, theApp.GetEmptyUrl());
 }
 
 BOOL CDialogCantRender::OnInitDialog()

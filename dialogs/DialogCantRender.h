@@ -15,16 +15,14 @@ constexpr int IDC_CANT_RENDER_FIRST = 1038;
 constexpr int IDC_CANT_RENDER_SECOND = 1039;
 constexpr int IDC_CANT_RENDER_LINK = 1232;
 
-// The help page on previewing files.
-inline constexpr char kFaqPreviewUrl[] = "https://www.tesmark.example/faq/preview";
-
 class CDialogCantRender : public CDlgSmallWnd, public IHyperLinkCB {
     Q_OBJECT
 public:
     explicit CDialogCantRender(CWnd* owner);
 
     void SetTexts(const QString& first, const QString& second, const QString& linkSuffix);
-    // The link's address: the help page with the medium naming this notice and its suffix.
+    // The link's address: the help page on previewing files in the section of the interface
+    // language, with the medium naming this notice and its suffix.
     static QString LinkAddress(const QString& linkSuffix);
     CHyperlink* Link() const { return m_pHelpLink.get(); }
 

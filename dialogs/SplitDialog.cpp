@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <utility>
 
+#include "app/FileFilterText.h"
 #include "controls/MessageBoxes.h"
 #include "media/MediaTypeChecker.h"
 #include "core/FileHelpers.h"
@@ -411,6 +412,7 @@ void CDialogSplitByTimeSizeParts::OnDropFiles(HDROP drop)
 void CDialogSplitByTimeSizeParts::OnAddFiles()
 {
     QString filter = SplitOpenFilter();
+    LocalizeFileFilter(filter);
     FileDialogRequest request;
     request.open = true;
     request.multiSelect = true;
@@ -503,7 +505,7 @@ int CDialogSplitByTimeSizeParts::ShowPlainMessage(const QString& text, const QSt
 
 void CDialogSplitByTimeSizeParts::OnStart()
 {
-    if (IsAddingFiles() || (m_pRun && m_pRun->IsRunning()))
+    if (IsAddingFiles() || m_bAnalysingFirst || (m_pRun && m_pRun->IsRunning()))
         return;
     if (m_settings.nFileListVisible && EntryCount() == 0) {
         ShowPlainMessage(Lang("spl_split_tsp_select_file", "Please set at least one file for operation"),
@@ -531,12 +533,42 @@ void CDialogSplitByTimeSizeParts::StartSplitFiles()
     const std::vector<SplitFileEntry> files = Entries();
     if (files.empty() || !m_pHost)
         return;
+    // The save dialog offers the first file's streams: its analysis runs on the worker, and the
+    // dialog comes once it is in.
+    const SplitFileEntry first = files.front();
+    const SplitAnalysisOptions options = m_analysis;
+    m_bAnalysingFirst = true;
+    m_btnStart.EnableWindow(FALSE);
+    m_FirstFileWorker.PostFor(
+        this,
+        [first, options](const std::atomic<bool>&) -> std::shared_ptr<const CMediaTypeChecker> {
+            HRESULT hr = E_FAIL;
+            auto analysis = std::make_shared<CMediaTypeChecker>(first.path, first.fileType, &hr, options.profile,
+                                                                options.componentsKey, 0, 1);
+            analysis->ReleaseGraph();
+            if (FAILED(hr))
+                return nullptr;
+            return analysis;
+        },
+        [this, files](std::shared_ptr<const CMediaTypeChecker> analysis) {
+            m_bAnalysingFirst = false;
+            m_btnStart.EnableWindow(TRUE);
+            ContinueSplitFiles(files, std::move(analysis));
+        });
+}
+
+void CDialogSplitByTimeSizeParts::ContinueSplitFiles(const std::vector<SplitFileEntry>& files,
+                                                     std::shared_ptr<const CMediaTypeChecker> analysis)
+{
+    if (files.empty() || !m_pHost)
+        return;
     const SplitFileEntry& first = files.front();
     if (first.path != m_strLastOutputFirstFile) {
         m_strLastOutput.clear();
         m_strLastOutputFirstFile = first.path;
     }
     SplitAskInput ask;
+    ask.firstAnalysis = std::move(analysis);
     ask.firstFile = first.path;
     ask.lastFile = files.back().path;
     ask.firstFileType = first.fileType;
@@ -603,6 +635,10 @@ void CDialogSplitByTimeSizeParts::OnClose()
     SaveSettings();
     m_pendingPaths.clear();
     m_pAddWorker.reset();
+    // A Start still analysing its first file asks nothing once the window is closed.
+    m_FirstFileWorker.Cancel();
+    m_bAnalysingFirst = false;
+    m_btnStart.EnableWindow(TRUE);
     hide();
     if (m_pHost)
         m_pHost->OnSplitDialogClosed();

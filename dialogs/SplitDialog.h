@@ -19,7 +19,9 @@
 #include "controls/SkinListCtrl.h"
 #include "controls/SkinSplitEditors.h"
 #include "controls/SkinStatic.h"
+#include "core/JobThread.h"
 
+class CMediaTypeChecker;
 class QRadioButton;
 class QMenu;
 
@@ -29,6 +31,9 @@ struct SplitAskInput {
     int32_t firstFileType = 0;
     QString rememberedOutput;                 // the output chosen last for the same first file
     std::optional<SplitOutputParams> lastDialog;  // what the last save dialog of this object gave
+    // The first file's analysis, made off the UI thread when Start was pressed; null when the
+    // file could not be analysed (the dialog then offers its container alone).
+    std::shared_ptr<const CMediaTypeChecker> firstAnalysis;
 };
 
 // The view's side of the split dialog beyond the run itself.
@@ -182,6 +187,8 @@ private:
     void OnOpenInNewInstance();
     void OnExplore();
     void StartSplitFiles();
+    // The save dialog and the run, once the first file's analysis is in.
+    void ContinueSplitFiles(const std::vector<SplitFileEntry>& files, std::shared_ptr<const CMediaTypeChecker> analysis);
     void OnRunEnded(const SplitRunResult& result);
     void StartAddWorker(const QStringList& paths, bool withProgress);
     void OnAddFilesFinished(bool withProgress);
@@ -220,4 +227,6 @@ private:
     QRadioButton* m_pRadioWhole = nullptr;
     QRadioButton* m_pRadioProject = nullptr;
     bool m_bInitialized = false;
+    bool m_bAnalysingFirst = false;  // Start's analysis of the first file runs
+    CJobThread m_FirstFileWorker;     // last: joined before the rest goes
 };

@@ -2,6 +2,7 @@
 
 #include "BitmapResourcesEdits.h"
 #include "BitmapResourcesFrames.h"
+#include "BitmapResourcesMenu.h"
 #include "BitmapResourcesTutorial.h"
 
 #include <QFont>
@@ -344,6 +345,8 @@ QImage MenuIcons()
             }
             break;
         default: {
+            if (DrawFrameMenuGlyph(p, i, x))
+                break;
             // Unassigned positions still hold a plain glyph, so a menu that uses one shows a
             // sensible mark rather than a hole.
             p.setPen(QPen(ink, 1));

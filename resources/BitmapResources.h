@@ -56,4 +56,6 @@ constexpr int kMenuIconPaste = 9;
 constexpr int kMenuIconOpenInApp = 11;
 constexpr int kMenuIconBrowse = 12;
 constexpr int kMenuIconBrowseFolder = 13;
-constexpr int kMenuIconCount = 14;
+// The main window's menus take their images by the frame's command list (BitmapResourcesMenu.h)
+// from the same strip: positions 8 to 11 are free in that list.
+constexpr int kMenuIconCount = 59;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace {
 
@@ -118,7 +119,11 @@ void Timeline(QPainter& p, const QRectF& area, const std::vector<std::pair<qreal
     }
 }
 
-QImage MediaLibrary()
+constexpr int kAnimationFrames = 16;
+
+// The library with a file dragged in: at step 0 it stands on the + button; through the steps
+// it travels down onto the timeline, whose last stretch grows as it lands.
+QImage MediaLibrary(int step = 0)
 {
     QImage img = Panel(560, 220);
     QPainter p(&img);
@@ -133,11 +138,25 @@ QImage MediaLibrary()
     p.setPen(QPen(kLight, 3));
     p.drawLine(QPointF(504, 56), QPointF(504, 80));
     p.drawLine(QPointF(492, 68), QPointF(516, 68));
-    Timeline(p, QRectF(24, 136, 512, 56), {{0.3, true}, {0.25, true}, {0.45, true}});
+    const qreal t = qreal(step % kAnimationFrames) / (kAnimationFrames - 1);
+    const qreal landed = std::clamp((t - 0.6) / 0.4, 0.0, 1.0);
+    std::vector<std::pair<qreal, bool>> fragments {{0.3, true}, {0.25, true}};
+    if (landed > 0)
+        fragments.emplace_back(0.45 * landed, true);
+    Timeline(p, QRectF(24, 136, 512, 56), fragments);
+    if (t < 1.0) {
+        const qreal move = std::min(t / 0.6, 1.0);
+        const QPointF from(480, 36), to(24 + 4 + 512 * 0.55 + 8, 150);
+        const QPointF at = from + (to - from) * move;
+        p.setOpacity(1.0 - 0.6 * landed);
+        Thumb(p, QRectF(at, QSizeF(48, 40)), QColor(0xC0, 0x8A, 0x3C));
+        p.setOpacity(1.0);
+    }
     return img;
 }
 
-QImage Modes()
+// Cut and keep: a play cursor sweeps along both timelines.
+QImage Modes(int step = 0)
 {
     QImage img = Panel(560, 220);
     QPainter p(&img);
@@ -152,6 +171,12 @@ QImage Modes()
     p.setPen(kLight);
     p.drawText(QRectF(24, 116, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Keep"));
     Timeline(p, QRectF(24, 140, 512, 56), {{0.3, false}, {0.3, true}, {0.4, false}});
+    if (step > 0) {
+        const qreal x = 28 + (512 - 8) * qreal(step % kAnimationFrames) / kAnimationFrames;
+        p.setPen(QPen(kLight, 2));
+        for (qreal top : {44.0, 140.0})
+            p.drawLine(QPointF(x, top + 4), QPointF(x, top + 52));
+    }
     return img;
 }
 
@@ -213,4 +238,14 @@ std::vector<BitmapDrawing> TutorialBitmapDrawings()
         {IDB_TUTORIAL_MODES, 24, [] { return Modes(); }},
         {IDB_TUTORIAL_BACKGROUND, 24, [] { return FrameBackground(); }},
     };
+}
+
+std::vector<QImage> TutorialAnimationFrames(UINT id)
+{
+    if (id != IDB_TUTORIAL_MEDIALIB && id != IDB_TUTORIAL_MODES)
+        return {};
+    std::vector<QImage> frames;
+    for (int step = 0; step < kAnimationFrames; ++step)
+        frames.push_back(id == IDB_TUTORIAL_MEDIALIB ? MediaLibrary(step) : Modes(step));
+    return frames;
 }

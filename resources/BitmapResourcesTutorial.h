@@ -7,6 +7,11 @@
 
 std::vector<BitmapDrawing> TutorialBitmapDrawings();
 
+// The frames of the animated pictures 601 and 602, in order (the first is the still bitmap of
+// that number); empty for any other number. Each frame stands kTutorialAnimationFrameMs.
+std::vector<QImage> TutorialAnimationFrames(UINT id);
+inline constexpr int kTutorialAnimationFrameMs = 120;
+
 constexpr UINT IDB_TUTORIAL_COUNTER_RULE = 595;  // a rule broken for the page counter
 constexpr UINT IDB_TUTORIAL_RULE = 596;          // the same rule with a mark (last page)
 constexpr UINT IDB_TUTORIAL_CHECK_BAND = 598;    // behind a page's check box

@@ -33,6 +33,8 @@
 #include "core/XMLLangTable.h"
 #include "platform/win/RegisteredMessages.h"
 #include "prefs/CommonPreferencesDialog.h"
+#include "batch/TaskListDialog.h"
+#include "core/XmlSettingsStore.h"
 
 
 
@@ -227,6 +229,16 @@ void CVantorelAppView::ApplyLanguage()
     m_Options.GetPreferences()->UpdateAllMenus();
     if (m_pParts)
         m_pParts->OnLanguageChanged();
+}
+
+void CVantorelAppView::LoadImportedSettings()
+{
+    // The window stays where the user has it.
+    m_Options.LoadSettings(g_SettingsStore, true);
+    if (CPreferencesDialog* prefs = m_Options.GetPreferences())
+        prefs->LoadConfig(QStringLiteral("config.xml"));
+    if (CTaskListDialog* batch = m_pBatchWindow->GetBatchManager(); batch && batch->Preferences())
+        batch->Preferences()->LoadConfig(QStringLiteral("config_batchManager.xml"));
 }
 
 void CVantorelAppView::CheckForUpdates()

@@ -109,6 +109,7 @@ public:
     void OpenCommandLineFile();
     void SwitchResourcesByMode();
     void ApplyLanguage() override;
+    void LoadImportedSettings() override;
     // The view's own door to its controls; the other concerns get theirs typed, below.
     CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
     CViewControlSet& ControlSet() { return m_ControlSet; }

@@ -15,6 +15,7 @@
 #include "LibraryPreview.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
+#include "app/FileFilterText.h"
 #include "app/AppCommandLine.h"
 #include "app/MainFrame.h"
 #include "app/VantorelApp.h"
@@ -122,7 +123,9 @@ QString CWorkspaceEditing::GetOpenMediaFilter()
     QString filter;
     for (const auto& [description, patterns] : rows)
         filter += description + QLatin1Char('|') + patterns + QLatin1Char('|');
-    return filter + QLatin1Char('|');
+    filter += QLatin1Char('|');
+    LocalizeFileFilter(filter);
+    return filter;
 }
 
 BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)

@@ -7,6 +7,8 @@
 #include "SlicingHost.h"
 #include "project/TimeLines.h"
 #include "ViewSettings.h"
+#include "SaveDialogTypes.h"
+#include "app/FileFilterText.h"
 #include "app/AppServices.h"
 #include "app/UpdateCheck.h"
 #include "batch/TaskListDialog.h"
@@ -227,9 +229,13 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     }
     QString filter;
     engine::SaveFilterMap map;
+    // The first file's own streams give the per-stream types, as the main save offers them.
     engine::SaveFilterSource types;
+    if (in.firstAnalysis)
+        types = FilterSourceOf(*in.firstAnalysis, in.firstFileType);
     types.fileType = in.firstFileType;
     engine::BuildSaveFilterList(filter, types, ext, map, true);
+    LocalizeFileFilter(filter);
     QString initialFolder = m_naming.GetOutputFolder(!in.rememberedOutput.isEmpty() ? in.rememberedOutput
                                                      : !in.lastFile.isEmpty()       ? in.lastFile
                                                                                     : in.firstFile);

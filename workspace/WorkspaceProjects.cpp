@@ -11,6 +11,7 @@
 #include "ProjectTabs.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
+#include "app/FileFilterText.h"
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
@@ -27,7 +28,9 @@ namespace {
 
 QString ProjectFilter()
 {
-    return QStringLiteral("Splitter Project Files (*.ssp)|*.ssp|All files (*.*)|*.*||");
+    QString filter = QStringLiteral("Splitter Project Files (*.ssp)|*.ssp|All files (*.*)|*.*||");
+    LocalizeFileFilter(filter);
+    return filter;
 }
 
 // The markers of a timeline that has none of its own: every clip kept, the rest cut. A clip's

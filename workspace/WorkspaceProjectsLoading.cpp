@@ -17,6 +17,7 @@
 #include "ViewTaskDialogs.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
+#include "app/FileFilterText.h"
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
@@ -73,7 +74,8 @@ QString AskForSource(const QString& missing, QWidget* owner)
     if (!AskYesNo(owner, text))
         return QString();
     const QString ext = QFileInfo(NameOf(missing)).suffix();
-    const QString filter = QStringLiteral("Media files (*.%1)|*.%1|All files (*.*)|*.*||").arg(ext);
+    QString filter = QStringLiteral("Media files (*.%1)|*.%1|All files (*.*)|*.*||").arg(ext);
+    LocalizeFileFilter(filter);
     CDialogSeparateInitialPath dialog(g_SettingsStore, true, ext, NameOf(missing), filter, owner, DLG_OPENSOURCE_KEY);
     if (dialog.DoModal() != SHELL_IDOK)
         return QString();

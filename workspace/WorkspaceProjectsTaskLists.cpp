@@ -59,7 +59,9 @@ bool CWorkspaceProjects::SaveTaskList(bool askName)
     QString path = manager->GetTaskListFileName();
     if (askName || path.isEmpty()) {
         const QString initial = path.isEmpty() ? Lang("spl_tl_noname", "Noname") : path;
-        if (!AskSavePath(initial, QStringLiteral("xtl"), QStringLiteral("Task List Files (*.xtl)|*.xtl|All files (*.*)|*.*||"), path))
+        QString filter = QStringLiteral("Task List Files (*.xtl)|*.xtl|All files (*.*)|*.*||");
+        LocalizeFileFilter(filter);
+        if (!AskSavePath(initial, QStringLiteral("xtl"), filter, path))
             return false;
     }
     if (manager->SaveTaskList(path, false, false) != 1) {

@@ -22,6 +22,7 @@
 #include "ViewTaskDialogs.h"
 #include "WindowsMediaRepair.h"
 #include "SaveDialogTypes.h"
+#include "app/FileFilterText.h"
 #include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
@@ -172,6 +173,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     const engine::SaveFilterSource types =
         m_pAnalysis ? FilterSourceOf(*m_pAnalysis, m_editing.Player()->GetFileType()) : engine::SaveFilterSource {};
     engine::BuildSaveFilterList(filter, types, pieces.ext, map, kind == nullptr);
+    LocalizeFileFilter(filter);
     CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_naming.InitialOutputPath(proposed), filter, m_access.DialogOwner());
     OutputFileParams params;
     params.caption = title;

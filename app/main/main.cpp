@@ -47,13 +47,10 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel")));
     const QStringList arguments = QCoreApplication::arguments();
 
-    // A second start hands its files to the running program and ends, unless it was made to
-    // open its own window; the running program keeps taking later starts then.
+    // A second start hands its files and switches to the running program and ends, unless it
+    // was made to open its own window; the running program keeps taking later starts then.
     const bool ownWindow = (ParseAppCommandLine(arguments).m_dwFlags & CMDLINE_NEW_INSTANCE) != 0;
-    QStringList files;
-    for (const QString& file : CommandLineFiles(arguments))
-        files.append(QFileInfo(file).absoluteFilePath());
-    if (!ownWindow && CSingleInstance::HandOff(files))
+    if (!ownWindow && CSingleInstance::HandOff(HandedArguments(arguments)))
         return 0;
 
     SetShellViewFactory([] { return CreateWorkspaceView(); });

@@ -316,7 +316,9 @@ int BrowseForFolder(const CBrowseFolderParams& params, QString& out, bool valida
         if (folder.isNull())
             return SHELL_IDCANCEL;
         if (validate && !QFileInfo(folder).isDir()) {
-            ShowErrorBox(params.m_pOwner, params.m_strTitle, params.m_strInvalidFolderMessage);
+            ShowErrorBox(params.m_pOwner,
+                         params.m_strInvalidFolderCaption.isEmpty() ? params.m_strTitle : params.m_strInvalidFolderCaption,
+                         params.m_strInvalidFolderMessage);
             continue;
         }
         out = folder;

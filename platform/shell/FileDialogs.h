@@ -79,15 +79,18 @@ struct FileDialogRequest {
 // The request of a folder picker.
 struct CBrowseFolderParams {
     CBrowseFolderParams() = default;
-    CBrowseFolderParams(QWidget* owner, QString initialFolder, QString title, QString invalidFolderMessage)
+    CBrowseFolderParams(QWidget* owner, QString initialFolder, QString title, QString invalidFolderMessage,
+                        QString invalidFolderCaption = QString())
         : m_strInitialFolder(std::move(initialFolder)), m_strTitle(std::move(title)),
-          m_strInvalidFolderMessage(std::move(invalidFolderMessage)), m_pOwner(owner)
+          m_strInvalidFolderMessage(std::move(invalidFolderMessage)),
+          m_strInvalidFolderCaption(std::move(invalidFolderCaption)), m_pOwner(owner)
     {
     }
 
     QString m_strInitialFolder;
     QString m_strTitle;
     QString m_strInvalidFolderMessage;
+    QString m_strInvalidFolderCaption;  // the error box's caption; empty: the picker's title
     QWidget* m_pOwner = nullptr;
 };
 
@@ -100,7 +103,7 @@ int ShowFileDialog(const QString& path, bool open, QWidget* parent, QString& out
 
 // Folder picker: 1 with the chosen folder in out, 2 when cancelled. With validate set, a
 // folder that does not exist is answered with an error box (the request's message under its
-// title) and the picker stays open.
+// caption, else its title) and the picker stays open.
 int BrowseForFolder(const CBrowseFolderParams& params, QString& out, bool validate);
 
 // "desc|*.a;*.b|desc2|*.*||" to Qt's name filters ("desc (*.a *.b)", "desc2 (*)").

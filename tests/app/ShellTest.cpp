@@ -16,6 +16,7 @@
 
 #include "app/AboutBox.h"
 #include "app/FrameCommands.h"
+#include "app/HelpLinks.h"
 #include "app/InfoWindow.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
@@ -24,8 +25,10 @@
 #include "app/Splash.h"
 #include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
+#include "controls/BitmapPainter.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinEditFrames.h"
+#include "dialogs/DialogCantRender.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/win/Menu.h"
@@ -62,6 +65,7 @@ public:
     bool twoCameras = false;
     int closeQueries = 0;
     int clicks = 0;
+    int imports = 0;
 
     std::vector<WPARAM> Of(UINT message) const
     {
@@ -79,6 +83,7 @@ public:
     BOOL IsJoinManagerBusy() const override { return joinBusy; }
     BOOL IsJoinManagerVisible() const override { return joinVisible; }
     BOOL IsTwoCameraLayout() const override { return twoCameras; }
+    void LoadImportedSettings() override { ++imports; }
 
 protected:
     void OnLButtonDown(UINT, QPoint) override { ++clicks; }
@@ -339,6 +344,143 @@ TEST_F(AppShell, FilesOfAStartThatGaveUpWaitingAreNotOpenedByTheFirstToo)
     EXPECT_EQ(m_pView->Of(WM_APPFRAME_FILES_PENDING).size(), 1u);
 }
 
+// Fault: a second start handed only its files; its switches were dropped (or, had they been
+// handed, would have been opened as files).
+TEST_F(AppShell, ASecondStartsSwitchesActInTheRunningProgramAndNothingElseIsRun)
+{
+    CMainFrame* frame = Start();
+    ASSERT_TRUE(theApp.ListenForOtherStarts());
+    QCoreApplication::processEvents();
+    struct Row {
+        QStringList arguments;
+        QStringList files;           // what the frame queues for the view
+        std::vector<UINT> commands;  // posted to the view, in this order
+        bool noHistory;
+    };
+    const Row rows[] = {
+        {{QStringLiteral("-loadjlist"), QStringLiteral("/media/x.mp4"), QStringLiteral("-openjoinwnd")},
+            {QStringLiteral("/media/x.mp4")}, {ID_SHOW_JOIN_MANAGER, ID_LOAD_JOIN_LIST}, false},
+        {{QStringLiteral("/saveprojectas"), QStringLiteral("-idxmpegsfolder")}, {}, {ID_INDEX_MPEG_FOLDER, ID_SAVE_PROJECT_AS}, false},
+        {{QStringLiteral("-nohistory"), QStringLiteral("/media/y.mkv")}, {QStringLiteral("/media/y.mkv")}, {}, true},
+        // Without a file there is nothing for it to keep out: the user's next open is listed.
+        {{QStringLiteral("-nohistory"), QStringLiteral("-openjoinwnd")}, {}, {ID_SHOW_JOIN_MANAGER}, false},
+        // Unknown switches, another letter case and a folder switch's value: nothing of them
+        // runs or opens.
+        {{QStringLiteral("-Openjoinwnd"), QStringLiteral("-exec"), QStringLiteral("/media/z.mp4"), QStringLiteral("-settingsdir"),
+             QStringLiteral("/tmp")},
+            {QStringLiteral("/media/z.mp4")}, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.join(u' ').toStdString());
+        theApp.SetCommandLineFlag(CMDLINE_NO_HISTORY, false);
+        frame->ClearPendingFiles();
+        m_pView->messages.clear();
+        std::atomic<int> handed {-1};
+        std::thread second([&] { handed = CSingleInstance::HandOff(row.arguments, 5000) ? 1 : 0; });
+        QTRY_VERIFY_WITH_TIMEOUT(handed != -1, 5000);
+        second.join();
+        ASSERT_EQ(handed, 1);
+        QTRY_VERIFY(!m_pView->Of(WM_COMMAND).empty() || !m_pView->Of(WM_APPFRAME_FILES_PENDING).empty());
+        QCoreApplication::processEvents();
+        QStringList pending;
+        for (int i = 0; i < frame->GetPendingFileCount(); ++i)
+            pending << frame->GetPendingFile(i);
+        EXPECT_EQ(pending, row.files);
+        std::vector<UINT> commands;
+        for (const auto& [message, wParam] : m_pView->messages) {
+            if (message == WM_COMMAND) {
+                commands.push_back(LOWORD(wParam));
+            } else if (message == WM_APPFRAME_FILES_PENDING) {
+                EXPECT_TRUE(commands.empty()) << "the files are opened before the commands run, as at a start";
+            }
+        }
+        EXPECT_EQ(commands, row.commands);
+        EXPECT_EQ((theApp.GetCommandLineInfo().m_dwFlags & CMDLINE_NO_HISTORY) != 0, row.noHistory);
+    }
+    EXPECT_EQ(m_pView->imports, 0);
+
+    // A configuration handed by a relative name: its values reach the running program, whose
+    // menus then speak the imported language.
+    const QString config = m_Home.path() + QStringLiteral("/settings.xml");
+    WriteAll(config, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
+                     "<RegistrySettings><HKEY_CURRENT_USER><Software><Tesmark><Lumett_Ruruz_Ovidezuv><View>"
+                     "<LNG dt:dt=\"string\">ger.xml</LNG><ShowMenu dt:dt=\"i4\">0</ShowMenu></View>"
+                     "</Lumett_Ruruz_Ovidezuv></Tesmark></Software></HKEY_CURRENT_USER></RegistrySettings></preferences>\n");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_Home.path()));
+    const QStringList handedLine = HandedArguments({QStringLiteral("vantorel"), QStringLiteral("-config"), QStringLiteral("settings.xml")});
+    QDir::setCurrent(before);
+    EXPECT_EQ(handedLine, (QStringList {QStringLiteral("-config"), config}));
+    std::atomic<int> handed {-1};
+    std::thread second([&] { handed = CSingleInstance::HandOff(handedLine, 5000) ? 1 : 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(handed != -1, 5000);
+    second.join();
+    ASSERT_EQ(handed, 1);
+    QTRY_COMPARE(m_pView->imports, 1);
+    EXPECT_EQ(BarTexts(frame).first(), QStringLiteral("Datei"));
+    DWORD showMenu = 1;
+    EXPECT_TRUE(g_SettingsStore.GetDWORD(UserSettingPath("View", "ShowMenu"), &showMenu));
+    EXPECT_EQ(showMenu, 0u);
+}
+
+// The help pages follow the interface language: its name picks the section of the site.
+TEST(HelpLinks, TheLanguageNamePicksTheSectionTheFirstListedNameWins)
+{
+    const std::pair<QString, const char*> rows[] = {
+        {QStringLiteral("English"), "en"},          {QStringLiteral("Deutsch"), "de"},
+        {QStringLiteral("SWISS GERMAN"), "de"},     {QStringLiteral("Русский"), "ru"},
+        {QStringLiteral("Chinese (Simplified)"), "zh"}, {QStringLiteral("JAPANESE"), "ja"},
+        {QStringLiteral("Italiano"), "it"},         {QStringLiteral("Português"), "en"},
+        {QStringLiteral("Spanish"), "es"},          {QStringLiteral("GERMAN RUSSIAN"), "ru"},
+        {QString(), "en"},
+    };
+    for (const auto& [name, section] : rows)
+        EXPECT_EQ(LanguageSection(name), QString::fromLatin1(section)) << name.toStdString();
+    EXPECT_NE(FaqPreviewUrl(QStringLiteral("de")), FaqPreviewUrl(QStringLiteral("en")));
+    EXPECT_NE(SupportUrl(QStringLiteral("ru")), SupportUrl(QStringLiteral("en")));
+    EXPECT_NE(HowToUrl(QStringLiteral("es")), HowToUrl(QStringLiteral("it")));
+}
+
+// Fault: the can't-render notice linked the English help page whatever the language.
+TEST_F(AppShell, TheCantRenderNoticeLinksTheHelpPageOfTheChosenLanguage)
+{
+    CMainFrame* frame = Start();
+    const QUrl english(CDialogCantRender::LinkAddress(QString()));
+    ChooseFromBar(frame, 2, [](QMenu* view) { return LanguageCommand(view, QStringLiteral("Deutsch")); });
+    const QUrl german(CDialogCantRender::LinkAddress(QString()));
+    EXPECT_EQ(german.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(german.path(), QUrl(FaqPreviewUrl(QStringLiteral("de"))).path());
+    EXPECT_NE(german.path(), english.path());
+}
+
+// Fault: the main window's menu items carried no images.
+TEST_F(AppShell, MenuItemsCarryTheirOwnImages)
+{
+    CMainFrame* frame = Start();
+    std::vector<std::pair<UINT, QImage>> seen;
+    for (UINT id : {ID_OPEN_MEDIA_FILE, ID_SAVE_MEDIA_FILE_AS, ID_APP_EXIT, ID_PLAY, ID_PAUSE, ID_EDIT_UNDO, ID_EDIT_REDO,
+                    ID_ZOOM_IN, ID_ZOOM_OUT, ID_SHOW_JOIN_MANAGER}) {
+        SCOPED_TRACE(id);
+        QAction* item = FindMenuCommand(frame->GetMenu(), id);
+        ASSERT_NE(item, nullptr);
+        ASSERT_FALSE(item->icon().isNull());
+        const QImage image = item->icon().pixmap(QSize(21, 20)).toImage().convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0, clear = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++(qAlpha(image.pixel(x, y)) == 0 ? clear : opaque);
+        EXPECT_GT(opaque, 10) << "an empty image";
+        EXPECT_GT(clear, 10) << "the magenta key was not made transparent";
+        for (const auto& [other, picture] : seen)
+            EXPECT_NE(image, picture) << "the same image as command " << other;
+        seen.emplace_back(id, image);
+    }
+    // An item the list names no image for has none.
+    QAction* about = FindMenuCommand(frame->GetMenu(), ID_APP_ABOUT);
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->icon().isNull());
+}
+
 TEST_F(AppShell, WithoutARunningProgramAStartKeepsItsFiles)
 {
     EXPECT_FALSE(CSingleInstance::HandOff({QStringLiteral("/media/a.mp4")}, 500));
@@ -573,7 +715,7 @@ TEST_F(AppShell, HelpAboutOpensTheAboutBoxWithTheInstalledVersion)
 }
 
 // The menus as the shipped English file names them: no caption twice in one menu, one tick's
-// worth of items under Time Format, no placeholder icons, and Info greyed while it has nothing
+// worth of items under Time Format, no placeholder images, and Info greyed while it has nothing
 // to list.
 TEST_F(AppShell, ShippedEnglishMenusNameEachItemOnceAndShowNothingEmpty)
 {
@@ -583,14 +725,18 @@ TEST_F(AppShell, ShippedEnglishMenusNameEachItemOnceAndShowNothingEmpty)
     ASSERT_TRUE(QFile::copy(shipped, m_Program + QStringLiteral("/Lang_Splitter/eng.xml")));
     CMainFrame* frame = Start();
 
-    std::function<void(QMenu*)> walk = [&walk](QMenu* menu) {
+    // Position 58 of the strip belongs to no command: it holds the placeholder glyph.
+    const QImage placeholder = LoadMenuIcon(58).pixmap(QSize(21, 20)).toImage();
+    std::function<void(QMenu*)> walk = [&walk, &placeholder](QMenu* menu) {
         QStringList captions;
         for (QAction* a : menu->actions()) {
             if (a->isSeparator() || !a->isVisible())
                 continue;
             EXPECT_FALSE(captions.contains(a->text())) << a->text().toStdString() << " twice in " << menu->title().toStdString();
             captions << a->text();
-            EXPECT_TRUE(a->icon().isNull()) << a->text().toStdString();
+            if (!a->icon().isNull()) {
+                EXPECT_NE(a->icon().pixmap(QSize(21, 20)).toImage(), placeholder) << a->text().toStdString();
+            }
             if (a->menu())
                 walk(a->menu());
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include "UpdateTestSupport.h"
@@ -99,6 +100,56 @@ TEST_F(TutorialWizardTest, EveryPageInOrderWithItsButtons)
         expectPage(rows[i]);
     }
     EXPECT_TRUE(m_medialib.m_stText2.GetText().startsWith(QStringLiteral("Drag files into the Media Library")));
+}
+
+// Paints of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* w) : m_pWidget(w) { w->installEventFilter(this); }
+    ~PaintCount() override { m_pWidget->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QWidget* m_pWidget;
+};
+
+// Fault: the two animated pictures of the tutorial stood still.
+TEST_F(TutorialWizardTest, TheAnimatedPicturesPlayOnlyWhileTheirPageIsShown)
+{
+    CTutorialWizardDlg& w = *m_wizard;
+    ASSERT_EQ(Visible(), &m_medialib);
+    const auto foot = [](QWidget& page) { return page.grab(QRect(0, page.height() - 220, page.width(), 220)).toImage(); };
+    const QImage first = foot(m_medialib);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return foot(m_medialib) != first; }, 5000)) << "the library page's picture stands still";
+
+    // On the next page its own picture moves on; the hidden page is not painted meanwhile.
+    Click(&w.m_btnNext);
+    ASSERT_EQ(Visible(), &m_modes);
+    PaintCount hidden(&m_medialib);
+    std::vector<QImage> seen {foot(m_modes)};
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QImage now = foot(m_modes);
+        if (now != seen.back())
+            seen.push_back(now);
+        return seen.size() >= 3;
+    }, 5000)) << "the modes page's picture stands still";
+    EXPECT_EQ(hidden.count, 0) << "the hidden page's animation kept painting";
+    // Pictures of two moments, when VANTOREL_SCREENSHOT_DIR names a folder.
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w.grab().save(QDir(dir).filePath(QStringLiteral("tutorial-modes-a.png")));
+        const QImage now = foot(m_modes);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return foot(m_modes) != now; }, 5000));
+        w.grab().save(QDir(dir).filePath(QStringLiteral("tutorial-modes-b.png")));
+        Click(&w.m_btnBack);
+        w.grab().save(QDir(dir).filePath(QStringLiteral("tutorial-library.png")));
+    }
 }
 
 TEST_F(TutorialWizardTest, CheckBoxesWriteTheirOptionsAtOnce)

@@ -593,3 +593,27 @@ TEST(JointDialog, TheAddButtonsDropDownPartIsDark)
             light += qGray(picture.pixel(x, y)) > 200 ? 1 : 0;
     EXPECT_EQ(light, 0) << "light pixels on the add button";
 }
+
+// Fault: a typed folder that does not exist was refused under the folder picker's title.
+TEST(JointDialog, AnInvalidFolderIsRefusedUnderTheJoinManagersCaptionAndThePickerStaysOpen)
+{
+    JoinFixture f;
+    const QString missing = f.dir.filePath(QStringLiteral("no such folder"));
+    int picks = 0;
+    SetFolderPickerHook([&](const CBrowseFolderParams&) { return ++picks == 1 ? missing : QString(); });
+    QStringList boxes;
+    SetErrorBoxHook([&](const QString& caption, const QString& text) { boxes << caption + QStringLiteral(": ") + text; });
+    QToolButton* add = nullptr;
+    for (QToolButton* button : f.dialog.findChildren<QToolButton*>())
+        if (button->menu())
+            add = button;
+    ASSERT_NE(add, nullptr);
+    for (QAction* action : add->menu()->actions())
+        if (action->text() == QStringLiteral("Add Folder"))
+            action->trigger();
+    SetFolderPickerHook({});
+    SetErrorBoxHook({});
+    EXPECT_EQ(picks, 2) << "the picker comes back after the refusal";
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Join manager: Invalid folder specified!")});
+    EXPECT_TRUE(f.Rows().isEmpty());
+}

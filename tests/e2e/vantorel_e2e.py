@@ -273,6 +273,21 @@ def opens_from_the_command_line(desk, name, other_name):
         raise StepFailed("a second main window appeared")
 
 
+def second_start_switch_shows_the_join_manager(desk):
+    """A second `vantorel -openjoinwnd` hands its switch to the running program: the join
+    manager opens there, the second start ends, and no second main window appears."""
+    app = Vantorel(desk, [])
+    app.wait_main_window()
+    second = Vantorel(desk, ["-openjoinwnd"], log="second")
+    wait_for("the second start to end", lambda: second.proc.poll() is not None, START_S)
+    if second.proc.returncode != 0:
+        raise StepFailed(f"the second start ended with {second.proc.returncode}")
+    wait_for("the join manager in the running program",
+             lambda: any(n.lower() == "join manager" for _, n, _ in app.windows()), REACT_S)
+    if [w for w, n, _ in app.windows() if n == PRODUCT and w != app.window]:
+        raise StepFailed("a second main window appeared")
+
+
 def keys_mark_and_save(desk):
     """Keys after the open: Page Up jumps, N and M place the markers around the fragment they
     cut, Ctrl+S asks for the name, Ctrl+A selects the name in its field, a name with every
@@ -1419,6 +1434,7 @@ CASES = {
     "IdleCpu": idle_cpu,
     "CloseWithUnsavedMarkers": close_with_unsaved_markers,
     "SecondStartHandsOverABadFile": second_start_hands_over_a_bad_file,
+    "SecondStartSwitchShowsTheJoinManager": second_start_switch_shows_the_join_manager,
     "AnotherInstanceOpensItsOwnWindow": another_instance_opens_its_own_window,
     "FullScreenExits": full_screen_exits,
     "OpenFilterListsEveryKind": open_filter_lists_every_kind,

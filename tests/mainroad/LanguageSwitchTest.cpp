@@ -10,6 +10,7 @@
 
 #include "Fixtures.h"
 #include "MainWindowDriver.h"
+#include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
@@ -18,6 +19,7 @@
 #include "controls/SkinStatic.h"
 #include "dialogs/DialogProgress.h"
 #include "dialogs/SaveRun.h"
+#include "platform/shell/FileDialogs.h"
 #include "workspace/BatchManagerWindow.h"
 #include "workspace/JoinManagerWindows.h"
 #include "workspace/WorkspaceLayout.h"
@@ -57,7 +59,10 @@ protected:
                                                   R"(<Text id="spl_open_in_fraxilon" text="In neuem Fenster"/>)"
                                                   R"(<Text id="spl_search_enter_name" text="Titel eingeben"/>)"
                                                   R"(<Text id="spl_search" text="Suchen"/>)"
-                                                  R"(<Text id="spl_clear" text="Leeren"/>)")));
+                                                  R"(<Text id="spl_clear" text="Leeren"/>)"
+                                                  R"(<Text id="spl_all_files" text="Alle Dateien"/>)"
+                                                  R"(<Text id="spl_media_files" text="Mediendateien"/>)"
+                                                  R"(<Text id="spl_splitter_project_files" text="Schnittprojekte"/>)")));
         mainroad::AnswerBoxesKeepingTexts(m_Boxes);
         ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, {}, program));
     }
@@ -210,4 +215,30 @@ TEST_F(LanguageSwitch, TheFileLabelMenusAndTheSearchBoxTakeTheNewLanguage)
     EXPECT_EQ(labelMenu(IDC_INPUT_FILE_NAME), english);
     EXPECT_EQ(search->GetHint().GetText(), QStringLiteral("Enter the title"));
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
+}
+
+// Fault: the open and save dialogs showed their file types in English whatever the language.
+TEST_F(LanguageSwitch, FileDialogsNameTheirTypesInTheChosenLanguage)
+{
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
+    QStringList filters;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        filters << request.filter;
+        return SHELL_IDCANCEL;
+    });
+    const struct {
+        UINT command;
+        const char* label;  // the translated label its first type starts with
+    } rows[] = {{ID_OPEN_MEDIA_FILE, "Mediendateien ("}, {ID_LOAD_PROJECT, "Schnittprojekte ("}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        filters.clear();
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(0, row.command));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !filters.isEmpty(); }, 5000));
+        const QString filter = filters.first();
+        EXPECT_TRUE(filter.startsWith(QLatin1String(row.label))) << filter.toStdString();
+        EXPECT_TRUE(filter.contains(QStringLiteral("|Alle Dateien (*.*)|*.*|"))) << filter.toStdString();
+        EXPECT_FALSE(filter.contains(QStringLiteral("All files"), Qt::CaseInsensitive)) << filter.toStdString();
+    }
+    SetFileDialogHook(nullptr);
 }

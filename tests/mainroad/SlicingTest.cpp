@@ -150,7 +150,16 @@ TEST_F(Slicing, ThreeFilesIntoThreePartsEach)
     });
     QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
-    if (QPointer<CDialogProgress> progress = d.Run().Progress(); progress && !qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) {
+    // The run starts once the first file's analysis is in and the save dialog answered.
+    QPointer<CDialogProgress> progress;
+    if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR"))
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<CDialogProgress*>(w); shown && shown->isVisible())
+                    progress = shown;
+            return !progress.isNull() || !finished.isEmpty();
+        }, 20000);
+    if (progress) {
         // Soon: the run of these small files is over in well under a second.
         QTest::qWait(40);
         if (progress && progress->isVisible())
@@ -195,7 +204,9 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
     CTaskListDialog& manager = *View().BatchManagerWindow().GetBatchManager();
     const int before = manager.GetTaskCount();
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
-    ASSERT_EQ(manager.GetTaskCount(), before + 3) << boxes.join(u'|').toStdString();
+    // The save dialog comes once the first file's analysis is in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == before + 3; }, 20000))
+        << manager.GetTaskCount() << " tasks; " << boxes.join(u'|').toStdString();
     View().BatchManagerWindow().Show();
     Shot("s8-split-start-later-batch", &manager);
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << "start later ran the tasks";
@@ -265,6 +276,40 @@ TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)
         EXPECT_EQ(sounds, 1);
         EXPECT_NE(probe.First(QStringLiteral("video")), nullptr);
     }
+}
+
+// Fault: the split's save dialog offered the first file's container alone, never its streams
+// written alone, since nothing analysed the file for it.
+TEST_F(Slicing, TheSaveDialogOffersTheFirstFilesStreamsOnceItsAnalysisIsIn)
+{
+    // Another file than the test before, whose file may still be open.
+    const QString source = FixturePath("mkv_h264_2aac_srt.mkv");
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "fixture missing: " << source.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    yesNoAnswer = IDNO;
+    ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
+    CDialogSplitByTimeSizeParts& d = *Dialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 1; }, 20000));
+    int saveDialogs = 0;
+    QString offered;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        if (!request.open) {
+            ++saveDialogs;
+            offered = request.filter;
+        }
+        return SHELL_IDCANCEL;
+    });
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    EXPECT_EQ(saveDialogs, 0) << "the press waited for the file's analysis";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saveDialogs == 1; }, 20000));
+    EXPECT_TRUE(offered.contains(QStringLiteral("*.mkv"))) << offered.toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("*.aac"))) << "no type for the sound alone: " << offered.toStdString();
+    // A second press after the cancel asks again.
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saveDialogs == 2; }, 20000));
 }
 
 // A tab that plays through its own "timelines" file (here after a second sound was chosen for
@@ -399,7 +444,9 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
     CTaskListDialog& manager = *View().BatchManagerWindow().GetBatchManager();
     const int before = manager.GetTaskCount();
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
-    ASSERT_EQ(manager.GetTaskCount(), before + 2) << boxes.join(u'|').toStdString();
+    // The save dialog comes once the first file's analysis is in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == before + 2; }, 20000))
+        << manager.GetTaskCount() << " tasks; " << boxes.join(u'|').toStdString();
     QStringList queued;
     for (int i = before; i < manager.GetTaskCount(); ++i) {
         const QVL_TimeLine* task = nullptr;
