@@ -343,6 +343,80 @@ QImage MenuIcons()
                 p.drawEllipse(QRectF(x + 8, 8, 6, 6));
             }
             break;
+        case kMenuIconAddBeginMarker:
+        case kMenuIconAddEndMarker: {
+            // A marker's flag on its pole, the flag towards the fragment it opens or closes.
+            const bool begin = i == kMenuIconAddBeginMarker;
+            const qreal pole = begin ? x + 6 : x + 14;
+            p.fillRect(QRectF(pole, 2, 2, 16), ink);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kOrange);
+            p.drawPolygon(begin ? QPolygonF{QPointF(pole + 2, 3), QPointF(pole + 10, 6.5), QPointF(pole + 2, 10)}
+                                : QPolygonF{QPointF(pole, 3), QPointF(pole - 8, 6.5), QPointF(pole, 10)});
+            break;
+        }
+        case kMenuIconRemoveMarkers:
+        case kMenuIconClearAllMarkers: {
+            const int poles = i == kMenuIconClearAllMarkers ? 2 : 1;
+            for (int k = 0; k < poles; ++k)
+                p.fillRect(QRectF(x + 4 + 7 * k, 3, 2, 14), ink);
+            p.setPen(QPen(QColor(0xE0, 0x40, 0x40), 2));
+            p.drawLine(QPointF(x + 9, 9), QPointF(x + 17, 17));
+            p.drawLine(QPointF(x + 17, 9), QPointF(x + 9, 17));
+            break;
+        }
+        case kMenuIconKeepFragment:
+            p.setPen(QPen(QColor(0x4C, 0xC0, 0x4C), 3));
+            p.drawLine(QPointF(x + 4, 10), QPointF(x + 8, 15));
+            p.drawLine(QPointF(x + 8, 15), QPointF(x + 16, 5));
+            break;
+        case kMenuIconCutOutFragment:
+        case kMenuIconCutOutPrevious: {
+            // The fragment as a band, struck out; the previous one's stands at the left.
+            const qreal left = i == kMenuIconCutOutPrevious ? x + 2 : x + 5;
+            p.fillRect(QRectF(left, 7, 11, 6), QColor(0x90, 0x90, 0x90));
+            p.setPen(QPen(QColor(0xE0, 0x40, 0x40), 2));
+            p.drawLine(QPointF(left - 1, 16), QPointF(left + 12, 4));
+            if (i == kMenuIconCutOutPrevious)
+                p.fillRect(QRectF(x + 16, 7, 2, 6), ink);
+            break;
+        }
+        case kMenuIconInvertFragments:
+            p.fillRect(QRectF(x + 3, 5, 7, 10), QColor(0x4C, 0xC0, 0x4C));
+            p.fillRect(QRectF(x + 10, 5, 7, 10), QColor(0x90, 0x90, 0x90));
+            p.setPen(QPen(ink, 1));
+            p.drawLine(QPointF(x + 4, 17), QPointF(x + 16, 17));
+            p.drawLine(QPointF(x + 4, 3), QPointF(x + 16, 3));
+            break;
+        case kMenuIconSaveAllFragments:
+        case kMenuIconSaveSelectedFragment: {
+            // A disk; all fragments with a second one behind it.
+            if (i == kMenuIconSaveAllFragments)
+                page(QRectF(x + 6, 1, 12, 12), QColor(0x30, 0x50, 0x90));
+            page(QRectF(x + 3, 5, 13, 13), QColor(0x40, 0x68, 0xB8));
+            p.fillRect(QRectF(x + 6, 6, 7, 4), paper);
+            p.fillRect(QRectF(x + 6, 13, 7, 5), QColor(0x26, 0x26, 0x26));
+            break;
+        }
+        case kMenuIconAddTask:
+            page(QRectF(x + 3, 2, 12, 15), paper);
+            p.fillRect(QRectF(x + 11, 10, 8, 2), kOrange);
+            p.fillRect(QRectF(x + 14, 7, 2, 8), kOrange);
+            break;
+        case kMenuIconAudioSilence:
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            p.drawPolygon(QPolygonF{QPointF(x + 3, 8), QPointF(x + 6, 8), QPointF(x + 10, 4), QPointF(x + 10, 16),
+                                    QPointF(x + 6, 12), QPointF(x + 3, 12)});
+            p.setPen(QPen(QColor(0xE0, 0x40, 0x40), 2));
+            p.drawLine(QPointF(x + 12, 7), QPointF(x + 18, 13));
+            p.drawLine(QPointF(x + 18, 7), QPointF(x + 12, 13));
+            break;
+        case kMenuIconRemoveFile:
+            page(QRectF(x + 4, 5, 12, 13), QColor(0x90, 0x90, 0x90));
+            p.fillRect(QRectF(x + 2, 3, 16, 2), ink);
+            p.fillRect(QRectF(x + 8, 1, 4, 2), ink);
+            break;
         default: {
             // Unassigned positions still hold a plain glyph, so a menu that uses one shows a
             // sensible mark rather than a hole.
