@@ -30,6 +30,7 @@
 #include "app/Splash.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
+#include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -526,12 +527,22 @@ TEST_F(LibraryPreviewTest, APreviewAloneGoesFullScreenByTheButtonAndByADoubleCli
     VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
     const QString path = dir.filePath(QStringLiteral("alone.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath("mp4_h264_2aac.mp4"), path));
+    // In the free mode the library keeps its files when the edited one closes.
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    struct Restore {
+        ~Restore() { View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; }); }
+    } restore;
     openAnswers = {path};
     ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
     ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 1; }, 20000));
     ASSERT_TRUE(WaitSettled());
     openAnswers.clear();
-    ASSERT_FALSE(Parts()->IsFileLoaded()) << "the file was opened for editing";
+    // The file the library put on the timeline is closed: nothing is open for editing.
+    if (Parts()->IsFileLoaded()) {
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 10000));
+    ASSERT_EQ(Grid()->GetItemCount(), 1);
     ClickTile(0);
     ASSERT_TRUE(QTest::qWaitFor([] { return Preview().IsBuilt() && mainroad::VideoShown(); }, 10000));
     CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);

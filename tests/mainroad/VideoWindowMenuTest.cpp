@@ -38,7 +38,7 @@ protected:
         QContextMenuEvent click(QContextMenuEvent::Mouse, point, at->mapToGlobal(point));
         QApplication::sendEvent(at, &click);
         // The view hands the click on to the video window by a posted message.
-        QTest::qWaitFor([&] { return !offered.empty(); }, 2000);
+        (void)QTest::qWaitFor([&] { return !offered.empty(); }, 2000);
         SetPopupMenuRunner({});
         return offered;
     }
