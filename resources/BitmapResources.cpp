@@ -344,6 +344,19 @@ QImage MenuIcons()
                 p.drawEllipse(QRectF(x + 8, 8, 6, 6));
             }
             break;
+        case kMenuIconClearAllMarkers:
+            // The timeline's own commands elsewhere in the strip are the frame's (DrawFrameMenuGlyph).
+            for (int k = 0; k < 2; ++k)
+                p.fillRect(QRectF(x + 4 + 7 * k, 3, 2, 14), ink);
+            p.setPen(QPen(QColor(0xE0, 0x40, 0x40), 2));
+            p.drawLine(QPointF(x + 9, 9), QPointF(x + 17, 17));
+            p.drawLine(QPointF(x + 17, 9), QPointF(x + 9, 17));
+            break;
+        case kMenuIconRemoveFile:
+            page(QRectF(x + 4, 5, 12, 13), QColor(0x90, 0x90, 0x90));
+            p.fillRect(QRectF(x + 2, 3, 16, 2), ink);
+            p.fillRect(QRectF(x + 8, 1, 4, 2), ink);
+            break;
         default: {
             if (DrawFrameMenuGlyph(p, i, x))
                 break;

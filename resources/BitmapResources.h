@@ -58,4 +58,18 @@ constexpr int kMenuIconBrowse = 12;
 constexpr int kMenuIconBrowseFolder = 13;
 // The main window's menus take their images by the frame's command list (BitmapResourcesMenu.h)
 // from the same strip: positions 8 to 11 are free in that list.
-constexpr int kMenuIconCount = 59;
+// The timeline's context menu.
+constexpr int kMenuIconAddBeginMarker = 0;
+constexpr int kMenuIconRemoveMarkers = 1;
+constexpr int kMenuIconKeepFragment = 2;
+constexpr int kMenuIconCutOutFragment = 14;
+constexpr int kMenuIconSaveAllFragments = 26;
+constexpr int kMenuIconInvertFragments = 28;
+constexpr int kMenuIconAddTask = 29;
+constexpr int kMenuIconSaveSelectedFragment = 31;
+constexpr int kMenuIconAudioSilence = 49;
+constexpr int kMenuIconCutOutPrevious = 55;
+constexpr int kMenuIconAddEndMarker = 56;
+constexpr int kMenuIconClearAllMarkers = 59;
+constexpr int kMenuIconRemoveFile = 60;
+constexpr int kMenuIconCount = 61;

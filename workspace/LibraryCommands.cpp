@@ -102,22 +102,60 @@ std::vector<RemovedRange> RemoveClipsFromTimeline(QVL_TimeLine& timeline, const 
         clips = std::move(kept);
     }
     if (timeline.view) {
-        // The timeline closes up behind the removed stretches: markers there go, later ones
-        // move back with the cursor.
         QVL_TimeLineView& view = *timeline.view;
-        std::vector<QVL_TimeLineMarker> markers;
-        for (QVL_TimeLineMarker m : view.markers) {
-            const bool inside = std::any_of(ranges.begin(), ranges.end(),
-                                            [&m](const RemovedRange& r) { return m.time >= r.first && m.time < r.second; });
-            if (inside)
-                continue;
-            m.time = AdjustPositionForRemovedRanges(m.time, ranges);
-            markers.push_back(m);
-        }
-        view.markers = std::move(markers);
+        RemoveMarkersInRanges(view.markers, ranges, start);
         view.slider_time = AdjustPositionForRemovedRanges(view.slider_time, ranges);
     }
     return ranges;
+}
+
+void RemoveMarkersInRanges(std::vector<QVL_TimeLineMarker>& markers, const std::vector<RemovedRange>& ranges,
+                           int64_t length)
+{
+    const auto boundary = [length](const QVL_TimeLineMarker& m) {
+        return m.position != QVL_POSITION_NONE || m.time <= 0 || m.time >= length;
+    };
+    std::stable_sort(markers.begin(), markers.end(),
+                     [](const QVL_TimeLineMarker& a, const QVL_TimeLineMarker& b) { return a.time < b.time; });
+    for (const RemovedRange& r : ranges) {
+        const auto in = [&r](const QVL_TimeLineMarker& m) { return m.time >= r.first && m.time < r.second; };
+        const auto first = std::find_if(markers.begin(), markers.end(), in);
+        if (first == markers.end())
+            continue;
+        const auto last = std::find_if(markers.rbegin(), markers.rend(), in).base() - 1;
+        // The first marker inside goes to the range's start, the last to its end: after the
+        // close-up the last one starts the fragment of what followed it, with its kind.
+        if (!boundary(*first))
+            first->time = r.first;
+        const bool pair = first != last;
+        if (pair)
+            last->time = r.second;
+        const QVL_TimeLineMarker firstMarker = *first;
+        markers.erase(std::remove_if(markers.begin(), markers.end(),
+                                     [&](const QVL_TimeLineMarker& m) {
+                                         return in(m) && !boundary(m) && m.time != firstMarker.time;
+                                     }),
+                      markers.end());
+        if (pair && firstMarker.time == r.first && markers.size() > 2 && !boundary(firstMarker))
+            markers.erase(std::find(markers.begin(), markers.end(), firstMarker));
+    }
+    for (QVL_TimeLineMarker& m : markers)
+        m.time = AdjustPositionForRemovedRanges(m.time, ranges);
+    // Markers closed up onto one time: the later one stays; onto the timeline's start, the
+    // start keeps its place and takes the later one's kind.
+    std::vector<QVL_TimeLineMarker> unique;
+    for (const QVL_TimeLineMarker& m : markers) {
+        if (!unique.empty() && unique.back().time == m.time) {
+            QVL_TimeLineMarker& kept = unique.back();
+            if (kept.position == QVL_POSITION_BEGIN || kept.time <= 0)
+                kept.flags = (kept.flags & ~QVL_MARKER_SELECT_INTERVAL) | (m.flags & QVL_MARKER_SELECT_INTERVAL);
+            else
+                kept = m;
+            continue;
+        }
+        unique.push_back(m);
+    }
+    markers = std::move(unique);
 }
 
 DeleteDecision DecideLibraryDeletion(const std::set<QString>& selected, const std::set<QString>& used, bool confirm,

@@ -42,8 +42,15 @@ int64_t AdjustPositionForRemovedRanges(int64_t position, const std::vector<Remov
 // else the one whose stretch holds the position (none past the last clip).
 std::vector<int> ChooseClipsToRemove(const QVL_TimeLine& timeline, bool all, int64_t position);
 
-// Takes the chosen clips out of the first track of every group; markers inside a removed
-// stretch go, later ones and the cursor move back with the timeline. Returns the removed
+// The markers once the ranges (in timeline order) are cut out of a timeline of the length:
+// of the markers inside a range the first moves to its start and the last to its end, the
+// others go, and the first goes too while more than two markers remain; later markers move
+// back with the timeline. The timeline's own first and last markers stay.
+void RemoveMarkersInRanges(std::vector<QVL_TimeLineMarker>& markers, const std::vector<RemovedRange>& ranges,
+                           int64_t length);
+
+// Takes the chosen clips out of the first track of every group; the markers follow as
+// RemoveMarkersInRanges says, and the cursor moves back with the timeline. Returns the removed
 // stretches; the timeline's view, when it has one, is changed in place.
 std::vector<RemovedRange> RemoveClipsFromTimeline(QVL_TimeLine& timeline, const std::vector<int>& chosen);
 

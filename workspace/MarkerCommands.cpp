@@ -276,16 +276,12 @@ void CMarkerCommands::OnAddEndMarker()
             FinalToggleSteps(a);
             what = Done;
         } else if (kept && t == f.stop) {
-            // Recorded like every other marker change, so that it can be undone.
-            auto* a = static_cast<CURActionMarkerEdit*>(PushUndoAction(std::make_unique<CURActionMarkerEdit>(
-                this, QStringLiteral("spl_add_marker_end"), QStringLiteral("Add End Marker"))));
-            SnapshotMarkers(a->m_before);
+            // Only the ends' marks change, no fragment: the history gets no step.
             if (n >= 0) {
                 const int32_t one = 1;
                 ReinsertMarker(n + 1, &one, SLIDER_MARKER_BEGIN_END, 0, true);
             }
             ReinsertMarker(0, nullptr, SLIDER_MARKER_BEGIN_END, 0, false);
-            a->TakeAfterSnapshot();
             m_host.ProjectChanged();
             m_host.UpdateIntervalsInfo(false);
             what = Done;

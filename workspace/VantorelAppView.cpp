@@ -5,6 +5,7 @@
 #include "WorkspaceTray.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -75,6 +76,7 @@ int CVantorelAppView::OnCreate()
     m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
+    m_Cameras.m_fnUpdateFullScreenButtons = [this] { m_Layout.UpdateFullScreenButtons(); };
     m_Telemetry.TakeControls({qobject_cast<CMapBrowser*>(GetControl(IDC_MAP_BROWSER)),
                               qobject_cast<CSkinEditCoords*>(GetControl(IDC_GPS_COORDS_FIELD)),
                               qobject_cast<CSkinEditLevel*>(GetControl(IDC_ALTITUDE_FIELD)),
@@ -133,6 +135,11 @@ void CVantorelAppView::OnInitialUpdate()
 
     m_TimelineHost.ShowMarkerMode(m_TimelineHost.GetMarkerMode());
     m_Layout.SetReady();
+    // A touch screen attached meanwhile is found when the user comes back to the program.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && HasWindow())
+            m_Layout.SetLargeUI(::IsTouchInterfaceMode(m_Layout.IsLargeUI()));
+    });
     m_Menus.InitSliderContextMenu();
     m_ControlSet.Translate();
     m_ControlSet.LayoutInfoLabels(Scale());
@@ -280,6 +287,19 @@ void CVantorelAppView::OnLButtonDblClk(UINT flags, QPoint point)
 {
     if (!m_Layout.OnLButtonDblClk(point))
         CShellView::OnLButtonDblClk(flags, point);
+}
+
+void CVantorelAppView::OnContextMenu(CWnd*, QPoint screenPoint)
+{
+    // A video window's place, shown or not, offers that window's menu.
+    for (int id : {IDC_VIDEO_WINDOW, IDC_SECOND_VIDEO_WINDOW}) {
+        CWnd* video = GetControl(id);
+        if (video && video->parentWidget() && video->geometry().contains(video->parentWidget()->mapFromGlobal(screenPoint))) {
+            video->PostMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetSafeHwnd()),
+                               MAKELPARAM(uint16_t(screenPoint.x()), uint16_t(screenPoint.y())));
+            return;
+        }
+    }
 }
 
 void CVantorelAppView::paintEvent(QPaintEvent*)

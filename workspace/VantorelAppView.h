@@ -43,6 +43,7 @@
 #include "ViewOptions.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
+#include "TouchInterface.h"
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceControls.h"
@@ -210,6 +211,7 @@ protected:
     void OnMouseMove(UINT flags, QPoint point) override;
     void OnLButtonUp(UINT flags, QPoint point) override;
     void OnLButtonDblClk(UINT flags, QPoint point) override;
+    void OnContextMenu(CWnd* pWnd, QPoint screenPoint) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
@@ -236,7 +238,7 @@ private:
     // The options, their store and the preferences window; before the parts below, which read them.
     CViewOptions m_Options {*this, m_Access, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
         m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
-        CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(large); },
+        CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(::IsTouchInterfaceMode(large)); },
                              [this](const ViewSettings& before, bool showLibrary) {
                                  if (m_Cameras.IsCameraMode())
                                      m_Cameras.ShowExtraCamWindow(true);

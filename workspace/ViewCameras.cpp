@@ -328,6 +328,8 @@ void CViewCameras::UpdateCameraButtons()
         if (offer)
             add->raise();
     }
+    if (m_fnUpdateFullScreenButtons)
+        m_fnUpdateFullScreenButtons();
     m_owner.update();
 }
 

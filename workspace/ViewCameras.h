@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <functional>
 #include <QSize>
 #include <QString>
 
@@ -42,6 +43,8 @@ public:
     ~CViewCameras() override;
 
     void TakeControls(const CameraControls& controls) { m_controls = controls; }
+    // The full-screen buttons are camera view controls too; the layout stands them.
+    std::function<void()> m_fnUpdateFullScreenButtons;
     void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
     // The camera tabs' command: the chosen camera goes to the main window.
     void BindCommands(CCommandTable& table);

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "FileLabelMenu.h"
+#include "SkinStaticVideoWindow.h"
 #include "WorkspaceBitmaps.h"
 #include "app/ViewControls.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -126,7 +127,8 @@ void CViewControlSet::CreateTemplateControls()
         case Kind::MapTab: case Kind::CameraTab: wnd = std::make_unique<CSkinMapTab>(); break;
         case Kind::CameraAddTab: wnd = std::make_unique<CSkinCameraAddTab>(); break;
         case Kind::ProjectTab: wnd = std::make_unique<CSkinProjectTab>(); break;
-        case Kind::Static: case Kind::Video: wnd = std::make_unique<CSkinStatic>(); break;
+        case Kind::Static: wnd = std::make_unique<CSkinStatic>(); break;
+        case Kind::Video: wnd = std::make_unique<CSkinStaticVideoWindow>(); break;
         case Kind::DragStatic: wnd = std::make_unique<CSkinStaticDragSource>(); break;
         case Kind::Placeholder: wnd = std::make_unique<CWnd>(); break;
         case Kind::Map: wnd = std::make_unique<CMapBrowser>(); break;

@@ -13,11 +13,13 @@
 #include "app/ViewControls.h"
 #include "app/ViewMenuCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "controls/BitmapPainter.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Wnd.h"
 #include "media/FileTypeDetection.h"
+#include "resources/BitmapResources.h"
 
 namespace {
 
@@ -124,6 +126,32 @@ void CViewMenus::BindCommands()
 
 void CViewMenus::InitSliderContextMenu()
 {
+    // Each item's icon from the strip, by its place there; the two without a fixed rule stay
+    // as the timeline's menu update leaves them.
+    struct IconRow {
+        UINT id;
+        int icon;
+        bool enable;
+    };
+    for (const IconRow& row : {IconRow {ID_CONTEXT_CLEAR_ALL_MARKERS, kMenuIconClearAllMarkers, true},
+                               IconRow {ID_CONTEXT_ADD_BEGIN_MARKER, kMenuIconAddBeginMarker, true},
+                               IconRow {ID_CONTEXT_ADD_END_MARKER, kMenuIconAddEndMarker, true},
+                               IconRow {ID_CONTEXT_CUT_OUT_PREVIOUS, kMenuIconCutOutPrevious, true},
+                               IconRow {ID_CONTEXT_KEEP_FRAGMENT, kMenuIconKeepFragment, true},
+                               IconRow {ID_CONTEXT_CUT_OUT_FRAGMENT, kMenuIconCutOutFragment, true},
+                               IconRow {ID_CONTEXT_REMOVE_MARKERS, kMenuIconRemoveMarkers, true},
+                               IconRow {ID_CONTEXT_INVERT_FRAGMENTS, kMenuIconInvertFragments, true},
+                               IconRow {ID_CONTEXT_SAVE_SELECTED_FRAGMENT, kMenuIconSaveSelectedFragment, true},
+                               IconRow {ID_CONTEXT_SAVE_ALL_FRAGMENTS, kMenuIconSaveAllFragments, true},
+                               IconRow {ID_CONTEXT_ADD_TASK, kMenuIconAddTask, false},
+                               IconRow {ID_CONTEXT_SET_AUDIO_SILENCE, kMenuIconAudioSilence, false},
+                               IconRow {ID_REMOVE_FILE_FROM_TIMELINE, kMenuIconRemoveFile, true},
+                               IconRow {ID_REMOVE_ALL_FILES_FROM_TIMELINE, kMenuIconRemoveFile, true}})
+        if (QAction* item = FindMenuCommand(m_pSliderMenu.get(), row.id)) {
+            item->setIcon(LoadMenuIcon(row.icon));
+            if (row.enable)
+                item->setEnabled(true);
+        }
     Localise(m_pSliderMenu.get(), kSliderMenu);
     if (IQVLSliderCtrl* slider = m_links.slider())
         slider->SetContextMenu(m_pSliderMenu.get());

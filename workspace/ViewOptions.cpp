@@ -12,6 +12,7 @@
 #include "EditTimelineHost.h"
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
+#include "ViewFrameAccuracy.h"
 #include "ViewMenus.h"
 #include "app/FrameCommands.h"
 #include "app/TutorialWizard.h"
@@ -221,7 +222,10 @@ void CViewOptions::ConnectPreferencesWindow()
 void CViewOptions::ShowPreferences(UINT templateId)
 {
     CPreferencesDialog& prefs = *m_pPreferences;
-    // The smart-mode page's codec lists are refreshed here, before the window shows them.
+    // The smart-mode page's codec lists are refreshed here, before the window shows them: an
+    // encoder missing when the page was made may be there now.
+    m_accuracy.InitFiltersList();
+    m_accuracy.ShowFrameAccuracyReport();
     if (templateId)
         prefs.SelectPageByTemplate(templateId);
     prefs.show();

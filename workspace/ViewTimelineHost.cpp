@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "controls/SkinButton.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Wnd.h"
@@ -10,8 +11,11 @@
 void CViewTimelineHost::ShowMarkerMode(int mode)
 {
     m_nMarkerMode = mode;
+    const QString text = mode ? Lang("spl_marker_keep", "Keep") : Lang("spl_marker_cut", "Cut");
     if (CWnd* button = m_controls.markerMode)
-        button->SetWindowText(mode ? Lang("spl_marker_keep", "Keep") : Lang("spl_marker_cut", "Cut"));
+        button->SetWindowText(text);
+    if (auto* button = qobject_cast<CSkinButton*>(m_controls.markerMode))
+        button->SetTooltipText(text);
 }
 
 void CViewTimelineHost::EnableSliderContextItem(UINT id, bool enable)

@@ -178,6 +178,8 @@ public:
     // The full screen window's mouse: a move shows the strip, a click beside it hides it.
     void OnFullScreenMouse(bool press, QPoint screenPoint);
     void UpdateFullScreenButtons();
+    // The active player (the library preview's, else the edited file's) shows a picture.
+    bool HasFullScreenVideo() const;
 
     // ---- Painting (WorkspaceLayoutDrawing.cpp) ----
     // The background, the separators between the panes, the picture in place of a hidden

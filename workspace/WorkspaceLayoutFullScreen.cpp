@@ -83,9 +83,20 @@ void CWorkspaceLayout::WatchFullScreenMouse()
     qApp->installEventFilter(m_Panes.fullScreenMouse.get());
 }
 
+bool CWorkspaceLayout::HasFullScreenVideo() const
+{
+    // The library preview, while there is one, is the player shown; it shows its video window
+    // only when it has a picture.
+    if (m_links.previewSlider()) {
+        const CWnd* video = GetControl(IDC_VIDEO_WINDOW);
+        return video && !video->isHidden();
+    }
+    return !m_view.GetInputFileName().isEmpty() && m_links.caps().hasVideo;
+}
+
 void CWorkspaceLayout::EnterFullScreen()
 {
-    if (m_bFullScreen || m_view.GetInputFileName().isEmpty())
+    if (m_bFullScreen || (m_view.GetInputFileName().isEmpty() && !m_links.previewSlider()))
         return;
     QWidget* top = m_owner.window();
     m_Panes.wasMaximized = top->isMaximized();
@@ -295,8 +306,7 @@ void CWorkspaceLayout::OnFullScreenTimer()
 
 void CWorkspaceLayout::UpdateFullScreenButtons()
 {
-    const bool hasVideo = !m_view.GetInputFileName().isEmpty() && m_links.caps().hasVideo;
-    if (!hasVideo) {
+    if (!HasFullScreenVideo()) {
         ShowControl(IDC_ENTER_FULLSCREEN_BUTTON, false);
         ShowControl(IDC_LEAVE_FULLSCREEN_BUTTON, false);
         return;

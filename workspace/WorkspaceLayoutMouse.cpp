@@ -134,7 +134,7 @@ bool CWorkspaceLayout::OnLButtonDblClk(QPoint point)
     if (m_Panes.library.contains(point))
         return true;
     CWnd* video = GetControl(IDC_VIDEO_WINDOW);
-    if (!m_view.GetInputFileName().isEmpty() && m_links.caps().hasVideo && !m_bLargeInterface && video && video->isVisible()
+    if (HasFullScreenVideo() && !m_bLargeInterface && video && video->isVisible()
         && video->geometry().contains(point)) {
         EnterFullScreen();
         return true;

@@ -28,7 +28,9 @@
 #include "workspace/PreviewSession.h"
 #include "workspace/ProjectTabs.h"
 #include "app/Splash.h"
+#include "app/FrameCommands.h"
 #include "app/ViewControls.h"
+#include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -515,6 +517,60 @@ TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndCome
     EXPECT_TRUE(seek->isVisible());
     EXPECT_TRUE(View().GetControl(IDC_TIMELINE_SLIDER)->isVisible());
     EXPECT_TRUE(Preview().IsPreviewing());
+}
+
+// A file only in the library, nothing open for editing: its preview goes full screen by the
+// button over the picture and by a double click on it, with the 38-pixel transport row under
+// the preview's slider; Play pressed there shows Pause once back.
+TEST_F(LibraryPreviewTest, APreviewAloneGoesFullScreenByTheButtonAndByADoubleClick)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    const QString path = dir.filePath(QStringLiteral("alone.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath("mp4_h264_2aac.mp4"), path));
+    // In the free mode the library keeps its files when the edited one closes.
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    struct Restore {
+        ~Restore() { View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; }); }
+    } restore;
+    openAnswers = {path};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 1; }, 20000));
+    ASSERT_TRUE(WaitSettled());
+    openAnswers.clear();
+    // The file the library put on the timeline is closed: nothing is open for editing.
+    if (Parts()->IsFileLoaded()) {
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 10000));
+    ASSERT_EQ(Grid()->GetItemCount(), 1);
+    ClickTile(0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().IsBuilt() && mainroad::VideoShown(); }, 10000));
+    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
+    CWnd* enter = View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
+    ASSERT_TRUE(QTest::qWaitFor([enter] { return enter->isVisible(); }, 5000)) << "no full-screen button over the preview";
+
+    QTest::mouseClick(enter, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().Layout().IsFullScreen(); }, 10000));
+    CFullscreenWnd* full = View().Layout().GetFullscreenWnd();
+    ASSERT_TRUE(full && QTest::qWaitForWindowExposed(full));
+    EXPECT_EQ(video->window(), full);
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    ASSERT_TRUE(seek && seek->isVisible());
+    EXPECT_EQ(Frame().height(), kPreviewStripHeight + seek->height()) << "the strip is not the slider over the transport row";
+    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().IsPreviewPlaying(); }, 10000));
+    QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000)) << "a double click did not leave";
+    EXPECT_TRUE(QTest::qWaitFor([video] { return video->window() == &Frame(); }, 10000));
+    EXPECT_TRUE(View().GetControl(IDC_PAUSE_BUTTON)->isVisible() && !View().GetControl(IDC_PLAY_BUTTON)->isVisible())
+        << "the buttons do not show the playing preview";
+
+    // A double click on the preview's picture goes in again.
+    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([] { return View().Layout().IsFullScreen(); }, 10000)) << "a double click did not go in";
+    QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000));
 }
 
 // The next tile while the previewed one's graph hangs in its stop: the old player stops and

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sstream>
 
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
@@ -83,11 +84,56 @@ TEST_P(RemoveClips, TheTimelineClosesUpBehindTheRemovedClips)
 
 INSTANTIATE_TEST_SUITE_P(
     , RemoveClips,
-    ::testing::Values(RemoveRow {"cursor in the middle clip", false, 15, "ac", "0 5 15 20", 10},
-                      RemoveRow {"cursor on the first clip's start", false, 0, "bc", "2 8 15 20", 0},
+    ::testing::Values(RemoveRow {"cursor in the middle clip", false, 15, "ac", "0 5 10 15 20", 10},
+                      RemoveRow {"cursor on the first clip's start", false, 0, "bc", "0 2 8 15 20", 0},
                       RemoveRow {"cursor on the last clip", false, 29.5, "ab", "0 5 12 18 20", 20},
                       RemoveRow {"cursor past the last clip removes nothing", false, 30, "abc", "0 5 12 18 25 30", 30},
                       RemoveRow {"all", true, 15, "", "0", 0}));
+
+// Markers written "<seconds><k|c>": the fragment that starts there is kept or cut.
+std::vector<QVL_TimeLineMarker> Markers(const std::string& text)
+{
+    std::vector<QVL_TimeLineMarker> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        out.push_back({std::stoll(word) * kS, word.back() == 'k' ? QVL_MARKER_SELECT_INTERVAL : 0u, QVL_POSITION_NONE});
+    return out;
+}
+
+std::string Text(const std::vector<QVL_TimeLineMarker>& markers)
+{
+    std::string out;
+    for (const QVL_TimeLineMarker& m : markers)
+        out += (out.empty() ? "" : " ") + std::to_string(m.time / kS) + ((m.flags & QVL_MARKER_SELECT_INTERVAL) ? "k" : "c");
+    return out;
+}
+
+// What was kept or cut of the clips that stay is kept or cut after the removal: the first and
+// last marker inside a removed clip go to its edges, so the junction starts with the kind of
+// what followed the clip.
+TEST(RemovedRanges, TheClipsThatStayKeepTheirKeptAndCutParts)
+{
+    struct Row {
+        const char* what;
+        std::vector<RemovedRange> ranges;
+        const char* before;
+        const char* after;
+    };
+    const std::vector<RemovedRange> middle = {{10 * kS, 20 * kS}};
+    for (const Row& r : {
+             Row {"a cut stretch that runs into the next clip stays cut", middle, "0k 5k 12c 18c 25k 30c", "0k 5k 10c 15k 20c"},
+             Row {"one marker inside moves to the junction", middle, "0k 5c 15k 25c 30c", "0k 5c 10k 15c 20c"},
+             Row {"no marker inside leaves the kinds alone", middle, "0k 5c 25k 30c", "0k 5c 15k 20c"},
+             Row {"the first clip's removal gives the start the kind of what followed", {{0, 10 * kS}}, "0c 5k 12c 30c",
+                  "0k 2c 20c"},
+             Row {"a marker on the removed clip's end starts the junction", middle, "0k 12c 20k 30c", "0k 10k 20c"},
+             Row {"two clips", {{0, 10 * kS}, {20 * kS, 30 * kS}}, "0k 5c 15k 25c 30c", "0c 5k 10c"},
+         }) {
+        std::vector<QVL_TimeLineMarker> markers = Markers(r.before);
+        RemoveMarkersInRanges(markers, r.ranges, 30 * kS);
+        EXPECT_EQ(Text(markers), r.after) << r.what;
+    }
+}
 
 TEST(RemovedRanges, APositionInsideARemovedClipLandsWhereItWas)
 {

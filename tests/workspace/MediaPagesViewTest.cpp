@@ -7,7 +7,10 @@
 
 #include "ViewFixture.h"
 #include "app/FrameCommands.h"
+#include "components/editengine/EditEngineIds.h"
 #include "components/editengine/EditEngineRegistration.h"
+#include "core/ComponentFactory.h"
+#include "prefs/CommonPreferencesDialog.h"
 #include "platform/com/BStr.h"
 #include "platform/dshow/PlayerClassIds.h"
 #include "platform/shell/FontDialogs.h"
@@ -263,6 +266,26 @@ TEST_F(MediaPagesView, TheSmartModePageListsTheEnginesCodecsTheFilesOnesAndTheRe
     view->FrameAccuracy().SetFrameAccuracyReport(QStringLiteral("Decoder: h264 for h264 video|Encoder: libx264|x"));
     view->FrameAccuracy().ShowFrameAccuracyReport();
     EXPECT_EQ(smart.GetInfoText(), "Decoder: h264 for h264 video\r\nEncoder: libx264|x");
+}
+
+// An encoder missing while the preferences window was made left the smart-mode page without
+// codecs; Tools > Preferences lists them once the encoder is there.
+TEST_F(MediaPagesView, PreferencesFillsTheSmartModeCodecsAnEncoderMissingAtTheStartLeftOut)
+{
+    UnregisterComponentFactory(CLSID_QVLFormatEncoder);
+    struct Reregister {
+        ~Reregister() { RegisterEditEngineComponent(); }
+    } later;  // the next tests find the encoder whatever this one finds
+    Build(false);
+    CPreferencesDialog* window = view->Options().GetPreferences();
+    ASSERT_TRUE(window);
+    auto* smart = window->GetPageAs<CSmartTrimmingDlg>();
+    ASSERT_TRUE(smart);
+    ASSERT_TRUE(smart->IsCodecListEmpty(0));
+    RegisterEditEngineComponent();
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_PREFERENCES, 0), 0);
+    EXPECT_FALSE(smart->IsCodecListEmpty(0)) << "the page still lists no codec";
+    window->hide();
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The enabled and checked states of the main menu by file state, and the modal lock.
 #include "ViewFixture.h"
 
+#include <QDir>
 #include <map>
 #include <random>
 #include <sstream>
 
+#include "app/ViewMenuCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "workspace/WorkspaceCommands.h"
 
@@ -151,6 +153,35 @@ TEST_F(ViewTest, ListManagersSetTheirItemsByFlagBits)
     EXPECT_FALSE(view->Menus().IsMenuItemEnabled(4, ID_START_BATCH_PROCESSING));
     view->SendMessage(taskCmd, 0, 1);
     EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
+}
+
+// Every item of the timeline's menu shows its picture, and the pictures tell the opposite
+// commands apart.
+TEST_F(ViewTest, TimelineMenuItemsShowTheirIcons)
+{
+    QMenu* menu = view->Menus().SliderMenu().get();
+    ASSERT_TRUE(menu);
+    const auto picture = [menu](UINT id) {
+        const QAction* a = FindMenuCommand(menu, id);
+        return a ? a->icon().pixmap(QSize(21, 20)).toImage() : QImage();
+    };
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        }
+    }
+    if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        menu->popup(QPoint(0, 0));
+        QTest::qWait(300);
+        menu->grab().save(QDir(dir).filePath(QStringLiteral("timeline-menu.png")));
+        menu->hide();
+    }
+    for (auto [one, other] : {std::pair {ID_CONTEXT_KEEP_FRAGMENT, ID_CONTEXT_CUT_OUT_FRAGMENT},
+                              std::pair {ID_CONTEXT_ADD_BEGIN_MARKER, ID_CONTEXT_ADD_END_MARKER},
+                              std::pair {ID_CONTEXT_REMOVE_MARKERS, ID_CONTEXT_CLEAR_ALL_MARKERS}}) {
+        ASSERT_FALSE(picture(one).isNull()) << one;
+        EXPECT_NE(picture(one), picture(other)) << one << " and " << other;
+    }
 }
 
 TEST_F(ViewTest, VideoWindowMenuKeepsThreeEntriesWhenHidden)

@@ -2,7 +2,9 @@
 // full screen in and out, and the sizes kept between runs.
 #include <gtest/gtest.h>
 
+#include <QPointingDevice>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "PaneFixture.h"
 #include "ViewFixture.h"
@@ -130,6 +132,33 @@ TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
     Build(false);
     EXPECT_TRUE(view->Layout().IsLargeUI());
     EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
+}
+
+// A touch screen attached while the program runs: when the user comes back to the program the
+// workspace takes the large interface, and the next start keeps it; without a touch screen the
+// stored choice stays.
+TEST_F(StoredViewTest, ATouchScreenFoundOnTheUsersReturnTakesTheLargeInterface)
+{
+    const int normalWidth = view->GetControl(IDC_PLAY_BUTTON)->width();
+    // The desktop's notice that the user is back, which the offscreen platform never gives.
+    const auto userComesBack = [] {
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    };
+    userComesBack();
+    EXPECT_FALSE(view->Layout().IsLargeUI()) << "no touch screen yet";
+
+    std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+    userComesBack();
+    EXPECT_TRUE(view->Layout().IsLargeUI());
+    EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
+
+    // The screen goes; the size the user had stays, and so it does in the next start.
+    touch.reset();
+    userComesBack();
+    EXPECT_TRUE(view->Layout().IsLargeUI());
+    Build(false);
+    EXPECT_TRUE(view->Layout().IsLargeUI());
 }
 
 TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpExpandsIt)
