@@ -19,6 +19,7 @@
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/shell/FileDialogs.h"
 #include "prefs/GifExportSettingsDlg.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/ViewSettings.h"
@@ -183,6 +184,85 @@ TEST_F(SaveTargets, TheSavedFileHoldsExactlyTheTickedStreams)
         Parts()->CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
+    }
+}
+
+// Fault: with the whole file cut and folded off the timeline (Invert Fragments on a fresh
+// file), its two markers meet, yet Save Media File As asked for a name first. The save stops
+// with the markers' box before any dialog, and nothing is written.
+TEST_F(SaveTargets, BothMarkersAtOnePlaceStopTheSaveBeforeItsName)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenDecided(Copy("mp4_h264_2aac.mp4", QStringLiteral("folded.mp4"))));
+    ASSERT_EQ(View().ControlSet().Slider()->GetMarkerCount(), 2);
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_INVERT_FRAGMENTS));
+    int named = 0;
+    SetFileDialogHook([&named](const FileDialogRequest&, QStringList&) {
+        ++named;
+        return SHELL_IDCANCEL;
+    });
+    const QStringList before = QDir(out.path()).entryList(QDir::Files);
+    boxes.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty() || named > 0; }, 60000));
+    EXPECT_EQ(named, 0) << "the name was asked for";
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("No intervals selected.\r\n\r\nBoth Start and Stop markers are at the same position.")});
+    EXPECT_TRUE(NewFiles(before).isEmpty()) << NewFiles(before).join(u'|').toStdString();
+    EXPECT_EQ(View().ControlSet().Slider()->GetMarkerCount(), 2) << "a marker was taken away";
+}
+
+// Fault: with every stream unticked in Edit > Stream Selection, a save went on to the engine.
+// Save Media File As says "Please select at least one stream" once named, Save All Fragments As
+// before it asks for a name; neither writes anything.
+TEST_F(SaveTargets, NoStreamTickedStopsTheSaveWithItsMessage)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_2aac_srt.mkv"));
+    ASSERT_TRUE(OpenDecided(Copy("mkv_h264_2aac_srt.mkv", QStringLiteral("silent.mkv"))));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
+    bool shown = false;
+    onDialog = [&](CDialog* d) {
+        auto* window = qobject_cast<CDialogStreamSelection*>(d);
+        if (!window)
+            return int(IDCANCEL);
+        shown = true;
+        for (CStreamElement* line : window->GetTracksPanel()->GetRows())
+            if (line->GetEditingBox()->GetCheck() == BST_CHECKED) {
+                QTest::mouseClick(line->GetEditingBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                QCoreApplication::processEvents();
+            }
+        return int(IDOK);
+    };
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
+    onDialog = nullptr;
+    ASSERT_TRUE(WaitSettled());
+    std::vector<int> ticked;
+    for (int kind = 0; kind < 3; ++kind)
+        Parts()->SaveCommands()->StreamSelection()->GetEnabledStreams(kind, ticked, false);
+    ASSERT_TRUE(ticked.empty()) << "a stream stayed ticked";
+    const struct {
+        UINT command;
+        int names;  // name dialogs before the message
+    } rows[] = {{ID_SAVE_MEDIA_FILE_AS, 1}, {ID_SAVE_ALL_FRAGMENTS_AS, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        int named = 0;
+        const QString name = out.filePath(QStringLiteral("none%1.mkv").arg(row.command));
+        SetFileDialogHook([&](const FileDialogRequest&, QStringList& chosen) {
+            ++named;
+            chosen = QStringList {name};
+            return SHELL_IDOK;
+        });
+        const QStringList before = QDir(out.path()).entryList(QDir::Files);
+        boxes.clear();
+        yesNoAnswer = IDNO;  // the cut fragments are not asked for
+        ASSERT_TRUE(ChooseFromFileMenu(row.command));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.contains(QStringLiteral("Please select at least one stream")); }, 60000))
+            << boxes.join(u'|').toStdString();
+        EXPECT_EQ(named, row.names);
+        // The command has returned: a run it started would be under way now.
+        EXPECT_FALSE(Parts()->IsEngineRunning());
+        EXPECT_TRUE(NewFiles(before).isEmpty()) << NewFiles(before).join(u'|').toStdString();
     }
 }
 
