@@ -13,7 +13,8 @@ bool AskSaveChangedList(IListManagersHost& host, ManagedList list, CWnd* manager
     if (!host.HasList(list))
         return true;
     if (!host.IsListModified(list)) {
-        answers.Add([&host, list] { host.DropListChanges(list); });
+        // Nothing of it is unsaved: its flag and any backup go now, before what replaces it.
+        host.DropListChanges(list);
         return true;
     }
     // The question is about the list in that window: the window shows with it.

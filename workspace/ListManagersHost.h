@@ -45,8 +45,7 @@ protected:
 // The question for a list with changes before it is closed or replaced, over its manager's
 // window, shown first: Yes saves it, No drops the changes once the action goes through
 // (answers); any other answer abandons the action (false). Nothing is asked without the list's
-// manager; a list without changes is not asked about, and its flag and backup go as after a
-// Don't Save.
+// manager; a list without changes is not asked about, and its flag and backup go at once.
 bool AskSaveChangedList(IListManagersHost& host, ManagedList list, CWnd* manager, const QString& key,
                         const QString& english, CSaveAnswers& answers);
 

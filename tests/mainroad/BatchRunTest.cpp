@@ -255,12 +255,15 @@ TEST_F(BatchRun, UpdateTaskReplacesTheSelectedTaskWithoutAQuestion)
     MarkFragmentCut(5, 10);
     boxes.clear();
     yesNoAnswer = IDNO;  // a question, were one asked, would keep the task as it was
+    // The item's state follows the timeline as the menu opens.
+    QMetaObject::invokeMethod(View().Menus().GetSubMenu(kControlMenu), "aboutToShow");
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_UPDATE_BATCH_TASK));
+    // The menu's command reaches the view once the loop runs.
+    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsCurrentTimelineSameAsSelectedTask(); }, 5000));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
     ASSERT_TRUE(manager.GetTask(0, &task));
     EXPECT_EQ(task->groups.front().tracks.front().clips.size(), before + 1);
     EXPECT_EQ(task->groups.front().output, out.filePath(QStringLiteral("updated.avi")));
-    EXPECT_TRUE(Parts()->IsCurrentTimelineSameAsSelectedTask());
     manager.ClearTaskList();
     manager.SetSaved(true);
 }

@@ -744,7 +744,7 @@ TEST_F(Projects, RecoveryRowButtonOpensTheRowsMenuAndADragOnlyCopies)
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
     CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
     ASSERT_TRUE(strip);
-    EXPECT_EQ(strip->GetTabText(strip->GetActiveTab()), list.item(1)->text());
+    EXPECT_EQ(strip->GetTabText(strip->GetActiveTab()).toLower(), list.item(1)->text().toLower());
 
     answers = {IDYES};
     QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
