@@ -274,6 +274,12 @@ void CTaskListCtrl::OnLButtonDown(UINT flags, QPoint point)
     CommitEditor();
     const int previousRow = m_nCellRow, previousColumn = m_nCellColumn;
     ReadCell(point);
+    // A click on one of a task's intervals takes the player to that clip.
+    if (m_nCellColumn == TLC_INTERVALS)
+        if (const int clip = HitTestLine(point.x(), point.y()); clip >= 0)
+            if (CWnd* parent = GetParent())
+                parent->PostMessage(RegisterWindowMessage(QString::fromLatin1(kIntervalsListCtrlCmdName)),
+                                    static_cast<WPARAM>(clip), 0);
     // A second click on the same cell opens its editor.
     if (m_nCellRow >= 0 && m_nCellRow == previousRow && m_nCellColumn == previousColumn)
         OpenEditor(m_nCellRow, m_nCellColumn);

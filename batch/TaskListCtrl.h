@@ -17,6 +17,8 @@ class QComboBox;
 class QMenu;
 
 inline constexpr char kTaskListCtrlCmdName[] = "WM_TASKLISTCTRL_CMD";
+// A click on an interval of a task: lParam 0, wParam the clip's number in the task.
+inline constexpr char kIntervalsListCtrlCmdName[] = "WM_INTERVALSLISTCLTR_CMD";
 
 // Codes of "WM_TASKLISTCTRL_CMD".
 enum : int {

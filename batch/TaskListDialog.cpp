@@ -18,6 +18,7 @@
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
 #include "prefs/CommonPreferencesDialog.h"
+#include "project/CueSheet.h"
 
 namespace {
 
@@ -319,10 +320,13 @@ HRESULT CTaskListDialog::LoadTaskList(const QString& path)
         return E_FAIL;
     // Read first: a file that is no task list leaves the current list as it is.
     std::vector<QVL_TimeLine> loaded;
-    const HRESULT hr = CTaskListModel::Read(path, loaded);
+    const bool cue = IsCueSheetPath(path);
+    QString why;
+    const HRESULT hr = cue ? ReadCueSheet(path, loaded, &why) : CTaskListModel::Read(path, loaded);
     if (FAILED(hr)) {
         AddLogLine(Lang("spl_err_load_failed", "Load failed."), 1);
-        ShowInfo(this, Lang("spl_err_task_list_load_failed", "Unable to load Task List. The file may be corrupted or invalid."));
+        ShowInfo(this, cue ? why
+                           : Lang("spl_err_task_list_load_failed", "Unable to load Task List. The file may be corrupted or invalid."));
         return hr;
     }
     ClearTaskList();
@@ -340,7 +344,8 @@ HRESULT CTaskListDialog::LoadTaskList(const QString& path)
                            QString::number(i + 1),
                        4);
     m_Model.SetModified(false);
-    SetTaskListFileName(path);
+    // A sheet is no task list: Save asks where the list goes, never over the sheet.
+    SetTaskListFileName(cue ? QString() : path);
     TellChanged();
     return S_OK;
 }

@@ -27,7 +27,6 @@ class CXTLBuffer;
 class QStatusBar;
 
 inline constexpr char kTaskListCmdName[] = "WM_TASKLIST_CMD";
-inline constexpr char kIntervalsListCtrlCmdName[] = "WM_INTERVALSLISTCLTR_CMD";
 
 // Codes of "WM_TASKLIST_CMD" to the view.
 enum : int {

@@ -7,6 +7,7 @@
 #include "core/PathUtils.h"
 #include "core/TimeFormat.h"
 #include "core/XMLLangTable.h"
+#include "project/CueSheet.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ QString GetIntervalLine(const QVL_TimeLineClip& clip)
     const bool position = clip.time_format == QVL_TIME_POSITION;
     QString line = position ? PositionText(clip.start) : TimeText(clip.start);
     line += QStringLiteral(" - ");
-    line += position ? PositionText(clip.stop) : TimeText(clip.stop);
+    line += position || clip.stop == QVL_STOP_AT_SOURCE_END
+                ? PositionText(position ? clip.stop : int64_t(QVL_POSITION_END))
+                : TimeText(clip.stop);
     if (clip.flags & QVL_CLIP_AUDIO_SILENCE)
         line += QStringLiteral(" [m]");
     return line;
@@ -101,7 +104,7 @@ QString GetFullTimeText(const QVL_TimeLine& task)
     if (g) {
         for (const QVL_TimeLineTrack& track : g->tracks) {
             for (const QVL_TimeLineClip& clip : track.clips) {
-                if (clip.time_format == QVL_TIME_POSITION) {
+                if (clip.time_format == QVL_TIME_POSITION || clip.stop == QVL_STOP_AT_SOURCE_END) {
                     unknown = true;
                     break;
                 }

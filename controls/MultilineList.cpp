@@ -472,6 +472,20 @@ int CMultilineList::HitTestColumn(int x, int y)
     return -1;
 }
 
+int CMultilineList::HitTestLine(int x, int y)
+{
+    const int row = HitTestRow(x, y);
+    const int column = row >= 0 ? HitTestColumn(x, y) : -1;
+    if (column < 0)
+        return -1;
+    QRect cell;
+    GetCellRect(column, row, &cell);
+    // The lines stand as paintEvent draws them: from two pixels below the cell's top.
+    const int offset = y - (cell.top() + 2);
+    const int line = offset < 0 ? -1 : offset / std::max(1, QFontMetrics(m_cellFont).lineSpacing());
+    return line < int(GetItemText(column, row).count(u'\n')) + 1 ? line : -1;
+}
+
 void CMultilineList::OnVScroll(UINT code, UINT pos, CWnd* pScrollBar)
 {
     Measure();

@@ -60,6 +60,8 @@ public:
     void GetCellRect(int column, int row, QRect* rect);
     int HitTestRow(int x, int y);
     int HitTestColumn(int x, int y);
+    // The text line of the cell under the point (0 its first); -1 outside the cell's lines.
+    int HitTestLine(int x, int y);
 
     // Scrolling; also called by derived lists from their own handlers.
     void OnVScroll(UINT code, UINT pos, CWnd* pScrollBar) override;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <mutex>
 
 #include "SeparateInitialPath.h"
 #include "StreamSelectionPanel.h"
@@ -37,6 +39,14 @@ void StyleLabel(QLabel& label, int pixelSize, bool bold, Qt::Alignment align)
     label.setFont(f);
     label.setAlignment(align | Qt::AlignVCenter);
     label.setStyleSheet(QStringLiteral("color: #f2f2f2; background: transparent;"));
+}
+
+void RegisterRowButtonBitmap()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterBitmapResource(IDB_RECOVERY_ROW_BUTTON, 24, [] { return DrawGlyphButtonStrip(30, 30, SkinGlyph::ArrowDown, false); });
+    });
 }
 
 } // namespace
@@ -109,6 +119,10 @@ BOOL CDialogProjectFilesRecovery::OnInitDialog()
         b.button.SetPressedTextColor(kText);
         b.button.SetWindowText(b.text);
     }
+    RegisterRowButtonBitmap();
+    m_btnRow.Create(this, QRect(0, 0, 1, 1), static_cast<UINT>(IDC_RECOVERY_ROW_BUTTON));
+    m_btnRow.SetBitmaps(IDB_RECOVERY_ROW_BUTTON, FALSE);
+    m_btnRow.hide();
     const int k = 398 - m_btnOpen.height();
     m_btnOpen.move(231 - m_btnOpen.width(), k);
     m_btnCancel.move(233, 398 - m_btnCancel.height());
@@ -127,12 +141,36 @@ BOOL CDialogProjectFilesRecovery::OnInitDialog()
         TrackPopupMenu(&m_menu, m_list.viewport()->mapToGlobal(at), this);  // the choice comes as a command
     });
 
+    connect(&m_list, &QListWidget::itemSelectionChanged, this, &CDialogProjectFilesRecovery::PlaceRowButton);
+    connect(m_list.verticalScrollBar(), &QScrollBar::valueChanged, this, &CDialogProjectFilesRecovery::PlaceRowButton);
+
     BuildContextMenu();
     FillFileList();
     if (m_list.count() > 0)
         m_list.setCurrentRow(0);
     m_list.setFocus();
+    PlaceRowButton();
     return TRUE;
+}
+
+void CDialogProjectFilesRecovery::PlaceRowButton()
+{
+    const QList<QListWidgetItem*> selected = m_list.selectedItems();
+    const QRect row = selected.isEmpty() ? QRect() : m_list.visualItemRect(selected.front());
+    if (row.isEmpty() || !m_list.viewport()->rect().intersects(row)) {
+        m_btnRow.hide();
+        return;
+    }
+    const QPoint topRight = m_list.viewport()->mapTo(this, row.topRight());
+    m_btnRow.move(topRight.x() - m_btnRow.width() - 1, topRight.y() + 2);
+    m_btnRow.show();
+    m_btnRow.raise();
+}
+
+void CDialogProjectFilesRecovery::ShowRowMenu()
+{
+    const QPoint corner = m_btnRow.mapToGlobal(QPoint(m_btnRow.width(), m_btnRow.height()));
+    TrackPopupMenu(&m_menu, corner - QPoint(m_menu.sizeHint().width(), 0), this);
 }
 
 void CDialogProjectFilesRecovery::BuildContextMenu()
@@ -237,6 +275,7 @@ BOOL CDialogProjectFilesRecovery::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (LOWORD(wParam)) {
     case IDC_RECOVERY_OPEN: case ID_RECOVERY_MENU_OPEN: OnOpen(); return TRUE;
     case ID_RECOVERY_MENU_SAVE_AS: OnSaveAs(); return TRUE;
+    case IDC_RECOVERY_ROW_BUTTON: ShowRowMenu(); return TRUE;
     default: return CDialogBGColor::OnCommand(wParam, lParam);
     }
 }

@@ -13,6 +13,8 @@
 
 constexpr UINT IDD_PROJECT_FILES_RECOVERY = 506;
 constexpr int IDC_RECOVERY_OPEN = 1380;
+constexpr int IDC_RECOVERY_ROW_BUTTON = 1381;  // the selected row's menu button
+constexpr UINT IDB_RECOVERY_ROW_BUTTON = 507;
 constexpr UINT ID_RECOVERY_MENU_OPEN = 33219;
 constexpr UINT ID_RECOVERY_MENU_SAVE_AS = 33220;
 
@@ -24,6 +26,8 @@ public:
 
 protected:
     QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    // A backup is only ever copied out: a move would take it from the folder it is offered from.
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
 };
 
 class CDialogProjectFilesRecovery : public CDialogBGColor {
@@ -49,6 +53,8 @@ public:
     CRecoverFilesList& List() { return m_list; }
     CSkinButton& OpenButton() { return m_btnOpen; }
     CSkinButton& CancelButton() { return m_btnCancel; }
+    // The button on the selected row that opens the row's menu; hidden without a shown row.
+    CSkinButton& RowButton() { return m_btnRow; }
 
     // The name a backup is listed and proposed under.
     static QString DisplayName(const QString& backupPath);
@@ -68,12 +74,16 @@ private:
     void BuildContextMenu();
     void AskDeleteBackups();
     void ShowBox(const QString& text);
+    // The row button follows the first selected row, at its right edge.
+    void PlaceRowButton();
+    // The row's menu, right-aligned under the row button.
+    void ShowRowMenu();
 
     QStringList m_Backups;
     std::function<void(const QString&)> m_fnOpen;
     QString m_strOutputFolder;
     QLabel m_title, m_line1, m_line2, m_caption;
     CRecoverFilesList m_list;
-    CSkinButton m_btnOpen, m_btnCancel;
+    CSkinButton m_btnOpen, m_btnCancel, m_btnRow;
     QMenu m_menu;
 };

@@ -23,7 +23,9 @@ IntervalsCheck CheckIntervalsSelected(std::vector<SaveCheckMarker>& markers)
     }
     size_t i = 1;
     while (i < markers.size() && markers.size() >= 2) {
-        if (markers[i - 1].time == markers[i].time) {
+        const SaveCheckMarker& a = markers[i - 1];
+        const SaveCheckMarker& b = markers[i];
+        if (a.time == b.time && (a.source < 0 || b.source < 0 || a.source == b.source)) {
             result.removedPositions.push_back(markers[i - 1].position);
             markers.erase(markers.begin() + std::ptrdiff_t(i - 1));
         }

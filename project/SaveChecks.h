@@ -20,6 +20,9 @@ struct SaveCheckMessage {
 struct SaveCheckMarker {
     int64_t position = 0;
     int64_t time = 0;
+    // Its time in the source, -1 when not known. A cut fragment folded off the timeline shows
+    // its two markers at one time: they stand apart here, and neither is a duplicate.
+    int64_t source = -1;
 };
 
 struct IntervalsCheck {
@@ -28,8 +31,8 @@ struct IntervalsCheck {
     std::vector<int64_t> removedPositions;  // duplicates the view deletes from the slider
 };
 
-// Two markers at one time refuse the save; otherwise duplicates (equal times) are removed
-// from markers, keeping the later of each pair.
+// Two markers at one time refuse the save; otherwise duplicates (equal times, and equal source
+// times where known) are removed from markers, keeping the later of each pair.
 IntervalsCheck CheckIntervalsSelected(std::vector<SaveCheckMarker>& markers);
 
 // The streams enabled for editing.

@@ -1,5 +1,6 @@
 // Loading side of CXTLParser: text decoding, attribute protection, the DOM and lookups.
 #include "XTLParser.h"
+#include "EightBitText.h"
 
 #include <QDir>
 #include <QFile>
@@ -465,6 +466,13 @@ HRESULT CXTLParser::ReadIntAttribute(XTLElement node, const char* name, int32_t&
     if (!text.isEmpty())
         target = LenientInt32(text);
     return hr;
+}
+
+QString DecodeEightBitText(const QByteArray& bytes)
+{
+    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? FromCp1252(QString::fromLatin1(bytes)) : text;
 }
 
 QString ResolveDocumentPath(const QString& path, const QString& documentPath)

@@ -65,7 +65,7 @@ void CBatchManagerWindow::ApplyLanguage()
 
 bool CBatchManagerWindow::AskSaveBatchList(CSaveAnswers& answers)
 {
-    return AskSaveChangedList(m_host, ManagedList::Batch, QStringLiteral("spl_save_changes_to_batch_question"),
+    return AskSaveChangedList(m_host, ManagedList::Batch, m_pManager.get(), QStringLiteral("spl_save_changes_to_batch_question"),
                               QStringLiteral("Do you want to save changes you made to current XTL Batch List?"), answers);
 }
 

@@ -125,7 +125,7 @@ void CJoinManagerWindows::ApplyLanguage()
 
 bool CJoinManagerWindows::AskSaveJoinList(CSaveAnswers& answers)
 {
-    return AskSaveChangedList(m_host, ManagedList::Join, QStringLiteral("spl_save_changes_to_joinlist_question"),
+    return AskSaveChangedList(m_host, ManagedList::Join, m_pManager.get(), QStringLiteral("spl_save_changes_to_joinlist_question"),
                               QStringLiteral("Do you want to save changes you made to current Join List?"), answers);
 }
 

@@ -5,14 +5,24 @@
 #include "controls/MessageBoxes.h"
 #include "core/XMLLangTable.h"
 
-bool AskSaveChangedList(IListManagersHost& host, ManagedList list, const QString& key, const QString& english,
-                        CSaveAnswers& answers)
+bool AskSaveChangedList(IListManagersHost& host, ManagedList list, CWnd* manager, const QString& key,
+                        const QString& english, CSaveAnswers& answers)
 {
     // Asked whether backups are kept or not: without them the question is all that stands
     // between the changes and their loss.
-    if (!host.HasList(list) || !host.IsListModified(list))
+    if (!host.HasList(list))
         return true;
-    const int answer = host.AskSaveQuestion(key, english, IDNO);
+    if (!host.IsListModified(list)) {
+        // Nothing of it is unsaved: its flag and any backup go now, before what replaces it.
+        host.DropListChanges(list);
+        return true;
+    }
+    // The question is about the list in that window: the window shows with it.
+    if (manager) {
+        manager->show();
+        manager->raise();
+    }
+    const int answer = host.AskSaveQuestion(manager, key, english, IDNO);
     if (answer == IDYES)
         host.SaveList(list);
     else if (answer == IDNO)

@@ -34,18 +34,20 @@ public:
     virtual bool IsEditSameAsSelectedTask() = 0;
     // A chosen list opens through the open sequence.
     virtual void LoadFile(const QString& path) = 0;
-    // Save, Don't Save and Cancel over the view; IDYES, IDNO or IDCANCEL.
-    virtual int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer) = 0;
+    // Save, Don't Save and Cancel over owner (the list's manager window); IDYES, IDNO or
+    // IDCANCEL.
+    virtual int AskSaveQuestion(CWnd* owner, const QString& key, const QString& english, int defaultAnswer) = 0;
 
 protected:
     ~IListManagersHost() = default;
 };
 
-// The question for a list with changes before it is closed or replaced: Yes saves it, No
-// drops the changes once the action goes through (answers); any other answer abandons the
-// action (false). Nothing is asked without the list's manager or without changes.
-bool AskSaveChangedList(IListManagersHost& host, ManagedList list, const QString& key, const QString& english,
-                        CSaveAnswers& answers);
+// The question for a list with changes before it is closed or replaced, over its manager's
+// window, shown first: Yes saves it, No drops the changes once the action goes through
+// (answers); any other answer abandons the action (false). Nothing is asked without the list's
+// manager; a list without changes is not asked about, and its flag and backup go at once.
+bool AskSaveChangedList(IListManagersHost& host, ManagedList list, CWnd* manager, const QString& key,
+                        const QString& english, CSaveAnswers& answers);
 
 // Save, Don't Save and Cancel with that question over owner; IDYES, IDNO or IDCANCEL.
 int AskSaveChangesBox(CWnd* owner, const QString& question, int defaultAnswer);

@@ -19,6 +19,7 @@
 #include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "media/MediaTypeChecker.h"
+#include "project/CueSheet.h"
 #include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
 #include "saving/SaveCommands.h"
@@ -260,13 +261,11 @@ bool CWorkspaceSaveCommands::IsCurrentTimelineSameAsSelectedTask() const
 
 void CWorkspaceSaveCommands::OnUpdateTask()
 {
+    // The user asked for the update by name: it runs unasked.
     CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch || batch->GetSelectedTaskIndex() < 0 || !CheckLoaded())
         return;
-    const QString question = Lang("spl_question_update_task", "Would you like to update task #") +
-                             QString::number(batch->GetSelectedTaskIndex() + 1) + u'?';
-    if (AskYesNo(m_access.DialogOwner(), question))
-        ReplaceSelectedBatchTask();
+    ReplaceSelectedBatchTask();
 }
 
 bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
@@ -366,6 +365,15 @@ void CWorkspaceSaveCommands::AddFilesAsBatchTasks()
         const QString path = batch->GetDroppedFile(i);
         if (QFileInfo(path).isDir())
             continue;
+        if (IsCueSheetPath(path)) {
+            std::vector<QVL_TimeLine> sheet;
+            QString why;
+            if (FAILED(ReadCueSheet(path, sheet, &why)))
+                Box(why, kCaptionLong);
+            for (QVL_TimeLine& task : sheet)
+                tasks.push_back(std::move(task));
+            continue;
+        }
         if (IsSmallTaskListFile(path)) {
             std::vector<QVL_TimeLine> listed;
             if (FAILED(ReadTimelineList(path, listed))) {

@@ -50,7 +50,7 @@ void CViewListManagersHost::LoadFile(const QString& path)
     m_pParts->LoadFile(path, TRUE, TRUE);
 }
 
-int CViewListManagersHost::AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer)
+int CViewListManagersHost::AskSaveQuestion(CWnd* owner, const QString& key, const QString& english, int defaultAnswer)
 {
-    return AskSaveChangesBox(&m_owner, GetLanguageString(key, english), defaultAnswer);
+    return AskSaveChangesBox(owner ? owner : &m_owner, GetLanguageString(key, english), defaultAnswer);
 }

@@ -26,7 +26,7 @@ public:
     void OnBatchListChanged() override;
     bool IsEditSameAsSelectedTask() override;
     void LoadFile(const QString& path) override;
-    int AskSaveQuestion(const QString& key, const QString& english, int defaultAnswer) override;
+    int AskSaveQuestion(CWnd* owner, const QString& key, const QString& english, int defaultAnswer) override;
 
 private:
     CWnd& m_owner;

@@ -118,8 +118,8 @@ void CWorkspaceProjects::OfferProjectRecovery()
     // The owner window is the host's own: while it stands, so does the host.
     QPointer<CWnd> owner(m_view.DialogOwner());
     m_pRecovery->SetOpener([owner, host = &m_view](const QString& path) {
-        // The dialog stays open: a recovered project being edited is asked about before the
-        // next backup replaces it.
+        // The dialog stays open for the next backup. A project opens beside the open work
+        // unasked; a list replaces the batch or join list, whose changes are asked about first.
         if (owner)
             host->LoadFile(path, TRUE, FALSE);
     });

@@ -277,8 +277,11 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
         return false;
     // A Don't Save drops the open tabs' changes and backups only once the project replaces them:
     // a file that does not load keeps them.
+    // A recovered backup opens in a tab of its own beside the open work: it replaces nothing,
+    // so nothing is asked.
+    const bool fromBackup = IsInBackupFolder(path);
     CSaveAnswers answers;
-    if (askToSave && !m_view.AskSaveProject(answers))
+    if (askToSave && !fromBackup && !m_view.AskSaveProject(answers))
         return false;
     QVL_TimeLine timeline;
     CXTLParser parser;
@@ -298,12 +301,11 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
                 (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return false;
     }
-    const bool fromBackup = IsInBackupFolder(path);
     Pending pending;
     pending.path = fromBackup ? QString() : QFileInfo(path).absoluteFilePath();
     pending.proposed = fromBackup ? BackupDisplayName(path) : QString();
     pending.modified = fromBackup;  // recovered work is unsaved work
-    if (!ApplyTimeline(timeline, path, pending, Lang("spl_err_open_project_file", "Can't open project file")))
+    if (!ApplyTimeline(timeline, path, pending, Lang("spl_err_open_project_file", "Can't open project file"), fromBackup))
         return false;
     answers.Commit();
     if (addToRecent && !fromBackup)

@@ -226,7 +226,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
-    if (slider.GetMarkerCount() < 2)
+    if (slider.GetMarkerCount() < 2 || !IntervalsSelected() || !StreamsSelected())
         return;
     bool saveCut = false;
     if (engine::HasCutFragment(slider)) {
@@ -271,7 +271,7 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     int32_t outputType = 0;
     bool queue = false;
     if (!AskOutputName(Lang("spl_save_current_fragment_as", "Save current fragment as"), proposed, chosen, &kind,
-                       &outputType, &queue))
+                       &outputType, &queue) || !StreamsSelected())
         return;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     if (queue) {
@@ -288,6 +288,8 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
     if (!CheckLoaded() || DeferUntilAccuracyDecided([this, ask] { SaveMediaFile(ask); }))
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    if (!IntervalsSelected())
+        return;
     QString output = m_access.GetOutputFileName();
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -301,6 +303,8 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
                            &queue, true))
             return;
     }
+    if (!StreamsSelected())
+        return;
     if (m_bSaveKeptFragments || m_bSaveCutFragments) {
         SaveFragmentsBySwitches(output, kind, outputType, queue);
         return;

@@ -192,6 +192,10 @@ private:
     // The edit as a task with that output, without questions; false when there is no edit.
     bool BuildCurrentTask(const QString& output, QVL_TimeLine& task) const;
     void OnUpdateTask();
+    // Before a save names or runs: the markers leave something between them (duplicates
+    // removed), and a stream is chosen; false, said to the user, when not.
+    bool IntervalsSelected();
+    bool StreamsSelected();
     void OpenBatchTask(int index);
     void OpenSelectedTask(int clip);
     // The batch log's line for the run's task next, and the end of one task of the run.

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QTest>
 #include <functional>
 
@@ -79,6 +80,50 @@ TEST_F(BatchManagerTest, GesturesReachTheViewWithTheirCodes)
         if (row.gesture[0] == 'm') {  // a menu command reaches the view only once the loop runs
             EXPECT_FALSE(got[0].sent) << row.gesture;
         }
+    }
+}
+
+// A click on one line of a task's "Interval(s)" cell asks the view for that clip of the
+// selected task; a click in another column asks for none.
+TEST_F(BatchManagerTest, AClickOnAnIntervalLineAsksForThatClip)
+{
+    AddTasks(1);
+    ASSERT_EQ(dialog.AddTask(MakeTask({Source("a.mp4"), Source("b.mp4"), Source("c.mp4")}, Path("abc.mp4"))), 1);
+    CTaskListCtrl& table = dialog.TaskList();
+    const int spacing = QFontMetrics(table.CellFont()).lineSpacing();
+    // The middle of a text line of a cell, as the table draws its lines.
+    const auto linePoint = [&](int column, int row, int line) {
+        QRect r;
+        table.GetCellRect(column, row, &r);
+        return QPoint(r.center().x(), r.top() + 2 + line * spacing + spacing / 2);
+    };
+    struct Row {
+        const char* click;
+        QPoint at;
+        int clip;  // -1: no clip asked for
+    };
+    const std::vector<Row> rows = {
+        {"first line", linePoint(TLC_INTERVALS, 1, 0), 0},
+        {"third line", linePoint(TLC_INTERVALS, 1, 2), 2},
+        {"the one-clip task's line", linePoint(TLC_INTERVALS, 0, 0), 0},
+        {"the source cell", linePoint(TLC_SOURCE, 1, 1), -1},
+    };
+    for (const Row& row : rows) {
+        dialog.SelectTask(-1);
+        Gesture([&] { QTest::mouseClick(&table, Qt::LeftButton, {}, row.at); });
+        std::vector<Request> asked;
+        for (const Request& r : owner.Commands())
+            if (r.code == TLV_OPEN_SELECTED)
+                asked.push_back(r);
+        if (row.clip < 0) {
+            EXPECT_TRUE(asked.empty()) << row.click;
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u) << row.click;
+        EXPECT_EQ(asked[0].wParam, WPARAM(row.clip)) << row.click;
+        EXPECT_FALSE(asked[0].sent) << row.click;
+        // The clicked task is the selected one the view reads the clip from.
+        EXPECT_EQ(dialog.GetSelectedTaskIndex(), table.HitTestRow(row.at.x(), row.at.y())) << row.click;
     }
 }
 

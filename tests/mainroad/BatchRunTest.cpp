@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
@@ -239,6 +240,32 @@ TEST_F(BatchRun, ManagerStateReachesTheControlMenu)
     manager.SetSaved(true);
     manager.UpdateMenuState();
     EXPECT_FALSE(enabled(ID_START_BATCH_PROCESSING));
+}
+
+// Control > Update Batch Task writes the edit into the selected task at once: the user named
+// the command, nothing is asked, and the task then holds what the timeline shows.
+TEST_F(BatchRun, UpdateTaskReplacesTheSelectedTaskWithoutAQuestion)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    AddTask(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), out.filePath(QStringLiteral("updated.avi")));
+    CTaskListDialog& manager = Manager();
+    const QVL_TimeLine* task = nullptr;
+    ASSERT_TRUE(manager.GetTask(0, &task));
+    const size_t before = task->groups.front().tracks.front().clips.size();
+    MarkFragmentCut(5, 10);
+    boxes.clear();
+    yesNoAnswer = IDNO;  // a question, were one asked, would keep the task as it was
+    // The item's state follows the timeline as the menu opens.
+    QMetaObject::invokeMethod(View().Menus().GetSubMenu(kControlMenu), "aboutToShow");
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_UPDATE_BATCH_TASK));
+    // The menu's command reaches the view once the loop runs.
+    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsCurrentTimelineSameAsSelectedTask(); }, 5000));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(manager.GetTask(0, &task));
+    EXPECT_EQ(task->groups.front().tracks.front().clips.size(), before + 1);
+    EXPECT_EQ(task->groups.front().output, out.filePath(QStringLiteral("updated.avi")));
+    manager.ClearTaskList();
+    manager.SetSaved(true);
 }
 
 // Save All Fragments and Save Selected Fragment with the start-later box ticked queue their
@@ -511,6 +538,59 @@ TEST_F(BatchRun, LoadBatchListOffersListsAndCueSheetsAndRemembersTheList)
     Manager().hide();
 }
 
+// File > Load Batch List with a CUE sheet: the sheet's file becomes one task whose fragments are
+// its tracks, the last one to the file's end; the list keeps no name, so a save never writes over
+// the sheet; opened for editing, the timeline keeps every track, each between its markers.
+TEST_F(BatchRun, ACueSheetLoadsAsATaskKeepingEachTrackAsAFragment)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString media = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString sheet = out.filePath(QStringLiteral("disc.cue"));
+    QFile f(sheet);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("PERFORMER \"Test\"\r\nFILE \"%1\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                           "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n  TRACK 03 AUDIO\r\n    INDEX 01 00:02:00\r\n")
+                .arg(media)
+                .toUtf8());
+    f.close();
+    openAnswer = sheet;
+    boxes.clear();
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
+    CTaskListDialog& manager = Manager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
+    CTaskListCtrl& table = manager.TaskList();
+    EXPECT_EQ(table.GetItemText(TLC_INTERVALS, 0),
+              QStringLiteral("00:00:00:00 - 00:00:01:00\n00:00:01:00 - 00:00:02:00\n00:00:02:00 - end"));
+    EXPECT_EQ(table.GetItemText(TLC_FRAGMENTS, 0), QStringLiteral("3"));
+    EXPECT_EQ(table.GetItemText(TLC_FULL_TIME, 0), QStringLiteral("Unknown"));
+    EXPECT_TRUE(manager.GetTaskListFileName().isEmpty());
+
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    QRect cell;
+    table.GetCellRect(TLC_TYPE, 0, &cell);
+    QTest::mouseClick(&table, Qt::LeftButton, {}, cell.center());
+    QSignalSpy applied(Parts()->Projects(), &CWorkspaceProjects::projectApplied);
+    QTest::keyClick(&table, Qt::Key_Return);
+    ASSERT_TRUE(!applied.isEmpty() || applied.wait(20000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(applied.takeFirst().at(0).toBool());
+    ASSERT_TRUE(WaitSettled());
+    const std::vector<QVL_TimeLineMarker> marks = View().ControlSet().Slider()->GetMarkers();
+    std::vector<int64_t> times;
+    for (const QVL_TimeLineMarker& m : marks) {
+        times.push_back(m.time);
+        if (&m != &marks.back()) {
+            EXPECT_TRUE(m.flags & QVL_MARKER_SELECT_INTERVAL) << "the track at " << m.time << " is not kept";
+        }
+    }
+    ASSERT_EQ(times.size(), 4u);
+    EXPECT_EQ(std::vector<int64_t>(times.begin(), times.end() - 1), (std::vector<int64_t> {0, 10000000, 20000000}));
+    EXPECT_GT(times.back(), 20000000);
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+    manager.hide();
+}
+
 // The same for the join list: File > Load Join List, the recent list, the join manager's own
 // Load and its tool bar's Load button.
 TEST_F(BatchRun, LoadingAJoinListOverChangesAsksFirstFromEveryWay)
@@ -587,8 +667,8 @@ TEST_F(BatchRun, LoadingAJoinListOverChangesAsksFirstFromEveryWay)
     yesNoAnswer = IDNO;
 }
 
-// A click on an interval of the task open in the editor moves the player to that clip's
-// start; no question, nothing opened again.
+// A click on an interval of the task open in the editor, in the batch manager's table, moves
+// the player to that clip's start; no question, nothing opened again.
 TEST_F(BatchRun, AClickOnAnIntervalOfTheTaskInTheEditorMovesThePlayerThere)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
@@ -606,13 +686,21 @@ TEST_F(BatchRun, AClickOnAnIntervalOfTheTaskInTheEditorMovesThePlayerThere)
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
     boxes.clear();
     yesNoAnswer = IDNO;
-    manager.SendMessage(RegisterWindowMessage(QString::fromLatin1(kIntervalsListCtrlCmdName)), 1, 0);
+    // The second line of the task's "Interval(s)" cell, clicked in the shown manager.
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    CTaskListCtrl& table = manager.TaskList();
+    QRect cell;
+    table.GetCellRect(TLC_INTERVALS, 0, &cell);
+    const int spacing = QFontMetrics(table.CellFont()).lineSpacing();
+    QTest::mouseClick(&table, Qt::LeftButton, {}, QPoint(cell.center().x(), cell.top() + 2 + spacing + spacing / 2));
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::llabs(View().ControlSet().Slider()->GetCursorTime() - second) < 500000; }, 5000))
         << View().ControlSet().Slider()->GetCursorTime() << " " << second << " " << boxes.join(u'|').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
     EXPECT_TRUE(opened.isEmpty()) << "the task was opened again";
     manager.ClearTaskList();
     manager.SetSaved(true);
+    manager.hide();
 }
 
 // Enter on a task in the manager opens it for editing in a tab of its own: the tabs and the

@@ -19,6 +19,7 @@
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/shell/FileDialogs.h"
 #include "prefs/GifExportSettingsDlg.h"
 #include "workspace/ProjectTabs.h"
 #include "workspace/ViewSettings.h"

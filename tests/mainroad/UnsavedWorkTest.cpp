@@ -351,6 +351,64 @@ TEST_F(UnsavedWork, DeletingThePreviewedFileClosesThePreview)
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 10000));
 }
 
+// Fault: a list's save question, asked as File > Load Batch List or Load Join List replaces the
+// list, stood over the main window while the list's manager stayed hidden. It belongs to the
+// manager's window, shown with it.
+TEST_F(UnsavedWork, AListsSaveQuestionStandsOverItsManagerShownFirst)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    CTaskListDialog* batch = View().BatchManagerWindow().GetBatchManager();
+    CJointDialog* join = View().JoinManagerWindows().GetJoinManager();
+    ASSERT_TRUE(batch && join);
+    QVL_TimeLine task;
+    QVL_TimeLineTrack& track = task.groups.emplace_back().tracks.emplace_back();
+    task.groups.front().output = out.filePath(QStringLiteral("task.mp4"));
+    track.clips.push_back({});
+    track.clips.back().src = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    track.clips.back().stop = kS;
+    struct Case {
+        const char* list;
+        CWnd* manager;
+        UINT load;
+        const char* file;
+        QString question;
+    };
+    const std::vector<Case> cases = {
+        {"batch list", batch, ID_LOAD_TASK_LIST, "other.xtl", kBatchQuestion},
+        {"join list", join, ID_LOAD_JOIN_LIST, "other.jxtl", kJoinQuestion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        if (c.manager == batch) {
+            ASSERT_EQ(batch->AddTask(task), 1);
+        } else {
+            UnsavedJoinList();
+        }
+        c.manager->hide();
+        QVL_TimeLines doc;
+        doc.timelines.push_back(task);
+        const QString other = out.filePath(QString::fromLatin1(c.file));
+        CXTLParser writer;
+        ASSERT_TRUE(SUCCEEDED(writer.WriteXTL(other, doc, nullptr, true)));
+        openAnswer = other;
+        QStringList questions;
+        CWnd* owner = nullptr;
+        bool managerShown = false;
+        SetModalDialogHook([&](CDialog* d) {
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                questions << box->m_strMessageText.trimmed();
+            owner = d->GetParent();
+            managerShown = c.manager->isVisible();
+            return int(IDCANCEL);
+        });
+        ASSERT_TRUE(ChooseFromFileMenu(c.load));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.isEmpty(); }, 5000)) << "nothing asked";
+        EXPECT_EQ(questions, QStringList {c.question});
+        EXPECT_EQ(owner, c.manager);
+        EXPECT_TRUE(managerShown);
+    }
+}
+
 // Fault: the batch manager closed by its close box asked nothing about its unsaved list,
 // though Load List does.
 TEST_F(UnsavedWork, TheBatchManagersCloseBoxAsksAboutItsUnsavedList)

@@ -21,6 +21,8 @@ TEST(SaveChecks, DuplicateMarkersAreRemovedAndTheSaveGoesOn)
     const Row rows[] = {{{{1, 0}, {2, 0}, {3, 90}}, {1}, 2},
                         {{{1, 0}, {2, 10}, {3, 10}, {4, 10}, {5, 90}}, {2, 3}, 3},
                         {{{1, 0}, {2, 90}}, {}, 2},
+                        // A cut folded off the timeline: its markers meet on it, not in the source.
+                        {{{1, 0, 0}, {2, 40, 40}, {3, 40, 70}, {4, 90, 120}}, {}, 4},
                         {{}, {}, 0}};
     for (const Row& row : rows) {
         std::vector<SaveCheckMarker> markers = row.in;

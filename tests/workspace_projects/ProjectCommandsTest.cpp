@@ -551,12 +551,21 @@ TEST_F(Projects, KilledInstanceIsOfferedAtTheNextStartAndItsMarkersComeBack)
     ASSERT_TRUE(applied.takeFirst().at(0).toBool());
     EXPECT_EQ(MarkerTimes(Slider()), markers);
     EXPECT_TRUE(Projects_().IsModified());
-    // The dialog stays; opening the backup again first asks about the recovered changes.
+    // The dialog stays. Opening the backup again asks nothing: it replaces nothing, opening in a
+    // tab of its own beside the first, which keeps its recovered changes.
     ASSERT_TRUE(dialog->isVisible());
+    CProjectTabs& tabs = *Parts()->ProjectTabs();
+    const int firstTab = tabs.GetCurrentItem();
     boxes.clear();
     answers = {IDCANCEL};
     QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
+    ASSERT_TRUE(applied.count() > 0 || applied.wait(20000)) << qPrintable(boxes.join(u'|'));
+    ASSERT_TRUE(applied.takeFirst().at(0).toBool()) << qPrintable(boxes.join(u'|'));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+    const std::vector<int> open = tabs.GetEditingItems();
+    EXPECT_NE(std::find(open.begin(), open.end(), firstTab), open.end()) << "the first recovered tab was closed";
+    EXPECT_NE(tabs.GetCurrentItem(), firstTab);
+    EXPECT_EQ(MarkerTimes(Slider()), markers);
     EXPECT_TRUE(Projects_().IsModified());
 
     // Save Project asks where: the recovered project never goes back into the backup folder.
@@ -679,6 +688,70 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
     EXPECT_EQ(proposedMediaPath(), mediaProposal);
 }
 
+// Fault: the recovery list offered a dragged row as a move as well as a copy, so a file manager
+// could take the backup out of the folder it is offered from; and the selected row had no
+// button. The row's button sits at its right edge, opens the row's menu right-aligned under it,
+// and a drag only ever copies.
+TEST_F(Projects, RecoveryRowButtonOpensTheRowsMenuAndADragOnlyCopies)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(5, Qt::Key_N);
+    const QString project = out.filePath(QStringLiteral("row.ssp"));
+    saveAnswers = {project};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    const QStringList backups = {folder + QStringLiteral("/Alpha_999996.ssp"), folder + QStringLiteral("/Beta_999995.ssp")};
+    for (const QString& b : backups)
+        ASSERT_TRUE(QFile::copy(project, b));
+    View().OfferProjectRecovery();
+    CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
+    ASSERT_NE(dialog, nullptr);
+    CRecoverFilesList& list = dialog->List();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.model()->supportedDragActions(), Qt::CopyAction);
+
+    CSkinButton& button = dialog->RowButton();
+    for (int row : {0, 1}) {
+        const QRect r = list.visualItemRect(list.item(row));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, r.center());
+        ASSERT_TRUE(button.isVisible()) << row;
+        const QRect shown(list.viewport()->mapTo(dialog, r.topLeft()), r.size());
+        EXPECT_TRUE(shown.contains(button.geometry())) << row;
+        EXPECT_GE(button.geometry().right(), shown.right() - 3) << row;
+    }
+    QStringList items;
+    QPoint at;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint p) -> UINT {
+        for (QAction* a : menu->actions())
+            items << a->text();
+        at = p;
+        return ID_RECOVERY_MENU_OPEN;
+    });
+    QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
+    boxes.clear();
+    QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !items.isEmpty(); }, 5000)) << "no menu";
+    SetPopupMenuRunner({});
+    EXPECT_EQ(items, (QStringList {QStringLiteral("Open"), QStringLiteral("Save As...")}));
+    const QPoint corner = button.mapToGlobal(QPoint(button.width(), button.height()));
+    EXPECT_EQ(at.y(), corner.y());
+    EXPECT_LT(at.x(), corner.x());
+    // Open from the menu opens the second row's backup, unasked.
+    ASSERT_TRUE(applied.count() > 0 || applied.wait(20000)) << qPrintable(boxes.join(u'|'));
+    EXPECT_TRUE(applied.takeFirst().at(0).toBool());
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->GetTabText(strip->GetActiveTab()).toLower(), list.item(1)->text().toLower());
+
+    answers = {IDYES};
+    QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+    for (const QString& b : backups)
+        EXPECT_FALSE(QFileInfo::exists(b));
+}
+
 // Task lists from the workspace: a loaded list becomes the batch, Save Batch List writes the batch
 // back to its file unasked, never over the media being edited.
 TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
@@ -748,7 +821,8 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), media);
 
-    // A cue sheet is not a list this program reads: said, and the workspace keeps its file.
+    // A cue sheet whose FILE has no track cannot be read: said, naming the sheet, the line and
+    // what is wrong, and the workspace keeps its file.
     const QString cue = out.filePath(QStringLiteral("album.cue"));
     QFile c(cue);
     ASSERT_TRUE(c.open(QIODevice::WriteOnly));
@@ -757,7 +831,7 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     boxes.clear();
     EXPECT_EQ(View().LoadFile(cue, TRUE, TRUE), FALSE);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Unable to load Task List."))) << qPrintable(boxes[0]);
+    EXPECT_EQ(boxes[0], QStringLiteral("Unable to read the CUE sheet album.cue:\nline 1: FILE holds no TRACK"));
     EXPECT_TRUE(Parts()->IsFileLoaded());
     EXPECT_EQ(Parts()->SaveCommands()->BatchTasks().count(), 2);  // the list stays as it was
 }
