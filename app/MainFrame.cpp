@@ -209,7 +209,8 @@ constexpr UINT kMenuImageCommands[] = {
     ID_PREV_FRAME, ID_MOVE_ZOOM_AREA_LEFT, ID_MOVE_ZOOM_AREA_RIGHT, ID_ZOOM_IN, ID_ZOOM_OUT, ID_MAXIMIZE_ZOOM,
     ID_RESET_ZOOM, ID_APP_EXIT, ID_SET_AUDIO_SILENCE, ID_SLICING, kNoImage, kNoImage, kNoImage, kNoImage,
     ID_CUT_OUT_PREVIOUS_FRAGMENT, ID_ADD_END_MARKER, kNoImage, kNoImage};
-static_assert(std::size(kMenuImageCommands) == kMenuIconCount);
+// The strip's last images serve only the timeline's menu.
+static_assert(std::size(kMenuImageCommands) <= kMenuIconCount);
 
 // Every item of the menu and its pop-ups that carries a command of the list gets its image.
 void LoadMenuImages(QMenu* menu)
@@ -222,7 +223,7 @@ void LoadMenuImages(QMenu* menu)
         if (a->isSeparator())
             continue;
         const UINT id = GetActionCommandId(a);
-        for (int i = 0; i < kMenuIconCount; ++i)
+        for (int i = 0; i < int(std::size(kMenuImageCommands)); ++i)
             if (kMenuImageCommands[i] == id) {
                 a->setIcon(LoadMenuIcon(i));
                 a->setIconVisibleInMenu(true);
