@@ -8,7 +8,9 @@
 #include <utility>
 #include <QTimerEvent>
 
+#include "SeparateInitialPath.h"
 #include "core/XMLLangTable.h"
+#include "core/XmlSettingsStore.h"
 #include "resources/BitmapResources.h"
 
 namespace {
@@ -19,6 +21,12 @@ QString Text(const char* key, const char* def)
 }
 
 constexpr int kWidth = 463;
+
+// Whether the details are collapsed, kept for the next run and the next start of the program.
+QString DetailsStatePath()
+{
+    return QStringLiteral("HKEY_CURRENT_USER\\") + kDialogFolderKey + QStringLiteral("\\Progress\\Minimized");
+}
 
 // The view the Hide buttons send to the notification area, and the window whose Hide did.
 HWND g_hTrayWindow = nullptr;
@@ -95,6 +103,10 @@ void CDialogProgress::showEvent(QShowEvent* e)
 {
     // A language chosen while the window was hidden shows on its buttons now.
     LocalizeButtons();
+    DWORD collapsed = m_bCollapsed ? 1 : 0;
+    g_SettingsStore.GetDWORD(DetailsStatePath(), &collapsed);
+    if ((collapsed != 0) != m_bCollapsed)
+        SetDetailsCollapsed(collapsed != 0);
     CDialogMovingParent::showEvent(e);
 }
 
@@ -346,7 +358,8 @@ void CDialogProgress::StopTimer(bool stopped)
 
 void CDialogProgress::SetDetailsCollapsed(bool collapsed)
 {
-    m_bCollapsed = collapsed;
+    if (collapsed != std::exchange(m_bCollapsed, collapsed))
+        g_SettingsStore.SetDWORD(DetailsStatePath(), collapsed ? 1 : 0);
     Layout();
     RefreshLines();
 }

@@ -17,9 +17,15 @@ void CSaveRun::ShowRun(int32_t operation, int taskCount, ITrimmerObjControl* con
     p.ShowModeless();
     const bool indexing = operation == kOperationIndexing;
     const bool batch = operation == kOperationBatch;
-    p.StartOperation(indexing ? kOperationIndexing : batch ? kOperationBatch : kOperationSave);
+    const bool taskList = operation == kOperationTaskList;
+    p.StartOperation(indexing || batch || taskList ? operation : kOperationSave);
     if (indexing)
         p.SetInputCount(taskCount);
+    if (taskList) {
+        // One output a task: the window counts them as the engine stops after each.
+        p.SetInputCount(-1);
+        p.SetOutputCount(taskCount);
+    }
     if (batch) {
         p.SetTaskIndex(0);
         p.SetTaskCount(taskCount);

@@ -49,6 +49,8 @@ CSaveRunner::CSaveRunner(CEngineConnection* engine, ISaveRunView* view, QObject*
             ReadBatchProgress(0);
         else if (m_bRunning && m_request.operation == kOperationIndexing)
             ReadIndexingProgress(0);
+        else if (m_bRunning && m_request.operation == kOperationTaskList)
+            ReadTaskListProgress(0);
     });
     connect(m_pEngine, &CEngineConnection::stopped, this, &CSaveRunner::OnStopped);
     connect(m_pEngine, &CEngineConnection::warningReported, this, [this](const QString& text) {
@@ -298,6 +300,10 @@ void CSaveRunner::OnProgressTimer()
         ReadIndexingProgress(int(m_request.tasks.size()) - m_nStopsLeft);
         return;
     }
+    if (m_request.operation == kOperationTaskList) {
+        ReadTaskListProgress(int(m_request.tasks.size()) - m_nStopsLeft);
+        return;
+    }
     int32_t total = 0;
     if (SUCCEEDED(m_pEngine->GetInt(EEP_TotalProgress, &total)) && total != -1)
         m_pView->ShowTotal(total);
@@ -366,6 +372,29 @@ void CSaveRunner::ReadIndexingProgress(int task)
     m_pView->ShowBatchProgress(p);
 }
 
+void CSaveRunner::ReadTaskListProgress(int task)
+{
+    // One output a task: the run's own count says which output is written, the engine how far.
+    SaveBatchProgress p;
+    QString path;
+    if (SUCCEEDED(m_pEngine->GetString(EEP_SourceFile, &path)) && !path.isEmpty())
+        p.inputName = QFileInfo(AsChosen(path)).fileName();
+    if (SUCCEEDED(m_pEngine->GetString(EEP_OutputFile, &path)) && !path.isEmpty())
+        p.outputName = QFileInfo(AsChosen(path)).fileName();
+    else if (task >= 0 && size_t(task) < m_request.tasks.size())
+        for (const QVL_TimeLineGroup& group : m_request.tasks[size_t(task)].groups)
+            if (!p.outputName && !group.output.isEmpty())
+                p.outputName = QFileInfo(group.output).fileName();
+    int32_t v = 0;
+    if (SUCCEEDED(m_pEngine->GetInt(EEP_OutputProgress, &v)))
+        p.outputProgress = v;
+    if (task >= 0)
+        p.outputIndex = task;
+    p.outputCount = int32_t(m_request.tasks.size());
+    p.total = SUCCEEDED(m_pEngine->GetInt(EEP_TotalProgress, &v)) && v != -1 ? v : 0;
+    m_pView->ShowBatchProgress(p);
+}
+
 void CSaveRunner::OnStopped()
 {
     if (!m_bRunning)
@@ -382,6 +411,8 @@ void CSaveRunner::OnStopped()
             emit taskEnded(next);
         } else if (m_request.operation == kOperationIndexing) {
             ReadIndexingProgress(int(m_request.tasks.size()) - m_nStopsLeft);
+        } else if (m_request.operation == kOperationTaskList) {
+            ReadTaskListProgress(int(m_request.tasks.size()) - m_nStopsLeft);
         }
         return;
     }

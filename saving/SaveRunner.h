@@ -170,6 +170,8 @@ private:
     void ReadBatchProgress(int task = -1);
     // An indexing run's file (task), its progress and the run's total into the window's lines.
     void ReadIndexingProgress(int task);
+    // A task-list run's output (task), its progress and the run's total.
+    void ReadTaskListProgress(int task);
     // Past the release gate: the engine reads the task now.
     void StartEngine();
     void OnStopped();

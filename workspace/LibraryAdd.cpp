@@ -164,8 +164,11 @@ bool CompareMediaContent(const CMediaTypeChecker& added, const CMediaTypeChecker
         const std::vector<BYTE> b = HeaderBytes(first);
         if (b.empty())
             return true;
-        // A header that is cut short or a prefix of the other is another encoding, not the same.
-        return a == b;
+        if (a.empty())
+            return false;
+        // Compared over the shorter one: the codec's private data may carry trailing bytes.
+        const size_t n = std::min(a.size(), b.size());
+        return std::equal(a.begin(), a.begin() + std::ptrdiff_t(n), b.begin());
     }
     if (fourCC == MediaBytes::FourCC("MPG2"))
         return added.GetFrameRate() == first.GetFrameRate();

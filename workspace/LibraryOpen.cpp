@@ -361,9 +361,10 @@ void CLibraryOpen::OnOpened(bool ok)
             markers->CurrentStack().Clear();
         }
         m_view.SetOutputFileName(group.output);
-        // The reader gives every clip the track's accuracy: 1 is a frame-accurate cut.
+        // The reader gives every clip the track's accuracy: only 0, a key-frame cut, is no
+        // frame-accurate one.
         const int32_t accuracy = track.accuracy != -2 ? track.accuracy : track.clips.empty() ? -2 : track.clips.front().accuracy;
-        m_editing.ShowPreviewProject(accuracy > 0, track.clips.empty() ? QString() : track.clips.front().src);
+        m_editing.ShowPreviewProject(accuracy != 0, track.clips.empty() ? QString() : track.clips.front().src);
     }
     // A timeline cut on the source's sample times says so in the Control menu.
     if (!track.clips.empty() && (track.clips.front().flags & 0x2))

@@ -567,16 +567,16 @@ bool CLibraryPreview::OnLibraryPreviewScroll(WPARAM, LPARAM lParam)
     if (!m_pPlayer)
         return true;
     const int64_t position = m_pSlider->GetPos();
-    // A move of less than 10 ms is not worth a seek of the graph. Measured from the last seek,
-    // not the last move: a slow drag of small steps still gets there.
+    // A move of less than 10 ms is not worth a seek of the graph; it is still where the next
+    // move is measured from.
     if (std::llabs(position - m_rtLastScroll) >= kMinSeekStep) {
         if (IsBuilt())
             m_pPlayer->SetPositionDirect(position, true);
         ShowPosition(position);
         if (QWidget* video = m_controls.video)
             video->update();
-        m_rtLastScroll = position;
     }
+    m_rtLastScroll = position;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "WorkspaceCommands.h"
 #include "app/FrameCommands.h"
 #include "controls/SkinEditFrames.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 
 // ---- Streams ----
@@ -24,7 +25,13 @@ void CLibraryPreview::BuildStreamSelection(const MediaLibraryItem& item)
         m_pStreams->hide();
         if (auto it = m_SavedStreams.find(item.m_strPath); it != m_SavedStreams.end())
             m_pStreams->SetActiveStreams(it->second[0], it->second[1], it->second[2]);
-        m_pStreams->SetChangeHandler([this](int, int, int) { OnStreamChoice(); });
+        m_pStreams->SetChangeHandler([this](int kind, int, int index) {
+            // The tiles show the picture of the video stream the preview shows.
+            if (kind == 0 && index >= 0)
+                if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid())
+                    grid->SetThumbnailStream(index);
+            OnStreamChoice();
+        });
     }
     m_view.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams && m_pStreams->AreStreamsSet());
 }

@@ -34,6 +34,9 @@ public:
     virtual void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter) = 0;
     // Shown under Output as its file name.
     virtual void SetOutputFileName(const QString& path) = 0;
+    // The name a save of every fragment was given (no folder, no extension): the next default
+    // name is built on it until another file is opened; empty goes back to the source's name.
+    virtual void SetKeptOutputName(const QString& name) = 0;
 
 protected:
     ~IOutputNamingHost() = default;

@@ -60,9 +60,10 @@ engine::SaveFilterSource FilterSourceOf(const CMediaTypeChecker& analysis, int32
     for (int32_t i = 0; i < analysis.GetVideoStreamCount(); ++i) {
         CMediaType mt;
         analysis.GetStreamMediaType(0, i, &mt);
-        const VF format = DSUtils::IsAVCSubtype(mt.subtype)                 ? VF::H264
-                          : mt.subtype == MEDIASUBTYPE_MPEG2_VIDEO             ? VF::Mpeg2
-                                                                                : VF::Other;
+        const VF format = DSUtils::IsAVCSubtype(mt.subtype)      ? VF::H264
+                          : DSUtils::IsMPEG2Subtype(mt.subtype) ? VF::Mpeg2
+                          : DSUtils::IsMPEG1Subtype(mt.subtype) ? VF::Mpeg1
+                                                                : VF::Other;
         s.video.push_back({GuidText(mt.subtype), format, QString(), 0});
     }
     for (int32_t i = 0; i < analysis.GetAudioStreamCount(); ++i) {

@@ -175,10 +175,13 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
     engine::CSaveRun& batchRun = m_editing.PrepareSaveRun();
     connect(&batchRun, &engine::CSaveRun::taskEnded, this, &CWorkspaceSaveCommands::OnBatchTaskEnded,
             Qt::UniqueConnection);
+    batch->AddLogLine(Lang("spl_starting_trim_process", "Starting trim process..."), 0);
+    batch->AddLogLine(Lang("spl_dropping_temporary_file", "Dropping temporary file..."), 0);
     if (!StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks, engine::kOperationBatch); }, true)) {
         batch->AddLogLine(Lang("spl_err_batch_not_started", "The batch run could not start."), 1);
         return;
     }
+    batch->AddLogLine(Lang("spl_trimming", "Trimming..."), 2);
     batchRun.Progress().SetBatchListName(batch->GetTaskListFileName());
     AnnounceBatchTask(0);
 }
@@ -231,12 +234,13 @@ void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
     if (result.outcome == O::Failed) {
         batch->AddLogLine(result.message.isEmpty() ? QString::asprintf("0x%08X", unsigned(result.hr)) : result.message, 1);
     } else if (result.outcome == O::Cancelled) {
-        batch->AddLogLine(Lang("spl_batch_cancelled", "Batch processing was cancelled."), 4);
+        batch->AddLogLine(Lang("spl_canceled_by_user", "Canceled by user."), 4);
         batch->AddLogLine(Lang("spl_trim_finished", "Trim finished."), 3);
     } else {
         batch->AddLogLine(Lang("spl_trim_finished", "Trim finished."), 3);
         batch->AddLogLines(result.output.split(u'\n', Qt::SkipEmptyParts), 3);
     }
+    batch->AddLogLine(Lang("spl_trim_process_finished", "Trim process finished."), 3);
 }
 
 bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLine& task) const

@@ -39,7 +39,8 @@ QString CViewOutputNames::MakeDefaultOutputName(bool noMask, int32_t& counter) c
     const engine::PathPieces source = engine::SplitOutputPath(m_files.GetInputFileName());
     const engine::PathPieces output = engine::SplitOutputPath(m_files.GetOutputFileName());
     const QString ext = m_files.GetOutputFileName().isEmpty() ? source.ext : output.ext;
-    const QString name = source.name + QLatin1Char('_') + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    const QString base = m_strKeptOutputName.isEmpty() ? source.name + QLatin1Char('_') : m_strKeptOutputName;
+    const QString name = base + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
     if (noMask || EnabledOutputMask().isEmpty())
         return name;
     return MakeTemplateOutputName(m_files.GetInputFileName(), name, counter);

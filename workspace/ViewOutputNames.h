@@ -34,6 +34,7 @@ public:
     QString GetOutputFolder(const QString& source) const override;
     void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter) override;
     void SetOutputFileName(const QString& path) override;
+    void SetKeptOutputName(const QString& name) override { m_strKeptOutputName = name; }
 
     // The save dialog's boxes change the page and the preference file at once.
     void SetMaskEnableOption(bool on);
@@ -50,4 +51,5 @@ private:
     IProjectsHost& m_files;
     const std::unique_ptr<CPreferencesDialog>& m_preferences;
     const CWorkspaceSettings& m_options;
+    QString m_strKeptOutputName;
 };

@@ -16,7 +16,7 @@
 namespace {
 
 const QString kCaptionLong = QString::fromUtf16(kProductFullName);
-constexpr int kOperationRemux = 2;
+constexpr int kOperationRemux = 2, kOperationRepair = 7, kOperationCheck = 8;
 
 } // namespace
 
@@ -42,11 +42,8 @@ void CWindowsMediaRepair::OnOpenFileClosed()
     ++m_nIndexCheck;  // what its worker still reports is dropped
     m_pIndexCheck.reset();
     m_strRepairOutput.clear();
-    if (m_pRemuxProgress) {
-        m_pRemuxProgress->StopTimer(true);
-        m_pRemuxProgress->FinishRun(0);
-        m_pRemuxProgress.reset();
-    }
+    m_strRepairSource.clear();
+    EndProgress();
 }
 
 void CWindowsMediaRepair::Box(const QString& text, const QString& caption)
@@ -98,10 +95,40 @@ void CWindowsMediaRepair::CheckOpenFile()
 
 bool CWindowsMediaRepair::StartCheckOf(const QString& path)
 {
-    if (OpenRepairer(path) && m_pIndexCheck->Check(true))
+    if (OpenRepairer(path) && m_pIndexCheck->Check(true)) {
+        ShowProgress(kOperationCheck, QString());
         return true;
+    }
     m_pIndexCheck.reset();
     return false;
+}
+
+void CWindowsMediaRepair::ShowProgress(int kind, const QString& output)
+{
+    // One window for the check and the repair; its Cancel stops the repairer's worker.
+    if (!m_pRemuxProgress) {
+        m_pRemuxProgress = std::make_unique<CDialogProgress>(m_pOwner);
+        connect(m_pRemuxProgress.get(), &CDialogProgress::cancelled, this, [this] {
+            if (m_pIndexCheck)
+                m_pIndexCheck->Cancel();
+        });
+    }
+    m_pRemuxProgress->ShowModeless();
+    m_pRemuxProgress->StartOperation(kind);
+    m_pRemuxProgress->SetOutputFileText(output);
+    m_pRemuxProgress->show();
+}
+
+bool CWindowsMediaRepair::EndProgress()
+{
+    if (!m_pRemuxProgress)
+        return false;
+    // A Cancel has ended the run in the window already.
+    if (m_pRemuxProgress->isVisible()) {
+        m_pRemuxProgress->StopTimer(true);
+        m_pRemuxProgress->FinishRun(0);
+    }
+    return m_pRemuxProgress->IsCancelled();
 }
 
 void CWindowsMediaRepair::PrepareFile(const QString& path, PreparedHandler done)
@@ -135,6 +162,7 @@ void CWindowsMediaRepair::OnIndexChecked()
 {
     if (!m_pIndexCheck || !m_pIndexCheck->IsDone())
         return;
+    EndProgress();
     const bool needsIndex = m_pIndexCheck->NeedsRepair();
     emit indexCheckDone(needsIndex);
     if (needsIndex) {
@@ -184,11 +212,16 @@ void CWindowsMediaRepair::OfferIndexRemux()
     if (!m_pIndexCheck || CheckedFile() != source)
         return;  // the file went while the question was up
     if (output.isEmpty()) {
-        // A declined repair takes the file as it is; a cancelled index question leaves it out.
+        // A declined repair takes the file as it is; a cancelled index question leaves it out:
+        // a library file is not added, the open file is closed again.
         m_pIndexCheck.reset();
+        const bool openFile = !m_fnPrepared;
         FinishPreparing(source, !cancelled);
+        if (cancelled && openFile)
+            emit openAbandoned();
         return;
     }
+    m_strRepairSource = source;
     StartRepair(output);
 }
 
@@ -201,6 +234,7 @@ void CWindowsMediaRepair::RepairOpenFile()
     if (output.isEmpty() || m_fnOpenFile() != source)
         return;
     m_bAskOpenRepaired = true;
+    m_strRepairSource = source;
     if (!OpenRepairer(source)) {
         CDlgOK box(m_pOwner);
         box.m_strCaption = Lang("spl_err_error", "Error");
@@ -214,38 +248,38 @@ void CWindowsMediaRepair::RepairOpenFile()
 void CWindowsMediaRepair::StartRepair(const QString& output)
 {
     // The remux runs on the repairer's worker; its end opens the new file.
+    const bool remux = !m_bAskOpenRepaired && m_pIndexCheck->GetCheckCode() == ASF_CHECK_NO_INDEX;
     if (!m_pIndexCheck->Repair(output, true)) {
         Box(m_pIndexCheck->GetError(), kCaptionLong);
         m_pIndexCheck.reset();
-        FinishPreparing(m_strPreparing, true);
+        if (std::exchange(m_bAskOpenRepaired, false))
+            m_strRepairSource.clear();
+        else
+            RepairFailed();
         return;
     }
     // The progress window shows the remux; its Cancel stops it.
-    m_pRemuxProgress = std::make_unique<CDialogProgress>(m_pOwner);
-    m_pRemuxProgress->ShowModeless();
-    m_pRemuxProgress->StartOperation(kOperationRemux);
-    m_pRemuxProgress->SetOutputFileText(output);
-    m_pRemuxProgress->show();
-    connect(m_pRemuxProgress.get(), &CDialogProgress::cancelled, this, [this] {
-        if (m_pIndexCheck)
-            m_pIndexCheck->Cancel();
-    });
+    ShowProgress(remux ? kOperationRemux : kOperationRepair, output);
     m_strRepairOutput = output;
+}
+
+void CWindowsMediaRepair::RepairFailed()
+{
+    // The file is examined again, so the repair is offered again; the user may decline it.
+    const QString source = std::exchange(m_strRepairSource, QString());
+    if (source.isEmpty() || source != CheckedFile() || !StartCheckOf(source))
+        FinishPreparing(m_strPreparing, true);
 }
 
 void CWindowsMediaRepair::OnRepairDone()
 {
     const QString output = std::exchange(m_strRepairOutput, QString());
-    if (m_pRemuxProgress) {
-        m_pRemuxProgress->StopTimer(true);
-        m_pRemuxProgress->FinishRun(0);
-    }
-    const bool cancelled = m_pRemuxProgress && m_pRemuxProgress->IsCancelled();
-    m_pRemuxProgress.reset();
+    const bool cancelled = EndProgress();
     if (!m_pIndexCheck || cancelled) {
         // Cancelled: the repairer dropped its partial copy; the target is as it was.
         m_pIndexCheck.reset();
         m_bAskOpenRepaired = false;
+        m_strRepairSource.clear();
         FinishPreparing(m_strPreparing, true);
         return;
     }
@@ -253,10 +287,14 @@ void CWindowsMediaRepair::OnRepairDone()
     const QString error = m_pIndexCheck->GetError();
     m_pIndexCheck.reset();
     const bool ask = std::exchange(m_bAskOpenRepaired, false);
+    if (ok || ask)
+        m_strRepairSource.clear();
     if (!ok) {
         Box(ask ? Lang("spl_err_unable_repair_file", "Unable to repair file") + QLatin1Char('\n') + error : error,
             ask ? Lang("spl_err_error", "Error") : kCaptionLong);
-        FinishPreparing(m_strPreparing, true);
+        if (ask)
+            return;
+        RepairFailed();
         return;
     }
     if (m_fnPrepared) {

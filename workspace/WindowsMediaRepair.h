@@ -39,6 +39,8 @@ public:
 signals:
     // The check found whether the file needs an index.
     void indexCheckDone(bool needsIndex);
+    // The index question about the open file was cancelled: the open is given up.
+    void openAbandoned();
 
 private:
     bool StartCheckOf(const QString& path);
@@ -52,6 +54,11 @@ private:
     QString AskRepairedName(const QString& source);
     void StartRepair(const QString& output);
     void OnRepairDone();
+    void RepairFailed();
+    // The progress window of the check (kind 8), the repair (7) or the remux (2); EndProgress
+    // closes it and tells whether the user cancelled.
+    void ShowProgress(int kind, const QString& output);
+    bool EndProgress();
     void Box(const QString& text, const QString& caption);
 
     CWnd* m_pOwner;
@@ -60,6 +67,7 @@ private:
     std::unique_ptr<CASFFileRepairier> m_pIndexCheck;
     std::unique_ptr<CDialogProgress> m_pRemuxProgress;
     QString m_strRepairOutput;  // the copy the repair is writing; empty while it checks
+    QString m_strRepairSource;  // the file the repair copies, checked again when it fails
     quint64 m_nIndexCheck = 0;  // the current check; the reports of older ones are dropped
     bool m_bAskOpenRepaired = false;  // the repair came from the Tools menu: ask before opening
     QString m_strPreparing;            // the library file the running check is for

@@ -19,6 +19,7 @@
 #include "WorkspaceSaveCommands.h"
 #include "app/FileFilterText.h"
 #include "app/VantorelApp.h"
+#include "app/ViewControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/MessageBoxes.h"
@@ -459,6 +460,14 @@ void CWorkspaceProjects::ApplyView()
         slider->SetCursorTime(at);
         // As if the user put it there: the picture and the position field follow.
         static_cast<IQVLSliderEvents&>(m_editing).OnCursorMoved();
+        // The timeline's layers as the project had them, switched as their buttons do.
+        const auto layer = [this](bool shown, int32_t wanted, UINT turnOn, UINT turnOff) {
+            if (shown != (wanted != 0))
+                if (CWnd* view = m_view.DialogOwner())
+                    view->SendMessage(WM_COMMAND, MAKEWPARAM(wanted ? turnOn : turnOff, 0), 0);
+        };
+        layer(slider->GetThumbnailsShown() != FALSE, t.view->thumbnails, IDC_THUMBNAILS_OFF_BUTTON, IDC_THUMBNAILS_ON_BUTTON);
+        layer(slider->GetWaveformShown() != FALSE, t.view->audio_waveform, IDC_AUDIO_CURVE_OFF_BUTTON, IDC_AUDIO_CURVE_ON_BUTTON);
     }
     slider->Redraw();
 }

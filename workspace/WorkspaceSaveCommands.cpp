@@ -81,6 +81,11 @@ CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, IView
         m_access.DialogOwner(), [this] { return m_access.GetInputFileName(); },
         [this](const QString& path) { m_editing.LoadFile(path, FALSE, TRUE); }, this);
     connect(m_pRepair.get(), &CWindowsMediaRepair::indexCheckDone, this, &CWorkspaceSaveCommands::indexCheckDone);
+    // A cancelled index question gives the open up: nothing of the file stays open.
+    connect(m_pRepair.get(), &CWindowsMediaRepair::openAbandoned, this, [this] {
+        m_editing.CloseMediaFile();
+        m_access.FocusView();
+    }, Qt::QueuedConnection);
 }
 
 CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
@@ -165,7 +170,8 @@ void CWorkspaceSaveCommands::OnSlicing()
 // ---- Names ----
 
 bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& proposed, QString& chosen,
-                                           engine::SaveKind* kind, int32_t* outputType, bool* queue, bool fragments)
+                                           engine::SaveKind* kind, int32_t* outputType, bool* queue, bool fragments,
+                                           bool byNameOnly)
 {
     const engine::PathPieces pieces = engine::SplitOutputPath(m_access.GetInputFileName());
     QString filter;
@@ -178,7 +184,10 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     OutputFileParams params;
     params.caption = title;
     params.saveOptions = 0;
-    params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
+    const int32_t sourceType = m_editing.Player()->GetFileType();
+    params.filterIndex = byNameOnly || sourceType == 0 ? -1 : engine::FindSaveFilterByOutputType(map, sourceType);
+    if (params.filterIndex == -1)
+        params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
     // Only subtitles chosen for the output: the dialog opens on the subtitles type.
     if (const int subtitles = SubtitlesTypeForChoice(map))
         params.filterIndex = subtitles;
@@ -225,6 +234,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
     if (!CheckLoaded() || DeferUntilAccuracyDecided([this] { OnSaveAllFragmentsAs(); }))
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    AutoBackupProject();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     if (slider.GetMarkerCount() < 2 || !IntervalsSelected() || !StreamsSelected())
         return;
@@ -245,8 +255,11 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
     int32_t outputType = 0;
     bool queue = false;
     if (!AskOutputName(Lang("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered..."), proposed,
-                       chosen, &kind, &outputType, &queue))
+                       chosen, &kind, &outputType, &queue, false, true))
         return;
+    // The name the user gave the series is the next proposal's too; a mask names its own.
+    if (m_naming.GetOutputMaskPage() && m_naming.EnabledOutputMask().isEmpty())
+        m_naming.SetKeptOutputName(engine::SplitOutputPath(chosen).name);
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     if (queue) {
         QueueTasks(engine::BuildFragmentTasks(source, engine::SliderFragments(slider, saveCut, bool(source.toSourceFiles)),
@@ -258,11 +271,18 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
     }, true);
 }
 
+void CWorkspaceSaveCommands::AutoBackupProject()
+{
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        projects->AutoBackup();
+}
+
 void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
 {
     if (!CheckLoaded() || DeferUntilAccuracyDecided([this] { OnSaveSelectedFragmentAs(); }))
         return;
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    AutoBackupProject();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     // The name dialog's proposal advances the counter; the file is then numbered by it.
     const QString proposed = m_naming.ProposeOutputName(m_access.GetOutputFileName(), m_nFragmentCounter);
@@ -290,6 +310,7 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     if (!IntervalsSelected())
         return;
+    AutoBackupProject();
     QString output = m_access.GetOutputFileName();
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -302,6 +323,8 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
         if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType,
                            &queue, true))
             return;
+        // An accepted name moves the numbering on: the next proposal is never this one.
+        m_nFragmentCounter = counter + 1;
     }
     if (!StreamsSelected())
         return;
@@ -473,6 +496,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), proposed, output, &kind,
                            &outputType))
             return;
+        m_nFragmentCounter = counter + 1;
         const engine::SaveCommandSource source = SourceFor(kind, outputType);
         if (batch->AddTask(SaveTaskFor(source, slider, output)) != 0)
             return;

@@ -172,8 +172,10 @@ private:
     // queue, the dialog offers its start-later box and *queue answers it.
     // With fragments, it also offers the two fragments boxes, whose states the switches take
     // whatever the answer.
+    // The dialog opens on the type of the source's own kind where it offers one, else on the
+    // proposal's extension; byNameOnly: on the proposal's extension alone.
     bool AskOutputName(const QString& title, const QString& proposed, QString& chosen, engine::SaveKind* kind,
-                       int32_t* outputType, bool* queue = nullptr, bool fragments = false);
+                       int32_t* outputType, bool* queue = nullptr, bool fragments = false, bool byNameOnly = false);
     // "Select Streams..." of the save dialog: the stream selection shown modally over it with the
     // streams of the chosen type; answers the subtitles-only type when only subtitles are
     // chosen, else 0.
@@ -183,6 +185,8 @@ private:
     // The per-fragment save (or queueing) the fragments switches ask for.
     void SaveFragmentsBySwitches(const QString& chosen, engine::SaveKind kind, int32_t outputType, bool queue);
     bool CheckLoaded();
+    // What is unsaved is backed up before a save starts.
+    void AutoBackupProject();
     void Box(const QString& text, const QString& caption);
 
     void OnSaveAllFragmentsAs();

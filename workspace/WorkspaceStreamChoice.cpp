@@ -56,6 +56,7 @@ const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 void CWorkspaceSaveCommands::OnFileOpened()
 {
     m_nFragmentCounter = 1;
+    m_naming.SetKeptOutputName(QString());
     for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
         m_access.EnableMenuItem(kFileMenu, id, true);
     for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})

@@ -806,6 +806,12 @@ TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)
     const QString done = QStringLiteral("Trim finished.");
     EXPECT_EQ(LinesWith(log, {started1, started2, done}), (QStringList {started1, done, started2, done}))
         << log.toStdString();
+    // The run is bracketed by its own lines, in the order the run goes.
+    const QString starting = QStringLiteral("Starting trim process..."), dropping = QStringLiteral("Dropping temporary file..."),
+                  trimming = QStringLiteral("Trimming..."), over = QStringLiteral("Trim process finished.");
+    EXPECT_EQ(LinesWith(log, {starting, dropping, trimming, started1, started2, over}),
+              (QStringList {starting, dropping, trimming, started1, started2, over}))
+        << log.toStdString();
     manager.ClearTaskList();
     manager.SetSaved(true);
     manager.hide();

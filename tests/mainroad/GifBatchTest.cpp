@@ -78,6 +78,12 @@ TEST_F(GifBatch, TheProgressFollowsTheWritingAndCancelIsToldAsACancel)
     const QString told = boxes.join(u'|');
     EXPECT_FALSE(told.contains(QStringLiteral("has been finished"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("Canceled by user."))) << told.toStdString();
+    // The log ends the way every run of the list ends, after the cancel's own line.
+    const QString log = Manager().LogView().GetAllText();
+    const qsizetype cancelled = log.lastIndexOf(QStringLiteral("Canceled by user."));
+    EXPECT_GE(cancelled, 0) << log.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("Trim finished."), cancelled), cancelled) << log.toStdString();
+    EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Trim process finished."))) << log.toStdString();
     EXPECT_FALSE(QFileInfo::exists(saveAnswer)) << "a cancelled animation is not left half written";
 }
 

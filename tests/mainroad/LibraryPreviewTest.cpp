@@ -277,8 +277,8 @@ TEST_F(LibraryPreviewTest, PlayGoesOnToTheNextTileAndStopsAtTheEndOfTheLast)
     EXPECT_EQ(Preview().GetPositionSlider()->GetPos(), 0);
     EXPECT_FALSE(View().HasTimer(TIMER_LIBRARY_PREVIEW));
 
-    // The position slider seeks the preview once it has moved 10 ms or more from the last seek,
-    // also when it gets there in smaller steps.
+    // The position slider seeks the preview when it moved 10 ms or more from where it was last
+    // handled; a smaller move seeks nothing but is where the next move is measured from.
     CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
     const auto slide = [seek](int64_t to) {
         seek->SetPos(to);
@@ -289,7 +289,8 @@ TEST_F(LibraryPreviewTest, PlayGoesOnToTheNextTileAndStopsAtTheEndOfTheLast)
     const int64_t second = slide(kSecond);
     EXPECT_TRUE(QTest::qWaitFor([] { return std::abs(PreviewFrame() - 25) <= 1; }, 5000)) << PreviewFrame();
     EXPECT_EQ(slide(kSecond + 60000), second) << "a 6 ms move seeks";
-    EXPECT_NE(slide(kSecond + 120000), second) << "12 ms from the last seek in two steps";
+    EXPECT_EQ(slide(kSecond + 120000), second) << "a second 6 ms move seeks";
+    EXPECT_NE(slide(kSecond + 230000), second) << "an 11 ms move does not seek";
 }
 
 TEST_F(LibraryPreviewTest, WhileATilePreviewsTheEditedTimesAreReadOnlyAndMuteSilencesThePreview)
@@ -374,6 +375,32 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 25)) << PreviewFrame();
     EXPECT_EQ(PlayedSound(), 2);
+}
+
+// The picture stream chosen for the preview is the one the tiles show.
+TEST_F(LibraryPreviewTest, APictureStreamChosenForThePreviewIsTheOneTheTilesShow)
+{
+    ASSERT_TRUE(OpenTiles({{"mkv_two_video.mkv", "two-pictures.mkv"}, {"mkv_two_video.mkv", "edited.mkv"}}));
+    ClickTile(0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().StreamSelection() && Preview().StreamSelection()->AreStreamsSet(); }, 10000));
+    ASSERT_EQ(Grid()->CacheKey(paths[0]).second, 0);
+    bool clicked = false;
+    onDialog = [&](CDialog* d) {
+        auto* window = qobject_cast<CDialogStreamSelection*>(d);
+        if (!window || window != Preview().StreamSelection())
+            return int(IDCANCEL);
+        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+            if (row->GetRecord() == window->GetStreamByIndex(0, 1)) {
+                QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                QCoreApplication::processEvents();  // the box posts its click
+                clicked = true;
+            }
+        return int(IDOK);
+    };
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
+    onDialog = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Grid()->CacheKey(paths[0]).second == 1; }, 5000));
 }
 
 TEST_F(LibraryPreviewTest, AClickOnThePositionSlidersStartAfterPlayingShowsTheFirstPicture)

@@ -328,3 +328,69 @@ TEST_F(OutputMask, AnEditAddedToTheBatchAgainIsProposedANameNoTaskWrites)
     EXPECT_NE(tasks[0]->groups.front().output, tasks[1]->groups.front().output);
     batch->ClearTaskList();
 }
+
+// Each name the user accepts moves the numbering on, whether the edit was saved or queued: the
+// next proposal is the mask's next number, never the one just offered again.
+TEST_F(OutputMask, AnAcceptedNameMovesTheNumberingOn)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    EnableMask(QStringLiteral("[source]_part[n:2]"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    MarkFragmentCut(20, 40);
+    CTaskListDialog* batch = View().BatchManagerWindow().GetBatchManager();
+    ASSERT_TRUE(batch);
+    // File > Save Media File As: the dialog comes each time.
+    const auto saveAs = [this] {
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+        return (!finished.isEmpty() || finished.wait(60000)) ? finished.takeFirst().at(0).toInt() : -1;
+    };
+    QStringList proposals;
+    for (const char* name : {"one.mkv", "two.mkv"}) {
+        typed = QString::fromLatin1(name);
+        ASSERT_EQ(saveAs(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+        proposals << proposed;
+    }
+    typed = QStringLiteral("three.mkv");
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batch->GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
+    proposals << proposed;
+    ASSERT_EQ(saveAs(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    proposals << proposed;
+    EXPECT_EQ(proposals, (QStringList {QStringLiteral("mkv_h264_aac_part01.mkv"), QStringLiteral("mkv_h264_aac_part02.mkv"),
+                                       QStringLiteral("mkv_h264_aac_part03.mkv"), QStringLiteral("mkv_h264_aac_part04.mkv")}));
+    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("mkv_h264_aac_part04.mkv"))));
+    batch->ClearTaskList();
+    batch->SetSaved(true);
+}
+
+// The name a save of every fragment was given is the next such save's proposal for that file;
+// the next file opened is proposed its own name again.
+TEST_F(OutputMask, ASeriesNameIsProposedAgainUntilAnotherFileIsOpened)
+{
+    const QString first = QStringLiteral("mkv_h264_aac.mkv"), second = QStringLiteral("mkv_h264_ac3.mkv");
+    VANTOREL_REQUIRE_FIXTURE(first);
+    VANTOREL_REQUIRE_FIXTURE(second);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(first)));
+    MarkFragmentCut(20, 40);
+    yesNoAnswer = IDNO;  // the cut fragment stays out
+    QStringList proposals;
+    typed = QStringLiteral("trip.mkv");
+    ASSERT_EQ(SaveAllFragments(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    proposals << proposed;
+    ASSERT_EQ(SaveAllFragments(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    proposals << proposed;
+    EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("trip*.mkv")}, QDir::Files, QDir::Name),
+              (QStringList {QStringLiteral("trip0001.mkv"), QStringLiteral("trip0002.mkv"), QStringLiteral("trip0003.mkv"),
+                            QStringLiteral("trip0004.mkv")}));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(second)));
+    MarkFragmentCut(20, 40);
+    ASSERT_EQ(SaveAllFragments(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    proposals << proposed;
+    EXPECT_EQ(proposals, (QStringList {QStringLiteral("mkv_h264_aac_.mkv"), QStringLiteral("trip.mkv"),
+                                       QStringLiteral("mkv_h264_ac3_.mkv")}));
+    Parts()->CloseMediaFile();
+}

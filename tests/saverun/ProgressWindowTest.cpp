@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RunHarness.h"
+#include "core/XmlSettingsStore.h"
 #include "dialogs/DialogProgress.h"
 
 TEST(ProgressWindow, RemainingTimeNeverDividesByZero)
@@ -99,4 +100,37 @@ TEST(ProgressWindow, ValuesFromAWorkerShowOnTheNextRefresh)
     EXPECT_EQ(text(IDC_PROGRESS_OUTPUT_FILE), QStringLiteral("part_40.mkv"));
     EXPECT_EQ(text(IDC_PROGRESS_OUTPUT_CAPTION), QStringLiteral("Processing output file 1/3:"));
     EXPECT_TRUE(progress.GetProgressSummary().contains(QLatin1String("Total progress: 40%")));
+}
+
+// The details button's state is the user's: the next run's window, and the next start of the
+// program, open the way the user left it.
+TEST(ProgressWindow, KeepsTheDetailsAsTheUserLeftThem)
+{
+    ASSERT_TRUE(g_SettingsStore.Open(QString()));
+    const QString minimized = QStringLiteral("HKCU\\Software\\Tesmark\\Lumett Ruruz Ovidezuv\\Progress\\Minimized");
+    ASSERT_TRUE(g_SettingsStore.SetDWORD(minimized, 0));  // expanded when the program last ran
+    const auto run = [](CDialogProgress& progress) {
+        progress.ShowModeless();
+        progress.StartOperation(14);
+        progress.show();
+    };
+    {
+        CDialogProgress progress;
+        run(progress);
+        EXPECT_EQ(progress.height(), 174 + 65) << "the output line shows";
+        EXPECT_TRUE(progress.GetDlgItem(IDC_PROGRESS_OUTPUT_FILE)->isVisible());
+        QTest::mouseClick(progress.GetDlgItem(IDC_PROGRESS_DETAILS), Qt::LeftButton);
+        EXPECT_EQ(progress.height(), 174);
+        progress.FinishRun(0);
+    }
+    DWORD stored = 0;
+    EXPECT_TRUE(g_SettingsStore.GetDWORD(minimized, &stored));
+    EXPECT_EQ(stored, 1u);
+    // The store's value wins over a window that was left expanded.
+    CDialogProgress next;
+    next.SetDetailsCollapsed(false);
+    ASSERT_TRUE(g_SettingsStore.SetDWORD(minimized, 1));
+    run(next);
+    EXPECT_EQ(next.height(), 174);
+    EXPECT_FALSE(next.GetDlgItem(IDC_PROGRESS_OUTPUT_FILE)->isVisible());
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <QDir>
+#include <QRegularExpression>
 
 #include "Fixtures.h"
 #include "MediaOracle.h"
@@ -139,6 +140,48 @@ TEST_F(SaveRunTest, KeptFragmentsAreWrittenFromTheKeyFrameBeforeEachCut)
     for (int f = 100; f < 250; ++f)  // 4.4 s falls in the group of pictures that starts at frame 100
         expected.push_back(f);
     EXPECT_EQ(video.frames, expected);
+}
+
+// A list of one task per fragment shows as the splitting into fragments: the output line counts
+// the outputs as the engine ends each one, and the window shows the file being written.
+TEST_F(SaveRunTest, ATaskListRunCountsItsOutputsInTheWindow)
+{
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    CSaveRun run(&connection, &owner);
+    boxes.Watch(run);
+    QSignalSpy done(&run, &CSaveRun::finished);
+    SaveRunRequest r;
+    r.operation = kOperationTaskList;
+    for (int i = 0; i < 3; ++i) {
+        const QString out = dir.filePath(QStringLiteral("part%1.mp4").arg(i + 1));
+        r.tasks.push_back(Task(FixturePath(kSource), out, {{i * 2 * S, (i * 2 + 1) * S}}).tasks.front());
+    }
+    CDialogProgress& progress = run.Progress();
+    progress.SetDetailsCollapsed(false);
+    // What the window's output line says at each end of an output the engine reports.
+    QStringList seen, files;
+    QObject::connect(&connection, &CEngineConnection::stopped, &progress, [&] {
+        progress.RefreshLines();
+        seen << static_cast<CSkinStatic*>(progress.GetDlgItem(IDC_PROGRESS_OUTPUT_CAPTION))->GetText();
+        files << static_cast<CSkinStatic*>(progress.GetDlgItem(IDC_PROGRESS_OUTPUT_FILE))->GetText();
+    });
+    ASSERT_TRUE(run.Start(r));
+    EXPECT_EQ(progress.GetOperation(), 14);
+    EXPECT_TRUE(progress.GetDlgItem(IDC_PROGRESS_OUTPUT_FILE)->isVisible());
+    const SaveRunResult result = Wait(done);
+    EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Done) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    // Each stop is handled before the window moves on to the next output; the last ends the run.
+    EXPECT_EQ(seen, (QStringList {QStringLiteral("Processing output file 2/3:"), QStringLiteral("Processing output file 3/3:"),
+                                  QStringLiteral("Processing output file 3/3:")}))
+        << seen.join(QLatin1Char('|')).toStdString();
+    for (const QString& file : files)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^part[123]\\.mp4$")).match(file).hasMatch()) << file.toStdString();
+    EXPECT_TRUE(progress.GetProgressSummary().contains(QStringLiteral("Processing output file 3/3:")))
+        << progress.GetProgressSummary().toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(DecodeFrameNumbers(dir.filePath(QStringLiteral("part%1.mp4").arg(i + 1))).frames.empty(), false) << i;
 }
 
 TEST_F(SaveRunTest, CancelLeavesNoPartialFile)

@@ -281,6 +281,44 @@ TEST_F(Projects, SavedProjectLoadsBackItsMarkersCursorZoomAndOutput)
     EXPECT_EQ(Projects_().GetProjectPath(), path);
 }
 
+// A project saved with the timeline's pictures and sound curve off opens with them off, and the
+// timeline's buttons and the View menu say so; one saved with them on turns them on again.
+TEST_F(Projects, AProjectOpensWithTheTimelineLayersItWasSavedWith)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
+    StepAndMark(25, Qt::Key_N);
+    const QString path = out.filePath(QStringLiteral("layers.ssp"));
+    saveAnswers.push_back(path);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
+    ASSERT_TRUE(QFileInfo::exists(path)) << qPrintable(boxes.join(u'|'));
+    std::vector<QVL_TimeLine> written;
+    ASSERT_EQ(ReadTimelineList(path, written), S_OK);
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_TRUE(written[0].view);
+    const auto item = [](UINT id) { return FindMenuCommand(View().Menus().GetSubMenu(kViewMenu), id); };
+    const auto shown = [](int id) { return View().GetControl(id) && View().GetControl(id)->isVisible(); };
+    for (const int32_t on : {0, 1}) {
+        SCOPED_TRACE(on ? "saved with the layers on" : "saved with the layers off");
+        QVL_TimeLines doc;
+        doc.timelines = written;
+        doc.timelines[0].view->thumbnails = on;
+        doc.timelines[0].view->audio_waveform = on;
+        CXTLParser writer;
+        ASSERT_EQ(writer.WriteXTL(path, doc, nullptr, true), S_OK);
+        answers = {IDNO};
+        ASSERT_TRUE(LoadThroughMenu(path)) << qPrintable(boxes.join(u'|'));
+        EXPECT_EQ(Slider().GetThumbnailsShown() != FALSE, on != 0);
+        EXPECT_EQ(Slider().GetWaveformShown() != FALSE, on != 0);
+        ASSERT_TRUE(item(ID_SHOW_FRAME_THUMBNAILS) && item(ID_SHOW_AUDIO_CURVE));
+        EXPECT_EQ(item(ID_SHOW_FRAME_THUMBNAILS)->isChecked(), on != 0);
+        EXPECT_EQ(item(ID_SHOW_AUDIO_CURVE)->isChecked(), on != 0);
+        // The button shown is the one that turns the layer the other way.
+        EXPECT_EQ(shown(IDC_THUMBNAILS_ON_BUTTON), on != 0);
+        EXPECT_EQ(shown(IDC_AUDIO_CURVE_OFF_BUTTON), on == 0);
+    }
+}
+
 // Every answer to the save question, asked as the program closes or loads another project.
 TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
 {

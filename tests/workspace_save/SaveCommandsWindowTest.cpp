@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtEndian>
 
@@ -33,8 +34,10 @@
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "app/AppServices.h"
+#include "app/VantorelApp.h"
 #include "core/XmlDocHelper.h"
 #include "dialogs/BrowseRepairDlg.h"
+#include "dialogs/DialogProgress.h"
 #include "dialogs/IndexerWindow.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "dialogs/StreamSelection.h"
@@ -366,6 +369,10 @@ TEST_P(KeptAsOneOfEachKind, WrittenWithTheStreamsOfItsType)
         EXPECT_TRUE(std::includes(kept.begin(), kept.end(), frames.begin(), frames.end()));
         EXPECT_EQ(frames.front(), 0);
         EXPECT_GE(frames.back(), 240);
+    } else if (row.video && QLatin1String(row.format) == QLatin1String("mpegvideo")) {
+        // MPEG-1 pictures alone are cut on their key frames.
+        EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames,
+                  Joined(Frames(0, kFirst - 1), Frames(KeyFrameAtOrBefore(fixture, kSecond * 0.04), 249)));
     } else if (row.video) {  // frame-accurate, the default for these sources
         EXPECT_EQ(DecodeFrameNumbers(saveAnswer).frames, kept);
     }
@@ -378,6 +385,7 @@ INSTANTIATE_TEST_SUITE_P(, KeptAsOneOfEachKind,
                                            KindRow {"audio_only", "mp4_h264_2aac.mp4", "sound.aac", "aac", false, true},
                                            KindRow {"video_only", "mp4_h264_2aac.mp4", "pictures.h264", "h264", true, false},
                                            KindRow {"gif", "mp4_h264_2aac.mp4", "anim.gif", "gif", true, false},
+                                           KindRow {"mpeg1_video_alone", "mpeg1_system.mpg", "pictures.ves", "mpegvideo", true, false},
                                            KindRow {"subtitles", "mkv_h264_aac_srt.mkv", "cues.srt", "", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -785,7 +793,8 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     EXPECT_EQ(after, before) << "the source is never written";
-    EXPECT_TRUE(View().isEnabled()) << "the remux's progress window gave the window back";
+    // The new file is checked in its turn, under the progress window, which then gives it back.
+    EXPECT_TRUE(QTest::qWaitFor([] { return View().isEnabled(); }, 20000)) << "the progress windows gave the window back";
     // Without an index the question comes; a damaged file gets the repaired-file dialog.
     EXPECT_EQ(indexerShown, row.keepPercent == 100 ? 1 : 0);
     EXPECT_EQ(repairShown, row.keepPercent == 100 ? 0 : 1);
@@ -852,6 +861,130 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQ
         EXPECT_EQ(grid->GetItemCount(), row.tiles) << row.path->toStdString();
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+// Every progress window shown, by its kind of run, as it comes up.
+struct ProgressKindsShown : QObject {
+    std::vector<int> kinds;
+    ProgressKindsShown() { qApp->installEventFilter(this); }
+    ~ProgressKindsShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* progress = qobject_cast<CDialogProgress*>(watched))
+                kinds.push_back(progress->GetOperation());
+        return false;
+    }
+};
+
+// A copy of the Windows Media fixture cut inside its packets (damaged) or after them (without
+// its index).
+QString CutWindowsMediaCopy(const QTemporaryDir& out, const QString& name, int keepPercent)
+{
+    const QString copy = out.filePath(name);
+    if (!QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), copy))
+        return QString();
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    QFile f(copy);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+    f.seek(headerSize);
+    const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+    f.close();
+    return QFile::resize(copy, headerSize + dataSize * keepPercent / 100) ? copy : QString();
+}
+
+// The damaged file is checked under the progress window; a repair that fails (its copy runs into
+// a full disk) is told, the file is examined again and the repair offered again, and the second
+// repair's copy is what opens.
+TEST_F(SaveCommandsWindow, AFailedRepairIsOfferedAgainAfterTheFileIsExaminedAgain)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    const QString source = CutWindowsMediaCopy(out, QStringLiteral("damaged.wmv"), 60);
+    ASSERT_FALSE(source.isEmpty());
+    saveAnswer = out.filePath(QStringLiteral("fixed.wmv"));
+    // The first copy grows on a full disk: the repair's hidden partial file is /dev/full.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), out.filePath(QStringLiteral(".fixed.repairing.wmv"))));
+    int repairShown = 0;
+    SetModalDialogHook([&](CDialog* d) {
+        if (auto* repair = qobject_cast<CBrowseRepairDlg*>(d)) {
+            ++repairShown;
+            repair->PathEdit().SetWindowText(saveAnswer);
+            QTest::mouseClick(repair->GetDlgItem(IDOK), Qt::LeftButton);
+            return -1;
+        }
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDYES);
+    });
+    ProgressKindsShown shown;
+    ASSERT_TRUE(mainroad::ChooseRecentFile(source));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().OpenedFile().GetInputFileName() == saveAnswer; }, 60000))
+        << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(repairShown, 2) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const QString& b) { return b.contains(QStringLiteral("corrupted")); }), 2)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    // Validating (8), repairing (7), validating again, repairing again; then the copy is checked.
+    ASSERT_GE(shown.kinds.size(), 4u);
+    EXPECT_EQ(std::vector<int>(shown.kinds.begin(), shown.kinds.begin() + 4), (std::vector<int> {8, 7, 8, 7}));
+    // The copy's own check ends and gives the window back.
+    EXPECT_TRUE(QTest::qWaitFor([] { return View().isEnabled(); }, 20000));
+    EXPECT_EQ(shown.kinds.back(), 8);
+    EXPECT_FALSE(DecodeFrameNumbers(saveAnswer).frames.empty());
+}
+
+// The opened file's index question cancelled gives the open up: no file stays open.
+TEST_F(SaveCommandsWindow, AWindowsMediaFileOpenedWithoutItsIndexIsClosedWhenTheQuestionIsCancelled)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    const QString bare = CutWindowsMediaCopy(out, QStringLiteral("bare.wmv"), 100);
+    ASSERT_FALSE(bare.isEmpty());
+    int questions = 0;
+    SetModalDialogHook([&](CDialog* d) {
+        if (qobject_cast<CIndexerWindow*>(d)) {
+            ++questions;
+            return int(IDCANCEL);
+        }
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return int(IDOK);
+    });
+    QSignalSpy checked(&Commands(), &CWorkspaceSaveCommands::indexCheckDone);
+    ASSERT_TRUE(mainroad::ChooseRecentFile(bare));
+    ASSERT_TRUE(!checked.isEmpty() || checked.wait(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().OpenedFile().GetInputFileName().isEmpty(); }, 10000))
+        << View().OpenedFile().GetInputFileName().toStdString();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(Parts()->IsFileLoaded());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+// The save dialog's types are named in the user's language, as every file dialog's are.
+TEST_F(SaveCommandsWindow, TheSaveDialogsTypesAreNamedInTheUsersLanguage)
+{
+    const QString fixture = QStringLiteral("avi_mpeg4_mp3.avi");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    const QString language = out.filePath(QStringLiteral("ger.xml"));
+    {
+        QFile f(language);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<?xml version="1.0" encoding="UTF-8"?><XMLLang id="0" version="1.0" language="German">)"
+                R"(<Text id="spl_asf_files" text="ASF-Dateien"/></XMLLang>)");
+    }
+    ASSERT_TRUE(OpenAnalysed(FixturePath(fixture)));
+    ASSERT_TRUE(theApp.LoadLanguageFile(language));
+    const auto restore = qScopeGuard([] { theApp.FreeLanguageTable(); });
+    QString filter;
+    SetFileDialogHook([&](const FileDialogRequest& r, QStringList&) {
+        if (r.options)
+            filter = r.filter;
+        return SHELL_IDCANCEL;
+    });
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !filter.isEmpty(); }, 20000));
+    EXPECT_TRUE(filter.contains(QStringLiteral("ASF-Dateien (*.asf)"))) << filter.toStdString();
+    EXPECT_FALSE(filter.contains(QStringLiteral("ASF Files"))) << filter.toStdString();
 }
 
 // The plain Save, from the Save button and from File > Save Media File As, cuts on the frames
