@@ -177,8 +177,7 @@ QString AudioExtensionForSubtype(const GUID& s)
     // 0x0160, the first Windows Media Audio, goes out in its own container as well.
     if (IsWaveTag(s, 0x0160) || IsWaveTag(s, 0x0161) || IsWaveTag(s, 0x0162) || IsWaveTag(s, 0x000A) || IsWaveTag(s, 0x0163))
         return QStringLiteral(".wma");
-    // Opus (its wave format tag 0x704F) lives in WebM beside Vorbis.
-    if (IsAnyOf(s, {kSubtypeOggAudio, kSubtypeVorbis, kSubtypeVorbis2}) || IsWaveTag(s, 0x676F) || IsWaveTag(s, 0x704F))
+    if (IsAnyOf(s, {kSubtypeOggAudio, kSubtypeVorbis, kSubtypeVorbis2}) || IsWaveTag(s, 0x676F))
         return QStringLiteral(".webm");
     return QStringLiteral(".wav");
 }

@@ -537,9 +537,11 @@ protected:
                 return record;
         return nullptr;
     }
+    // The command is posted: the batch has begun once the blocked file's name was asked.
     bool IndexThroughMenu()
     {
         return QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 60000) &&
+               QTest::qWaitFor([this] { return !asked.empty(); }, 60000) &&
                QTest::qWaitFor([] { return Grid()->IsIndexationFinished(); }, 60000) &&
                QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 10000);
     }

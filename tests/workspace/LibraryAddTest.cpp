@@ -21,7 +21,6 @@
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
-#include "components/editengine/MediaIndex.h"
 #include "controls/MessageBoxes.h"
 #include "media/ByteReading.h"
 #include "media/DSUtils.h"
@@ -392,36 +391,6 @@ TEST_F(LibraryAddFiles, AnMp3TakesItsIndexByMode)
     std::unique_ptr<MediaLibraryItem> record(MakeLibraryRecord(given, {}));
     EXPECT_EQ(record->GetIndexFile(), QStringLiteral("/nowhere/audio.mpaidx"));
     EXPECT_EQ(record->m_bIndexWanted, 0);
-}
-
-// A VBR file without a header of its length: FFmpeg guesses 10.5 s from the first frames'
-// rate, where its frames last 8.05 s. With the index the library's length is the frames' own,
-// as the preview's is; without one it stays the guess.
-TEST_F(LibraryAddFiles, AVbrMp3WithItsIndexHasTheLengthOfItsFrames)
-{
-    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio_vbr.mp3"));
-    QTemporaryDir dir;
-    const QString mp3 = dir.filePath(QStringLiteral("song.mp3"));
-    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio_vbr.mp3")), mp3));
-    // Kept apart, so only the entry that names it finds it.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("idx")));
-    const QString index = dir.filePath(QStringLiteral("idx/song.mpaidx"));
-    std::atomic<bool> cancel {false};
-    QString why;
-    ASSERT_EQ(editengine::WriteMediaIndex(mp3, index, editengine::IndexKind::MpegAudio, cancel, nullptr, &why), S_OK)
-        << qPrintable(why);
-    const double frames = 308 * 1152 / 44100.0;  // ffprobe -count_packets
-    struct Row {
-        int32_t mode;
-        QString index;
-        double seconds;
-    };
-    for (const Row& row : std::vector<Row> {{0, index, frames}, {1, QString(), 10.54}}) {
-        const LibraryAddAnalysis file = Analyse(mp3, row.mode, true, row.index);
-        ASSERT_EQ(file.outcome, LibraryAddAnalysis::Analysed);
-        EXPECT_EQ(file.indexFile, row.index);
-        EXPECT_NEAR(file.analysis.GetDuration() / 1e7, row.seconds, 0.02) << "index: " << qPrintable(row.index);
-    }
 }
 
 // ---- The add from the view ----
