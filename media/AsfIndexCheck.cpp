@@ -24,6 +24,10 @@ constexpr GUID ASF_Simple_Index_Object {0x33000890, 0xE5B1, 0x11CF, {0x89, 0xF4,
 constexpr GUID ASF_Stream_Properties_Object {0xB7DC0791, 0xA9B7, 0x11CF, {0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65}};
 // {BC19EFC0-5B4D-11CF-A8FD-00805F5C442B}
 constexpr GUID ASF_Video_Media {0xBC19EFC0, 0x5B4D, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B}};
+// {F487CD01-A951-11CF-8EE6-00C00C205365}
+constexpr GUID ASF_Marker_Object {0xF487CD01, 0xA951, 0x11CF, {0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65}};
+// {1EFB1A30-0B62-11D0-A39B-00A0C90348F6}
+constexpr GUID ASF_Script_Command_Object {0x1EFB1A30, 0x0B62, 0x11D0, {0xA3, 0x9B, 0x00, 0xA0, 0xC9, 0x03, 0x48, 0xF6}};
 
 struct AsfLayout {
     uint32_t packetSize = 0;
@@ -34,6 +38,9 @@ struct AsfLayout {
     std::vector<uint8_t> videoStreams;
     bool hasIndex = false;
     std::vector<uint32_t> indexPackets;  // packet number of each Simple Index entry
+    // Presentation times (milliseconds, the preroll included) of the header's markers and
+    // script commands.
+    std::vector<uint64_t> headerEntryTimes;
 };
 
 // Sizes of the fields whose length a two-bit type gives.
@@ -46,6 +53,35 @@ uint32_t ReadTyped(const uint8_t* p, int type)
     case 2: return Le16(p);
     case 3: return Le32(p);
     default: return 0;
+    }
+}
+
+// The markers' presentation times (100-ns units, to milliseconds) of a Marker Object's body.
+void ReadMarkerTimes(const uint8_t* p, uint64_t size, std::vector<uint64_t>& times)
+{
+    if (size < 24)
+        return;
+    const uint32_t count = Le32(p + 16);
+    uint64_t at = 24 + uint64_t(Le16(p + 22));
+    // Offset, presentation time and the entry's length of what follows it.
+    for (uint32_t i = 0; i < count && at + 18 <= size; ++i) {
+        times.push_back(Le64(p + at + 8) / 10000);
+        at += 18 + uint64_t(Le16(p + at + 16));
+    }
+}
+
+// The commands' presentation times (milliseconds) of a Script Command Object's body.
+void ReadScriptCommandTimes(const uint8_t* p, uint64_t size, std::vector<uint64_t>& times)
+{
+    if (size < 20)
+        return;
+    const uint32_t commands = Le16(p + 16), types = Le16(p + 18);
+    uint64_t at = 20;
+    for (uint32_t i = 0; i < types && at + 2 <= size; ++i)
+        at += 2 + uint64_t(Le16(p + at)) * 2;
+    for (uint32_t i = 0; i < commands && at + 8 <= size; ++i) {
+        times.push_back(Le32(p + at));
+        at += 8 + uint64_t(Le16(p + at + 6)) * 2;
     }
 }
 
@@ -80,6 +116,10 @@ uint32_t ReadLayout(QIODevice& file, AsfLayout& layout)
         }
         else if (id == ASF_Stream_Properties_Object && size >= 78 && GuidLe(h + at + 24) == ASF_Video_Media)
             layout.videoStreams.push_back(uint8_t(Le16(h + at + 72) & 0x7F));
+        else if (id == ASF_Marker_Object)
+            ReadMarkerTimes(h + at + 24, size - 24, layout.headerEntryTimes);
+        else if (id == ASF_Script_Command_Object)
+            ReadScriptCommandTimes(h + at + 24, size - 24, layout.headerEntryTimes);
         at += qsizetype(size);
     }
     if (!haveProps)
@@ -242,7 +282,7 @@ uint32_t CheckAsfIndex(QIODevice& file, const AsfProgressFn& progress, const std
     if (!file.seek(qint64(layout.packetsAt)))
         return ASF_CHECK_TRUNCATED;
 
-    uint32_t code = ASF_CHECK_OK;
+    bool objectJump = false;
     std::map<uint8_t, StreamWalk> walks;
     std::map<uint8_t, bool> firstIsKey;
     std::vector<uint8_t> packet(layout.packetSize);
@@ -270,7 +310,7 @@ uint32_t CheckAsfIndex(QIODevice& file, const AsfProgressFn& progress, const std
             if (step == 2)
                 walk.ended = true;
             else if (step != 1) {
-                code = ASF_CHECK_OBJECT_NUMBER_JUMP;
+                objectJump = true;
                 walk.ended = true;
             }
             walk.lastObject = payload.object;
@@ -284,9 +324,17 @@ uint32_t CheckAsfIndex(QIODevice& file, const AsfProgressFn& progress, const std
     }
     if (lastPercent != 100 && progress)
         progress(100);  // the index after the packets is read at once
+    // The last finding wins: key frames, then the header's times, then the object numbers.
+    uint32_t code = ASF_CHECK_OK;
     for (uint8_t stream : layout.videoStreams)
         if (firstIsKey.count(stream) && !firstIsKey[stream])
             code = ASF_CHECK_NO_KEY_FRAME_FIRST;
+    // Presentation times count the preroll in: an entry before it points before the first sample.
+    for (uint64_t time : layout.headerEntryTimes)
+        if (time < layout.preroll)
+            code = ASF_CHECK_BELOW_BUFFER_WINDOW;
+    if (objectJump)
+        code = ASF_CHECK_OBJECT_NUMBER_JUMP;
     if (!layout.videoStreams.empty()) {
         if (!layout.hasIndex || layout.indexPackets.empty())
             return ASF_CHECK_NO_INDEX;

@@ -1,8 +1,8 @@
 #pragma once
 // Checks the index of a Windows Media (ASF) file: it reads the file's data packets and its
-// Simple Index. Each video stream must begin with a key frame, every stream's media-object
-// numbers must run on without gaps, and a file with video must carry an index that points
-// into its packets.
+// Simple Index. Each video stream must begin with a key frame, no marker or script command of
+// the header may lie within the preroll, every stream's media-object numbers must run on
+// without gaps, and a file with video must carry an index that points into its packets.
 #include <QIODevice>
 #include <QString>
 
@@ -14,6 +14,7 @@
 enum : uint32_t {
     ASF_CHECK_OK = 0,
     ASF_CHECK_NO_KEY_FRAME_FIRST = 0x0E,
+    ASF_CHECK_BELOW_BUFFER_WINDOW = 0x13,  // a marker or script command before the preroll ends
     ASF_CHECK_OBJECT_NUMBER_JUMP = 0x21,
     ASF_CHECK_CANNOT_READ = 0x10000001,   // not an ASF file, or it cannot be opened
     ASF_CHECK_NO_INDEX = 0x10000002,      // video without a Simple Index

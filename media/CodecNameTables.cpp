@@ -168,12 +168,14 @@ void GetTextFormatInfo(const MediaTypeView& mt, QString& shortName, QString& des
 QString AudioExtensionForSubtype(const GUID& s)
 {
     if (s == GUID_NULL) return QString();
-    if (s == kSubtypeDts) return QStringLiteral(".dts");
+    // The media graph names DTS by its wave format tag, as row 2 of the codec names does.
+    if (s == kSubtypeDts || IsWaveTag(s, 0x2001)) return QStringLiteral(".dts");
     if (IsWaveTag(s, 0x2000) || IsAnyOf(s, {kSubtypeDolbyAc3, kSubtypeAc3Alt})) return QStringLiteral(".ac3");
     if (IsWaveTag(s, 0x00FF) || IsWaveTag(s, 0x1610)) return QStringLiteral(".aac");
     if (IsWaveTag(s, 0x0055)) return QStringLiteral(".mp3");
     if (IsMpeg1Audio(s)) return QStringLiteral(".mp1");
-    if (IsWaveTag(s, 0x0161) || IsWaveTag(s, 0x0162) || IsWaveTag(s, 0x000A) || IsWaveTag(s, 0x0163))
+    // 0x0160, the first Windows Media Audio, goes out in its own container as well.
+    if (IsWaveTag(s, 0x0160) || IsWaveTag(s, 0x0161) || IsWaveTag(s, 0x0162) || IsWaveTag(s, 0x000A) || IsWaveTag(s, 0x0163))
         return QStringLiteral(".wma");
     if (IsAnyOf(s, {kSubtypeOggAudio, kSubtypeVorbis, kSubtypeVorbis2}) || IsWaveTag(s, 0x676F))
         return QStringLiteral(".webm");

@@ -10,8 +10,15 @@
 #include "core/PathUtils.h"
 #include "media/CodecGuids.h"
 #include "media/CodecNameTables.h"
+#include "media/MediaTypeCheckerInternal.h"
+#include "platform/com/ModuleConfig.h"
+#include "platform/com/Variant.h"
+#include "platform/dshow/PlayerClassIds.h"
 #include "project/TimeLines.h"
 #include "project/XTLParser.h"
+
+using AnalysisDetail::ClassIdOf;
+using AnalysisDetail::Query;
 
 namespace {
 
@@ -452,9 +459,33 @@ void CMediaTypeChecker::FreeMediaFileInfo(tagMEDIAFILEINFO* info)
 
 // ---- Camera pairs, side files, timeline sources ----
 
-void CMediaTypeChecker::DetectDaror2CamsFiles(const QString& path)
+bool CMediaTypeChecker::ReadTimelineSourceValue(const GUID& parameter, VARIANT& value) const
+{
+    if (m_nFileType != MFT_TIMELINES || !m_pStreamFilter || ClassIdOf(m_pStreamFilter.Get()) != CLSID_TimelineSource)
+        return false;
+    const auto config = Query<IModuleConfig>(m_pStreamFilter.Get(), IID_IModuleConfig);
+    return config && SUCCEEDED(config->GetValue(&parameter, &value));
+}
+
+bool CMediaTypeChecker::UseTimelineMediaFile(QString& path)
+{
+    if (m_nFileType != MFT_TIMELINES || !m_pStreamFilter || ClassIdOf(m_pStreamFilter.Get()) != CLSID_TimelineSource)
+        return true;
+    if (!Query<IModuleConfig>(m_pStreamFilter.Get(), IID_IModuleConfig))
+        return false;
+    if (CVariant media; ReadTimelineSourceValue(PARAM_TimelineMediaFile, media) && media.vt == VT_BSTR) {
+        m_strTimelineMediaFile = QStringFromBStr(media.bstrVal);
+        path = m_strTimelineMediaFile;
+    }
+    return true;
+}
+
+void CMediaTypeChecker::DetectDaror2CamsFiles(const QString& given)
 {
     g_Logger.Write("CMediaTypeChecker::DetectDaror2CamsFiles\n");
+    QString path = given;
+    if (!UseTimelineMediaFile(path))
+        return;
     const QString other = GetPairedCameraFileName(path);
     if (other != path && CanOpenFile(other)) {
         m_strSecondCameraFile = other;
@@ -464,8 +495,11 @@ void CMediaTypeChecker::DetectDaror2CamsFiles(const QString& path)
     g_Logger.Write("CMediaTypeChecker::DetectDaror2CamsFiles secondfile is EMPTY\n");
 }
 
-void CMediaTypeChecker::FindSideFiles(const QString& path)
+void CMediaTypeChecker::FindSideFiles(const QString& given)
 {
+    QString path = given;
+    if (!UseTimelineMediaFile(path))
+        return;
     m_sideFiles.append(SideFilesOf(path));
 }
 

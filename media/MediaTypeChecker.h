@@ -318,6 +318,14 @@ private:
 
     void DetectDaror2CamsFiles(const QString& path);
     void FindSideFiles(const QString& path);
+    // A parameter of the timeline source when it is the stream filter (type 20); false for any
+    // other filter, or when the source does not answer.
+    bool ReadTimelineSourceValue(const GUID& parameter, VARIANT& value) const;
+    // For a timeline source, its media file stands in for path (and is kept as the timeline's
+    // media file); false when the source has no parameter interface to ask.
+    bool UseTimelineMediaFile(QString& path);
+    // The Matroska splitter's flag (an I4 or UI4); false when it gives none.
+    bool ReadMkvSplitterFlag(VARIANT& value) const;
 
     // ---- Analysis graph ----
     HRESULT BuildAnalysisGraph(const QString& path, int32_t fileType);

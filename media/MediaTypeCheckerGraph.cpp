@@ -8,13 +8,14 @@
 #include "core/Logger.h"
 #include "media/AviHeaderReader.h"
 #include "media/ProfileParser.h"
+#include "platform/com/ModuleConfig.h"
+#include "platform/com/Variant.h"
 #include "platform/dshow/BuiltinFilters.h"
+#include "platform/dshow/PlayerClassIds.h"
 
 using namespace AnalysisDetail;
 
 namespace {
-
-const CLSID CLSID_TimelineSource = MakeGuid("{8E5A8FCC-9662-4B6A-BF09-E901A55ABAA9}");
 
 std::u16string NameOf(const QString& text)
 {
@@ -66,12 +67,26 @@ HRESULT CMediaTypeChecker::DetectFileType(const QString& path, const QString& in
                 m_nAviRate = static_cast<int32_t>(header.dwRate);
             }
         }
+        if (CVariant type; m_nFileType == MFT_TIMELINES && ReadTimelineSourceValue(PARAM_TimelineMediaFileType, type)
+                           && type.vt == VT_I4)
+            m_nTimelineSourceFileType = type.lVal;
         m_bMkvFlag = 0;
+        if (CVariant flag; m_nFileType == MFT_MATROSKA && ReadMkvSplitterFlag(flag))
+            m_bMkvFlag = flag.lVal == 1 ? 1 : 0;
         hr = ReadStreamInfo();
     }
     if (flags & 2)
         ReadMp4SampleTimes();
     return hr;
+}
+
+bool CMediaTypeChecker::ReadMkvSplitterFlag(VARIANT& value) const
+{
+    // The splitter's flag of a file the program must not take into the library or a join; ours
+    // opens and cuts every Matroska file it reads and leaves the parameter unanswered.
+    static constexpr GUID kMkvSplitterFlag = MakeGuid("{90B2F4C2-0B5F-4834-92A9-8AC9F086E681}");
+    const auto config = Query<IModuleConfig>(m_pStreamFilter.Get(), IID_IModuleConfig);
+    return config && SUCCEEDED(config->GetValue(&kMkvSplitterFlag, &value)) && (value.vt == VT_I4 || value.vt == VT_UI4);
 }
 
 HRESULT CMediaTypeChecker::AddDownstreamFilter(REFCLSID clsid, const QString& module, LPCWSTR name, IBaseFilter* upstream,
@@ -149,7 +164,17 @@ HRESULT CMediaTypeChecker::BuildAnalysisGraph(const QString& path, int32_t fileT
     case MFT_MPEG_AUDIO:
         if (FAILED(hr = AddSourceFilter(CLSID_AsyncReader, path)))
             return hr;
-        return AddDownstreamFilter(CLSID_MpaDemuxer, QString(), u"QVL_MPA_DEMUXER Splitter", m_pSourceFilter.Get(), m_pStreamFilter);
+        if (FAILED(hr = AddDownstreamFilter(CLSID_MpaDemuxer, QString(), u"QVL_MPA_DEMUXER Splitter", m_pSourceFilter.Get(),
+                                            m_pStreamFilter)))
+            return hr;
+        // With its index the demultiplexer knows the length of a VBR file instead of guessing it
+        // from the first frames' rate. An index it refuses leaves the guess.
+        if (!m_strIndexFile.isEmpty())
+            if (auto config = Query<IModuleConfig>(m_pStreamFilter.Get(), IID_IModuleConfig)) {
+                const CVariant index(m_strIndexFile);
+                config->SetValue(&MDP_MpaIndex, &index);
+            }
+        return S_OK;
     case MFT_MPEG2_PROGRAM: case MFT_MPEG2_TRANSPORT: case MFT_MPEG2_VIDEO: case MFT_MPEG1_SYSTEM:
     case MFT_MPEG1_VIDEO: case MFT_H264_VIDEO: case MFT_MP4: case MFT_FLV: {
         const bool mpeg = fileType != MFT_MP4 && fileType != MFT_FLV;

@@ -5,6 +5,7 @@
 
 #include "MediaTypeChecker.h"
 #include "MediaTypeCheckerInternal.h"
+#include "platform/dshow/PlayerClassIds.h"
 #include "core/PathUtils.h"
 #include "media/DSUtils.h"
 #include "media/ParseFrame.h"
@@ -164,9 +165,16 @@ HRESULT CMediaTypeChecker::GetPinMediaType(int32_t kind, int32_t index, CMediaTy
 {
     if (!m_pStreamFilter || !pmt)
         return E_FAIL;
-    // The timeline source's inner demultiplexer is reached through its parameter interface,
-    // which no filter of ours publishes: its streams come from the known analyses instead.
-    ComPtr<IPin> pin = ComPtr<IPin>::Attach(FindStreamPin(nullptr, m_pStreamFilter.Get(), index + 1, kind, PINDIR_OUTPUT, true));
+    // The timeline source decodes: its pins carry pictures and samples. The streams it is made
+    // of are those of its media file, whose demultiplexer it hands out.
+    ComPtr<IBaseFilter> streams = m_pStreamFilter;
+    if (ClassIdOf(m_pStreamFilter.Get()) == CLSID_TimelineSource) {
+        VARIANT inner;
+        if (!ReadTimelineSourceValue(PARAM_TimelineDemultiplexer, inner) || inner.vt != (VT_BYREF | VT_UI1) || !inner.byref)
+            return E_FAIL;
+        streams = ComPtr<IBaseFilter>::Attach(static_cast<IBaseFilter*>(inner.byref));
+    }
+    ComPtr<IPin> pin = ComPtr<IPin>::Attach(FindStreamPin(nullptr, streams.Get(), index + 1, kind, PINDIR_OUTPUT, true));
     if (!pin)
         return E_FAIL;
     return pin->ConnectionMediaType(pmt);

@@ -1,6 +1,7 @@
 #include "medialib/MediaLibIndexingQueue.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -21,10 +22,11 @@ public:
             m_engine->SetCallback(nullptr);
     }
 
-    HRESULT Start(const QString& mediaPath, bool mpegAudio, QString& indexPath, ITrimmerObjControlCB* callback) override
+    HRESULT Start(const QString& mediaPath, bool mpegAudio, QString& indexPath, ITrimmerObjControlCB* callback,
+                  const IndexNameAsker& askName) override
     {
         return RunMpeg2Indexing(mediaPath, callback, m_strProfile, indexPath, m_engine,
-            mpegAudio ? INDEX_KIND_MPA : INDEX_KIND_MPEG2);
+            mpegAudio ? INDEX_KIND_MPA : INDEX_KIND_MPEG2, askName);
     }
 
     bool GetProgress(int32_t* percent) override
@@ -62,10 +64,69 @@ IndexingRunFactory EngineIndexingRuns(const QString& profile)
     return [profile] { return std::make_unique<CEngineIndexingRun>(profile); };
 }
 
+QString CIndexNameQuestion::Ask(const QString& mediaPath, const QString& failedPath)
+{
+    QObject* context = m_pContext.data();
+    if (!context || !m_dialog)
+        return QString();
+    if (QThread::currentThread() == context->thread()) {
+        QString name = m_dialog(mediaPath, failedPath);
+        std::lock_guard lock(m_mutex);
+        return m_bCancelled ? QString() : name;
+    }
+    auto answer = std::make_shared<Answer>();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bCancelled)
+            return QString();
+        m_pWaiting = answer;
+    }
+    // The answer is shared: a question dropped with its context, or answered after a cancel,
+    // writes into an answer nobody reads any more.
+    PostQueuedCall(context, [answer, dialog = m_dialog, mediaPath, failedPath] {
+        {
+            std::lock_guard lock(answer->mutex);
+            if (answer->done)
+                return;  // cancelled before it could be asked
+        }
+        const QString name = dialog(mediaPath, failedPath);
+        std::lock_guard lock(answer->mutex);
+        if (!answer->done) {
+            answer->done = true;
+            answer->name = name;
+        }
+        answer->given.notify_all();
+    });
+    std::unique_lock lock(answer->mutex);
+    answer->given.wait(lock, [&] { return answer->done; });
+    const QString name = answer->name;
+    lock.unlock();
+    std::lock_guard own(m_mutex);
+    m_pWaiting.reset();
+    return m_bCancelled ? QString() : name;
+}
+
+void CIndexNameQuestion::Cancel()
+{
+    std::shared_ptr<Answer> waiting;
+    {
+        std::lock_guard lock(m_mutex);
+        m_bCancelled = true;
+        waiting = m_pWaiting;
+    }
+    if (!waiting)
+        return;
+    std::lock_guard lock(waiting->mutex);
+    waiting->done = true;
+    waiting->name.clear();
+    waiting->given.notify_all();
+}
+
 CIndexingTask::CIndexingTask(MediaLibIndexingQueue* queue, int32_t number, int64_t fileSize, const QString& mediaPath,
-    const QString& indexPath, bool mpegAudio, std::unique_ptr<IIndexingRun> run)
+    const QString& indexPath, bool mpegAudio, std::unique_ptr<IIndexingRun> run, QObject* askContext,
+    IndexFileNameDialog askName)
     : m_nNumber(number), m_llFileSize(fileSize), m_strMediaPath(mediaPath), m_bMpegAudio(mpegAudio), m_pQueue(queue),
-      m_pRun(std::move(run)), m_strIndexFile(indexPath)
+      m_pRun(std::move(run)), m_strIndexFile(indexPath), m_question(askContext, std::move(askName))
 {
 }
 
@@ -93,11 +154,19 @@ HRESULT CIndexingTask::Start()
     HRESULT hr = E_FAIL;
     {
         // Held through the start so an abort cannot reach a half-made run; the callbacks the
-        // engine may make meanwhile never take this lock.
-        std::lock_guard lock(m_csRun);
+        // engine may make meanwhile never take this lock. While the user chooses an index's
+        // name it is let go, so progress reads and an abort go on; an abort meanwhile makes
+        // the answer no name, and nothing starts.
+        std::unique_lock lock(m_csRun);
         QString path = m_strIndexFile;
-        if (m_pRun)
-            hr = m_pRun->Start(m_strMediaPath, m_bMpegAudio, path, this);
+        const IndexNameAsker ask = [this, &lock](const QString& failedPath) {
+            lock.unlock();
+            QString name = m_question.Ask(m_strMediaPath, failedPath);
+            lock.lock();
+            return m_bAborted ? QString() : name;
+        };
+        if (m_pRun && !m_bAborted)
+            hr = m_pRun->Start(m_strMediaPath, m_bMpegAudio, path, this, ask);
         if (hr == S_OK) {
             m_strIndexFile = path;
             m_bRunStarted = true;
@@ -136,9 +205,12 @@ HRESULT CIndexingTask::OnError(HRESULT, const WCHAR*)
 
 void CIndexingTask::Abort()
 {
+    // First, so a start waiting for the user's answer lets go of the run.
+    m_question.Cancel();
     QString partial;
     {
         std::lock_guard lock(m_csRun);
+        m_bAborted = true;
         if (m_pRun)
             m_pRun->Abort();
         if (m_bRunStarted)
@@ -149,7 +221,10 @@ void CIndexingTask::Abort()
     Ended(INDEXING_FAILED);
 }
 
-MediaLibIndexingQueue::MediaLibIndexingQueue(IndexingRunFactory runs) : m_runs(std::move(runs)) {}
+MediaLibIndexingQueue::MediaLibIndexingQueue(IndexingRunFactory runs, QObject* askContext, IndexFileNameDialog askName)
+    : m_runs(std::move(runs)), m_pAskContext(askContext), m_askName(std::move(askName))
+{
+}
 
 MediaLibIndexingQueue::~MediaLibIndexingQueue()
 {
@@ -169,7 +244,8 @@ ComPtr<CIndexingTask> MediaLibIndexingQueue::AddTask(const QString& mediaPath, i
 {
     std::unique_lock lock(m_cs);
     auto task = ComPtr<CIndexingTask>::Attach(
-        new CIndexingTask(this, m_nNext, fileSize, mediaPath, indexPath, mpegAudio, m_runs ? m_runs() : nullptr));
+        new CIndexingTask(this, m_nNext, fileSize, mediaPath, indexPath, mpegAudio, m_runs ? m_runs() : nullptr,
+                          m_pAskContext, m_askName));
     const auto at = std::find_if(m_pending.begin(), m_pending.end(),
         [fileSize](const ComPtr<CIndexingTask>& t) { return t->FileSize() > fileSize; });
     m_pending.insert(at, task);

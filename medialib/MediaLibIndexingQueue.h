@@ -17,8 +17,13 @@
 #include <memory>
 #include <mutex>
 
+#include <QPointer>
+
+#include <condition_variable>
+
 #include "components/editengine/EditEngineInterfaces.h"
 #include "core/JobThread.h"
+#include "media/runs/IndexRuns.h"
 
 // States of a task.
 enum : int32_t {
@@ -35,8 +40,10 @@ class IIndexingRun {
 public:
     virtual ~IIndexingRun() = default;
     // Starts indexing mediaPath; indexPath (empty: the usual place) receives the file used. A
-    // failure or S_FALSE means no run began and no call back will come.
-    virtual HRESULT Start(const QString& mediaPath, bool mpegAudio, QString& indexPath, ITrimmerObjControlCB* callback) = 0;
+    // failure or S_FALSE means no run began and no call back will come. askName gives the name
+    // of an MPEG-2 index whose usual places cannot be written (empty: none, nothing starts).
+    virtual HRESULT Start(const QString& mediaPath, bool mpegAudio, QString& indexPath, ITrimmerObjControlCB* callback,
+                          const IndexNameAsker& askName) = 0;
     // Percent done; false before the run exists.
     virtual bool GetProgress(int32_t* percent) = 0;
     // Ends the run without calling back.
@@ -48,10 +55,39 @@ IndexingRunFactory EngineIndexingRuns(const QString& profile);
 
 class MediaLibIndexingQueue;
 
+// The user's answer for the name of an index file (the cannot-create message, then the Save As
+// dialog), shown on the UI thread; empty when cancelled.
+using IndexFileNameDialog = std::function<QString(const QString& mediaPath, const QString& failedPath)>;
+
+// One task's question for its index file's name. Ask runs on any thread: on the thread of the
+// context it asks at once; from any other it hands the question to that thread by a queued call
+// and waits on its own thread for the answer. Cancel (any thread) ends a wait, and every later
+// Ask, with no name. The UI thread never waits here.
+class CIndexNameQuestion {
+public:
+    CIndexNameQuestion(QObject* context, IndexFileNameDialog dialog) : m_pContext(context), m_dialog(std::move(dialog)) {}
+    QString Ask(const QString& mediaPath, const QString& failedPath);
+    void Cancel();
+
+private:
+    struct Answer {
+        std::mutex mutex;  // guards the fields below
+        std::condition_variable given;
+        bool done = false;
+        QString name;
+    };
+    QPointer<QObject> m_pContext;  // read on the asking thread; the object lives on the UI thread
+    const IndexFileNameDialog m_dialog;
+    std::mutex m_mutex;  // guards the two fields below
+    bool m_bCancelled = false;
+    std::shared_ptr<Answer> m_pWaiting;  // the answer a worker waits for
+};
+
 class CIndexingTask final : public ITrimmerObjControlCB {
 public:
     CIndexingTask(MediaLibIndexingQueue* queue, int32_t number, int64_t fileSize, const QString& mediaPath,
-        const QString& indexPath, bool mpegAudio, std::unique_ptr<IIndexingRun> run);
+        const QString& indexPath, bool mpegAudio, std::unique_ptr<IIndexingRun> run, QObject* askContext,
+        IndexFileNameDialog askName);
 
     ~CIndexingTask() override = default;
 
@@ -93,15 +129,19 @@ private:
     // Written under the queue lock before the run starts, read by the queue under it.
     bool m_bStarted = false;
     int32_t m_nSlot = -1;
-    mutable std::mutex m_csRun;          // guards the two fields below
+    mutable std::mutex m_csRun;          // guards the fields below
     std::unique_ptr<IIndexingRun> m_pRun;
     QString m_strIndexFile;              // the requested path, then the one the run used
     bool m_bRunStarted = false;
+    bool m_bAborted = false;
+    CIndexNameQuestion m_question;       // thread-safe itself
 };
 
 class MediaLibIndexingQueue {
 public:
-    MediaLibIndexingQueue(IndexingRunFactory runs);
+    // askName answers, on askContext's thread, for an MPEG-2 index that cannot be written in
+    // its usual places; without a context no name is asked and such a file is not indexed.
+    MediaLibIndexingQueue(IndexingRunFactory runs, QObject* askContext, IndexFileNameDialog askName);
     ~MediaLibIndexingQueue();
 
     // A new task for a file, queued by size; the caller gets its own reference.
@@ -124,6 +164,8 @@ private:
     void ReleaseFinished();
 
     IndexingRunFactory m_runs;
+    QObject* const m_pAskContext;
+    const IndexFileNameDialog m_askName;
     mutable std::recursive_mutex m_cs;  // guards every field below
     int32_t m_nSlots = 0;
     int32_t m_nNext = 1;

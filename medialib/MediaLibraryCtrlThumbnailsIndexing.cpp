@@ -9,6 +9,7 @@
 #include "core/PathUtils.h"
 #include "app/AppGlobals.h"
 #include "core/XMLLangTable.h"
+#include "dialogs/IndexFileName.h"
 #include "media/IndexFiles.h"
 #include "platform/win/DragDrop.h"
 #include "platform/win/ProgramFonts.h"
@@ -45,7 +46,11 @@ std::vector<std::pair<int64_t, QPixmap>> CMediaLibraryCtrlThumbnails::GetThumbna
 
 void CMediaLibraryCtrlThumbnails::SetIndexingRuns(IndexingRunFactory runs)
 {
-    m_pQueue = std::make_unique<MediaLibIndexingQueue>(std::move(runs));
+    // The index's name is asked over the main window, as every save dialog is.
+    m_pQueue = std::make_unique<MediaLibIndexingQueue>(std::move(runs), this, [this](const QString& media, const QString& failed) {
+        ShowCannotCreateFile(failed, window());
+        return ChooseIndexFileName(media, window());
+    });
     m_pQueue->SetMaxSlots(2);
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "media/CodecNameTables.h"
 #include "media/DSUtils.h"
 #include "media/FileTypeDetection.h"
 #include "media/MediaTypeChecker.h"
@@ -16,24 +17,24 @@ uint32_t AudioTag(const CMediaType& mt)
     return mt.subtype.Data1;
 }
 
-// The raw file an audio stream of that format is written to alone, with its file type; empty
-// when the engine has no raw writer for it.
+// The file an audio stream of that format is written to alone, with its file type: the
+// extension table's, and AAC in its other tags as ".aac".
 std::pair<QString, int32_t> AudioOnlyFile(const CMediaType& mt)
 {
-    switch (AudioTag(mt)) {
-    case 0x55: return {QStringLiteral(".mp3"), MFT_MPEG_AUDIO};
-    case 0x50: return {QStringLiteral(".mpa"), MFT_MPEG_AUDIO};
-    case 0x01: return {QStringLiteral(".wav"), MFT_WAV};
-    case 0xFF: case 0x1610: case 0x706D: case 0x4134504D: return {QStringLiteral(".aac"), MFT_TEXT_SIDE_FILE};
-    case 0x2000: return {QStringLiteral(".ac3"), MFT_TEXT_SIDE_FILE};
-    default: return {};
-    }
+    if (const uint32_t tag = AudioTag(mt); tag == 0x706D || tag == 0x4134504D)
+        return {QStringLiteral(".aac"), MFT_TEXT_SIDE_FILE};
+    const QString ext = AudioExtensionForSubtype(mt.subtype);
+    return {ext, ext.isEmpty() ? 0 : FileTypeForAudioExtension(ext)};
 }
 
 // The file a subtitle stream is written to alone, in its own format where the engine has a
 // writer for it; the other kinds get SubRip, whose run says the kind cannot stand alone.
 std::pair<QString, int32_t> SubtitlesOnlyFile(const CMediaType& mt)
 {
+    // The extension table names the GPS data streams, SubStation Alpha and SubRip; for the
+    // rest (its ".txt") the engine's own writers choose.
+    if (const QString ext = SubtitleExtensionForSubtype(mt.subtype); ext != QLatin1String(".txt"))
+        return {ext, FileTypeForSubtitleExtension(ext)};
     if (mt.subtype == MEDIASUBTYPE_ASS || mt.subtype == MEDIASUBTYPE_SSA)
         return {QStringLiteral(".ass"), MFT_SSA};
     // A raw text output keeps the stream's own format.

@@ -164,7 +164,7 @@ int Thumbnails(const QStringList& files)
 // -1 when one failed.
 double IndexAll(const QStringList& files, int slotCount)
 {
-    MediaLibIndexingQueue queue(EngineIndexingRuns(QString()));
+    MediaLibIndexingQueue queue(EngineIndexingRuns(QString()), nullptr, nullptr);
     queue.SetMaxSlots(slotCount);
     queue.SetPaused(true);
     std::vector<ComPtr<CIndexingTask>> tasks;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/ComponentFactory.h"
+#include "media/MediaTypeChecker.h"
 #include "platform/dshow/PlayerClassIds.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 #include "platform/ffmpeg/MediaIO.h"
@@ -622,10 +624,56 @@ HRESULT CTimelineSource::SetValue(const GUID* parameter, const VARIANT* value)
     return E_NOTIMPL;
 }
 
+const CMediaTypeChecker* CTimelineSource::MediaAnalysis()
+{
+    QString path;
+    {
+        CAutoLock lock(m_filterLock);
+        if (m_clips.empty())
+            return nullptr;
+        path = m_clips.front().path;
+    }
+    {
+        std::lock_guard lock(m_analysisMutex);
+        if (m_pMediaAnalysis && m_pMediaAnalysis->GetFilePath() == path)
+            return m_pMediaAnalysis.get();
+    }
+    // Made without the lock: the analysis builds and runs a graph of its own.
+    auto analysis = std::make_unique<CMediaTypeChecker>();
+    analysis->SetProfile(QString::fromWCharArray(kDefaultFilterProfile));
+    HRESULT hr = S_OK;
+    analysis->DetectFileType(path, QString(), 0, &hr, 1);
+    std::lock_guard lock(m_analysisMutex);
+    if (!m_pMediaAnalysis || m_pMediaAnalysis->GetFilePath() != path)
+        m_pMediaAnalysis = std::move(analysis);
+    return m_pMediaAnalysis.get();
+}
+
 HRESULT CTimelineSource::GetValue(const GUID* parameter, VARIANT* value)
 {
     if (!parameter || !value)
         return E_POINTER;
+    if (*parameter == PARAM_TimelineMediaFile || *parameter == PARAM_TimelineMediaFileType
+        || *parameter == PARAM_TimelineDemultiplexer) {
+        const CMediaTypeChecker* media = MediaAnalysis();
+        if (!media)
+            return E_FAIL;
+        if (*parameter == PARAM_TimelineMediaFile) {
+            value->vt = VT_BSTR;
+            value->bstrVal = BStrFromQString(media->GetFilePath());
+        } else if (*parameter == PARAM_TimelineMediaFileType) {
+            value->vt = VT_I4;
+            value->lVal = media->GetFileType();
+        } else {
+            IBaseFilter* demux = media->GetStreamFilter();
+            if (!demux)
+                return E_FAIL;
+            demux->AddRef();
+            value->vt = VT_BYREF | VT_UI1;
+            value->byref = demux;
+        }
+        return S_OK;
+    }
     if (*parameter == PARAM_TimelineUndeliverable) {
         if (value->lVal == 0) {
             value->vt = VT_I4;

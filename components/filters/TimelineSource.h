@@ -18,6 +18,8 @@
 #include "components/editengine/EditEngineInterfaces.h"
 #include "platform/dshow/StreamingSource.h"
 
+class CMediaTypeChecker;
+
 struct TimelineClip {
     QString path;
     REFERENCE_TIME start = 0;  // media time of the file
@@ -48,7 +50,9 @@ public:
     HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
     // IModuleConfig: the work folder and the analysed media list are taken and kept; the count
-    // of media types that cannot be delivered is always 0 (every clip is decoded here).
+    // of media types that cannot be delivered is always 0 (every clip is decoded here). The
+    // timeline's media file (its first clip's), its file type and its demultiplexer come from
+    // an analysis of that file, made on the first such question and kept.
     HRESULT SetValue(const GUID* parameter, const VARIANT* value) override;
     HRESULT GetValue(const GUID* parameter, VARIANT* value) override;
     HRESULT CommitChanges(VARIANT*) override { return S_OK; }
@@ -80,4 +84,8 @@ private:
     std::atomic<int> m_nVideoSourceStream {-1};
     mutable std::mutex m_errorMutex;  // guards m_error
     QString m_error;
+    // The analysis of the first clip's file: its graph holds the demultiplexer handed out.
+    const CMediaTypeChecker* MediaAnalysis();
+    std::mutex m_analysisMutex;  // guards m_pMediaAnalysis
+    std::unique_ptr<CMediaTypeChecker> m_pMediaAnalysis;
 };

@@ -14,10 +14,10 @@ HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfi
 // Creates the engine by class id and starts it indexing mediaPath into indexPath (chosen with
 // ChooseIndexTarget and written back). S_FALSE when no index path is writable (nothing
 // started). The caller owns engine and follows the run through callback. For an MPEG-2 index
-// whose usual places cannot be written, askName (given the last path tried) lets the user
-// choose one; its empty answer starts nothing.
+// whose usual places cannot be written, askName (given the last path tried) tells the user
+// and lets him choose one; its empty answer, or no askName, starts nothing.
 using IndexNameAsker = std::function<QString(const QString& failedPath)>;
 HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
                          QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind,
-                         const IndexNameAsker& askName = {});
+                         const IndexNameAsker& askName);
 

@@ -14,6 +14,12 @@ inline constexpr CLSID CLSID_SubtitleOverlay = MakeGuid("{D8823A39-72A4-4F98-9EA
 inline constexpr GUID PARAM_TimelineMediaList = MakeGuid("{F147C1E4-5F88-452D-9BD9-CE2F9F9741E0}");
 // Timeline source: media types it cannot deliver (value 0: count; preset 1: the records).
 inline constexpr GUID PARAM_TimelineUndeliverable = MakeGuid("{4CC68D4E-C320-4DEA-9EE3-768802C9CCCF}");
+// Timeline source: the media file of its first clip (VT_BSTR), that file's type (VT_I4), and a
+// demultiplexer of it whose output pins are connected (VT_BYREF|VT_UI1 to an IBaseFilter with a
+// reference for the caller).
+inline constexpr GUID PARAM_TimelineMediaFile = MakeGuid("{D3513BED-DF60-4069-B682-C73EF7329E5F}");
+inline constexpr GUID PARAM_TimelineMediaFileType = MakeGuid("{0D54EF73-1316-4A74-96A9-4F439AE25283}");
+inline constexpr GUID PARAM_TimelineDemultiplexer = MakeGuid("{048A3534-5E88-4300-916E-A457D54CFB94}");
 // The work folder (string).
 inline constexpr GUID PARAM_WorkFolder = MakeGuid("{1F02279E-ECBF-4B22-9D9B-D595DEB6B463}");
 // Subtitle overlay: the side file to show instead of an embedded stream (string).

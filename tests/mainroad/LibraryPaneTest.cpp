@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -489,3 +491,106 @@ TEST_F(LibraryPane, ASearchEndsWithTheLibraryAndHidesNoFileAddedAfter)
     EXPECT_EQ(Grid()->GetWorkingCount(), 1) << "the added file's row is hidden by the old search";
     EXPECT_TRUE(search->GetHint().isVisible());
 }
+
+namespace {
+
+// Tools > Index MPEG Files from a Playlist where a file's index can be written neither beside it
+// nor in the Index folder: the user is told so, then asked for the index's name in a Save As
+// dialog on the UI thread, whichever thread started the file's run.
+class LibraryIndexName : public LibraryPane {
+protected:
+    void SetUp() override
+    {
+        LibraryPane::SetUp();
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& answer) {
+            if (request.open)
+                return SHELL_IDCANCEL;
+            asked.push_back(request);
+            askedOnUiThread.push_back(QThread::currentThread() == qApp->thread());
+            if (names.isEmpty())
+                return SHELL_IDCANCEL;
+            answer = QStringList {names.takeFirst()};
+            return SHELL_IDOK;
+        });
+    }
+    // A copy of the fixture in dir whose index's usual places are taken by folders; the index
+    // folder's path is what the user is told.
+    QString Blocked(const QString& name, QString* indexFolderPath)
+    {
+        const QString media = Media(name);
+        EXPECT_TRUE(QDir().mkpath(media + QStringLiteral(".mlmix")));
+        *indexFolderPath = MakeIndexFilePath(media, true, false, INDEX_KIND_MPEG2);
+        EXPECT_FALSE(indexFolderPath->isEmpty());
+        EXPECT_TRUE(QDir().mkpath(*indexFolderPath));
+        return media;
+    }
+    QString Media(const QString& name)
+    {
+        const QString media = dir.filePath(name);
+        EXPECT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), media));
+        return media;
+    }
+    static MediaLibraryItem* RecordOf(const QString& path)
+    {
+        for (MediaLibraryItem* record : View().Library().GetLibraryItems())
+            if (record->m_strPath == path)
+                return record;
+        return nullptr;
+    }
+    // The command is posted: the batch has begun once the blocked file's name was asked.
+    bool IndexThroughMenu()
+    {
+        return QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 60000) &&
+               QTest::qWaitFor([this] { return !asked.empty(); }, 60000) &&
+               QTest::qWaitFor([] { return Grid()->IsIndexationFinished(); }, 60000) &&
+               QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 10000);
+    }
+
+    QTemporaryDir dir, elsewhere;
+    std::vector<FileDialogRequest> asked;
+    std::vector<bool> askedOnUiThread;
+    QStringList names;
+};
+
+TEST_F(LibraryIndexName, TheNameChosenInTheSaveDialogGetsTheIndex)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    // Two files take the two slots from the menu's command; the third, blocked, starts when one
+    // of them ends, on the queue's worker.
+    QString failed;
+    const QStringList files = {Media(QStringLiteral("a.mpg")), Media(QStringLiteral("b.mpg")),
+                               Blocked(QStringLiteral("c.mpg"), &failed)};
+    for (const QString& file : files)
+        ASSERT_TRUE(OpenThroughMenu(file));
+    const QString chosen = elsewhere.filePath(QStringLiteral("c-index.mlmix"));
+    names = {chosen};
+    boxes.clear();
+    ASSERT_TRUE(IndexThroughMenu());
+    EXPECT_EQ(boxes.count(CannotCreateFileMessage(failed)), 1) << qPrintable(boxes.join(u'|'));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(askedOnUiThread.front());
+    EXPECT_EQ(asked.front().filter, QStringLiteral("MPEG2 Index files (*.mlmix)|*.mlmix||"));
+    EXPECT_EQ(asked.front().initialPath, files[2] + QStringLiteral(".mlmix"));
+    ASSERT_TRUE(RecordOf(files[2]));
+    EXPECT_EQ(RecordOf(files[2])->GetIndexFile(), chosen);
+    EXPECT_TRUE(IsIndexFileOfMedia(files[2], chosen, 0));
+    for (const QString& file : {files[0], files[1]})
+        EXPECT_EQ(RecordOf(file)->GetIndexFile(), file + QStringLiteral(".mlmix"));
+}
+
+TEST_F(LibraryIndexName, CancellingTheDialogLeavesTheFileWithoutAnIndexAndEndsTheBatch)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    QString failed;
+    const QString media = Blocked(QStringLiteral("c.mpg"), &failed);
+    ASSERT_TRUE(OpenThroughMenu(media));
+    boxes.clear();
+    ASSERT_TRUE(IndexThroughMenu());
+    EXPECT_EQ(boxes.count(CannotCreateFileMessage(failed)), 1) << qPrintable(boxes.join(u'|'));
+    EXPECT_EQ(asked.size(), 1u);
+    ASSERT_TRUE(RecordOf(media));
+    EXPECT_TRUE(RecordOf(media)->GetIndexFile().isEmpty());
+    EXPECT_FALSE(Grid()->ProgressPanel()->isVisible());
+}
+
+} // namespace

@@ -132,6 +132,63 @@ TEST_F(SaveTargets, TheWrittenFilesExtensionNamesItsContainer)
     }
 }
 
+// Fault: the save dialog offered a sound saved alone only for MP3, MPEG audio as ".mpa", PCM,
+// AAC and AC-3; DTS, Windows Media Audio and Vorbis had no such type. The dialog now
+// offers each as its format's own file, and a name of that type writes the sound alone.
+TEST_F(SaveTargets, TheSaveDialogOffersEachSoundAloneAsItsOwnFile)
+{
+    const struct {
+        const char* fixture;
+        const char* source;
+        const char* type;   // the dialog's type for the sound alone
+        const char* saved;  // saved under this name (none where the source's own type has it)
+        const char* codec;
+    } rows[] = {
+        {"mkv_h264_dts.mkv", "film.mkv", "|Audio Only (*.dts)|*.dts", "sound.dts", "dts"},
+        {"ts_h264_sweep_mp2.ts", "film.ts", "|Audio Only (*.mp1)|*.mp1", "sound.mp1", "mp2"},
+        {"asf_wmv2_wmav2.wmv", "film.wmv", "|Audio Only (*.wma)|*.wma", "sound.wma", "wmav2"},
+        {"webm_vp8_vorbis.webm", "film.webm", "|Audio Only (*.webm)|*.webm", nullptr, nullptr},
+    };
+    QString shownFilter;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& answer) {
+        if (request.open)
+            return SHELL_IDCANCEL;
+        shownFilter = request.filter;
+        if (saveAnswer.isEmpty())
+            return SHELL_IDCANCEL;
+        answer = QStringList {saveAnswer};
+        return SHELL_IDOK;
+    });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
+        ASSERT_TRUE(OpenDecided(Copy(row.fixture, QString::fromLatin1(row.source))));
+        Key(Qt::Key_Right);
+        Key(Qt::Key_N);
+        shownFilter.clear();
+        const QString saved = row.saved ? out.filePath(QString::fromLatin1(row.saved)) : QString();
+        if (row.saved) {
+            ASSERT_TRUE(SaveAs(saved));
+        } else {
+            saveAnswer.clear();  // the dialog is looked at and cancelled
+            ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shownFilter.isEmpty(); }, 10000));
+            ASSERT_TRUE(WaitSettled());
+        }
+        EXPECT_TRUE(shownFilter.contains(QString::fromLatin1(row.type))) << shownFilter.toStdString();
+        if (row.saved) {
+            const ProbedFile probed = Probe(saved, false);
+            ASSERT_TRUE(probed.ok);
+            ASSERT_EQ(probed.streams.size(), 1u);
+            EXPECT_EQ(probed.streams[0].type, QStringLiteral("audio"));
+            EXPECT_EQ(probed.streams[0].codec, QString::fromLatin1(row.codec));
+        }
+        Parts()->CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        ASSERT_TRUE(WaitSettled());
+    }
+}
+
 // With the first sound unticked in Edit > Stream Selection and the subtitles left ticked, the
 // saved file holds the second sound and the subtitles: exactly the ticked streams, as a save
 // with every stream ticked holds them all.

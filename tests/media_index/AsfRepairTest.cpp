@@ -299,3 +299,93 @@ TEST_F(AsfRepairTest, RepairNeverWritesOverItsSource)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray GuidBytes(const GUID& id)
+{
+    QByteArray bytes(16, 0);
+    qToLittleEndian<quint32>(id.Data1, bytes.data());
+    qToLittleEndian<quint16>(id.Data2, bytes.data() + 4);
+    qToLittleEndian<quint16>(id.Data3, bytes.data() + 6);
+    memcpy(bytes.data() + 8, id.Data4, 8);
+    return bytes;
+}
+
+// A child object of the Header Object, put at its end: the header's size and count grow.
+QByteArray WithHeaderObject(QByteArray file, const GUID& id, const QByteArray& body)
+{
+    QByteArray object = GuidBytes(id) + QByteArray(8, 0) + body;
+    qToLittleEndian<quint64>(quint64(object.size()), object.data() + 16);
+    const quint64 headerSize = qFromLittleEndian<quint64>(file.constData() + 16);
+    file.insert(qsizetype(headerSize), object);
+    qToLittleEndian<quint64>(headerSize + quint64(object.size()), file.data() + 16);
+    qToLittleEndian<quint32>(qFromLittleEndian<quint32>(file.constData() + 24) + 1, file.data() + 24);
+    return file;
+}
+
+// A Marker Object with one nameless marker at a presentation time in 100-ns units.
+QByteArray MarkerBody(quint64 time)
+{
+    QByteArray body(16 + 8, 0);  // reserved GUID, count, reserved, name length 0
+    qToLittleEndian<quint32>(1, body.data() + 16);
+    QByteArray marker(30, 0);
+    qToLittleEndian<quint64>(time, marker.data() + 8);
+    qToLittleEndian<quint16>(12, marker.data() + 16);  // send time, flags, description length 0
+    return body + marker;
+}
+
+// A Script Command Object with one type ("URL") and one command at a time in milliseconds.
+QByteArray ScriptCommandBody(quint32 time)
+{
+    QByteArray body(16 + 4, 0);
+    qToLittleEndian<quint16>(1, body.data() + 16);
+    qToLittleEndian<quint16>(1, body.data() + 18);
+    QByteArray type(2 + 6, 0);
+    qToLittleEndian<quint16>(3, type.data());
+    memcpy(type.data() + 2, "U\0R\0L\0", 6);
+    QByteArray command(8, 0);
+    qToLittleEndian<quint32>(time, command.data());
+    return body + type + command;
+}
+
+} // namespace
+
+// Markers and script commands count their times with the preroll in: one inside the preroll
+// points before the file's first sample, and the file is offered for repair.
+TEST_F(AsfRepairTest, HeaderEntriesWithinThePrerollAskForARepair)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    const QString fixturePath = FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"));
+    uint64_t duration = 0, preroll = 0;
+    ASSERT_TRUE(ReadAsfPlayDuration(fixturePath, duration, &preroll));
+    ASSERT_GT(preroll, 0u);
+    QFile fixture(fixturePath);
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray good = fixture.readAll();
+    const GUID marker {0xF487CD01, 0xA951, 0x11CF, {0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65}};
+    const GUID script {0x1EFB1A30, 0x0B62, 0x11D0, {0xA3, 0x9B, 0x00, 0xA0, 0xC9, 0x03, 0x48, 0xF6}};
+    struct Row {
+        const char* name;
+        QByteArray file;
+        uint32_t code;
+    };
+    const Row rows[] = {
+        {"marker at the preroll's end", WithHeaderObject(good, marker, MarkerBody(preroll * 10000)), ASF_CHECK_OK},
+        {"marker within the preroll", WithHeaderObject(good, marker, MarkerBody(preroll * 10000 - 10000)),
+         ASF_CHECK_BELOW_BUFFER_WINDOW},
+        {"script command at the preroll's end", WithHeaderObject(good, script, ScriptCommandBody(quint32(preroll))), ASF_CHECK_OK},
+        {"script command at 0", WithHeaderObject(good, script, ScriptCommandBody(0)), ASF_CHECK_BELOW_BUFFER_WINDOW},
+    };
+    for (const Row& row : rows) {
+        const QString path = MediaDir() + QStringLiteral("/%1.wmv").arg(QString::fromLatin1(row.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(row.file);
+        out.close();
+        CASFFileRepairier repairier;
+        ASSERT_TRUE(repairier.Open(path)) << row.name;
+        EXPECT_EQ(repairier.Check(false), row.code != ASF_CHECK_OK) << row.name;
+        EXPECT_EQ(repairier.GetCheckCode(), row.code) << row.name;
+    }
+}

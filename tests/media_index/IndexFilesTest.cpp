@@ -79,7 +79,7 @@ QString IndexWithEngine(const QString& media, QString given = QString())
 {
     ComPtr<ITrimmerObjControl> engine;
     auto waiter = MakeCallback<CRunWaiter>();
-    const HRESULT hr = RunMpeg2Indexing(media, waiter.Get(), QString(), given, engine, INDEX_KIND_MPEG2);
+    const HRESULT hr = RunMpeg2Indexing(media, waiter.Get(), QString(), given, engine, INDEX_KIND_MPEG2, {});
     EXPECT_EQ(hr, S_OK);
     if (hr != S_OK)
         return QString();
@@ -211,7 +211,7 @@ TEST_F(IndexFileTest, NoWritablePlaceStartsNothingAndNamesTheLastPathTried)
                                                    QStringLiteral("\nMay be the disk is full, write-protected, or damaged.\nPlease, choose other file path."));
     ComPtr<ITrimmerObjControl> engine;
     QString index;
-    EXPECT_EQ(RunMpeg2Indexing(media, nullptr, QString(), index, engine, INDEX_KIND_MPEG2), S_FALSE);
+    EXPECT_EQ(RunMpeg2Indexing(media, nullptr, QString(), index, engine, INDEX_KIND_MPEG2, {}), S_FALSE);
     EXPECT_TRUE(index.isEmpty());
 }
 

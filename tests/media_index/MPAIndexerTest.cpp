@@ -8,6 +8,7 @@
 #include "IndexTestSupport.h"
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
+#include "media/MediaTypeChecker.h"
 #include "media/runs/MPAIndexer.h"
 
 namespace {
@@ -74,6 +75,29 @@ TEST_F(MPAIndexerTest, IndexWrittenFoundFreshThenStale)
     f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime);
     f.close();
     EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));
+}
+
+// Fault: the analysis that the library makes of an MPEG audio file never handed the file's index
+// to its demultiplexer, so a VBR file without a header of its length kept the 10.5 s FFmpeg
+// guesses from its first frames' rate, where its frames (and the preview, which takes the index)
+// last 8.05 s. With the index written by the indexer the analysis measures the frames.
+TEST_F(MPAIndexerTest, TheAnalysisGivenTheIndexHasTheLengthOfTheFrames)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio_vbr.mp3");
+    const QString media = CopyFixture(QStringLiteral("audio_vbr.mp3"), QStringLiteral("song.mp3"));
+    QString error;
+    ASSERT_EQ(Run(media, false, &error), CMPAIndexer::Outcome::Indexed) << qPrintable(error);
+    const double frames = 308 * 1152 / 44100.0;  // ffprobe -count_packets: 308 frames of 1152 samples
+    for (const bool withIndex : {true, false}) {
+        CMediaTypeChecker analysis;
+        analysis.SetProfile(QString::fromWCharArray(kDefaultFilterProfile));
+        HRESULT hr = E_FAIL;
+        analysis.DetectFileType(media, withIndex ? CMPAIndexer::GetIndexFileName(media) : QString(), 0, &hr, 1);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(analysis.GetFileType(), MFT_MPEG_AUDIO);
+        EXPECT_NEAR(analysis.GetDuration() / 1e7, withIndex ? frames : 10.54, 0.02) << "with the index: " << withIndex;
+        analysis.ReleaseGraph();
+    }
 }
 
 TEST_F(MPAIndexerTest, CancelledRunLeavesNothingInPlace)

@@ -78,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Tables, AudioNames, ::testing::Values(
     AudioRow {"vorbis2", kSubtypeVorbis2, "Vorbis2", "Vorbis2 Audio", "Vorbis2", "Vorbis2 Audio", "Vorbis2", ".webm"},
     AudioRow {"dts_guid", kSubtypeDts, "DTS", "Digital Theater System Audio", "DTS", "Digital Theater System Audio",
               "0x2001_DTS", ".dts"},
+    // The media graph names DTS by its tag: saved alone it is DTS, as its name says.
     AudioRow {"dts_tag", FourCCGuid(0x2001), "DTS", "Digital Theater System Audio", "DTS",
-              "Digital Theater System Audio", "0x2001_DTS", ".wav"},
+              "Digital Theater System Audio", "0x2001_DTS", ".dts"},
     AudioRow {"ac3_tag", FourCCGuid(0x2000), "AC3", "FAST Multimedia AG DVM (Dolby AC3)", "AC3",
               "FAST Multimedia AG DVM (Dolby AC3)", "0x2000_AC3", ".ac3"},
     AudioRow {"mp3", FourCCGuid(0x0055), "MPEG1 L-3", "MPEG-1 Layer 3", "MPEG1 L-3", "MPEG-1 Layer 3", "0x0055_MP3", ".mp3"},

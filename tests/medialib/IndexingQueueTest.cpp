@@ -26,7 +26,7 @@ struct ScriptedEngine {
         std::atomic<int32_t> progress{-1};
         std::atomic<bool> aborted{false};
         explicit Run(ScriptedEngine* e) : engine(e) {}
-        HRESULT Start(const QString& mediaPath, bool, QString& indexPath, ITrimmerObjControlCB* cb) override
+        HRESULT Start(const QString& mediaPath, bool, QString& indexPath, ITrimmerObjControlCB* cb, const IndexNameAsker&) override
         {
             media = mediaPath;
             if (engine->failStarts)
@@ -104,7 +104,7 @@ protected:
     void SetUp() override
     {
         engine.folder = dir.path();
-        queue = std::make_unique<MediaLibIndexingQueue>(engine.Factory());
+        queue = std::make_unique<MediaLibIndexingQueue>(engine.Factory(), nullptr, nullptr);
         queue->SetMaxSlots(2);
     }
     // Queues a batch the way the grid does: paused, then un-paused.
@@ -139,7 +139,7 @@ TEST_F(IndexingQueue, SlotsChooseBySizeAndQueueOrder)
     for (const auto& row : rows) {
         ScriptedEngine e;
         e.folder = dir.path();
-        MediaLibIndexingQueue q(e.Factory());
+        MediaLibIndexingQueue q(e.Factory(), nullptr, nullptr);
         q.SetMaxSlots(2);
         q.SetPaused(true);
         std::vector<ComPtr<CIndexingTask>> tasks;

@@ -403,7 +403,7 @@ struct EndlessRun final : IIndexingRun {
     std::atomic<int>* started;
     std::atomic<int>* aborted = nullptr;
     explicit EndlessRun(std::atomic<int>* s, std::atomic<int>* a = nullptr) : started(s), aborted(a) {}
-    HRESULT Start(const QString&, bool, QString& indexPath, ITrimmerObjControlCB* cb) override
+    HRESULT Start(const QString&, bool, QString& indexPath, ITrimmerObjControlCB* cb, const IndexNameAsker&) override
     {
         ++*started;
         indexPath = QStringLiteral("/nonexistent/partial.idx");

@@ -28,7 +28,7 @@ void Touch(const QString& path, const QByteArray& content = "x")
 QString IndexWithEngine(const QString& media)
 {
     RegisterEditEngineComponent();  // false once registered: either way it is there
-    MediaLibIndexingQueue queue(EngineIndexingRuns(QString()));
+    MediaLibIndexingQueue queue(EngineIndexingRuns(QString()), nullptr, nullptr);
     queue.SetMaxSlots(1);
     ComPtr<CIndexingTask> task = queue.AddTask(media, QFileInfo(media).size(), QString(), false);
     queue.StartNext();

@@ -25,6 +25,7 @@
 #include "components/filters/TimelineSource.h"
 #include "components/editengine/MediaIndex.h"
 #include "core/ComponentFactory.h"
+#include "media/MediaTypeChecker.h"
 #include "core/Logger.h"
 #include "media/FileTypeDetection.h"
 #include "platform/dshow/BuiltinFilters.h"
@@ -705,6 +706,45 @@ TEST(TimelineSource, ThePlayerPreviewsATimelinesFileFromItsFirstClip)
     EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), 50);
     EXPECT_EQ(FrameNumberOfImage(FrameAt(player, 12000000)), 5) << "past the seam: the second clip's frames";
     player.Stop(FALSE);
+}
+
+// Fault: a timelines file analysed as a source named its streams by the pictures and samples
+// the timeline source delivers ("Uncompressed", "PCM"), and looked for the second camera and
+// side files beside the timelines file. Its streams are its media file's, and so are the
+// camera partner and the side files.
+TEST(TimelineSource, AnAnalysisOfATimelinesFileDescribesItsMediaFile)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("subs.srt"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString front = dir.filePath(QStringLiteral("ride_CAM1_.mp4"));
+    const QString rear = dir.filePath(QStringLiteral("ride_CAM2_.mp4"));
+    const QString subtitles = dir.filePath(QStringLiteral("ride_CAM1_.srt"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), front));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), rear));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("subs.srt")), subtitles));
+    const QString project = WriteTimelines(dir.filePath(QStringLiteral("ride.timelines")), {Clip(front, 0, 20000000)});
+
+    CMediaTypeChecker analysis;
+    analysis.SetProfile(QString::fromWCharArray(kDefaultFilterProfile));
+    HRESULT hr = E_FAIL;
+    analysis.DetectFileType(project, QString(), 0, &hr, 1);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(analysis.GetFileType(), MFT_TIMELINES);
+    EXPECT_EQ(analysis.GetTimelineMediaFile(), front);
+    EXPECT_EQ(analysis.GetTimelineSourceFileType(), MFT_MP4);
+    EXPECT_EQ(analysis.GetSecondCameraFile(), rear);
+    ASSERT_EQ(analysis.GetExtraStringCount(), 1);
+    EXPECT_EQ(analysis.GetExtraString(0), subtitles);
+    ASSERT_EQ(analysis.GetVideoStreamCount(), 1);
+    ASSERT_EQ(analysis.GetAudioStreamCount(), 1);
+    QString name, description;
+    analysis.GetStreamCodecInfo(0, 0, name, description);
+    EXPECT_EQ(name, QStringLiteral("MPEG4 AVC"));
+    analysis.GetStreamCodecInfo(0, 1, name, description);
+    EXPECT_EQ(name, QStringLiteral("AAC"));
+    analysis.ReleaseGraph();
 }
 
 // "No picture" chosen for the track: the timeline plays as sound alone, its length unchanged;

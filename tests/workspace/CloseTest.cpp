@@ -186,7 +186,7 @@ namespace {
 struct EndlessIndexing final : IIndexingRun {
     std::atomic<int>* aborted;
     explicit EndlessIndexing(std::atomic<int>* a) : aborted(a) {}
-    HRESULT Start(const QString&, bool, QString& indexPath, ITrimmerObjControlCB* cb) override
+    HRESULT Start(const QString&, bool, QString& indexPath, ITrimmerObjControlCB* cb, const IndexNameAsker&) override
     {
         indexPath = QStringLiteral("/nonexistent/partial.mlmix");
         cb->OnStart();
