@@ -8,6 +8,7 @@
 #include "ViewFixture.h"
 #include "app/Splash.h"
 #include "app/ViewControls.h"
+#include "controls/MessageBoxes.h"
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinStatic.h"
 #include "core/XmlSettingsStore.h"
@@ -150,6 +151,59 @@ TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpE
     EXPECT_TRUE(slider->isVisible());
     EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
     EXPECT_EQ(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->y(), 401);
+}
+
+// The timeline's collapse bar takes presses on its picture only; a press beside the picture
+// where the bar lies on the splitter's band grabs the splitter, as a press on the band does.
+TEST_F(ViewTest, APressBesideTheTimelineBarsPictureDragsTheSplitter)
+{
+    OpenFile();
+    auto* bar = qobject_cast<CSkinThinButton*>(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    ASSERT_TRUE(bar && bar->isVisible());
+    const QPoint beside(2, 1);
+    ASSERT_FALSE(bar->GetImageRect().contains(beside));
+    const QPoint from = bar->mapToParent(beside);
+    ASSERT_TRUE(view->Layout().GetTimelineSplitterRect().contains(from));
+    const int top = bar->y();
+    QTest::mousePress(bar, Qt::LeftButton, {}, beside);
+    QTest::mouseMove(view.get(), from + QPoint(0, 40));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, from + QPoint(0, 40));
+    Pump();
+    EXPECT_EQ(bar->y(), top + 40);
+    EXPECT_FALSE(bar->IsPressedFlag());
+    // Beside the picture and off the band, the press goes nowhere.
+    const QPoint below(2, bar->height() - 1);
+    ASSERT_FALSE(view->Layout().GetTimelineSplitterRect().contains(bar->mapToParent(below)));
+    QTest::mousePress(bar, Qt::LeftButton, {}, below);
+    QTest::mouseMove(view.get(), bar->mapToParent(below) + QPoint(0, 40));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, bar->mapToParent(below) + QPoint(0, 40));
+    Pump();
+    EXPECT_EQ(bar->y(), top + 40);
+}
+
+// A message box dragged over the main window takes the window along, centred behind it; in the
+// large interface the window stays where it is.
+TEST_F(ViewTest, ADraggedMessageBoxTakesTheWindowAlongExceptInTheLargeInterface)
+{
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "normal");
+        Build(large);
+        view->move(40, 40);
+        CDlgOK box(view.get());
+        box.CreateModeless();
+        box.show();
+        box.move(view->x() + view->width() / 2 - box.width() / 2, view->y() + view->height() / 2 - box.height() / 2);
+        const QPoint before = view->pos();
+        const QPoint boxBefore = box.pos();
+        QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseMove(&box, QPoint(50, 40));
+        QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(50, 40));
+        ASSERT_EQ(box.pos(), boxBefore + QPoint(30, 20)) << "the box did not follow the mouse";
+        if (large)
+            EXPECT_EQ(view->pos(), before);
+        else
+            EXPECT_LE((view->pos() - (before + QPoint(30, 20))).manhattanLength(), 2) << view->x() << "," << view->y();
+    }
 }
 
 namespace {
