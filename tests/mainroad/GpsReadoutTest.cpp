@@ -118,6 +118,7 @@ TEST_F(GpsReadout, TheFieldsWearTheirSkinAndTheirMenuCopiesTheValue)
         EXPECT_TRUE(offered) << "no Copy in the field's menu";
         EXPECT_EQ(QApplication::clipboard()->text(), r.shown);
     }
+    Shot("skinned-gps-fields", &Frame());
 }
 
 } // namespace

@@ -102,6 +102,7 @@ TEST_F(SkinnedControlsRoad, TheHotKeyPageShowsItsProfileLightAndItsKeysUnderTheS
     EXPECT_GE(hovered, 0xC0) << "the caption turned dark under the mouse";
 
     ExpectSkinnedBarScrollsTheList(page->GetList());
+    Shot("skinned-hotkey-page", page->window());
     ClosePreferences();
 }
 
@@ -119,6 +120,7 @@ TEST_F(SkinnedControlsRoad, TheSlicingWindowShowsTheSizeUnitLight)
     ASSERT_TRUE(unit.isVisible());
     EXPECT_FALSE(unit.GetWindowText().isEmpty());
     EXPECT_GE(LightestCaptionLevel(&unit), 0xB0) << "the unit is drawn dark on the dark button";
+    Shot("skinned-slicing", dialog);
     dialog->hide();
 }
 
@@ -156,4 +158,5 @@ TEST_F(SkinnedControlsRoad, TheLibraryScrollsWithItsSkinnedBar)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, down);
     EXPECT_GT(own->value(), 0);
     EXPECT_EQ(bar->GetScrollInfo().nPos, own->value());
+    Shot("skinned-library", &Frame());
 }
