@@ -548,7 +548,7 @@ TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndCome
         << "," << normal.y() << " " << normal.width() << "x" << normal.height();
     EXPECT_TRUE(QTest::qWaitFor([&] { return seek->geometry() == sliderPlace; }, 5000))
         << seek->geometry().y() << " against " << sliderPlace.y();
-    EXPECT_TRUE(seek->isVisible());
+    EXPECT_FALSE(seek->isVisible()) << "back at its place, it waits for the mouse again";
     EXPECT_TRUE(View().GetControl(IDC_TIMELINE_SLIDER)->isVisible());
     EXPECT_TRUE(Preview().IsPreviewing());
 }

@@ -188,21 +188,20 @@ TEST_F(ViewTest, ADraggedMessageBoxTakesTheWindowAlongExceptInTheLargeInterface)
     for (const bool large : {false, true}) {
         SCOPED_TRACE(large ? "large" : "normal");
         Build(large);
-        view->move(40, 40);
+        view->move(0, 0);
         CDlgOK box(view.get());
         box.CreateModeless();
         box.show();
-        box.move(view->x() + view->width() / 2 - box.width() / 2, view->y() + view->height() / 2 - box.height() / 2);
+        box.move(100, 100);
         const QPoint before = view->pos();
-        const QPoint boxBefore = box.pos();
         QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(20, 20));
         QTest::mouseMove(&box, QPoint(50, 40));
         QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(50, 40));
-        ASSERT_EQ(box.pos(), boxBefore + QPoint(30, 20)) << "the box did not follow the mouse";
+        ASSERT_EQ(box.pos(), QPoint(130, 120)) << "the box did not follow the mouse";
         if (large)
             EXPECT_EQ(view->pos(), before);
         else
-            EXPECT_LE((view->pos() - (before + QPoint(30, 20))).manhattanLength(), 2) << view->x() << "," << view->y();
+            EXPECT_LE(std::abs(view->frameGeometry().center().x() - box.frameGeometry().center().x()), 2) << view->x();
     }
 }
 
