@@ -32,7 +32,11 @@ void ExpectSkinnedBarScrollsTheList(List& list)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(bar->parentWidget()->geometry(), own->geometry());
     EXPECT_EQ(list.childAt(own->geometry().center()), bar) << "the list's own bar shows";
+    // From the first rows, where the down arrow has room to move them.
+    list.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    QCoreApplication::processEvents();
     const int top = list.GetTopIndex();
+    ASSERT_EQ(top, 0);
     const QPoint down(bar->width() / 2, bar->height() - 3);
     QTest::mousePress(bar, Qt::LeftButton, {}, down);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, down);

@@ -160,7 +160,7 @@ TEST_F(ViewTest, APressBesideTheTimelineBarsPictureDragsTheSplitter)
     OpenFile();
     auto* bar = qobject_cast<CSkinThinButton*>(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
     ASSERT_TRUE(bar && bar->isVisible());
-    const QPoint beside(2, 1);
+    const QPoint beside(bar->width() / 4, 1);
     ASSERT_FALSE(bar->GetImageRect().contains(beside));
     const QPoint from = bar->mapToParent(beside);
     ASSERT_TRUE(view->Layout().GetTimelineSplitterRect().contains(from));
@@ -172,7 +172,7 @@ TEST_F(ViewTest, APressBesideTheTimelineBarsPictureDragsTheSplitter)
     EXPECT_EQ(bar->y(), top + 40);
     EXPECT_FALSE(bar->IsPressedFlag());
     // Beside the picture and off the band, the press goes nowhere.
-    const QPoint below(2, bar->height() - 1);
+    const QPoint below(bar->width() / 4, bar->height() - 1);
     ASSERT_FALSE(view->Layout().GetTimelineSplitterRect().contains(bar->mapToParent(below)));
     QTest::mousePress(bar, Qt::LeftButton, {}, below);
     QTest::mouseMove(view.get(), bar->mapToParent(below) + QPoint(0, 40));
