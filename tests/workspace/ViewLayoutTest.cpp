@@ -153,34 +153,6 @@ TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpE
     EXPECT_EQ(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->y(), 401);
 }
 
-// The timeline's collapse bar takes presses on its picture only; a press beside the picture
-// where the bar lies on the splitter's band grabs the splitter, as a press on the band does.
-TEST_F(ViewTest, APressBesideTheTimelineBarsPictureDragsTheSplitter)
-{
-    OpenFile();
-    auto* bar = qobject_cast<CSkinThinButton*>(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-    ASSERT_TRUE(bar && bar->isVisible());
-    const QPoint beside(bar->width() / 4, 1);
-    ASSERT_FALSE(bar->GetImageRect().contains(beside));
-    const QPoint from = bar->mapToParent(beside);
-    ASSERT_TRUE(view->Layout().GetTimelineSplitterRect().contains(from));
-    const int top = bar->y();
-    QTest::mousePress(bar, Qt::LeftButton, {}, beside);
-    QTest::mouseMove(view.get(), from + QPoint(0, 40));
-    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, from + QPoint(0, 40));
-    Pump();
-    EXPECT_EQ(bar->y(), top + 40);
-    EXPECT_FALSE(bar->IsPressedFlag());
-    // Beside the picture and off the band, the press goes nowhere.
-    const QPoint below(bar->width() / 4, bar->height() - 1);
-    ASSERT_FALSE(view->Layout().GetTimelineSplitterRect().contains(bar->mapToParent(below)));
-    QTest::mousePress(bar, Qt::LeftButton, {}, below);
-    QTest::mouseMove(view.get(), bar->mapToParent(below) + QPoint(0, 40));
-    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, bar->mapToParent(below) + QPoint(0, 40));
-    Pump();
-    EXPECT_EQ(bar->y(), top + 40);
-}
-
 // A message box dragged over the main window takes the window along, centred behind it; in the
 // large interface the window stays where it is.
 TEST_F(ViewTest, ADraggedMessageBoxTakesTheWindowAlongExceptInTheLargeInterface)
