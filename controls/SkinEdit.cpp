@@ -457,10 +457,10 @@ void CSkinEditBase::CopyToClipboard()
 
 void CSkinEditBase::PasteText()
 {
-    // A clipboard without text leaves the field as it was.
+    // A clipboard without text empties the field.
     QString text;
-    if (::GetClipboardText(&text))
-        SetWindowText(text);
+    ::GetClipboardText(&text);
+    SetWindowText(text);
 }
 
 QString CSkinEditBase::GetClipboardText() const

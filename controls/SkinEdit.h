@@ -160,6 +160,8 @@ public:
     HWND GetEditHwnd() const { return m_edit.GetSafeHwnd(); }
     BOOL SetTextFont(const LOGFONTW* lf) { return m_edit.HasWindow() ? m_edit.SetTextFont(lf) : FALSE; }
     void SetText(const QString& text);
+    // The inner edit's menu: its Copy To Clipboard copies the value.
+    void SetContextMenu(std::unique_ptr<QMenu> menu) { m_edit.SetContextMenu(std::move(menu)); }
 
 protected:
     int OnCreate() override;
@@ -188,7 +190,8 @@ class CSkinEditLevel : public CSkinEditValueBG {
 public:
     explicit CSkinEditLevel(QWidget* parent = nullptr) : CSkinEditValueBG(ES_READONLY | ES_RIGHT, parent) {}
     QSize GetSize() const { return QSize(57, 34); }
-    void SetContextMenu(std::unique_ptr<QMenu> menu) { m_edit.SetContextMenu(std::move(menu)); }
+    // The coordinate field's compact skin: the value has the narrow field to itself.
+    BOOL ApplyBitmaps() { return SetBitmaps(627, 1, 1, 1, 10, 4); }
 };
 
 // The edit of the preference pages: own colours, a one-pixel border, keeps Tab.

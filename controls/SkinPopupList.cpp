@@ -132,6 +132,14 @@ CSkinComboButton::CSkinComboButton(QWidget* parent) : CSkinButton(parent) {}
 
 CSkinComboButton::~CSkinComboButton() = default;
 
+void CSkinComboButton::SetTextColor(COLORREF c)
+{
+    CSkinButton::SetTextColor(c);
+    SetHoverTextColor(c);
+    SetPressedTextColor(c);
+    update();
+}
+
 int CSkinComboButton::OnCreate()
 {
     if (CSkinButton::OnCreate() == -1)

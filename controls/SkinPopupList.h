@@ -103,6 +103,9 @@ public:
     void SetListItemBorder(BOOL border);
     void SetListItemHeight(int height);
     virtual BOOL SetBitmap(UINT bitmapId) { return SetBitmaps(bitmapId, FALSE); }
+    // The caption keeps its colour when hovered or pressed, also when the owner sets it after
+    // the button was made.
+    void SetTextColor(COLORREF c);
     void OnHover(BOOL hover, IHoverCB* sender) override;
 
     CSkinASPopupList& Popup() { return m_popup; }

@@ -68,10 +68,9 @@ void CSkinEditMenu::Copy()
 
 void CSkinEditMenu::Paste()
 {
-    // A clipboard without text leaves the field as it was.
+    // A clipboard without text pastes an empty text.
     QString clip;
-    if (!::GetClipboardText(&clip))
-        return;
+    ::GetClipboardText(&clip);
     int start = 0;
     int end = 0;
     GetSel(start, end);

@@ -633,14 +633,21 @@ int CSkinASButtonSize::OnCreate()
         return -1;
     if (m_font.IsValid())
         m_btnUnit.SetTextFont(&m_font.GetLogFont());
-    m_btnUnit.SetTextColor(m_crCaption[2]);
-    m_btnUnit.SetHoverTextColor(m_crCaption[2]);
-    m_btnUnit.SetPressedTextColor(m_crCaption[2]);
-    m_btnUnit.SetDisabledTextColor(m_crCaption[0]);
+    OnCaptionColorsChanged();
     m_btnUnit.SetTextAlign(TA_LEFT);
     m_btnUnit.SetTextMargins(5, -1, -1, -1);
     m_btnUnit.EnableWindow(FALSE);
     return 0;
+}
+
+void CSkinASButtonSize::OnCaptionColorsChanged()
+{
+    // The unit reads in the selected caption's colour, greyed as a normal caption.
+    m_btnUnit.SetTextColor(m_crCaption[2]);
+    m_btnUnit.SetHoverTextColor(m_crCaption[2]);
+    m_btnUnit.SetPressedTextColor(m_crCaption[2]);
+    m_btnUnit.SetDisabledTextColor(m_crCaption[0]);
+    m_btnUnit.update();
 }
 
 void CSkinASButtonSize::resizeEvent(QResizeEvent* e)

@@ -139,15 +139,17 @@ public:
     void SetCurrentState(int state);
     int GetState() const { return m_nState; }
     BOOL SetTextFont(const LOGFONTW* lf);
-    void SetTextColor(COLORREF c) { m_crCaption[0] = c; }
-    void SetHoverTextColor(COLORREF c) { m_crCaption[1] = c; }
-    void SetSelectedTextColor(COLORREF c) { m_crCaption[2] = c; }
-    void SetDisabledTextColor(COLORREF c) { m_crCaption[3] = c; }
+    void SetTextColor(COLORREF c) { m_crCaption[0] = c; OnCaptionColorsChanged(); }
+    void SetHoverTextColor(COLORREF c) { m_crCaption[1] = c; OnCaptionColorsChanged(); }
+    void SetSelectedTextColor(COLORREF c) { m_crCaption[2] = c; OnCaptionColorsChanged(); }
+    void SetDisabledTextColor(COLORREF c) { m_crCaption[3] = c; OnCaptionColorsChanged(); }
     void SetTextAlign(UINT align) { m_nTextAlign = align; }
     void SetTextOffsets(int selected, int other);
 
 protected:
     virtual void DrawCaption(QPainter* dc, int state);
+    // Children that show a caption of their own follow the colours.
+    virtual void OnCaptionColorsChanged() {}
     // The caption colour of a state (0 normal, 1 selected, 2 hovered, 3 disabled).
     COLORREF CaptionColor(int state) const;
     void DrawText(QPainter* dc, const QString& text, QRect rect, int state);
@@ -228,6 +230,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DrawCaption(QPainter* dc, int state) override;
+    void OnCaptionColorsChanged() override;
 
 private:
     CSkinASEditSize m_editor;

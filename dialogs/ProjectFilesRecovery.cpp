@@ -13,12 +13,14 @@
 #include "SeparateInitialPath.h"
 #include "StreamSelectionPanel.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinScrollBar.h"
 #include "core/FileHelpers.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/win/Menu.h"
 #include "project/ProjectBackups.h"
 #include "resources/BitmapResources.h"
+#include "resources/BitmapResourcesEdits.h"
 #include "platform/win/ProgramFonts.h"
 
 namespace {
@@ -56,6 +58,19 @@ CRecoverFilesList::CRecoverFilesList(QWidget* parent) : QListWidget(parent)
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
+    BitmapResource picture;
+    if (LoadBitmapResource(IDB_LIST_EMPTY_DARK, &picture))
+        m_emptyPicture = picture.image;
+}
+
+void CRecoverFilesList::paintEvent(QPaintEvent* e)
+{
+    QListWidget::paintEvent(e);
+    if (count() > 0 || m_emptyPicture.isNull())
+        return;
+    QPainter p(viewport());
+    const QRect area = viewport()->rect();
+    p.drawImage(area.center() - QPoint(m_emptyPicture.width() / 2, m_emptyPicture.height() / 2), m_emptyPicture);
 }
 
 QMimeData* CRecoverFilesList::mimeData(const QList<QListWidgetItem*>& items) const
@@ -134,6 +149,7 @@ BOOL CDialogProjectFilesRecovery::OnInitDialog()
         "QListWidget { background: #313131; color: #f2f2f2; border: none; font: 12px Verdana; }"
         "QListWidget::item { height: 34px; padding-left: 10px; border: none; }"
         "QListWidget::item:selected { background: #464646; color: #f2f2f2; }"));
+    AttachSkinScrollBars(&m_list, IDB_SCROLLBAR);
     connect(&m_list, &QListWidget::itemDoubleClicked, this, [this] { OnOpen(); });
     connect(&m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (m_list.itemAt(at))

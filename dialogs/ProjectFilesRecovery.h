@@ -2,6 +2,7 @@
 // The recovery offer at start-up: the backups that runs which ended without saving left
 // behind. The user opens one (the workspace applies it as an unsaved project), copies one to a
 // file of their choice, and on closing decides whether the backups are deleted.
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -28,6 +29,11 @@ protected:
     QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
     // A backup is only ever copied out: a move would take it from the folder it is offered from.
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+    // An empty list shows its picture in the middle.
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QImage m_emptyPicture;
 };
 
 class CDialogProjectFilesRecovery : public CDialogBGColor {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "controls/MessageBoxes.h"
+#include "controls/SkinScrollListWnd.h"
 #include "media/MediaTypeChecker.h"
 #include "core/FileHelpers.h"
 #include "core/OutputNameTemplate.h"
@@ -74,6 +75,7 @@ void CDialogSplitByTimeSizeParts::CreateFileList()
     m_List.SetItemTextColor(0xE6E6E6);
     m_List.SetSelectedBkColor(0x6B4A2A);
     m_List.GetHeaderCtrl()->SetColors(QColor(0x46, 0x46, 0x46), QColor(0xE6, 0xE6, 0xE6), QColor(0x80, 0x80, 0x80));
+    AttachSkinScrollBars(&m_List, IDB_SCROLLBAR);
 }
 
 void CDialogSplitByTimeSizeParts::CreateLabels()

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "controls/MessageBoxes.h"
+#include "controls/SkinScrollListWnd.h"
 #include "app/UpdateDialog.h"
 #include "core/XMLLangTable.h"
 #include "prefs/CommonPreferencesDialog.h"
@@ -74,6 +75,7 @@ BOOL CHotKeyDialog::OnInitDialog()
     m_list.CreateList(LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, QRect(16, 72, 504, 403), this, IDC_HOTKEY_LIST);
     m_list.SetTextColor(text);
     m_list.Init(IDB_ROW_BUTTON);
+    AttachSkinScrollBars(&m_list, IDB_SCROLLBAR);
 
     SetTexts();
     m_bCreated = true;

@@ -4,6 +4,8 @@
 
 #include "app/AppGlobals.h"
 #include "controls/DialogBases.h"
+#include "controls/SkinScrollListWnd.h"
+#include "resources/BitmapResources.h"
 #include "platform/win/Clipboard.h"
 
 namespace {
@@ -85,6 +87,7 @@ void CSmartTrimmingDlg::SetupList(CCodecListBox& list, int id, const QRect& rect
     list.SetItemHeight(kItemHeight);
     list.SetRowColors(GetDialogViewInfo().textColor, kPageBackground, kPageBand, kPageFrame);
     list.SetListFont(PageFont(false));
+    AttachSkinScrollBars(&list, IDB_SCROLLBAR);
 }
 
 void CSmartTrimmingDlg::UpdateTexts()

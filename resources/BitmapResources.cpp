@@ -616,6 +616,8 @@ std::map<UINT, Entry> BuiltIn()
         {IDB_CHECKBOX, {24, [] { return CheckStrip(20, 20, false, kBand); }}},
         // Coordinate field background: 34 + 1 + 34 columns.
         {440, {24, [] { return EditBackground(34, 1, 34, 34, false, true); }}},
+        // Its compact form, and the altitude field's: one column each.
+        {627, {24, [] { return EditBackground(1, 1, 1, 34, false, true); }}},
         {473, {24, [] { return ArrowButton(22, 26, Dir::Down); }}},
         {412, {24, [] { return DrawGlyphButtonStrip(20, 22, SkinGlyph::Close, false); }}},  // hot-key row button
         {582, {24, [] { return ComboButton(248, 30); }}},                                  // hot-key profile list

@@ -22,13 +22,13 @@ QImage FieldFrame(int cap, int h, const QColor& fill, const QColor& border, qrea
     return img;
 }
 
-QImage EmptyListPicture(int w, int h)
+QImage EmptyListPicture(int w, int h, const QColor& fill = Qt::white, const QColor& lines = QColor(0xC8, 0xC8, 0xC8))
 {
     QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::white);
+    img.fill(fill);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(0xC8, 0xC8, 0xC8), 2));
+    p.setPen(QPen(lines, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(w * 0.2, h * 0.2, w * 0.6, h * 0.6), 6, 6);
     for (int i = 0; i < 3; ++i)
@@ -140,6 +140,7 @@ std::vector<BitmapDrawing> EditBitmapDrawings()
         {IDB_SEARCH_BUTTON, 24, [] { return DrawGlyphButtonStrip(70, 26, SkinGlyph::None, true); }},
         {IDB_CLEAR_BUTTON, 24, [] { return DrawGlyphButtonStrip(70, 26, SkinGlyph::None, false); }},
         {IDB_LIST_EMPTY, 24, [] { return EmptyListPicture(160, 120); }},
+        {IDB_LIST_EMPTY_DARK, 24, [] { return EmptyListPicture(160, 120, QColor(0x31, 0x31, 0x31), QColor(0x5A, 0x5A, 0x5A)); }},
         {219, 24, [] { return EditorHoverBackground(26); }},
         {IDB_SPLIT_MODE, 24, [] { return ModeStrip(420, 34); }},
         {IDB_FRAGMENT_COLLAPSED_STOP, 24, [] { return FragmentFieldBack(false, FragmentTone::Collapsed, false); }},

@@ -16,6 +16,7 @@ constexpr UINT IDB_SEARCH_BUTTON = 704;    // 4 frames of 70 x 26
 constexpr UINT IDB_CLEAR_BUTTON = 705;     // 4 frames of 70 x 26
 constexpr UINT IDB_LIST_EMPTY = 706;       // background of an empty report list
 constexpr UINT IDB_SPLIT_MODE = 707;       // 4 frames of 420 x 34: normal, selected, hovered, disabled
+constexpr UINT IDB_LIST_EMPTY_DARK = 708;  // the same on the dark lists of the dialogs
 
 // Backgrounds of the fragment start and stop fields, cut as the time field's (30 + 1 + 30
 // columns, 34 high), by what the field's marker bounds: a kept or a cut fragment, on the

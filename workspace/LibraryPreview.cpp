@@ -1,6 +1,7 @@
 #include "LibraryPreview.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -197,8 +198,6 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
         m_pSlider->SetSliderBitmaps(&channel, kSliderCapWidth, kSliderTrackWidth, kSliderTrackWidth, kSliderCapWidth);
         m_pSlider->SetThumbBitmap(&thumb);
         m_pSlider->SetExtraBitmap(&extra);
-        // Always there while a preview is: the user finds it without hovering.
-        m_pSlider->SetAutoHide(false);
         if (QWidget* video = m_controls.video)
             video->installEventFilter(this);
     }
@@ -213,8 +212,6 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     m_pSlider->SetPos(start);
     ShowPosition(start);
     PlaceSlider();
-    m_pSlider->show();
-    m_pSlider->raise();
     EnableStepButtons(false);
     for (QWidget* w : {m_controls.play.data(), m_controls.stop.data()})
         if (w)
@@ -693,12 +690,28 @@ void CLibraryPreview::PlaceSlider()
     m_pSlider->raise();
 }
 
+void CLibraryPreview::ShowSliderAt(QPoint point)
+{
+    QWidget* video = m_controls.video;
+    if (!IsPreviewing() || !m_pSlider || m_pSlider->isVisible() || !video || !m_host.LibraryWindow()->isAncestorOf(video))
+        return;
+    PlaceSlider();
+    if (!m_pSlider->geometry().contains(video->mapTo(m_host.LibraryWindow(), point)))
+        return;
+    m_pSlider->show();
+    m_pSlider->raise();
+    // Gone again unless the mouse goes on over it.
+    m_pSlider->StartAutoHideTimer();
+}
+
 bool CLibraryPreview::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_controls.video.data() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         PlaceSlider();
         if (IsBuilt())
             m_pPlayer->RepositionVideo();
+    } else if (watched == m_controls.video.data() && event->type() == QEvent::MouseMove) {
+        ShowSliderAt(static_cast<QMouseEvent*>(event)->position().toPoint());
     }
     return QObject::eventFilter(watched, event);
 }

@@ -160,6 +160,8 @@ private:
     void UpdatePlayButtons(bool playing);
     void EnableStepButtons(bool enable);
     void PlaceSlider();
+    // A mouse move over the picture (its coordinates) at the hidden slider's place shows it.
+    void ShowSliderAt(QPoint point);
     void ShowPosition(int64_t t);
     void ApplyVolume();
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -34,6 +34,7 @@
 #include "ViewSavingHost.h"
 #include "ViewTabsHost.h"
 #include "ViewTrayHost.h"
+#include "controls/SkinClosableTab.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
@@ -94,7 +95,7 @@ constexpr UINT WM_VIEW_RESTORE_GRAPHS = 0xA146;
 constexpr UINT WM_APPVIEW_CLOSE_APP = 0xA147;
 constexpr UINT WM_VIEW_ENGINE_ERROR = 0xA148;
 
-class CVantorelAppView : public CShellView {
+class CVantorelAppView : public CShellView, public ISplitterHost {
     Q_OBJECT
 public:
     explicit CVantorelAppView(QWidget* parent = nullptr);
@@ -176,6 +177,8 @@ public:
     void MoveExtraCameraWindow() override { m_Cameras.MoveExtraCameraWindow(); }
     // The second camera has a window of its own: the view never lays two cameras out itself.
     BOOL IsTwoCameraLayout() const override { return FALSE; }
+    // The timeline's collapse bar hands on a press beside its picture that lies on the band.
+    BOOL IsOnHorizontalSplitter(QPoint point) override { return m_Layout.IsOnTimelineSplitter(point) ? TRUE : FALSE; }
     void OnFrameMaximized() override { m_Layout.OnFrameMaximized(); }
     void OnFrameRestored() override { m_Layout.OnFrameRestored(); }
 
@@ -248,7 +251,8 @@ private:
                                  if (on)
                                      m_pParts->AutoBackup();
                                  m_Closing.UpdateAutosaveTimer();
-                             }}};
+                             },
+                             [this] { return IsTwoCameraLayout() != FALSE; }}};
     CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
         [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,

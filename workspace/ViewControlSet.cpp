@@ -332,6 +332,10 @@ void CViewControlSet::LoadBitmaps(bool large)
     }
     if (auto* b = qobject_cast<CSkinButton*>(Get(IDC_INPUT_BUTTON)))
         b->SetTextMargins(10 * (large ? 2 : 1), -1, -1, -1);
+    if (auto* coords = qobject_cast<CSkinEditCoords*>(Get(IDC_GPS_COORDS_FIELD)))
+        coords->ApplyBitmaps();
+    if (auto* altitude = qobject_cast<CSkinEditLevel*>(Get(IDC_ALTITUDE_FIELD)))
+        altitude->ApplyBitmaps();
 }
 
 void CViewControlSet::CreateFonts(int s)
@@ -363,6 +367,9 @@ void CViewControlSet::CreateFonts(int s)
             f->SetTextFont(&normal);
     if (auto* search = qobject_cast<CSkinSearchCtrl*>(Get(IDC_SEARCH_FIELD)))
         search->SetFont(&normal);
+    for (int id : {IDC_GPS_COORDS_FIELD, IDC_ALTITUDE_FIELD})
+        if (auto* field = qobject_cast<CSkinEditValueBG*>(Get(id)))
+            field->SetTextFont(&normal);
 }
 
 void CViewControlSet::Translate()
@@ -477,6 +484,10 @@ void CViewControlSet::LayoutInfoLabels(int s)
     AttachFileLabelMenus(label(IDC_INPUT_FILE_NAME), label(IDC_OUTPUT_FILE_NAME),
                          {label(IDC_INPUT_INFO_1), label(IDC_INPUT_INFO_2), label(IDC_INPUT_INFO_3), label(IDC_INPUT_INFO_4),
                           label(IDC_OUTPUT_SIZE), label(IDC_OUTPUT_INFO)});
+    // The GPS values copy as the labels do.
+    for (int id : {IDC_GPS_COORDS_FIELD, IDC_ALTITUDE_FIELD})
+        if (auto* field = qobject_cast<CSkinEditValueBG*>(Get(id)))
+            field->SetContextMenu(LoadLabelMenu(IDR_LABEL_MENU));
     // Heights grow to fit the text of the current interface size; the lines end inside the
     // panel's column.
     const int lineWidth = Get(IDC_INPUT_BUTTON) ? Get(IDC_INPUT_BUTTON)->width() - 12 * s : 118 * s;

@@ -28,6 +28,7 @@
 #include "controls/MenuCaption.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinButton.h"
+#include "controls/SkinScrollBar.h"
 #include "controls/SkinSearchCtrl.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
@@ -36,6 +37,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
+#include "resources/BitmapResources.h"
 
 namespace {
 
@@ -87,7 +89,8 @@ void CViewLibrary::CreateGrid()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* grid = new CMediaLibraryCtrlThumbnails(pane);
     grid->setObjectName(QStringLiteral("MediaLibraryGrid"));
-    layout->addWidget(grid);
+    // The pane holds the grid inside its skinned scroll bars.
+    layout->addWidget(AttachSkinScrollBars(grid, IDB_SCROLLBAR));
     grid->SetNotifyWindow(m_window.GetSafeHwnd(), IDC_MEDIA_LIBRARY);
     grid->SetLargeUI(m_bLargeInterface);
     grid->m_onMoveRecord = [this](int32_t dragged, int32_t target, bool after) { MoveLibraryItem(dragged, target, after); };

@@ -51,6 +51,8 @@ public:
         std::function<void(const ViewSettings& before, bool showLibrary)> arrangePanes;
         // Backups switched on or off: on backs up what is unsaved now; the timer follows.
         std::function<void(bool on)> autoBackupSwitched;
+        // The view shows both cameras in its own layout: a dragged pop-up leaves the main window.
+        std::function<bool()> twoCameraLayout;
     };
 
     // owner is the view's window: the preferences window's parent and the tutorial's target.

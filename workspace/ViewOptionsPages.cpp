@@ -38,13 +38,16 @@ namespace {
 
 void CViewOptions::ConnectControlViewPlaybackPages()
 {
-    // The message boxes take the first two text colours from here while the options live.
+    // The message boxes take the first two text colours from here while the options live, and
+    // the pop-ups the view's layout, which decides whether the main window follows a drag.
     QPointer<CViewOptions> self(this);
     SetDialogViewQuery([self] {
         DialogViewInfo info;
         if (self) {
             info.textColor = self->Get().Colour(0);
             info.accentColor = self->Get().Colour(1);
+            info.largeUI = self->m_state.largeInterface;
+            info.twoCameraLayout = self->m_links.twoCameraLayout && self->m_links.twoCameraLayout();
         }
         return info;
     });

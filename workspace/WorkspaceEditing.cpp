@@ -475,7 +475,10 @@ void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed
     // The zoom step needs another time format: the timeline and the three fields take it,
     // unless the user keeps the format in the warning.
     if (flag && m_access.GetSlider()) {
-        // A drag of the zoom-step slider ends before the window comes up.
+        // A drag of the zoom-step slider ends before the window comes up: released, and no
+        // longer following the mouse once the window is gone.
+        if (m_pTransport)
+            m_pTransport->EndStepSliderDrag();
         CWnd::ReleaseCapture();
         m_timeline.SetTimeFormatWarningOpen(true);
         const int answer = m_pTaskDialogs->WarnTimeFormatSwitch(m_access.GetSlider()->GetTimeMode(), int(mode), 4);

@@ -15,6 +15,7 @@
 #include "app/MainFrame.h"
 #include "app/Splash.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "controls/SkinEdit.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "ViewSettings.h"
@@ -368,6 +369,8 @@ void CWorkspaceLayout::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
     m_Panes.mapRowFits[0] = mt + level + coords + tabs + 4 < mapWidth;
     const QSize kinds = ControlSize(IDC_MAP_TABS);
     m_Panes.mapRowFits[1] = !kinds.isEmpty() && kinds.width() + 12 < mapWidth;
+    if (auto* field = qobject_cast<CSkinEditCoords*>(GetControl(IDC_GPS_COORDS_FIELD)))
+        field->SetCompact(coords != coordsFull);
     PlaceControl(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
     PlaceControl(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
     const bool sensorsShown = mapShown && m_Panes.mapExpanded && o.SensorsEnabled;

@@ -119,6 +119,12 @@ void CWorkspaceTransport::OnZoomChanged()
         steps->SetPosByTick(m_slider.GetMaxZoom() == 1.0 ? 0 : m_slider.GetZoomStepIndex());
 }
 
+void CWorkspaceTransport::EndStepSliderDrag()
+{
+    if (CFixedTicksSlider* steps = m_host.GetStepSlider())
+        steps->TrackMouseLeave(FALSE);
+}
+
 void CWorkspaceTransport::OnZoomStepsChanged()
 {
     OnZoomChanged();

@@ -42,6 +42,8 @@ public:
 
     // The timeline's zoom events.
     void OnZoomChanged();
+    // A drag of the zoom-step slider ends here: a window is about to come up over it.
+    void EndStepSliderDrag();
     void OnZoomStepsChanged();
 
     CViewNavigation& Navigation() { return m_nav; }

@@ -35,6 +35,8 @@ public:
     int GetScrollPos() const { return m_info.nPos; }
     // The thumb's position while it is dragged (positions beyond 16 bits do not fit a message).
     int GetTrackPos() const { return m_info.nTrackPos; }
+    // Where a thumb dragged elsewhere (a skinned bar standing in for this one) is held.
+    void SetTrackPos(int pos) { m_info.nTrackPos = pos; }
     // The system's bar thickness (GetSystemMetrics SM_CXVSCROLL / SM_CYHSCROLL).
     static int Thickness();
     QScrollBar* Bar() const { return m_pBar; }

@@ -240,6 +240,7 @@ TEST(Resources, EveryBitmapHasItsLayout)
         {IDB_MENU_ICONS, kMenuIconWidth * kMenuIconCount, kMenuIconHeight, 24},
         {IDB_PROGRESS, 10, 12, 24},
         {440, 69, 34, 24},
+        {627, 3, 34, 24},
         {471, 109, 26, 24},
         {IDB_PROJECT_TAB_CLOSE, 56, 14, 32},
     };
@@ -254,7 +255,6 @@ TEST(Resources, EveryBitmapHasItsLayout)
         ASSERT_TRUE(LoadBitmapResource(id, &res));
         EXPECT_FALSE(res.image.isNull()) << id;
     }
-    EXPECT_FALSE(LoadBitmapResource(627, nullptr));  // the compact coordinate field has none
 }
 
 TEST(Resources, StateFramesDifferAndTheIconStripKeepsItsKey)

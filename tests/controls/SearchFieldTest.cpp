@@ -122,8 +122,10 @@ TEST_F(SearchField, EditMenuPasteCopyAndSelectAll)
     const Row rows[] = {
         {"abc", 1, 1, "xy", "xy"},
         {"abc", 1, 2, "xy", "axyc"},
-        {"abc", 1, 1, nullptr, "abc"},
-        {"abc", 0, 3, nullptr, "abc"},
+        // No text on the clipboard pastes an empty text.
+        {"abc", 1, 1, nullptr, ""},
+        {"abc", 0, 3, nullptr, ""},
+        {"abc", 0, 1, nullptr, "bc"},
     };
     ClickField();
     CSkinEditMenu& edit = search.GetEdit();

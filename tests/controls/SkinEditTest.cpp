@@ -128,15 +128,15 @@ TEST(TimeParts, HugeTimesNeitherWrapNorOverflow)
     EXPECT_EQ(StepTimeParts(TimeParts{std::numeric_limits<int>::max(), 0, 0, 0}, u'h', 1).hours, 0);
 }
 
-TEST(SkinEditBase, FailedPasteKeepsTheText)
+TEST(SkinEditBase, PasteWithoutClipboardTextEmptiesTheField)
 {
     CWnd parent;
     CSkinEditBase edit;
     ASSERT_TRUE(edit.CreateEdit(0, QRect(0, 0, 100, 20), &parent, 5));
-    edit.SetWindowText("keep me");
+    edit.SetWindowText("gone");
     QApplication::clipboard()->setMimeData(new QMimeData);
     edit.PasteText();
-    EXPECT_EQ(edit.GetWindowText(), "keep me");
+    EXPECT_EQ(edit.GetWindowText(), "");
     EXPECT_EQ(edit.GetClipboardText(), "");
     QApplication::clipboard()->setText("new");
     edit.PasteText();

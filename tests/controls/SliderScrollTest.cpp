@@ -3,12 +3,16 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <QScreen>
 #include <QPalette>
 
 #include "ControlTestUtil.h"
+#include "SkinnedListBar.h"
 #include "controls/BitmapPainter.h"
+#include "controls/SkinListCtrl.h"
 #include "controls/SkinScrollBar.h"
+#include "controls/SkinScrollListWnd.h"
 #include "controls/SkinSliders.h"
 #include "resources/BitmapResources.h"
 #include "resources/BitmapResourcesFrames.h"
@@ -320,4 +324,59 @@ TEST_F(SliderFixture, WrappedListScrollsThroughTheSkinnedBarAndUnwraps)
     EXPECT_EQ(list->geometry(), QRect(10, 10, 200, 150));
     EXPECT_TRUE(DetachSkinScrollBars(list)) << "not wrapped any more";
     delete list;
+}
+
+// The program's own lists keep their place, parent and id: the skinned bar lies over their bar.
+// A click on its arrow moves a row, its thumb dragged to the end shows the last rows, and a list
+// that fits loses the bar.
+TEST_F(SliderFixture, OwnListsScrollThroughTheSkinnedBarOverTheirOwn)
+{
+    CListBox box;
+    ASSERT_TRUE(box.CreateList(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, QRect(10, 10, 200, 150), &parent, 7));
+    CSkinListCtrl report;
+    report.Create(&parent, QRect(220, 10, 200, 150), 8);
+    report.InsertColumn(0, QStringLiteral("name"), 180);
+    report.SetRowHeight(20);
+    for (int i = 0; i < 60; ++i) {
+        box.AddString(QStringLiteral("Row %1").arg(i));
+        report.InsertItem(i, QStringLiteral("Row %1").arg(i));
+    }
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    AttachSkinScrollBars(&box, IDB_SCROLLBAR);
+    AttachSkinScrollBars(&report, IDB_SCROLLBAR);
+    EXPECT_EQ(box.parentWidget(), &parent);
+    EXPECT_EQ(box.geometry(), QRect(10, 10, 200, 150));
+
+    struct Row {
+        const char* name;
+        CWnd* list;
+        std::function<int()> top;
+        std::function<int()> count;
+        std::function<int()> page;
+        std::function<void()> keepFive;
+    };
+    const Row rows[] = {
+        {"list box", &box, [&] { return box.GetTopIndex(); }, [&] { return box.GetCount(); }, [&] { return box.VisibleRows(); },
+         [&] { while (box.GetCount() > 5) box.DeleteString(box.GetCount() - 1); }},
+        {"report list", &report, [&] { return report.GetTopIndex(); }, [&] { return report.GetItemCount(); },
+         [&] { return report.GetCountPerPage(); }, [&] { while (report.GetItemCount() > 5) report.DeleteItem(report.GetItemCount() - 1); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CSkinScrollBar* bar = SkinnedBarOver(r.list);
+        ASSERT_NE(bar, nullptr);
+        Press(bar, QPoint(8, bar->height() - 4));
+        Release(bar, QPoint(8, bar->height() - 4));
+        EXPECT_EQ(r.top(), 1);
+        // The thumb to the bottom: the last rows show.
+        const QRect thumb(0, bar->ThumbStart(), bar->width(), bar->ThumbLength());
+        Press(bar, thumb.center());
+        Move(bar, QPoint(thumb.center().x(), bar->height() + 50), Qt::LeftButton);
+        Release(bar, QPoint(thumb.center().x(), bar->height() + 50));
+        EXPECT_EQ(r.top(), r.count() - r.page());
+        r.keepFive();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !r.list->findChild<CSkinScrollListWnd*>()->isVisible(); }, 2000))
+            << "a list that fits has no bar";
+    }
 }

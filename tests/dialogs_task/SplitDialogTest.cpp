@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "SkinnedListBar.h"
+
 #include <QThread>
 #include <condition_variable>
 #include <mutex>
@@ -533,6 +535,20 @@ TEST_F(SplitDialogFixture, TheFileListIsDarkLikeTheWindow)
     const QImage picture = list->grab().toImage();
     const QColor empty = picture.pixelColor(list->width() / 2, list->height() - 20);
     EXPECT_LT(empty.lightness(), 80) << empty.name().toStdString();
+}
+
+// More files than the list shows: its rows scroll with the skinned bar.
+TEST_F(SplitDialogFixture, TheFileListScrollsWithTheSkinnedBar)
+{
+    Open();
+    QStringList many;
+    for (int i = 0; i < 24; ++i)
+        many << QStringLiteral("/m/%1.mp4").arg(i);
+    AddAndWait(many);
+    auto* list = static_cast<CListCtrl*>(dialog->GetDlgItem(IDC_SPLIT_LIST));
+    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_EQ(list->GetItemCount(), 24);
+    ExpectSkinnedBarScrollsTheList(*list);
 }
 
 TEST_F(SplitDialogFixture, ALongPathShowsItsFileNameWithTheFoldersCut)

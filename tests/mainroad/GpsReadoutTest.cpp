@@ -4,9 +4,15 @@
 #include "MainWindowFixture.h"
 #include "NmeaTestLog.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
 
 #include "controls/SkinEdit.h"
+#include "controls/SkinStatic.h"
+#include "platform/win/Menu.h"
 
 namespace {
 
@@ -73,6 +79,46 @@ TEST_F(GpsReadout, FieldsFollowThePositionAndGoWithTheLog)
     QTest::qWait(100);
     EXPECT_FALSE(FieldShown(IDC_GPS_COORDS_FIELD));
     EXPECT_FALSE(View().IsMapVisible());
+}
+
+// The two fields stand on their skin, and their menu copies the value shown.
+TEST_F(GpsReadout, TheFieldsWearTheirSkinAndTheirMenuCopiesTheValue)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString media = out.filePath(QStringLiteral("skin.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), media));
+    QFile log(out.filePath(QStringLiteral("skin.txt")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(NorthboundLog());
+    log.close();
+    ASSERT_TRUE(OpenThroughMenu(media));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldText(IDC_GPS_COORDS_FIELD) == QLatin1String("48.000000, 11.000000"); }, 5000));
+
+    const struct {
+        int id;
+        QString shown;
+    } rows[] = {{IDC_GPS_COORDS_FIELD, QStringLiteral("48.000000, 11.000000")}, {IDC_ALTITUDE_FIELD, QStringLiteral("500m")}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.id);
+        auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(r.id));
+        ASSERT_TRUE(field && field->isVisible());
+        // The skin's border at the field's left edge, half way down.
+        EXPECT_EQ(field->grab().toImage().pixelColor(0, field->height() / 2), QColor(0x5A, 0x5A, 0x5A));
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        bool offered = false;
+        SetPopupMenuRunner([&offered](QMenu* menu, QPoint) -> UINT {
+            offered = FindMenuCommand(menu, ID_COPY_TO_CLIPBOARD) != nullptr;
+            return offered ? ID_COPY_TO_CLIPBOARD : 0u;
+        });
+        CSkinEditBase& edit = field->Edit();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&edit, &click);
+        QCoreApplication::processEvents();  // the menu's choice comes as a posted command
+        SetPopupMenuRunner({});
+        EXPECT_TRUE(offered) << "no Copy in the field's menu";
+        EXPECT_EQ(QApplication::clipboard()->text(), r.shown);
+    }
+    Shot("skinned-gps-fields", &Frame());
 }
 
 } // namespace

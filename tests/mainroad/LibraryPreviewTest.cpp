@@ -2,6 +2,7 @@
 // tab without opening it for editing, the transport acts on it, the same tile again resumes
 // where it was left, and an editing tab brings the edited file back.
 #include <QFile>
+#include <QMouseEvent>
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -181,7 +182,7 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
     EXPECT_EQ(QFileInfo(project).suffix(), QStringLiteral("ssp"));
     EXPECT_TRUE(QFile::exists(project));
     ASSERT_TRUE(Preview().GetPositionSlider());
-    EXPECT_TRUE(Preview().GetPositionSlider()->isVisible());
+    EXPECT_FALSE(Preview().GetPositionSlider()->isVisible()) << "the slider waits for the mouse at the picture's bottom";
     // The length shown beside the position is the previewed file's, not the edited one's.
     auto* length = qobject_cast<CSkinStatic*>(View().GetControl(IDC_DURATION_LABEL));
     ASSERT_TRUE(length);
@@ -424,6 +425,41 @@ TEST_F(LibraryPreviewTest, AClickOnThePositionSlidersStartAfterPlayingShowsTheFi
     EXPECT_TRUE(QTest::qWaitFor([] { return PreviewFrame() == 0; }, 5000)) << PreviewFrame();
 }
 
+// The position slider keeps out of the picture until the mouse comes to its place along the
+// picture's bottom; it stays while the mouse is over it and goes when the mouse leaves it, or
+// at once when the mouse only passed.
+TEST_F(LibraryPreviewTest, ThePositionSliderShowsWhereTheMouseComesAndGoesWhenItLeaves)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "hover.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
+    ASSERT_TRUE(seek && video && video->isVisible());
+    const auto moveOver = [](QWidget* w, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    };
+    EXPECT_FALSE(seek->isVisible());
+    moveOver(video, video->rect().center());
+    EXPECT_FALSE(seek->isVisible()) << "the picture's middle is not the slider's place";
+
+    const QPoint bottom(video->width() / 2, video->height() - 2);
+    moveOver(video, bottom);
+    ASSERT_TRUE(seek->isVisible());
+    EXPECT_EQ(seek->geometry().bottom(), video->geometry().bottom());
+    moveOver(seek, seek->rect().center());
+    QTest::qWait(50);
+    EXPECT_TRUE(seek->isVisible()) << "the mouse on the slider keeps it";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(seek, &leave);
+    EXPECT_FALSE(seek->isVisible()) << "the mouse left it";
+
+    moveOver(video, bottom);
+    ASSERT_TRUE(seek->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([seek] { return !seek->isVisible(); }, 2000)) << "the mouse only passed";
+}
+
 // A deletion frees a tile's id for the next new tile: that tile previews from its beginning, not
 // where the deleted one was left.
 TEST_F(LibraryPreviewTest, ANewTileGivenADeletedTilesIdPreviewsFromItsBeginning)
@@ -541,7 +577,7 @@ TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndCome
         << "," << normal.y() << " " << normal.width() << "x" << normal.height();
     EXPECT_TRUE(QTest::qWaitFor([&] { return seek->geometry() == sliderPlace; }, 5000))
         << seek->geometry().y() << " against " << sliderPlace.y();
-    EXPECT_TRUE(seek->isVisible());
+    EXPECT_FALSE(seek->isVisible()) << "back at its place, it waits for the mouse again";
     EXPECT_TRUE(View().GetControl(IDC_TIMELINE_SLIDER)->isVisible());
     EXPECT_TRUE(Preview().IsPreviewing());
 }

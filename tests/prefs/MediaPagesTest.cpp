@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "SkinnedListBar.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/com/BStr.h"
 #include "platform/shell/FileDialogs.h"
@@ -221,6 +222,28 @@ TEST_F(SmartModePage, CopiesEveryListAndTheReportToTheClipboard)
     expected += QStringLiteral("\r\nCodecs specific for current video file:\r\nBeta Encoder\r\n\r\n"
                                "Preferred codecs:\r\nGamma Encoder\r\n\r\nDecoder: h264\r\nEncoder: libx264\r\n");
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
+}
+
+// Lists longer than they are high scroll with the skinned bar: the codecs offered and the ones
+// preferred.
+TEST_F(SmartModePage, LongCodecListsScrollWithTheSkinnedBar)
+{
+    std::vector<tagCODECENTRY> many;
+    for (int i = 10; i < 40; ++i)
+        many.push_back(Codec(3, qPrintable(QStringLiteral("{00000000-0000-0000-0000-0000000000%1}").arg(i)),
+                             qPrintable(QStringLiteral("Codec %1").arg(i)), 0));
+    page->SetCodecList(many.data(), int(many.size()), true);
+    for (int row = 0; row < 10; ++row) {
+        ClickRow(*page, CSmartTrimmingDlg::IDC_AVAILABLE_LIST, row);
+        Click(*page, CSmartTrimmingDlg::IDC_FORCE);
+    }
+    ASSERT_EQ(page->GetPreferredItems().size(), 10);
+    for (int id : {int(CSmartTrimmingDlg::IDC_AVAILABLE_LIST), int(CSmartTrimmingDlg::IDC_PREFERRED_LIST)}) {
+        SCOPED_TRACE(id);
+        auto* list = Item<CListBox>(*page, id);
+        ASSERT_NE(list, nullptr);
+        ExpectSkinnedBarScrollsTheList(*list);
+    }
 }
 
 TEST_F(SmartModePage, TheAccuracyRadiosAreOneChoiceAndTellTheView)

@@ -91,6 +91,23 @@ TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKee
     EXPECT_EQ(view->width() - MapLeft(), wide);
 }
 
+// The coordinates field stands on its skin; a map too narrow for it gives it its compact skin,
+// whose one-pixel ends leave the value the field's width.
+TEST_F(PanesTest, TheCoordinatesFieldTakesItsCompactSkinWhereTheMapIsNarrow)
+{
+    CWnd* coords = view->GetControl(IDC_GPS_COORDS_FIELD);
+    ASSERT_TRUE(coords->isVisible());
+    ASSERT_EQ(coords->width(), 205);
+    const QPoint inside(2, 12);
+    EXPECT_EQ(PixelAt(coords, inside), 0x1A1A1Au) << "the wide skin's left end";
+    const QPoint grip = view->Layout().GetMapSplitterRect().center();
+    Drag(view.get(), grip, QPoint(view->width() - 250, grip.y()));
+    ASSERT_TRUE(view->Layout().IsMapExpanded());
+    ASSERT_EQ(coords->width(), 139);
+    EXPECT_EQ(PixelAt(coords, QPoint(0, 12)), 0x5A5A5Au) << "a one-pixel border";
+    EXPECT_EQ(PixelAt(coords, inside), 0x313131u) << "the value's own field";
+}
+
 TEST_F(PanesTest, TheMapBarsCollapseAndExpandTheMapAtItsFormerWidth)
 {
     Click(view->GetControl(IDC_COLLAPSE_MAP_BUTTON));

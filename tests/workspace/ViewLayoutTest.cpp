@@ -10,6 +10,7 @@
 #include "ViewFixture.h"
 #include "app/Splash.h"
 #include "app/ViewControls.h"
+#include "controls/MessageBoxes.h"
 #include "controls/SkinClosableTab.h"
 #include "controls/SkinStatic.h"
 #include "core/XmlSettingsStore.h"
@@ -179,6 +180,30 @@ TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpE
     EXPECT_TRUE(slider->isVisible());
     EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
     EXPECT_EQ(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->y(), 401);
+}
+
+// A message box dragged over the main window takes the window along, centred behind it; in the
+// large interface the window stays where it is.
+TEST_F(ViewTest, ADraggedMessageBoxTakesTheWindowAlongExceptInTheLargeInterface)
+{
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "normal");
+        Build(large);
+        view->move(0, 0);
+        CDlgOK box(view.get());
+        box.CreateModeless();
+        box.show();
+        box.move(100, 100);
+        const QPoint before = view->pos();
+        QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseMove(&box, QPoint(50, 40));
+        QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(50, 40));
+        ASSERT_EQ(box.pos(), QPoint(130, 120)) << "the box did not follow the mouse";
+        if (large)
+            EXPECT_EQ(view->pos(), before);
+        else
+            EXPECT_LE(std::abs(view->frameGeometry().center().x() - box.frameGeometry().center().x()), 2) << view->x();
+    }
 }
 
 namespace {

@@ -1,0 +1,163 @@
+// The skinned controls where the program shows them: the library's scroll bar, the hot-key
+// page's list and profile caption, the slicing window's size unit, and the zoom-step slider
+// whose drag the time-format question ends.
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "SkinnedListBar.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
+#include "controls/SkinPopupList.h"
+#include "controls/SkinScrollBar.h"
+#include "controls/SkinSliders.h"
+#include "controls/SkinSplitEditors.h"
+#include "dialogs/SplitDialog.h"
+#include "prefs/HotKeyDialog.h"
+#include "workspace/ViewSlicing.h"
+#include "workspace/WorkspaceSaveCommands.h"
+
+namespace {
+
+const QString kMp4 = QStringLiteral("mp4_h264_2aac.mp4");
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pt, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(pt), QPointF(w->mapToGlobal(pt)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The lightest grey level of the left half of a widget, inside a two-pixel edge: where a
+// caption stands, its colour shows there whatever the font.
+int LightestCaptionLevel(QWidget* w)
+{
+    const QImage img = w->grab().toImage();
+    int lightest = 0;
+    for (int y = 2; y < img.height() - 2; ++y)
+        for (int x = 2; x < img.width() / 2; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            lightest = std::max(lightest, std::min({c.red(), c.green(), c.blue()}));
+        }
+    return lightest;
+}
+
+class SkinnedControlsRoad : public MainWindowTest {
+protected:
+    static QAction* FrameItem(UINT id) { return FindMenuCommand(View().Menus().GetFrameMenu(), id); }
+};
+
+} // namespace
+
+// Dragging the zoom-step slider onto a step that needs another time format asks first; the
+// answer ends the drag, so the mouse going on over the slider afterwards changes no step.
+TEST_F(SkinnedControlsRoad, TheTimeFormatQuestionEndsTheZoomStepDrag)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    if (!FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked())
+        ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_SHOW_FORMAT_SWITCH_WARNINGS));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked(); }, 5000));
+    yesNoAnswer = IDNO;
+    CFixedTicksSlider* steps = View().ControlSet().Step().get();
+    IQVLSliderCtrl* timeline = View().ControlSet().Slider();
+    ASSERT_TRUE(steps && steps->isVisible() && timeline);
+    const std::vector<int> ticks = steps->TickColumns();
+    ASSERT_GE(ticks.size(), 4u);
+    const int y = steps->height() / 2;
+    SendMouse(steps, QEvent::MouseButtonPress, QPoint(ticks.front(), y), Qt::LeftButton, Qt::LeftButton);
+    for (size_t i = 1; i < ticks.size() && boxes.isEmpty(); ++i)
+        SendMouse(steps, QEvent::MouseMove, QPoint(ticks[i], y), Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1) << "no step asked for another format";
+    const int32_t step = timeline->GetZoomStepIndex();
+    const int tick = steps->GetCurTick();
+
+    for (int x : {ticks.back(), ticks[1], ticks.back()})
+        SendMouse(steps, QEvent::MouseMove, QPoint(x, y), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(timeline->GetZoomStepIndex(), step);
+    EXPECT_EQ(steps->GetCurTick(), tick);
+    EXPECT_FALSE(steps->IsDragging());
+    timeline->ResetZoom(TRUE);
+}
+
+// The profile list of the hot-key page keeps its light caption under the mouse, and its list of
+// keys scrolls with the skinned bar.
+TEST_F(SkinnedControlsRoad, TheHotKeyPageShowsItsProfileLightAndItsKeysUnderTheSkinnedBar)
+{
+    CHotKeyDialog* page = OpenPreferencesPage<CAllHotKeysDialog>();
+    ASSERT_TRUE(page);
+    CSkinComboButton& profiles = page->GetProfileCombo();
+    ASSERT_FALSE(profiles.GetText().isEmpty());
+    const int idle = LightestCaptionLevel(&profiles);
+    SendMouse(&profiles, QEvent::MouseMove, QPoint(10, profiles.height() / 2), Qt::NoButton, Qt::NoButton);
+    const int hovered = LightestCaptionLevel(&profiles);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&profiles, &leave);
+    EXPECT_GE(idle, 0xC0);
+    EXPECT_GE(hovered, 0xC0) << "the caption turned dark under the mouse";
+
+    ExpectSkinnedBarScrollsTheList(page->GetList());
+    Shot("skinned-hotkey-page", page->window());
+    ClosePreferences();
+}
+
+// The slicing window's size mode shows its unit in the light caption colour of the window.
+TEST_F(SkinnedControlsRoad, TheSlicingWindowShowsTheSizeUnitLight)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+    CDialogSplitByTimeSizeParts* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = Parts()->SaveCommands()->Slicing().Dialog()) && dialog->isVisible(); }, 5000));
+    auto* size = dialog->findChild<CSkinASButtonSize*>();
+    ASSERT_TRUE(size);
+    CSkinButton& unit = size->UnitButton();
+    ASSERT_TRUE(unit.isVisible());
+    EXPECT_FALSE(unit.GetWindowText().isEmpty());
+    EXPECT_GE(LightestCaptionLevel(&unit), 0xB0) << "the unit is drawn dark on the dark button";
+    Shot("skinned-slicing", dialog);
+    dialog->hide();
+}
+
+// Files enough to fill the library pane: the skinned bar stands beside the tiles in place of the
+// grid's own, and its down arrow scrolls them.
+TEST_F(SkinnedControlsRoad, TheLibraryScrollsWithItsSkinnedBar)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    QStringList takes;
+    for (int i = 0; i < 8; ++i) {
+        takes << out.filePath(QStringLiteral("take%1.mp4").arg(i));
+        ASSERT_TRUE(QFile::copy(FixturePath(kMp4), takes.back()));
+    }
+    ASSERT_TRUE(Grid());
+    const int before = Grid()->GetItemCount();
+    openAnswers = takes;
+    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    ASSERT_TRUE(add && add->isVisible());
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    openAnswers.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == before + 8; }, 60000));
+    ASSERT_TRUE(WaitSettled());
+    QScrollBar* own = Grid()->verticalScrollBar();
+    ASSERT_GT(own->maximum(), 0) << "the tiles fit the pane";
+
+    auto* frame = qobject_cast<CSkinScrollWnd*>(Grid()->parentWidget());
+    ASSERT_TRUE(frame) << "the grid has no skinned bars";
+    CSkinScrollBar* bar = frame->GetVertical();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(own->isVisible());
+    EXPECT_EQ(bar->geometry().left(), Grid()->geometry().right() + 1) << "beside the tiles";
+    own->setValue(0);
+    const QPoint down(bar->width() / 2, bar->height() - 3);
+    QTest::mousePress(bar, Qt::LeftButton, {}, down);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, down);
+    EXPECT_GT(own->value(), 0);
+    EXPECT_EQ(bar->GetScrollInfo().nPos, own->value());
+    Shot("skinned-library", &Frame());
+}
