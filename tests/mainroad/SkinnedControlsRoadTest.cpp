@@ -60,8 +60,9 @@ TEST_F(SkinnedControlsRoad, TheTimeFormatQuestionEndsTheZoomStepDrag)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
-    if (!FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked())
+    if (!FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked()) {
         ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_SHOW_FORMAT_SWITCH_WARNINGS));
+    }
     ASSERT_TRUE(QTest::qWaitFor([] { return FrameItem(ID_SHOW_FORMAT_SWITCH_WARNINGS)->isChecked(); }, 5000));
     yesNoAnswer = IDNO;
     CFixedTicksSlider* steps = View().ControlSet().Step().get();
