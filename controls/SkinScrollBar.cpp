@@ -361,7 +361,9 @@ CSkinScrollWnd::CSkinScrollWnd(QAbstractScrollArea* view, UINT bitmapId)
     m_vertical.Create(this, QRect(0, 0, m_nThickness, 1), 101, QString(), false);
     m_horizontal.SetSkinBitmap(&m_skin);
     m_vertical.SetSkinBitmap(&m_skin);
-    const bool visible = view->isVisibleTo(view->parentWidget());
+    // A view not yet shown (its parent not shown either) is not hidden: only one hidden on purpose
+    // hides its frame.
+    const bool hidden = view->testAttribute(Qt::WA_WState_ExplicitShowHide) && view->testAttribute(Qt::WA_WState_Hidden);
     m_oldPolicy[0] = view->horizontalScrollBarPolicy();
     m_oldPolicy[1] = view->verticalScrollBarPolicy();
     view->setParent(this);
@@ -379,7 +381,10 @@ CSkinScrollWnd::CSkinScrollWnd(QAbstractScrollArea* view, UINT bitmapId)
         hide();
     });
     Wrapped()[view] = this;
-    setVisible(visible);
+    if (hidden)
+        hide();
+    else if (parentWidget() && parentWidget()->isVisible())
+        show();
     Layout();
 }
 

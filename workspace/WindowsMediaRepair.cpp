@@ -1,5 +1,6 @@
 #include "WindowsMediaRepair.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <atomic>
 #include <utility>
@@ -113,6 +114,8 @@ void CWindowsMediaRepair::ShowProgress(int kind, const QString& output)
                 m_pIndexCheck->Cancel();
         });
     }
+    if (!m_pRemuxProgress->isVisible())
+        m_focusBefore = QApplication::focusWidget();
     m_pRemuxProgress->ShowModeless();
     m_pRemuxProgress->StartOperation(kind);
     m_pRemuxProgress->SetOutputFileText(output);
@@ -127,6 +130,10 @@ bool CWindowsMediaRepair::EndProgress()
     if (m_pRemuxProgress->isVisible()) {
         m_pRemuxProgress->StopTimer(true);
         m_pRemuxProgress->FinishRun(0);
+    }
+    if (m_focusBefore) {
+        m_focusBefore->activateWindow();
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     }
     return m_pRemuxProgress->IsCancelled();
 }

@@ -5,6 +5,7 @@
 //
 // Threads: UI thread. The repairer checks and remuxes on its own worker and reports back by
 // queued calls; a report of a check that is no longer the current one is dropped.
+#include <QPointer>
 #include <QObject>
 #include <QString>
 
@@ -66,6 +67,8 @@ private:
     std::function<void(const QString&)> m_fnOpenRepaired;
     std::unique_ptr<CASFFileRepairier> m_pIndexCheck;
     std::unique_ptr<CDialogProgress> m_pRemuxProgress;
+    // Where the keys went before the window came: they go there again when it ends.
+    QPointer<QWidget> m_focusBefore;
     QString m_strRepairOutput;  // the copy the repair is writing; empty while it checks
     QString m_strRepairSource;  // the file the repair copies, checked again when it fails
     quint64 m_nIndexCheck = 0;  // the current check; the reports of older ones are dropped

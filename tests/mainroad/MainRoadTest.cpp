@@ -147,7 +147,8 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !openFilter.isEmpty(); }, 5000));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(OpenFilterShows(QStringLiteral("Media files"), fixture)) << openFilter.toStdString();
-    EXPECT_TRUE(OpenFilterShows(row.video ? QStringLiteral("Video files") : QStringLiteral("Audio files"), fixture))
+    // The labels as the dialog shows them in English: the kinds' own words, with a capital F.
+    EXPECT_TRUE(OpenFilterShows(row.video ? QStringLiteral("Video Files") : QStringLiteral("Audio Files"), fixture))
         << openFilter.toStdString();
     if (row.video) {
         EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));

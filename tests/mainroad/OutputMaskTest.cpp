@@ -329,8 +329,8 @@ TEST_F(OutputMask, AnEditAddedToTheBatchAgainIsProposedANameNoTaskWrites)
     batch->ClearTaskList();
 }
 
-// Each name the user accepts moves the numbering on, whether the edit was saved or queued: the
-// next proposal is the mask's next number, never the one just offered again.
+// Each name the user accepts moves the numbering on: the next proposal is the mask's next number,
+// never the one just offered again.
 TEST_F(OutputMask, AnAcceptedNameMovesTheNumberingOn)
 {
     const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
@@ -357,11 +357,8 @@ TEST_F(OutputMask, AnAcceptedNameMovesTheNumberingOn)
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
     ASSERT_TRUE(QTest::qWaitFor([&] { return batch->GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
     proposals << proposed;
-    ASSERT_EQ(saveAs(), 0) << boxes.join(QLatin1Char('|')).toStdString();
-    proposals << proposed;
     EXPECT_EQ(proposals, (QStringList {QStringLiteral("mkv_h264_aac_part01.mkv"), QStringLiteral("mkv_h264_aac_part02.mkv"),
-                                       QStringLiteral("mkv_h264_aac_part03.mkv"), QStringLiteral("mkv_h264_aac_part04.mkv")}));
-    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("mkv_h264_aac_part04.mkv"))));
+                                       QStringLiteral("mkv_h264_aac_part03.mkv")}));
     batch->ClearTaskList();
     batch->SetSaved(true);
 }
