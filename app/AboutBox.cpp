@@ -20,11 +20,6 @@ constexpr UINT IDB_ABOUT_BUTTON = 585;
 constexpr UINT IDB_ABOUT_BUTTON_WIDE = 586;
 constexpr char16_t kMakerProductName[] = u"Quorvelan Fraxilon";
 
-QString Tr(const char* key, const char* text)
-{
-    return ShellText(key, text);
-}
-
 LOGFONTW Arial(int height, int weight = FW_NORMAL)
 {
     return ShellFont("Arial", height, weight);
@@ -55,7 +50,7 @@ BOOL CAboutDlg::OnInitDialog()
 {
     CDialogMovingParent::OnInitDialog();
     resize(399, 431);
-    setWindowTitle(Tr("spl_about", "About").trimmed() + QLatin1Char(' ') + QString::fromUtf16(kProductFullName));
+    setWindowTitle(ShellText("spl_about", "About").trimmed() + QLatin1Char(' ') + QString::fromUtf16(kProductFullName));
 
     BitmapResource logo;
     if (LoadBitmapResource(IDB_ABOUT_LOGO, &logo))
@@ -67,10 +62,10 @@ BOOL CAboutDlg::OnInitDialog()
     auto setupButton = [&](CSkinButton& b, int id, UINT bitmap, const QString& caption) {
         SetupShellButton(b, this, id, bitmap, buttonFont, caption);
     };
-    setupButton(m_btnClose, IDOK, IDB_ABOUT_BUTTON, AsciiUpper(Tr("spl_close", "CLOSE")));
-    setupButton(m_btnCheckUpdate, IDC_ABOUT_CHECK_UPDATE, IDB_ABOUT_BUTTON, AsciiUpper(Tr("spl_check_update", "CHECK UPDATE")));
+    setupButton(m_btnClose, IDOK, IDB_ABOUT_BUTTON, AsciiUpper(ShellText("spl_close", "CLOSE")));
+    setupButton(m_btnCheckUpdate, IDC_ABOUT_CHECK_UPDATE, IDB_ABOUT_BUTTON, AsciiUpper(ShellText("spl_check_update", "CHECK UPDATE")));
     setupButton(m_btnCopyVersion, IDC_ABOUT_COPY_VERSION, IDB_ABOUT_BUTTON_WIDE,
-        AsciiUpper(Tr("spl_copy_version_info", "COPY VERSION INFO")));
+        AsciiUpper(ShellText("spl_copy_version_info", "COPY VERSION INFO")));
     const int total = m_btnCheckUpdate.width() + m_btnCopyVersion.width() + m_btnClose.width() + 4;
     const int y = 390;
     m_btnCheckUpdate.move(199 - total / 2, y);
@@ -78,7 +73,7 @@ BOOL CAboutDlg::OnInitDialog()
     m_btnClose.move(m_btnCopyVersion.x() + m_btnCopyVersion.width() + 2, y);
 
     SetupLabel(m_stVersion, this, IDC_ABOUT_VERSION, QRect(0, 290, 399, 20), Arial(-14), m_crText, m_crBackground);
-    m_stVersion.SetText(Tr("spl_installation_version", "Installed version:") + QLatin1Char(' ') + GetInstallationVersionString());
+    m_stVersion.SetText(ShellText("spl_installation_version", "Installed version:") + QLatin1Char(' ') + GetInstallationVersionString());
 
     const QString product = QString::fromUtf16(kProductFullName);
     const QString maker = QString::fromUtf16(kMakerProductName);
@@ -102,7 +97,7 @@ BOOL CAboutDlg::OnInitDialog()
     const QRect notice = m_stNotice.geometry();
     m_pWebSiteLink->setGeometry(notice.left(), notice.bottom() + 1 + 35, width() - 2 * notice.left(), 20);
     m_pWebSiteLink->SetURL(QString::fromUtf16(kPublisherWebAddress));
-    SetupShellLink(*m_pWebSiteLink, Tr("spl_web_site_title", "Tesmark Technologies web-site"), m_crBackground, -14);
+    SetupShellLink(*m_pWebSiteLink, ShellText("spl_web_site_title", "Tesmark Technologies web-site"), m_crBackground, -14);
     return TRUE;
 }
 

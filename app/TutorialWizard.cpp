@@ -14,11 +14,6 @@ namespace {
 
 constexpr UINT IDB_WIZARD_BACKGROUND = 603;
 
-QString Tr(const char* key, const char* text)
-{
-    return ShellText(key, text);
-}
-
 LOGFONTW Tahoma(int height, int weight)
 {
     return ShellFont("Tahoma", height, weight);
@@ -370,11 +365,11 @@ BOOL CTutorialWizardDlg::OnInitDialog()
 
 void CTutorialWizardDlg::SetButtonTexts()
 {
-    m_chkShowOnStartup.SetWindowText(Tr("spl_wizard_show_on_start", "Show on startup"));
-    m_btnNext.SetWindowText(Tr("spl_wiz_next", "Next").toUpper() + QStringLiteral(" >"));
-    m_btnBack.SetWindowText((QStringLiteral("< ") + Tr("spl_wiz_back", "Back")).toUpper());
-    m_btnSkip.SetWindowText(Tr("spl_wiz_cancel", "Skip").toUpper());
-    m_btnFinish.SetWindowText(Tr("spl_wiz_finish", "Finish").toUpper());
+    m_chkShowOnStartup.SetWindowText(ShellText("spl_wizard_show_on_start", "Show on startup"));
+    m_btnNext.SetWindowText(ShellText("spl_wiz_next", "Next").toUpper() + QStringLiteral(" >"));
+    m_btnBack.SetWindowText((QStringLiteral("< ") + ShellText("spl_wiz_back", "Back")).toUpper());
+    m_btnSkip.SetWindowText(ShellText("spl_wiz_cancel", "Skip").toUpper());
+    m_btnFinish.SetWindowText(ShellText("spl_wiz_finish", "Finish").toUpper());
 }
 
 void CTutorialWizardDlg::OnShowOnStartupClicked()
@@ -453,12 +448,12 @@ BOOL CTutorialWizardPage::OnCreatePage()
 
 void CTutorialWizardPage::FillTexts()
 {
-    m_stTitle.SetText(Tr(m_Content.titleKey, m_Content.titleText));
-    m_stText.SetText(Tr(m_Content.textKey, m_Content.textText));
+    m_stTitle.SetText(ShellText(m_Content.titleKey, m_Content.titleText));
+    m_stText.SetText(ShellText(m_Content.textKey, m_Content.textText));
     if (m_Content.text2Key)
-        m_stText2.SetText(Tr(m_Content.text2Key, m_Content.text2Text));
+        m_stText2.SetText(ShellText(m_Content.text2Key, m_Content.text2Text));
     if (m_Content.checkId)
-        m_chkOption.SetWindowText(Tr(m_Content.checkKey, m_Content.checkText));
+        m_chkOption.SetWindowText(ShellText(m_Content.checkKey, m_Content.checkText));
     if (m_Content.counter && m_pWizard)
         m_stCounter.SetText(QStringLiteral("%1 / %2").arg(m_pWizard->GetPageIndex(this) + 1).arg(m_pWizard->GetPageCount()));
 }

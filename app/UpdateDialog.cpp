@@ -22,11 +22,6 @@ const DialogUpdates::ReminderChoice DialogUpdates::kReminderChoices[5] = {
 
 namespace {
 
-QString Tr(const char* key, const char* text)
-{
-    return ShellText(key, text);
-}
-
 // Replaces the first "%s" of an escaped template text by an escaped value.
 QString FillFirst(QString escapedTemplate, const QString& value)
 {
@@ -87,11 +82,11 @@ QString BuildUpdatePage(bool newer, const QString& offeredVersion, const QString
     QString heading;
     QString line;
     if (newer) {
-        heading = FillFirst(Tr("spl_h1_new_release", "New version of %s").toHtmlEscaped(), QString::fromUtf16(kProductFullName));
-        line = FillFirst(Tr("spl_h2_new_release", "Version %s has been released.").toHtmlEscaped(), offeredVersion);
+        heading = FillFirst(ShellText("spl_h1_new_release", "New version of %s").toHtmlEscaped(), QString::fromUtf16(kProductFullName));
+        line = FillFirst(ShellText("spl_h2_new_release", "Version %s has been released.").toHtmlEscaped(), offeredVersion);
     } else {
-        heading = Tr("spl_h1_latest_version", "You have the latest available version").toHtmlEscaped();
-        line = Tr("spl_h2_latest_version", "Current Version").toHtmlEscaped() + QLatin1Char(' ')
+        heading = ShellText("spl_h1_latest_version", "You have the latest available version").toHtmlEscaped();
+        line = ShellText("spl_h2_latest_version", "Current Version").toHtmlEscaped() + QLatin1Char(' ')
             + installedVersion.toHtmlEscaped() + QLatin1Char('.');
     }
     return QStringLiteral("<html><body style=\"background-color:#313131;color:#edeff2\">\r\n<h3>") + heading
@@ -122,7 +117,7 @@ BOOL DialogUpdates::OnInitDialog()
     CDialogMovingParent::OnInitDialog();
     g_Logger.Write("CDialog::OnInitDialog \r\n");
     resize(463, 327);
-    setWindowTitle(Tr("spl_upd_dlg_caption", "Information"));
+    setWindowTitle(ShellText("spl_upd_dlg_caption", "Information"));
 
     const LOGFONTW small = ShellFont("Arial", -12);
 
@@ -137,7 +132,7 @@ BOOL DialogUpdates::OnInitDialog()
         " selection-background-color: #335DBD; outline: none; }"
         "QComboBox QAbstractItemView::item { min-height: 30px; }"));
     for (const ReminderChoice& c : kReminderChoices)
-        m_pInterval->addItem(Tr(c.key, c.text), c.days);
+        m_pInterval->addItem(ShellText(c.key, c.text), c.days);
     const int stored = LoadUpdateReminderInterval();
     const int index = m_pInterval->findData(stored);
     m_pInterval->setCurrentIndex(index < 0 ? 0 : index);
@@ -153,7 +148,7 @@ BOOL DialogUpdates::OnInitDialog()
     m_pWebSiteLink->Create(this, QRect(4, 229, 215, 18), 9999, QString(), false);
     m_pWebSiteLink->SetTextLayout(0, 2);
     m_pWebSiteLink->SetURL(GetProductURL());
-    SetupShellLink(*m_pWebSiteLink, Tr("spl_web_site_title", "Tesmark Technologies web-site"), m_crBackground, -12);
+    SetupShellLink(*m_pWebSiteLink, ShellText("spl_web_site_title", "Tesmark Technologies web-site"), m_crBackground, -12);
 
     m_stBullet.Create(this, QRect(219, 229, 24, 18), IDC_BULLET, QStringLiteral("Static"));
     m_stBullet.SetFontHeight(12);
@@ -167,7 +162,7 @@ BOOL DialogUpdates::OnInitDialog()
     m_pDownloadLink->Create(this, QRect(243, 229, 216, 18), 9999, QString(), false);
     m_pDownloadLink->SetTextLayout(0, 0);
     m_pDownloadLink->m_pCallback = this;
-    SetupShellLink(*m_pDownloadLink, Tr("spl_product_download_link", "Product download link"), m_crBackground, -12);
+    SetupShellLink(*m_pDownloadLink, ShellText("spl_product_download_link", "Product download link"), m_crBackground, -12);
 
     m_pBrowser = new QTextBrowser(this);
     m_pBrowser->setObjectName(QStringLiteral("page"));
@@ -191,9 +186,9 @@ BOOL DialogUpdates::OnInitDialog()
     m_stRemind.SetBkColor(m_crBand, TRUE);
     m_stRemind.SetAlignRight(TRUE);
     m_stRemind.SetSingleLine(TRUE);
-    m_stRemind.SetText(Tr("spl_product_remind_me", "Remind me again"));
+    m_stRemind.SetText(ShellText("spl_product_remind_me", "Remind me again"));
 
-    SetupShellButton(m_btnClose, this, IDCANCEL, IDB_BUTTON_SECONDARY, small, AsciiUpper(Tr("spl_close", "CLOSE")));
+    SetupShellButton(m_btnClose, this, IDCANCEL, IDB_BUTTON_SECONDARY, small, AsciiUpper(ShellText("spl_close", "CLOSE")));
     m_btnClose.move(303, 283);
     return TRUE;
 }
@@ -245,7 +240,7 @@ void ShowUpdateDialog(QWidget* owner)
 void ShowUpdateErrorMessage(QWidget* owner, const QString& reason)
 {
     CDlgOK box(dynamic_cast<CWnd*>(owner));
-    box.m_strMessageText = Tr("spl_err_update", "Error occurred during checking updates");
+    box.m_strMessageText = ShellText("spl_err_update", "Error occurred during checking updates");
     if (!reason.isEmpty())
         box.m_strMessageText += QStringLiteral("\n") + reason;
     box.m_strCaption = QString::fromUtf16(kProductShortName);

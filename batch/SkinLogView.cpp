@@ -18,14 +18,9 @@
 
 namespace {
 
-QString Text(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 QString LogFilter()
 {
-    return Text("spl_log_filter", "Log file (*.log)|*.log|All files (*.*)|*.*||");
+    return Lang("spl_log_filter", "Log file (*.log)|*.log|All files (*.*)|*.*||");
 }
 
 QString AskLogFile(QWidget* parent, const QString& name)
@@ -34,7 +29,7 @@ QString AskLogFile(QWidget* parent, const QString& name)
     request.open = false;
     request.initialPath = name;
     request.filter = LogFilter();
-    request.defaultSuffix = Text("spl_log", "log");
+    request.defaultSuffix = Lang("spl_log", "log");
     request.parent = parent;
     QStringList chosen;
     if (RunFileDialog(request, chosen) != SHELL_IDOK || chosen.isEmpty())
@@ -116,13 +111,13 @@ void CSkinLogView::Clear()
 {
     ResetContent();
     SetHorizontalExtent(0);
-    AddLine(Text("spl_log_cleared", "Log cleared."), 0);
+    AddLine(Lang("spl_log_cleared", "Log cleared."), 0);
 }
 
 bool CSkinLogView::SaveLogTo(const QString& path) const
 {
-    QString text = Text("spl_log_file_title", "Quorvelan Pellator's log file.\n");
-    text += Text("spl_log_created_at", "Created at") + u' ' + Now() + QStringLiteral("\n\n");
+    QString text = Lang("spl_log_file_title", "Quorvelan Pellator's log file.\n");
+    text += Lang("spl_log_created_at", "Created at") + u' ' + Now() + QStringLiteral("\n\n");
     for (int i = 0; i < GetCount(); ++i)
         text += GetText(i) + u'\n';
     QSaveFile file(path);
@@ -136,7 +131,7 @@ bool CSkinLogView::SaveLogTo(const QString& path) const
 
 HRESULT CSkinLogView::SaveLog()
 {
-    const QString path = AskLogFile(this, Text("spl_log_noname", "Noname"));
+    const QString path = AskLogFile(this, Lang("spl_log_noname", "Noname"));
     if (path.isEmpty())
         return E_FAIL;
     return SaveLogTo(path) ? S_OK : E_FAIL;
@@ -144,7 +139,7 @@ HRESULT CSkinLogView::SaveLog()
 
 HRESULT CSkinLogView::ChooseRunTimeLogFile()
 {
-    const QString path = AskLogFile(this, Text("spl_runtimelog", "RunTimeLog"));
+    const QString path = AskLogFile(this, Lang("spl_runtimelog", "RunTimeLog"));
     if (path.isEmpty())
         return E_FAIL;
     m_strRunTimeLogFile = path;

@@ -48,12 +48,6 @@ QString FolderPart(const QString& path)
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
-QString NamePart(const QString& path)
-{
-    const int slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(slash + 1);
-}
-
 }  // namespace
 
 CTaskListDialog::CTaskListDialog(CWnd* parent) : CNewDialogEx(IDD, parent), m_TaskList(this), m_LogView(this)
@@ -574,7 +568,7 @@ void CTaskListDialog::OpenInEditor()
     if (m_Model.IsModified()) {
         CDlgYesNo box(this);
         box.m_strMessageText = Lang("spl_question_save_changes_into", "Do you want to save changes into") +
-                               QStringLiteral(" \"") + NamePart(m_Model.FileName()) + QStringLiteral("\" ") +
+                               QStringLiteral(" \"") + GetFileNamePart(m_Model.FileName(), false) + QStringLiteral("\" ") +
                                Lang("spl_question_before_opening", "before opening?");
         box.m_strCaption = ProductTitle();
         if (box.DoModal() == IDYES)

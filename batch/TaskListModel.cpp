@@ -3,18 +3,9 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "core/PathUtils.h"
 #include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
-
-namespace {
-
-QString NamePart(const QString& path)
-{
-    const int slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(slash + 1);
-}
-
-}  // namespace
 
 QStringList TaskSources(const QVL_TimeLine& task)
 {
@@ -114,7 +105,7 @@ QString CTaskListModel::OutFolderTooLong(const std::vector<int>& rows, const QSt
 {
     for (int row : rows)
         for (const QVL_TimeLineGroup& g : Task(row).groups) {
-            const QString changed = g.output.isEmpty() ? folder : folder + NamePart(g.output);
+            const QString changed = g.output.isEmpty() ? folder : folder + GetFileNamePart(g.output, false);
             if (changed.size() > maxLength)
                 return changed;
         }
@@ -126,7 +117,7 @@ void CTaskListModel::SetOutFolder(const std::vector<int>& rows, const QString& f
     for (int row : rows)
         for (QVL_TimeLineGroup& g : At(row).task->groups) {
             if (!g.output.isEmpty())
-                g.output = folder + NamePart(g.output);
+                g.output = folder + GetFileNamePart(g.output, false);
             else
                 g.outdir = folder;
         }

@@ -22,11 +22,6 @@ const QVL_TimeLineTrack* FirstTrack(const QVL_TimeLine& task)
     return g && !g->tracks.empty() ? &g->tracks.front() : nullptr;
 }
 
-QString Text(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 // A list time is never shown as a negative or wrapped number: a time before zero reads as 0.
 QString TimeText(int64_t time)
 {
@@ -36,9 +31,9 @@ QString TimeText(int64_t time)
 QString PositionText(int64_t value)
 {
     if (value == QVL_POSITION_BEGIN)
-        return Text("spl_tl_begin", "begin");
+        return Lang("spl_tl_begin", "begin");
     if (value == QVL_POSITION_END)
-        return Text("spl_tl_end", "end");
+        return Lang("spl_tl_end", "end");
     return {};
 }
 
@@ -53,9 +48,9 @@ int32_t GetTaskOpType(const QVL_TimeLine& task)
 QString GetTaskTypeText(const QVL_TimeLine& task)
 {
     switch (GetTaskOpType(task)) {
-    case QVL_TASK_AUTOSPLIT: return Text("spl_tl_type_autosplit", "Slicing");
-    case QVL_TASK_INDEXATION: return Text("spl_tl_type_indexation", "Indexation");
-    default: return Text("spl_tl_type_trimming", "Trimming");
+    case QVL_TASK_AUTOSPLIT: return Lang("spl_tl_type_autosplit", "Slicing");
+    case QVL_TASK_INDEXATION: return Lang("spl_tl_type_indexation", "Indexation");
+    default: return Lang("spl_tl_type_trimming", "Trimming");
     }
 }
 
@@ -109,7 +104,7 @@ QString GetFullTimeText(const QVL_TimeLine& task)
                     break;
                 }
                 if (clip.stop < clip.start)
-                    return Text("spl_tl_error", "ERROR");
+                    return Lang("spl_tl_error", "ERROR");
                 const int64_t length = clip.stop - clip.start;
                 total = length > std::numeric_limits<int64_t>::max() - total ? std::numeric_limits<int64_t>::max()
                                                                                : total + length;
@@ -117,7 +112,7 @@ QString GetFullTimeText(const QVL_TimeLine& task)
         }
     }
     if (unknown)
-        return Text("spl_tl_unknown", "Unknown");
+        return Lang("spl_tl_unknown", "Unknown");
     return TimeText(total);
 }
 
@@ -129,9 +124,9 @@ QString GetStreamChoiceText(const QVL_TimeLine& task, bool audio)
     const int32_t choice = audio ? t->audio : t->video;
     const DWORD off = audio ? QVL_TRACK_VIDEO_ONLY : QVL_TRACK_AUDIO_ONLY;
     if (choice == 0 || (t->flags & off))
-        return Text("spl_tl_none", "NONE");
+        return Lang("spl_tl_none", "NONE");
     if (choice == -1)
-        return Text("spl_tl_all", "ALL");
+        return Lang("spl_tl_all", "ALL");
     if (choice == QVL_STREAM_UNSET && !t->clips.empty()) {
         const QVL_TimeLineClip& first = t->clips.front();
         return QString::number(audio ? first.audio : first.video);
@@ -152,9 +147,9 @@ QStringList GetTaskRowTexts(const QVL_TimeLine& task, int row)
     cells << QString::number(row + 1) << GetTaskTypeText(task) << GetTaskSources(task).join(u'\n')
           << intervals.join(u'\n') << GetDestText(task) << QString::number(t ? t->clip_count() : 0)
           << GetFullTimeText(task) << GetStreamChoiceText(task, true) << GetStreamChoiceText(task, false)
-          << ((flags & QVL_TRACK_OBEY_SAMPLE_TIMES) ? Text("spl_tl_yes", "Yes") : Text("spl_tl_no", "No"))
-          << ((flags & QVL_TRACK_USE_SEEKING) ? Text("spl_tl_no", "No") : Text("spl_tl_yes", "Yes"))
-          << (t && t->accuracy == 1 ? Text("spl_tl_frame", "Frame") : Text("spl_tl_gop", "GOP"));
+          << ((flags & QVL_TRACK_OBEY_SAMPLE_TIMES) ? Lang("spl_tl_yes", "Yes") : Lang("spl_tl_no", "No"))
+          << ((flags & QVL_TRACK_USE_SEEKING) ? Lang("spl_tl_no", "No") : Lang("spl_tl_yes", "Yes"))
+          << (t && t->accuracy == 1 ? Lang("spl_tl_frame", "Frame") : Lang("spl_tl_gop", "GOP"));
     return cells;
 }
 
@@ -183,7 +178,7 @@ int64_t ParseSizeText(const QString& text)
 
 QString GetUnresolvedMarkText()
 {
-    return Text("spl_tl_unresolved", "Missing source");
+    return Lang("spl_tl_unresolved", "Missing source");
 }
 
 QStringList GetColumnFixedTexts(int column)
@@ -192,8 +187,8 @@ QStringList GetColumnFixedTexts(int column)
     constexpr int64_t kWidestTime = ((88LL * 3600 + 88 * 60 + 88) * 1000 + 880) * 10000;
     switch (column) {
     case TLC_TYPE:
-        return {Text("spl_tl_type_trimming", "Trimming"), Text("spl_tl_type_autosplit", "Slicing"),
-                Text("spl_tl_type_indexation", "Indexation"), GetUnresolvedMarkText()};
+        return {Lang("spl_tl_type_trimming", "Trimming"), Lang("spl_tl_type_autosplit", "Slicing"),
+                Lang("spl_tl_type_indexation", "Indexation"), GetUnresolvedMarkText()};
     case TLC_INTERVALS: {
         QVL_TimeLineClip clip;
         clip.start = clip.stop = kWidestTime;
@@ -205,12 +200,12 @@ QStringList GetColumnFixedTexts(int column)
         return {GetIntervalLine(clip), GetIntervalLine(position)};
     }
     case TLC_FULL_TIME:
-        return {TimeText(kWidestTime), Text("spl_tl_unknown", "Unknown"), Text("spl_tl_error", "ERROR")};
+        return {TimeText(kWidestTime), Lang("spl_tl_unknown", "Unknown"), Lang("spl_tl_error", "ERROR")};
     case TLC_AUDIO:
     case TLC_VIDEO:
     case TLC_OBEY_SAMPLE_TIMES: return GetCellEditorItems(column);
-    case TLC_FULL_PARSING: return {Text("spl_tl_yes", "Yes"), Text("spl_tl_no", "No")};
-    case TLC_ACCURACY: return {Text("spl_tl_frame", "Frame"), Text("spl_tl_gop", "GOP")};
+    case TLC_FULL_PARSING: return {Lang("spl_tl_yes", "Yes"), Lang("spl_tl_no", "No")};
+    case TLC_ACCURACY: return {Lang("spl_tl_frame", "Frame"), Lang("spl_tl_gop", "GOP")};
     default: return {};
     }
 }
@@ -218,9 +213,9 @@ QStringList GetColumnFixedTexts(int column)
 QStringList GetCellEditorItems(int column)
 {
     if (column == TLC_AUDIO || column == TLC_VIDEO)
-        return {Text("spl_tl_none", "NONE"), QStringLiteral("1"), Text("spl_tl_all", "ALL")};
+        return {Lang("spl_tl_none", "NONE"), QStringLiteral("1"), Lang("spl_tl_all", "ALL")};
     if (column == TLC_OBEY_SAMPLE_TIMES)
-        return {Text("spl_tl_no", "No"), Text("spl_tl_yes", "Yes")};
+        return {Lang("spl_tl_no", "No"), Lang("spl_tl_yes", "Yes")};
     return {};
 }
 
@@ -264,10 +259,10 @@ QString FormatLogTimeStamp(const QDateTime& time)
 QString GetLogPrefix(int kind)
 {
     switch (kind) {
-    case 1: return Text("spl_log_error", " : [ERROR] : ");
-    case 2: return Text("spl_log_starting", " : [STARTING] : ");
-    case 3: return Text("spl_log_finished", " : [FINISHED] : ");
-    case 4: return Text("spl_log_warning", " : [WARNING] : ");
+    case 1: return Lang("spl_log_error", " : [ERROR] : ");
+    case 2: return Lang("spl_log_starting", " : [STARTING] : ");
+    case 3: return Lang("spl_log_finished", " : [FINISHED] : ");
+    case 4: return Lang("spl_log_warning", " : [WARNING] : ");
     default: return QStringLiteral(" : ");
     }
 }

@@ -2,6 +2,11 @@
 
 function(vantorel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # In a unity batch every source is an included file, and GCC then warns of each test fixture
+  # kept in an anonymous namespace, as it would of one in a header.
+  if(VANTOREL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # vantorel_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
@@ -97,4 +102,15 @@ function(vantorel_write_layering)
     string(APPEND content "public $<JOIN:$<TARGET_PROPERTY:${t},INTERFACE_LINK_LIBRARIES>,;>\n\n")
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layering.txt CONTENT "${content}")
+endfunction()
+
+# Marks the sources cmake/UnityAlone.cmake lists to compile alone, in every target that has them.
+function(vantorel_unity_alone)
+  include(${CMAKE_SOURCE_DIR}/cmake/UnityAlone.cmake)
+  vantorel_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(files)
+  foreach(f IN LISTS VANTOREL_UNITY_ALONE)
+    list(APPEND files ${CMAKE_SOURCE_DIR}/${f})
+  endforeach()
+  set_source_files_properties(${files} TARGET_DIRECTORY ${targets} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

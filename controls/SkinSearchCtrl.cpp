@@ -23,18 +23,13 @@ const EditMenuItem kEditMenu[] = {
     {ID_EDIT_MENU_SELECTALL, "spl_edit_menu_selectall", "Select All"},
 };
 
-QString Text(const char* key, const char* def)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
-}
-
 } // namespace
 
 CSkinEditMenu::CSkinEditMenu(QWidget* parent) : CSkinEditBase(parent)
 {
     auto menu = std::make_unique<QMenu>();
     for (const EditMenuItem& item : kEditMenu)
-        SetActionCommandId(menu->addAction(Text(item.key, item.caption)), item.id);
+        SetActionCommandId(menu->addAction(Lang(item.key, item.caption)), item.id);
     SetContextMenu(std::move(menu));
 }
 
@@ -144,9 +139,9 @@ int CSkinSearchCtrl::OnCreate()
 
 void CSkinSearchCtrl::UpdateTexts()
 {
-    m_hint.SetText(Text("spl_search_enter_name", "Enter the title"));
-    m_btnSearch.SetWindowText(Text("spl_search", "Search"));
-    m_btnClear.SetWindowText(Text("spl_clear", "Clear"));
+    m_hint.SetText(Lang("spl_search_enter_name", "Enter the title"));
+    m_btnSearch.SetWindowText(Lang("spl_search", "Search"));
+    m_btnClear.SetWindowText(Lang("spl_clear", "Clear"));
 }
 
 BOOL CSkinSearchCtrl::SetBitmaps(UINT id, int left, int middle, int right, UINT searchId, UINT clearId)

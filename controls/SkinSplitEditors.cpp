@@ -35,11 +35,6 @@ const Unit kUnits[] = {
     {1, "spl_split_tsp_size_b", "Bytes", "spl_split_tsp_size_b_short", "B"},
 };
 
-QString Text(const char* key, const char* def)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
-}
-
 // The control characters of Ctrl+A, Ctrl+C and Ctrl+V, which the edit itself handles.
 bool IsEditShortcutChar(char16_t ch)
 {
@@ -245,7 +240,7 @@ void CSkinASEditBase::DropPresets(const std::vector<QString>& texts, int selecte
 
 CSkinASEditDuration::CSkinASEditDuration(QWidget* parent) : CSkinASEditBase(parent)
 {
-    const QString minutes = Text("spl_split_tsp_min", "min.");
+    const QString minutes = Lang("spl_split_tsp_min", "min.");
     for (int m : {1, 5, 10, 30, 60})
         m_presets.push_back({m * 60 * kUnitsPerSecond, QString::number(m) + QLatin1Char(' ') + minutes});
 }
@@ -360,9 +355,9 @@ LRESULT CSkinASEditParts::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 CSkinASEditSize::CSkinASEditSize(QWidget* parent) : CSkinASEditBase(parent)
 {
     m_presets = {
-        {700.0, 1, Text("spl_split_tsp_size_cd", "CD - 700 Mb")},
-        {4.7, 0, Text("spl_split_tsp_size_dvd", "DVD - 4,7 Gb")},
-        {7.8, 0, Text("spl_split_tsp_size_bd", "BD(mini 8 cm) - 7,8 Gb")},
+        {700.0, 1, Lang("spl_split_tsp_size_cd", "CD - 700 Mb")},
+        {4.7, 0, Lang("spl_split_tsp_size_dvd", "DVD - 4,7 Gb")},
+        {7.8, 0, Lang("spl_split_tsp_size_bd", "BD(mini 8 cm) - 7,8 Gb")},
     };
 }
 
@@ -687,7 +682,7 @@ QString CSkinASButtonSize::UnitShortName(int unit)
 {
     if (unit < 0 || unit > 3)
         return QString();
-    return Text(kUnits[unit].shortKey, kUnits[unit].shortText);
+    return Lang(kUnits[unit].shortKey, kUnits[unit].shortText);
 }
 
 int64_t CSkinASButtonSize::GetSizeInBytes()
@@ -720,7 +715,7 @@ BOOL CSkinASButtonSize::OnCommand(WPARAM wParam, LPARAM lParam)
     CSkinASPopupListBox& list = m_unitList.List();
     list.ResetContent();
     for (const Unit& u : kUnits)
-        list.AddString(Text(u.listKey, u.listText));
+        list.AddString(Lang(u.listKey, u.listText));
     list.SelectString(-1, UnitShortName(m_nUnit));
     DropPopupList(&m_unitList, m_btnUnit.mapToGlobal(QPoint(0, m_btnUnit.height())), 79, list.ItemHeight() * list.GetCount() + 2);
     m_unitList.activateWindow();

@@ -150,6 +150,9 @@ QString AsciiUpper(const QString& text);
 // The product's names as texts substitute them: "%1" the full name, "%2" and "%3" the short one.
 inline constexpr char16_t kProductFullName[] = u"Lumett Ruruz Ovidezuv";
 inline constexpr char16_t kProductShortName[] = u"Ruruz Ovidezuv";
+// Message boxes' captions: the full name, and the short one.
+inline const QString kCaptionLong = QString::fromUtf16(kProductFullName);
+inline const QString kCaptionShort = QString::fromUtf16(kProductShortName);
 
 // Replaces every "%3", then "%2", then "%1" (case-sensitive) by the product's names.
 QString SubstituteProductNames(QString text);

@@ -17,7 +17,7 @@ constexpr const char* kNameAttr = "regname";
 // them under their real names so imported values land where the program reads them.
 const char* const kKnownBlankNames[] = {"Lumett Ruruz Ovidezuv"};
 
-QByteArray Utf8(QStringView s) { return s.toUtf8(); }
+QByteArray ToUtf8(QStringView s) { return s.toUtf8(); }
 
 QString ElementNameFor(QStringView name)
 {
@@ -54,7 +54,7 @@ QString RealName(pugi::xml_node e)
 
 pugi::xml_node FindChildElement(pugi::xml_node parent, QStringView name)
 {
-    const QByteArray exact = Utf8(name);
+    const QByteArray exact = ToUtf8(name);
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
             continue;
@@ -66,7 +66,7 @@ pugi::xml_node FindChildElement(pugi::xml_node parent, QStringView name)
         }
     }
     // Files that kept only the element name: blanks were written as "_".
-    const QByteArray legacy = Utf8(BlanksToUnderscores(name));
+    const QByteArray legacy = ToUtf8(BlanksToUnderscores(name));
     if (legacy == exact)
         return {};
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
@@ -79,9 +79,9 @@ pugi::xml_node FindChildElement(pugi::xml_node parent, QStringView name)
 pugi::xml_node AppendNamed(pugi::xml_node parent, QStringView name)
 {
     const QString element = ElementNameFor(name);
-    pugi::xml_node e = parent.append_child(Utf8(element).constData());
+    pugi::xml_node e = parent.append_child(ToUtf8(element).constData());
     if (e && element != name)
-        e.append_attribute(kNameAttr).set_value(Utf8(name).constData());
+        e.append_attribute(kNameAttr).set_value(ToUtf8(name).constData());
     return e;
 }
 
@@ -274,7 +274,7 @@ void SetText(pugi::xml_node e, const QString& text)
     while (e.first_child())
         e.remove_child(e.first_child());
     if (!text.isEmpty())
-        e.append_child(pugi::node_pcdata).set_value(Utf8(text).constData());
+        e.append_child(pugi::node_pcdata).set_value(ToUtf8(text).constData());
 }
 
 QString StripLeadingSlash(QStringView name)

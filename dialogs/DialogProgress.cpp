@@ -15,11 +15,6 @@
 
 namespace {
 
-QString Text(const char* key, const char* def)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
-}
-
 constexpr int kWidth = 463;
 
 // Whether the details are collapsed, kept for the next run and the next start of the program.
@@ -93,10 +88,10 @@ void CDialogProgress::LocalizeButtons()
 {
     if (!m_bInitialized)
         return;
-    m_btnCancel.SetWindowText(Text("spl_cancel", "Cancel").toUpper());
-    m_btnHide.SetWindowText(Text("spl_hide", "Hide").toUpper());
-    m_btnDetails.SetWindowText(m_bCollapsed ? Text("spl_status_more_details", "More details")
-                                            : Text("spl_status_fewer_details", "Fewer details"));
+    m_btnCancel.SetWindowText(Lang("spl_cancel", "Cancel").toUpper());
+    m_btnHide.SetWindowText(Lang("spl_hide", "Hide").toUpper());
+    m_btnDetails.SetWindowText(m_bCollapsed ? Lang("spl_status_more_details", "More details")
+                                            : Lang("spl_status_fewer_details", "Fewer details"));
 }
 
 void CDialogProgress::showEvent(QShowEvent* e)
@@ -115,7 +110,7 @@ void CDialogProgress::SetBatchListName(const QString& name)
     m_strBatchListName = name;
     if (!m_bInitialized)
         return;
-    m_stListCaption.SetText(name.isEmpty() ? QString() : Text("spl_batch_list", "Batch list:"));
+    m_stListCaption.SetText(name.isEmpty() ? QString() : Lang("spl_batch_list", "Batch list:"));
     Layout();
 }
 
@@ -215,23 +210,23 @@ bool CDialogProgress::IsRunComplete() const
 QString CDialogProgress::StatusText() const
 {
     switch (m_nOperation) {
-    case 0: return Text("spl_status_calc_file_size", "Now calculating the file size...");
+    case 0: return Lang("spl_status_calc_file_size", "Now calculating the file size...");
     case 1:
-    case 5: return Text("spl_status_indexing_source_file", "Now indexing the source file...");
-    case 2: return Text("spl_status_remuxing_source_file", "Now remuxing the source file...");
-    case 6: return Text("spl_status_joining_files", "Joining files progress...");
-    case 7: return Text("spl_status_repairing_source_file", "Now repairing the source file...");
-    case 8: return Text("spl_status_validating_source_file", "Now validating the source file...");
-    case 9: return Text("spl_status_indexing_sequence", "Now indexing the sequence...");
+    case 5: return Lang("spl_status_indexing_source_file", "Now indexing the source file...");
+    case 2: return Lang("spl_status_remuxing_source_file", "Now remuxing the source file...");
+    case 6: return Lang("spl_status_joining_files", "Joining files progress...");
+    case 7: return Lang("spl_status_repairing_source_file", "Now repairing the source file...");
+    case 8: return Lang("spl_status_validating_source_file", "Now validating the source file...");
+    case 9: return Lang("spl_status_indexing_sequence", "Now indexing the sequence...");
     case 10:
-    case 11: return Text("spl_status_prepare_gps_data", "Now preparing gps data...");
+    case 11: return Lang("spl_status_prepare_gps_data", "Now preparing gps data...");
     case 12:
     case 13:
-    case 14: return Text("spl_status_split_into_fragments", "Now splitting into fragments...");
+    case 14: return Lang("spl_status_split_into_fragments", "Now splitting into fragments...");
     case 15:
     case 16:
-    case 17: return Text("spl_status_analyzing_source_file", "Now analyzing the source file...");
-    default: return Text("spl_status_splitting", "Now splitting the sequence...");
+    case 17: return Lang("spl_status_analyzing_source_file", "Now analyzing the source file...");
+    default: return Lang("spl_status_splitting", "Now splitting the sequence...");
     }
 }
 
@@ -248,15 +243,15 @@ QString LineText(const QString& label, int index, int count, bool colon)
 
 QString CDialogProgress::GetProgressSummary() const
 {
-    QString s = Text("spl_progress_information", "Progress information:") + QStringLiteral("\n\n") +
-                Text("spl_total_progress", "Total progress:") + QStringLiteral(" %1%\n").arg(int(m_nTotal));
+    QString s = Lang("spl_progress_information", "Progress information:") + QStringLiteral("\n\n") +
+                Lang("spl_total_progress", "Total progress:") + QStringLiteral(" %1%\n").arg(int(m_nTotal));
     if (HasTask())
-        s += LineText(Text("spl_processing_task", "Processing task:"), m_nTaskIndex, m_nTaskCount, false) + QLatin1Char('\n');
+        s += LineText(Lang("spl_processing_task", "Processing task:"), m_nTaskIndex, m_nTaskCount, false) + QLatin1Char('\n');
     if (HasInput())
-        s += LineText(Text("spl_status_processing_input_file", "Processing input file"), m_nInputIndex, m_nInputCount, true) +
+        s += LineText(Lang("spl_status_processing_input_file", "Processing input file"), m_nInputIndex, m_nInputCount, true) +
              QLatin1Char('\n');
     if (HasOutput())
-        s += LineText(Text("spl_status_processing_output_file", "Processing output file"), m_nOutputIndex, m_nOutputCount,
+        s += LineText(Lang("spl_status_processing_output_file", "Processing output file"), m_nOutputIndex, m_nOutputCount,
                       true) + QLatin1Char('\n');
     return s;
 }
@@ -451,8 +446,8 @@ void CDialogProgress::Layout()
     group(output, m_stOutputCaption, m_stOutputFile, m_barOutput, true);
     const bool detailsButton = HasInput() || HasOutput();
     m_btnDetails.setVisible(detailsButton);
-    m_btnDetails.SetWindowText(m_bCollapsed ? Text("spl_status_more_details", "More details")
-                                            : Text("spl_status_fewer_details", "Fewer details"));
+    m_btnDetails.SetWindowText(m_bCollapsed ? Lang("spl_status_more_details", "More details")
+                                            : Lang("spl_status_fewer_details", "Fewer details"));
     const int by = height - 8 - m_btnCancel.height();
     if (detailsButton) {
         m_btnCancel.move(kWidth - m_btnCancel.width() - 24, by);
@@ -476,11 +471,11 @@ void CDialogProgress::RefreshLines()
     m_barTotal.SetPos(std::min(int(m_nTotal), 100));
     m_stPercent.SetText(QStringLiteral("%1%").arg(stored ? int(m_nTotal) : m_barTotal.GetPercent()));
     m_stStatus.SetText(StatusText());
-    m_stTask.SetText(LineText(Text("spl_processing_task", "Processing task:"), m_nTaskIndex, m_nTaskCount, false));
+    m_stTask.SetText(LineText(Lang("spl_processing_task", "Processing task:"), m_nTaskIndex, m_nTaskCount, false));
     m_stInputCaption.SetText(
-        LineText(Text("spl_status_processing_input_file", "Processing input file"), m_nInputIndex, m_nInputCount, true));
+        LineText(Lang("spl_status_processing_input_file", "Processing input file"), m_nInputIndex, m_nInputCount, true));
     m_stOutputCaption.SetText(
-        LineText(Text("spl_status_processing_output_file", "Processing output file"), m_nOutputIndex, m_nOutputCount, true));
+        LineText(Lang("spl_status_processing_output_file", "Processing output file"), m_nOutputIndex, m_nOutputCount, true));
     m_stInputFile.SetText(GetInputFileText());
     m_stOutputFile.SetText(GetOutputFileText());
     m_barInput.SetPos(m_nInputProgress);

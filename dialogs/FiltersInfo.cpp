@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr COLORREF kBackground = 0x464646;
+constexpr COLORREF kInfoBackground = 0x464646;
 
 bool CtrlDown()
 {
@@ -177,7 +177,7 @@ void CDialogShowFiltersInfo::OnContextMenu(CWnd*, QPoint screenPoint)
 
 void CDialogShowFiltersInfo::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), ColorFromRef(kBackground));
+    QPainter(this).fillRect(rect(), ColorFromRef(kInfoBackground));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,5 +253,5 @@ BOOL CDialogFilterInformation::OnInitDialog()
 
 void CDialogFilterInformation::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), ColorFromRef(kBackground));
+    QPainter(this).fillRect(rect(), ColorFromRef(kInfoBackground));
 }

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString Text(const char* key, const char* text)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromUtf8(text));
-}
-
 HRESULT SetText(IModuleConfig* c, const GUID& id, const QString& text)
 {
     VARIANT v {};
@@ -72,14 +67,14 @@ QString FrameAccuracyFailureReason(HRESULT hr, bool* askPreferences)
     *askPreferences = true;
     switch (uint32_t(hr)) {
     case 0x80040255u:
-        return Text("spl_err_apropriate_decoder_not_found", "An appropriate decoder not found.");
+        return Lang("spl_err_apropriate_decoder_not_found", "An appropriate decoder not found.");
     case 0x80040216u:
-        return Text("spl_err_apropriate_encoder_not_found", "An appropriate encoder not found.");
+        return Lang("spl_err_apropriate_encoder_not_found", "An appropriate encoder not found.");
     case 0x80070057u:
         *askPreferences = false;
-        return Text("spl_err_system_configuration_inappropriate_for_trimming", "The system configuration is inappropriate for correct trimming.");
+        return Lang("spl_err_system_configuration_inappropriate_for_trimming", "The system configuration is inappropriate for correct trimming.");
     default:
-        return Text("spl_err_compatible_decoder_encoder_not_found", "Compatible decoder and encoder not found.");
+        return Lang("spl_err_compatible_decoder_encoder_not_found", "Compatible decoder and encoder not found.");
     }
 }
 
@@ -87,18 +82,18 @@ FrameAccuracyDecision DecideFrameAccuracy(const FrameAccuracyQuery& q, const For
 {
     FrameAccuracyDecision d;
     if (q.previewProjectOpened) {
-        d.reason = Text("spl_err_smart_trimming_preview_project", "Frame accuracy is not available for preview projects.");
+        d.reason = Lang("spl_err_smart_trimming_preview_project", "Frame accuracy is not available for preview projects.");
         return d;
     }
     if (!q.video) {
-        d.reason = Text("spl_err_smart_trimming_no_video", "No video stream is chosen for the output.");
+        d.reason = Lang("spl_err_smart_trimming_no_video", "No video stream is chosen for the output.");
         return d;
     }
     ComPtr<IModuleConfig> encoder = factory ? factory() : nullptr;
     if (!encoder) {
         // Without the component nothing can cut frame-accurately: never offer the mode then.
         d.check = E_FAIL;
-        d.reason = Text("spl_err_smart_trimming_component_missing", "The frame-accuracy component is missing.");
+        d.reason = Lang("spl_err_smart_trimming_component_missing", "The frame-accuracy component is missing.");
     } else {
         SetText(encoder.Get(), FEP_SourceFile, q.path);
         CMediaType copy;
@@ -128,12 +123,12 @@ FrameAccuracyDecision DecideFrameAccuracy(const FrameAccuracyQuery& q, const For
     d.offered = d.reason.isEmpty();
     d.checked = d.offered && q.trimAccuracyMode == 1;
     if (!d.offered && q.trimAccuracyMode == 1) {
-        d.message = Text("spl_err_smart_trimming_is_not_possible_for_video_format", "Frame Accuracy(Smart Mode) is not possible for video format")
+        d.message = Lang("spl_err_smart_trimming_is_not_possible_for_video_format", "Frame Accuracy(Smart Mode) is not possible for video format")
             + QLatin1Char(' ') + q.codecName + QStringLiteral("\r\n") + d.reason + QStringLiteral("\r\n")
-            + Text("spl_err_trimming_in_gop_mode", "Trimming will be in GOP(K-Frame) mode.");
+            + Lang("spl_err_trimming_in_gop_mode", "Trimming will be in GOP(K-Frame) mode.");
         if (d.askPreferences)
             d.message += QStringLiteral("\r\n")
-                + Text("spl_err_would_you_like_to_open_preferences_window", "Would you like to open Preferences window to see filters settings?");
+                + Lang("spl_err_would_you_like_to_open_preferences_window", "Would you like to open Preferences window to see filters settings?");
     } else {
         d.askPreferences = false;
     }

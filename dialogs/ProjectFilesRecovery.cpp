@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr int kWidth = 465, kHeight = 408;
+constexpr int kRecoveryWidth = 465, kRecoveryHeight = 408;
 constexpr int kListWidth = 455;
-const QColor kBackground(0x31, 0x31, 0x31);
+const QColor kRecoveryBackground(0x31, 0x31, 0x31);
 const QColor kBottomBand(0x46, 0x46, 0x46);
 const QColor kFrame(0x80, 0x80, 0x80);
 const QColor kLines(0x1A, 0x1A, 0x1A);
@@ -102,7 +102,7 @@ BOOL CDialogProjectFilesRecovery::OnInitDialog()
 {
     CDialogBGColor::OnInitDialog();
     setWindowTitle(Lang("spl_pfr_title", "Projects Files Recovery"));
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kRecoveryWidth, kRecoveryHeight);
 
     m_title.setText(Lang("spl_pfr_title", "Projects Files Recovery"));
     m_line1.setText(Lang("spl_pfr_has_recovered", "%1 has recovered the following files."));
@@ -312,8 +312,8 @@ void CDialogProjectFilesRecovery::paintEvent(QPaintEvent* e)
 {
     CDialogBGColor::paintEvent(e);
     QPainter p(this);
-    p.fillRect(rect(), kBackground);
-    p.fillRect(QRect(QPoint(0, 356), QPoint(kWidth, kHeight)), kBottomBand);
+    p.fillRect(rect(), kRecoveryBackground);
+    p.fillRect(QRect(QPoint(0, 356), QPoint(kRecoveryWidth, kRecoveryHeight)), kBottomBand);
     p.setPen(QPen(kFrame, 2));
     p.drawRect(rect().adjusted(1, 1, -1, -1));
     p.setPen(QPen(kLines, 1));

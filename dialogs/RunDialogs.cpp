@@ -9,15 +9,6 @@
 
 using namespace engine;
 
-namespace {
-
-QString Text(const char* key, const char* def)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
-}
-
-} // namespace
-
 CDialogAskBeforeTrim::CDialogAskBeforeTrim(CWnd* parent) : CDialog(IDD_ASK_BEFORE_TRIM, parent) {}
 
 BOOL CDialogAskBeforeTrim::OnInitDialog()
@@ -29,12 +20,12 @@ BOOL CDialogAskBeforeTrim::OnInitDialog()
     const LOGFONTW bold = DialogFont("Verdana", -15, FW_BOLD), normal = DialogFont("Verdana", -12, FW_NORMAL);
     SetupDialogLabel(this, m_stCount, IDC_ASK_COUNT, QRect(130, 9, width() - 139, 20), &bold, false);
     SetupDialogLabel(this, m_stQuestion, IDC_ASK_QUESTION, QRect(130, 29, width() - 139, 20), &bold, false);
-    m_stCount.SetText(Text("spl_task_count", "Number of tasks in a batch queue: %d.").replace(QLatin1String("%d"),
+    m_stCount.SetText(Lang("spl_task_count", "Number of tasks in a batch queue: %d.").replace(QLatin1String("%d"),
                                                                                             QString::number(m_nTaskCount)));
-    m_stQuestion.SetText(Text("spl_question_start", "What would you like to start?"));
+    m_stQuestion.SetText(Lang("spl_question_start", "What would you like to start?"));
     int y = 70;
-    for (auto [b, id, text] : {std::tuple {&m_rbCurrent, IDC_ASK_CURRENT, Text("spl_task_fraxilon_trimming", "Fraxilon trimming task")},
-                               std::tuple {&m_rbBatch, IDC_ASK_BATCH, Text("spl_task_batch_processing", "Batch processing")}}) {
+    for (auto [b, id, text] : {std::tuple {&m_rbCurrent, IDC_ASK_CURRENT, Lang("spl_task_fraxilon_trimming", "Fraxilon trimming task")},
+                               std::tuple {&m_rbBatch, IDC_ASK_BATCH, Lang("spl_task_batch_processing", "Batch processing")}}) {
         b->Create(this, QRect(130, y, width() - 139, 20), UINT(id), text);
         b->SetBitmaps(IDB_RADIO, FALSE);
         b->SetTextFont(&normal);
@@ -47,8 +38,8 @@ BOOL CDialogAskBeforeTrim::OnInitDialog()
         y += 20;
     }
     m_rbCurrent.SetCheck(1);
-    SetupDialogButton(this, m_btnCancel, IDC_ASK_CANCEL, IDB_BUTTON_SECONDARY, normal, Text("spl_cancel", "Cancel").toUpper());
-    SetupDialogButton(this, m_btnStart, IDC_ASK_START, IDB_BUTTON_PRIMARY, normal, Text("spl_ok", "OK").toUpper());
+    SetupDialogButton(this, m_btnCancel, IDC_ASK_CANCEL, IDB_BUTTON_SECONDARY, normal, Lang("spl_cancel", "Cancel").toUpper());
+    SetupDialogButton(this, m_btnStart, IDC_ASK_START, IDB_BUTTON_PRIMARY, normal, Lang("spl_ok", "OK").toUpper());
     m_btnCancel.move(width() - 9 - m_btnCancel.width(), height() - 9 - m_btnCancel.height());
     m_btnStart.move(m_btnCancel.x() - 3 - m_btnStart.width(), m_btnCancel.y());
     m_nDefID = IDC_ASK_START;
@@ -102,9 +93,9 @@ BOOL CDialogCloseAfter::OnInitDialog()
     SetupDialogLabel(this, m_stMessage, IDC_CLOSE_AFTER_MESSAGE, QRect(10, 28, width() - 20, 18), &bold, true);
     SetupDialogLabel(this, m_stNotice, IDC_CLOSE_AFTER_NOTICE, QRect(10, 58, width() - 20, 18), &bold, true);
     m_stMessage.SetText(m_strText);
-    m_stNotice.SetText(Text("spl_automatically_closed", "Program will be automatically closed"));
+    m_stNotice.SetText(Lang("spl_automatically_closed", "Program will be automatically closed"));
     const LOGFONTW button = DialogFont("Verdana", -12, FW_BOLD);
-    SetupDialogButton(this, m_btnClose, IDC_CLOSE_AFTER_CLOSE, IDB_BUTTON_PRIMARY, button, Text("spl_close", "Close").toUpper());
+    SetupDialogButton(this, m_btnClose, IDC_CLOSE_AFTER_CLOSE, IDB_BUTTON_PRIMARY, button, Lang("spl_close", "Close").toUpper());
     SetupDialogButton(this, m_btnCancel, IDC_CLOSE_AFTER_CANCEL, IDB_BUTTON_SECONDARY, button, QString());
     m_btnClose.move(width() / 2 - 5 - m_btnClose.width(), height() - 10 - m_btnClose.height());
     m_btnCancel.move(width() / 2 + 5, m_btnClose.y());
@@ -115,7 +106,7 @@ BOOL CDialogCloseAfter::OnInitDialog()
 
 void CDialogCloseAfter::UpdateCancelText()
 {
-    m_btnCancel.SetWindowText((Text("spl_cancel", "Cancel") + QStringLiteral(" (%1)").arg(m_nSecondsLeft)).toUpper());
+    m_btnCancel.SetWindowText((Lang("spl_cancel", "Cancel") + QStringLiteral(" (%1)").arg(m_nSecondsLeft)).toUpper());
     update();
 }
 

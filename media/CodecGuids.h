@@ -7,14 +7,13 @@
 
 #include "platform/com/Guid.h"
 #include "platform/com/WinTypes.h"
+#include "platform/dshow/DShowGuids.h"
 
 namespace MediaTables {
 
-// {XXXXXXXX-0000-0010-8000-00AA00389B71}: a WAVE format tag or a four-character code.
-constexpr GUID FourCCGuid(uint32_t first)
-{
-    return GUID {first, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-}
+// {XXXXXXXX-0000-0010-8000-00AA00389B71}: a WAVE format tag or a four-character code; the graph
+// layer's own, so code that sees both names one function.
+using ::FourCCGuid;
 constexpr uint32_t FourCCValue(const char (&s)[5])
 {
     return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) | (static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8)

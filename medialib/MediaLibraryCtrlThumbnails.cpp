@@ -18,7 +18,7 @@
 
 namespace {
 
-const QColor kGridBackground(0x31, 0x31, 0x31);
+const QColor kGridFill(0x31, 0x31, 0x31);
 
 QPixmap DrawPlaceholder()
 {
@@ -61,7 +61,7 @@ CMediaLibraryCtrlThumbnails::CMediaLibraryCtrlThumbnails(QWidget* parent, std::u
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Window, kGridBackground);
+    palette.setColor(QPalette::Window, kGridFill);
     viewport()->setPalette(palette);
     viewport()->setAutoFillBackground(false);
     m_uNotifyMessage = RegisterWindowMessage(QStringLiteral("WM_MEDIA_LIBRARY_CTRL"));
@@ -516,7 +516,7 @@ void CMediaLibraryCtrlThumbnails::scrollContentsBy(int, int)
 void CMediaLibraryCtrlThumbnails::paintEvent(QPaintEvent* e)
 {
     QPainter p(viewport());
-    p.fillRect(e->rect(), kGridBackground);
+    p.fillRect(e->rect(), kGridFill);
     const int scale = m_bLarge ? 2 : 1;
     const int W = viewport()->width(), H = viewport()->height();
     if (m_items.empty() || (Working().empty() && m_strFilter.isEmpty())) {

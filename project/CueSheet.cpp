@@ -27,18 +27,13 @@ struct CueFile {
     std::vector<CueTrack> tracks;
 };
 
-QString Text(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 // The user's message: which sheet, where in it (line 0: the sheet as a whole) and what is wrong.
 QString SheetError(const QString& path, int line, const QString& what)
 {
-    QString text = Text("spl_err_cue_sheet", "Unable to read the CUE sheet") + u' ' + QFileInfo(path).fileName() +
+    QString text = Lang("spl_err_cue_sheet", "Unable to read the CUE sheet") + u' ' + QFileInfo(path).fileName() +
                    QStringLiteral(":\n");
     if (line > 0)
-        text += Text("spl_err_cue_line", "line") + u' ' + QString::number(line) + QStringLiteral(": ");
+        text += Lang("spl_err_cue_line", "line") + u' ' + QString::number(line) + QStringLiteral(": ");
     return text + what;
 }
 
@@ -129,7 +124,7 @@ HRESULT ReadCueSheet(const QString& path, std::vector<QVL_TimeLine>& tasks, QStr
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     if (file.size() > kMaxSheetSize)
-        return fail(Text("spl_err_cue_too_large", "the file is too large for a CUE sheet"));
+        return fail(Lang("spl_err_cue_too_large", "the file is too large for a CUE sheet"));
     const QByteArray bytes = file.readAll();
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -160,23 +155,23 @@ HRESULT ReadCueSheetText(const QString& text, const QString& path, std::vector<Q
         if (keyword == QLatin1String("FILE")) {
             QString name;
             if (!TakeField(line, name))
-                return fail(Text("spl_err_cue_quote", "the file name has no closing quote"), lineNumber);
+                return fail(Lang("spl_err_cue_quote", "the file name has no closing quote"), lineNumber);
             if (name.trimmed().isEmpty())
-                return fail(Text("spl_err_cue_no_file_name", "FILE names no file"), lineNumber);
+                return fail(Lang("spl_err_cue_no_file_name", "FILE names no file"), lineNumber);
             files.push_back({ResolveDocumentPath(name, path), lineNumber, {}});
         } else if (keyword == QLatin1String("TRACK")) {
             if (files.empty())
-                return fail(Text("spl_err_cue_track_before_file", "TRACK comes before any FILE"), lineNumber);
+                return fail(Lang("spl_err_cue_track_before_file", "TRACK comes before any FILE"), lineNumber);
             QString number;
             TakeField(line, number);
             bool ok = false;
             const int n = number.toInt(&ok);
             if (!ok || n < 1)
-                return fail(Text("spl_err_cue_track_number", "TRACK has no track number"), lineNumber);
+                return fail(Lang("spl_err_cue_track_number", "TRACK has no track number"), lineNumber);
             files.back().tracks.push_back({n, lineNumber, -1});
         } else if (keyword == QLatin1String("INDEX")) {
             if (files.empty() || files.back().tracks.empty())
-                return fail(Text("spl_err_cue_index_before_track", "INDEX comes before any TRACK"), lineNumber);
+                return fail(Lang("spl_err_cue_index_before_track", "INDEX comes before any TRACK"), lineNumber);
             QString number, time;
             TakeField(line, number);
             TakeField(line, time);
@@ -184,11 +179,11 @@ HRESULT ReadCueSheetText(const QString& text, const QString& path, std::vector<Q
             const int n = number.toInt(&ok);
             const int64_t at = ParseCueTime(time);
             if (!ok || at < 0)
-                return fail(Text("spl_err_cue_index", "INDEX needs a number and a time in minutes:seconds:frames"), lineNumber);
+                return fail(Lang("spl_err_cue_index", "INDEX needs a number and a time in minutes:seconds:frames"), lineNumber);
             CueTrack& track = files.back().tracks.back();
             if (n == 1) {
                 if (track.start >= 0)
-                    return fail(Text("spl_err_cue_index_twice", "the track has a second INDEX 01"), lineNumber);
+                    return fail(Lang("spl_err_cue_index_twice", "the track has a second INDEX 01"), lineNumber);
                 track.start = at;
             }
         }
@@ -196,18 +191,18 @@ HRESULT ReadCueSheetText(const QString& text, const QString& path, std::vector<Q
         // the tracks are.
     }
     if (files.empty())
-        return fail(Text("spl_err_cue_no_file", "the sheet names no FILE"), 0);
+        return fail(Lang("spl_err_cue_no_file", "the sheet names no FILE"), 0);
     for (const CueFile& file : files) {
         if (file.tracks.empty())
-            return fail(Text("spl_err_cue_empty_file", "FILE holds no TRACK"), file.line);
+            return fail(Lang("spl_err_cue_empty_file", "FILE holds no TRACK"), file.line);
         int64_t previous = -1;
         for (const CueTrack& track : file.tracks) {
             // "%1" in a language text is the product's name: the number goes in by itself.
             const QString name = QStringLiteral("TRACK ") + QString::number(track.number) + u' ';
             if (track.start < 0)
-                return fail(name + Text("spl_err_cue_no_index", "has no INDEX 01"), track.line);
+                return fail(name + Lang("spl_err_cue_no_index", "has no INDEX 01"), track.line);
             if (track.start <= previous)
-                return fail(name + Text("spl_err_cue_order", "does not start after the track before it"), track.line);
+                return fail(name + Lang("spl_err_cue_order", "does not start after the track before it"), track.line);
             previous = track.start;
         }
     }

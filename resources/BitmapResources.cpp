@@ -4,6 +4,7 @@
 #include "BitmapResourcesFrames.h"
 #include "BitmapResourcesMenu.h"
 #include "BitmapResourcesTutorial.h"
+#include "Palette.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -16,11 +17,8 @@
 
 namespace {
 
-// The dark interface's colours (COLORREF 0x00BBGGRR written here as RGB).
-const QColor kWindow(0x31, 0x31, 0x31);     // 0x313131 window background
-const QColor kBand(0x46, 0x46, 0x46);       // 0x464646 button band, idle tab
+// The dark interface's other colours (COLORREF 0x00BBGGRR written here as RGB).
 const QColor kFrame(0x80, 0x80, 0x80);      // 0x808080 frames, disabled captions
-const QColor kCaption(0xF2, 0xF2, 0xF2);    // 0xF2F2F2 captions
 const QColor kEditor(0x1A, 0x1A, 0x1A);     // 0x1A1A1A value editors
 const QColor kAccent(0x34, 0x5E, 0xBE);     // 0xBE5E34 selection blue
 const QColor kAccentLight(0x8B, 0xB0, 0xE5); // 0xE5B08B

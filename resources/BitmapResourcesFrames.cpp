@@ -1,16 +1,15 @@
 #include "BitmapResourcesFrames.h"
+#include "Palette.h"
 
 #include <QPainter>
 #include <QRadialGradient>
 
 namespace {
 
-const QColor kWindow(0x31, 0x31, 0x31);
 const QColor kGroove(0x1A, 0x1A, 0x1A);
 const QColor kGrooveEdge(0x5A, 0x5A, 0x5A);
 const QColor kFill(0x34, 0x5E, 0xBE);
 const QColor kFillLight(0x5B, 0x88, 0xE6);
-const QColor kCaption(0xF2, 0xF2, 0xF2);
 
 // Channel: left cap, filled track, empty track, right cap; a groove across the middle.
 QImage SliderChannel(int h)

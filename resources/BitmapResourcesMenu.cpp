@@ -1,4 +1,5 @@
 #include "BitmapResourcesMenu.h"
+#include "Palette.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -7,15 +8,13 @@ namespace {
 
 const QColor kInk(0xE6, 0xE6, 0xE6);
 const QColor kEdge(0x30, 0x30, 0x30);
-const QColor kKeep(0x5B, 0x88, 0xE6);
-const QColor kCut(0x80, 0x80, 0x80);
-const QColor kMarker(0xFB, 0xA4, 0x32);
+const QColor kCutGrey(0x80, 0x80, 0x80);
 const QColor kRed(0xE0, 0x4A, 0x3C);
 const QColor kGreen(0x5C, 0xC0, 0x5C);
 const QColor kDisk(0x4A, 0x78, 0xC8);
 const QColor kFolder(0xE8, 0xBE, 0x5A);
 
-enum class Dir { Left, Right };
+enum class Side { Left, Right };
 
 struct Glyphs {
     QPainter& p;
@@ -33,12 +32,12 @@ struct Glyphs {
         p.setPen(QPen(c, w, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(QPointF(x + x1, y1), QPointF(x + x2, y2));
     }
-    void Triangle(qreal left, qreal top, qreal w, qreal h, Dir d, const QColor& c) const
+    void Triangle(qreal left, qreal top, qreal w, qreal h, Side d, const QColor& c) const
     {
         p.setPen(Qt::NoPen);
         p.setBrush(c);
         const qreal l = x + left, r = x + left + w, m = top + h / 2;
-        p.drawPolygon(d == Dir::Right ? QPolygonF {QPointF(l, top), QPointF(l, top + h), QPointF(r, m)}
+        p.drawPolygon(d == Side::Right ? QPolygonF {QPointF(l, top), QPointF(l, top + h), QPointF(r, m)}
                                       : QPolygonF {QPointF(r, top), QPointF(r, top + h), QPointF(l, m)});
     }
     void Plus(qreal cx, qreal cy, const QColor& c) const
@@ -52,7 +51,7 @@ struct Glyphs {
         Line(cx - r, cy + r, cx + r, cy - r, c);
     }
     // A fragment of the timeline, kept (blue) or cut (grey).
-    void Bar(qreal left, qreal w, bool keep) const { Box(QRectF(left, 7, w, 6), keep ? kKeep : kCut); }
+    void Bar(qreal left, qreal w, bool keep) const { Box(QRectF(left, 7, w, 6), keep ? kKeep : kCutGrey); }
     void Marker(qreal at, bool begin) const
     {
         Fill(QRectF(at, 3, 2, 14), kMarker);
@@ -91,17 +90,17 @@ struct Glyphs {
         p.drawEllipse(QRectF(x + left, top, 10, 10));
         Line(left + 9, top + 9, left + 14, top + 14, kInk, 3);
     }
-    void Arrow(qreal y, Dir d, const QColor& c) const
+    void Arrow(qreal y, Side d, const QColor& c) const
     {
         Line(4, y, 16, y, c);
-        Triangle(d == Dir::Right ? 13 : 2, y - 4, 6, 8, d, c);
+        Triangle(d == Side::Right ? 13 : 2, y - 4, 6, 8, d, c);
     }
     void CurvedArrow(bool back) const
     {
         p.setPen(QPen(kInk, 2));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(x + 4, 5, 12, 11), back ? 30 * 16 : -30 * 16, back ? 180 * 16 : -180 * 16);
-        Triangle(back ? 2 : 13, 3, 6, 7, back ? Dir::Left : Dir::Right, kInk);
+        Triangle(back ? 2 : 13, 3, 6, 7, back ? Side::Left : Side::Right, kInk);
     }
 };
 
@@ -174,8 +173,8 @@ bool DrawFrameMenuGlyph(QPainter& p, int position, qreal x)
         g.Cross(10, 10, 3, kRed);
         break;
     case 28:  // Invert fragments
-        g.Arrow(6, Dir::Right, kKeep);
-        g.Arrow(14, Dir::Left, kCut);
+        g.Arrow(6, Side::Right, kKeep);
+        g.Arrow(14, Side::Left, kCutGrey);
         break;
     case 29:  // Add task to batch
         g.List(2, 3);
@@ -195,7 +194,7 @@ bool DrawFrameMenuGlyph(QPainter& p, int position, qreal x)
         g.CurvedArrow(false);
         break;
     case 34:  // Play
-        g.Triangle(6, 4, 10, 12, Dir::Right, kGreen);
+        g.Triangle(6, 4, 10, 12, Side::Right, kGreen);
         break;
     case 35:  // Pause
         g.Fill(QRectF(6, 4, 3, 12), kInk);
@@ -203,29 +202,29 @@ bool DrawFrameMenuGlyph(QPainter& p, int position, qreal x)
         break;
     case 37:  // Start trimming
         g.Bar(1, 10, true);
-        g.Triangle(11, 4, 8, 12, Dir::Right, kGreen);
+        g.Triangle(11, 4, 8, 12, Side::Right, kGreen);
         break;
     case 38:  // Next key frame
-        g.Triangle(4, 5, 8, 10, Dir::Right, kInk);
+        g.Triangle(4, 5, 8, 10, Side::Right, kInk);
         g.Fill(QRectF(13, 5, 2, 10), kMarker);
         break;
     case 39:  // Previous key frame
         g.Fill(QRectF(5, 5, 2, 10), kMarker);
-        g.Triangle(8, 5, 8, 10, Dir::Left, kInk);
+        g.Triangle(8, 5, 8, 10, Side::Left, kInk);
         break;
     case 40:  // Next frame
-        g.Triangle(6, 6, 6, 8, Dir::Right, kInk);
+        g.Triangle(6, 6, 6, 8, Side::Right, kInk);
         g.Fill(QRectF(13, 6, 1, 8), kInk);
         break;
     case 41:  // Previous frame
         g.Fill(QRectF(7, 6, 1, 8), kInk);
-        g.Triangle(9, 6, 6, 8, Dir::Left, kInk);
+        g.Triangle(9, 6, 6, 8, Side::Left, kInk);
         break;
     case 42:  // Move the zoomed area left
-        g.Arrow(10, Dir::Left, kInk);
+        g.Arrow(10, Side::Left, kInk);
         break;
     case 43:  // Move the zoomed area right
-        g.Arrow(10, Dir::Right, kInk);
+        g.Arrow(10, Side::Right, kInk);
         break;
     case 44:  // Zoom in
         g.Magnifier(2, 2);
@@ -245,7 +244,7 @@ bool DrawFrameMenuGlyph(QPainter& p, int position, qreal x)
         break;
     case 48:  // Exit
         g.Box(QRectF(3, 2, 9, 16), QColor(0x8A, 0x5A, 0x3A));
-        g.Arrow(10, Dir::Right, kRed);
+        g.Arrow(10, Side::Right, kRed);
         break;
     case 49:  // Set audio silence
         for (int i = 0; i < 5; ++i) {
@@ -260,7 +259,7 @@ bool DrawFrameMenuGlyph(QPainter& p, int position, qreal x)
         break;
     case 55:  // Cut out the previous fragment
         g.Bar(8, 11, false);
-        g.Triangle(1, 6, 6, 8, Dir::Left, kRed);
+        g.Triangle(1, 6, 6, 8, Side::Left, kRed);
         break;
     case 56:  // Add end marker
         g.Bar(2, 13, true);

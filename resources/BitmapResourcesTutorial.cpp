@@ -1,4 +1,5 @@
 #include "BitmapResourcesTutorial.h"
+#include "Palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -9,10 +10,7 @@ namespace {
 const QColor kPage(0x34, 0x5E, 0xBE);       // the pages' background
 const QColor kPanel(0x31, 0x31, 0x31);
 const QColor kPanelEdge(0x1A, 0x1A, 0x1A);
-const QColor kBand(0x46, 0x46, 0x46);
-const QColor kKeep(0x5B, 0x88, 0xE6);
-const QColor kCut(0x5A, 0x5A, 0x5A);
-const QColor kMarker(0xFB, 0xA4, 0x32);
+const QColor kCutDark(0x5A, 0x5A, 0x5A);
 const QColor kLight(0xE6, 0xE6, 0xE6);
 
 QImage Canvas(int w, int h, const QColor& fill)
@@ -105,7 +103,7 @@ void Timeline(QPainter& p, const QRectF& area, const std::vector<std::pair<qreal
     for (const auto& [part, keep] : fragments) {
         const qreal w = track.width() * part;
         p.setPen(Qt::NoPen);
-        p.setBrush(keep ? kKeep : kCut);
+        p.setBrush(keep ? kKeep : kCutDark);
         p.drawRect(QRectF(x, track.top(), w, track.height()));
         if (!keep) {
             p.setPen(QPen(QColor(0x3A, 0x3A, 0x3A), 2));

@@ -23,16 +23,9 @@ namespace engine {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
-const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 const char* const kCantSetKey = "spl_err_cant_set_trimming_parameters";
 const char* const kCantSetText = "Can`t set trimming parameters";
 constexpr int kSourceUpdateTries = 10;
-
-QString Text(const char* key, const char* def)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
-}
 
 } // namespace
 
@@ -110,11 +103,11 @@ QString CSaveRunner::FailureText(HRESULT hr, const QString& engineText, const Sa
             folders << folder;
     }
     if (!folders.isEmpty()) {
-        return HresultErrorText(Text("spl_err_save_permission_denied", "The output cannot be saved: permission denied.") +
+        return HresultErrorText(Lang("spl_err_save_permission_denied", "The output cannot be saved: permission denied.") +
                                     QLatin1Char('\n') +
-                                    Text("spl_err_save_folder_not_writable", "You may not write into the folder") +
+                                    Lang("spl_err_save_folder_not_writable", "You may not write into the folder") +
                                     QLatin1Char('\n') + folders.join(QLatin1Char('\n')) + QLatin1Char('\n') +
-                                    Text("spl_err_save_choose_another_folder", "Choose another folder for the output."),
+                                    Lang("spl_err_save_choose_another_folder", "Choose another folder for the output."),
                                 hr);
     }
     QStringList sources;
@@ -122,7 +115,7 @@ QString CSaveRunner::FailureText(HRESULT hr, const QString& engineText, const Sa
         if (engineText.contains(source))
             sources << source;
     if (!sources.isEmpty()) {
-        return HresultErrorText(Text("spl_err_source_permission_denied", "The source cannot be read: permission denied.") +
+        return HresultErrorText(Lang("spl_err_source_permission_denied", "The source cannot be read: permission denied.") +
                                     QLatin1Char('\n') + sources.join(QLatin1Char('\n')),
                                 hr);
     }
@@ -138,7 +131,7 @@ bool CSaveRunner::ConfirmOutputs(const SaveRunRequest& request)
     for (const QString& output : outputs) {
         if (!OutputOverSource(output, sources).isEmpty()) {
             return Refuse(E_INVALIDARG,
-                          Text("spl_err_output_is_source", "The output file cannot be the source file. Please choose another name.")
+                          Lang("spl_err_output_is_source", "The output file cannot be the source file. Please choose another name.")
                               + QStringLiteral("\n") + output,
                           kCaptionLong);
         }
@@ -153,8 +146,8 @@ bool CSaveRunner::ConfirmOutputs(const SaveRunRequest& request)
     if (taken.isEmpty())
         return true;
     // Texts go through the product-name substitution: no placeholders in them.
-    const QString question = taken.join(QLatin1Char('\n')) + QLatin1Char(' ') + Text("spl_wr_already_exists", "already exists!")
-                             + QStringLiteral("\n ") + Text("spl_question_replace", "Do you want to replace it?");
+    const QString question = taken.join(QLatin1Char('\n')) + QLatin1Char(' ') + Lang("spl_wr_already_exists", "already exists!")
+                             + QStringLiteral("\n ") + Lang("spl_question_replace", "Do you want to replace it?");
     // A declined replacement is the user's own choice: nothing more to tell.
     return m_fnAsk && m_fnAsk(question, kCaptionLong);
 }
@@ -178,19 +171,19 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
     m_request = request;
     m_bLastRunUnfinished = false;  // the outputs named now are not the last run's
     if (!m_pEngine || !m_pEngine->HasEngine()) {
-        return Refuse(E_FAIL, Text("spl_err_no_engine", "The video editing engine is not available; nothing can be saved."),
+        return Refuse(E_FAIL, Lang("spl_err_no_engine", "The video editing engine is not available; nothing can be saved."),
                       kCaptionLong);
     }
     if (request.tasks.empty())
-        return Refuse(E_INVALIDARG, Text("spl_wr_src_file_not_set", "Source file has not been set"), kCaption);
+        return Refuse(E_INVALIDARG, Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionShort);
     bool noClips = false;
     for (const QVL_TimeLine& task : request.tasks)
         noClips = noClips || task.groups.empty() || task.groups.front().tracks.empty()
                   || task.groups.front().tracks.front().clips.empty();
     if (noClips) {
         return Refuse(E_INVALIDARG,
-                      Text("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
-                      kCaption);
+                      Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
+                      kCaptionShort);
     }
     if (!ConfirmOutputs(request))
         return false;
@@ -211,7 +204,7 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
         hr = m_pEngine->SetCommonEditEngineFlags(m_fnEngineOptions ? m_fnEngineOptions() : EngineOptions());
     if (FAILED(hr)) {
         DropReplacements();
-        return Refuse(hr, HresultErrorText(Text(kCantSetKey, kCantSetText), hr), kCaptionLong);
+        return Refuse(hr, HresultErrorText(Lang(kCantSetKey, kCantSetText), hr), kCaptionLong);
     }
     emit aboutToStart();
     m_Warnings.clear();
@@ -476,7 +469,7 @@ void CSaveRunner::EndRun()
         result.outcome = SaveRunResult::Outcome::Failed;
         const QString engineText = AsChosen(m_pEngine->GetLastEngineErrorText());
         g_Logger.Write(u"CSaveRun engine error: ").Write(engineText).Write(u"\r\n");
-        result.message = taskRefused ? HresultErrorText(Text(kCantSetKey, kCantSetText), hr)
+        result.message = taskRefused ? HresultErrorText(Lang(kCantSetKey, kCantSetText), hr)
                                      : FailureText(hr, engineText, m_request);
         result.caption = kCaptionLong;
     }

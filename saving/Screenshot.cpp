@@ -17,12 +17,6 @@ namespace {
 
 // {1110034E-9D23-4EB6-B637-022140478491}
 constexpr GUID GUID_QVLComponents = {0x1110034E, 0x9D23, 0x4EB6, {0xB6, 0x37, 0x02, 0x21, 0x40, 0x47, 0x84, 0x91}};
-const QString kCaption = QString::fromUtf16(kProductFullName);
-
-QString Text(const char* key, const char* def)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(def));
-}
 
 QString WithSeparator(const QString& folder)
 {
@@ -130,9 +124,9 @@ bool CScreenshot::Take(const ScreenshotSource& source, const ScreenshotSettings&
     if (QFileInfo::exists(path)) {
         CDlgYesNo ask(m_pOwner);
         ask.m_strMessageText = QFileInfo(path).fileName() + QLatin1Char(' ')
-                               + Text("spl_wr_already_exists", "already exists!") + QStringLiteral("\n ")
-                               + Text("spl_question_replace", "Do you want to replace it?");
-        ask.m_strCaption = kCaption;
+                               + Lang("spl_wr_already_exists", "already exists!") + QStringLiteral("\n ")
+                               + Lang("spl_question_replace", "Do you want to replace it?");
+        ask.m_strCaption = kCaptionLong;
         if (ask.DoModal() != IDYES) {
             counter = next;
             ScreenshotResult result;
@@ -174,9 +168,9 @@ void CScreenshot::OnPicture(const Picture& picture)
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit()) {
         result.outcome = ScreenshotResult::Outcome::WriteFailed;
         result.error = file.errorString();
-        result.message = Text("spl_err_cant_write_screenshot", "Cannot write the picture file") + QLatin1Char(' ')
+        result.message = Lang("spl_err_cant_write_screenshot", "Cannot write the picture file") + QLatin1Char(' ')
                          + QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
-        result.caption = kCaption;
+        result.caption = kCaptionLong;
         emit finished(result);
         return;
     }

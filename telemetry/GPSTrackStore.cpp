@@ -4,10 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <iterator>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kHour = 36000000000.0;  // 100-ns units
 // A step between two points faster than this is a gap in the log, not a drive.
 constexpr double kRouteBreakKmh = 300;
@@ -21,7 +21,7 @@ bool SamePlace(const tagGPSPOSITION& a, const tagGPSPOSITION& b)
 // the latitude, a degree of latitude is about 110.57 km.
 double StepKm(const GpsPoint& q, const GpsPoint& p)
 {
-    const double dx = 111.32 * std::cos(p.latitude * kPi / 180) * (p.longitude - q.longitude);
+    const double dx = 111.32 * std::cos(p.latitude * std::numbers::pi / 180) * (p.longitude - q.longitude);
     const double dy = 110.57 * (p.latitude - q.latitude);
     return std::sqrt(dx * dx + dy * dy);
 }
@@ -42,7 +42,7 @@ double GetBearingDegrees(double latitude1, double longitude1, double latitude2, 
 {
     if (latitude1 == latitude2 && longitude1 == longitude2)
         return 0;
-    const double k = kPi / 180;
+    const double k = std::numbers::pi / 180;
     const double phi1 = latitude1 * k, phi2 = latitude2 * k;
     const double dLambda = (longitude2 - longitude1) * k;
     const double y = std::sin(dLambda) * std::cos(phi2);

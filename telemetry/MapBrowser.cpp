@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWheelEvent>
+#include <numbers>
 
 #include <cmath>
 
@@ -23,7 +24,6 @@ namespace {
 const QColor kGridColour(212, 206, 196);
 const QColor kScaleColour(90, 90, 90);
 constexpr int kGridLeast = 80;  // pixels between grid lines at least
-constexpr double kPi = 3.14159265358979323846;
 
 QString DistanceText(double metres)
 {
@@ -336,7 +336,7 @@ void CMapBrowser::paintEvent(QPaintEvent*)
         const QPointF at = m_view.ToScreen(m_dLastMarkerLat, m_dLastMarkerLon);
         if (m_bMarkerDirection) {
             // The heading arrow points along the course, clockwise from north (screen up).
-            const double a = m_dMarkerCourse * kPi / 180;
+            const double a = m_dMarkerCourse * std::numbers::pi / 180;
             const QPointF ahead(std::sin(a), -std::cos(a));
             const QPointF side(-ahead.y(), ahead.x());
             QPainterPath arrow;

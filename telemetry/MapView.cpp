@@ -2,31 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kEarthCircumference = 40075016.686;  // metres at the equator
 
 } // namespace
 
 QPointF MercatorFromLatLon(double latitude, double longitude)
 {
-    const double lat = std::clamp(latitude, -kMercatorMaxLatitude, kMercatorMaxLatitude) * kPi / 180;
+    const double lat = std::clamp(latitude, -kMercatorMaxLatitude, kMercatorMaxLatitude) * std::numbers::pi / 180;
     const double x = (longitude + 180) / 360;
-    const double y = (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / kPi) / 2;
+    const double y = (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / std::numbers::pi) / 2;
     return {x, y};
 }
 
 QPointF LatLonFromMercator(QPointF world)
 {
-    const double n = kPi * (1 - 2 * world.y());
-    return {std::atan(std::sinh(n)) * 180 / kPi, world.x() * 360 - 180};
+    const double n = std::numbers::pi * (1 - 2 * world.y());
+    return {std::atan(std::sinh(n)) * 180 / std::numbers::pi, world.x() * 360 - 180};
 }
 
 double MetresPerPixel(double latitude, double zoom)
 {
-    return kEarthCircumference * std::cos(latitude * kPi / 180) / (CMapViewport::kTileSize * std::exp2(zoom));
+    return kEarthCircumference * std::cos(latitude * std::numbers::pi / 180) / (CMapViewport::kTileSize * std::exp2(zoom));
 }
 
 void CMapViewport::SetZoom(double zoom)

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <numbers>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 const QColor kPanelColour(48, 48, 48);
 const QColor kDialColour(28, 28, 28);
 const QColor kRimColour(96, 96, 96);
@@ -47,7 +47,7 @@ QImage SpeedometerBack()
     p.setRenderHint(QPainter::Antialiasing);
     // A tick every 20 km/h along the needle's sweep, longer every 60.
     for (int kmh = 0; kmh <= 260; kmh += 20) {
-        const double a = CSpeedometerControl::NeedleAngle(kmh) * kPi / 180;
+        const double a = CSpeedometerControl::NeedleAngle(kmh) * std::numbers::pi / 180;
         const QPointF d(std::cos(a), std::sin(a));
         p.setPen(QPen(kTickColour, kmh % 60 ? 1 : 2));
         p.drawLine(QPointF(40, 40) + d * (kmh % 60 ? 33 : 30), QPointF(40, 40) + d * 36);
@@ -91,7 +91,7 @@ QImage CompassBack()
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     for (int degrees = 0; degrees < 360; degrees += 30) {
-        const double a = degrees * kPi / 180;
+        const double a = degrees * std::numbers::pi / 180;
         const QPointF d(std::sin(a), -std::cos(a));
         p.setPen(QPen(kTickColour, degrees % 90 ? 1 : 2));
         p.drawLine(QPointF(40, 40) + d * (degrees % 90 ? 33 : 30), QPointF(40, 40) + d * 36);

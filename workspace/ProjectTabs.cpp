@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kProjectStripId = IDC_PROJECT_TABS;
-const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 
 bool ReadStoredTimeline(const QString& text, QVL_TimeLine& timeline)
 {

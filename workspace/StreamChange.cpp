@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 
 // The track's 1-based field; unset reads as the first stream when the player has one.
 int32_t CurrentField(int32_t field, bool has)

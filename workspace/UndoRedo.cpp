@@ -5,25 +5,18 @@
 #include "MarkerCommands.h"
 #include "core/XMLLangTable.h"
 
-namespace {
-QString Text(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-} // namespace
-
 // ---- Actions ----
 
 void CURActionMarkerAdd::Redo() { m_bUndo = 0; m_pView->ApplyMarkerAddAction(*this, false); }
 void CURActionMarkerAdd::Undo() { m_bUndo = 1; m_pView->ApplyMarkerAddAction(*this, true); }
 void CURActionMarkerAdd::GetName(QString& name) const
 {
-    name = m_bEnd ? Text("spl_add_marker_end", "Add End Marker") : Text("spl_add_marker_begin", "Add Begin Marker");
+    name = m_bEnd ? Lang("spl_add_marker_end", "Add End Marker") : Lang("spl_add_marker_begin", "Add Begin Marker");
 }
 
 void CURActionMarkerMove::Redo() { m_bUndo = 0; m_pView->ApplyMarkerMoveAction(*this, false); }
 void CURActionMarkerMove::Undo() { m_bUndo = 1; m_pView->ApplyMarkerMoveAction(*this, true); }
-void CURActionMarkerMove::GetName(QString& name) const { name = Text("spl_act_move_marker", "Marker Move"); }
+void CURActionMarkerMove::GetName(QString& name) const { name = Lang("spl_act_move_marker", "Marker Move"); }
 
 void CURSnapshotAction::TakeAfterSnapshot()
 {
@@ -33,36 +26,36 @@ void CURSnapshotAction::TakeAfterSnapshot()
 
 void CURActionMarkersRemove::Redo() { m_bUndo = 0; m_pView->ApplyMarkersRemoveAction(*this, false); }
 void CURActionMarkersRemove::Undo() { m_bUndo = 1; m_pView->ApplyMarkersRemoveAction(*this, true); }
-void CURActionMarkersRemove::GetName(QString& name) const { name = Text("spl_delete_marker", "Remove Marker(s)"); }
+void CURActionMarkersRemove::GetName(QString& name) const { name = Lang("spl_delete_marker", "Remove Marker(s)"); }
 
 void CURActionClearAllMarkers::Redo() { m_bUndo = 0; m_pView->ApplyClearAllMarkersAction(*this, false); }
 void CURActionClearAllMarkers::Undo() { m_bUndo = 1; m_pView->ApplyClearAllMarkersAction(*this, true); }
 void CURActionClearAllMarkers::GetName(QString& name) const
 {
-    name = Text("spl_act_clear_all_markers", "Clear All Markers");
+    name = Lang("spl_act_clear_all_markers", "Clear All Markers");
 }
 
 void CURActionIntervalKeepCut::Redo() { m_bUndo = 0; m_pView->ApplyKeepCutAction(*this, false); }
 void CURActionIntervalKeepCut::Undo() { m_bUndo = 1; m_pView->ApplyKeepCutAction(*this, true); }
 void CURActionIntervalKeepCut::GetName(QString& name) const
 {
-    name = m_bKeep ? Text("spl_act_keep_fragment", "Keep Selected Fragment")
-                   : Text("spl_act_cut_out_fragment", "Cut Out Selected Fragment");
+    name = m_bKeep ? Lang("spl_act_keep_fragment", "Keep Selected Fragment")
+                   : Lang("spl_act_cut_out_fragment", "Cut Out Selected Fragment");
 }
 
 void CURActionIntervalsInvert::Redo() { m_bUndo = 0; m_pView->ApplyInvertAction(*this, false); }
 void CURActionIntervalsInvert::Undo() { m_bUndo = 1; m_pView->ApplyInvertAction(*this, true); }
 void CURActionIntervalsInvert::GetName(QString& name) const
 {
-    name = Text("spl_act_invert_time_line_fragments", "Invert Time Line Fragments");
+    name = Lang("spl_act_invert_time_line_fragments", "Invert Time Line Fragments");
 }
 
 void CURActionIntervalAudioSilence::Redo() { m_bUndo = 0; m_pView->ApplyAudioSilenceAction(*this, false); }
 void CURActionIntervalAudioSilence::Undo() { m_bUndo = 1; m_pView->ApplyAudioSilenceAction(*this, true); }
 void CURActionIntervalAudioSilence::GetName(QString& name) const
 {
-    name = (m_dwFlags & SLIDER_MARKER_AUDIO_SILENCE) ? Text("spl_act_set_audio_silence_off", "Set audio silence off")
-                                                     : Text("spl_act_set_audio_silence", "Set audio silence");
+    name = (m_dwFlags & SLIDER_MARKER_AUDIO_SILENCE) ? Lang("spl_act_set_audio_silence_off", "Set audio silence off")
+                                                     : Lang("spl_act_set_audio_silence", "Set audio silence");
 }
 
 void CURActionMarkerEdit::Redo() { m_bUndo = 0; m_pView->ApplyMarkerEditAction(*this, false); }
@@ -74,11 +67,11 @@ void CURActionKeyFrameCheckBox::Undo() { m_bUndo = 1; m_pView->ApplyKeyFrameChec
 void CURActionKeyFrameCheckBox::GetName(QString& name) const
 {
     if (m_nCommand == ID_SLIDER_KFRAME_POSITIONING)
-        name = m_bWasChecked ? Text("spl_act_slider_k_frame_positioning_uncheck", "Slider K-Frame Positioning Uncheck")
-                             : Text("spl_act_slider_k_frame_positioning_check", "Slider K-Frame Postioning Check");
+        name = m_bWasChecked ? Lang("spl_act_slider_k_frame_positioning_uncheck", "Slider K-Frame Positioning Uncheck")
+                             : Lang("spl_act_slider_k_frame_positioning_check", "Slider K-Frame Postioning Check");
     else if (m_nCommand == ID_MARKERS_KFRAME_POSITIONING)
-        name = m_bWasChecked ? Text("spl_act_markers_k_frame_positioning_uncheck", "Markers K-Frame Positioning Uncheck")
-                             : Text("spl_act_markers_k_frame_positioning_check", "Markers K-Frame Positioning Check");
+        name = m_bWasChecked ? Lang("spl_act_markers_k_frame_positioning_uncheck", "Markers K-Frame Positioning Uncheck")
+                             : Lang("spl_act_markers_k_frame_positioning_check", "Markers K-Frame Positioning Check");
     else
         name.clear();
 }
@@ -154,7 +147,7 @@ void CUndoRedoStack::EnableItem(unsigned id, bool enable)
 namespace {
 QString BaseText(unsigned id)
 {
-    return id == ID_EDIT_UNDO ? Text("spl_undo", "Undo") : Text("spl_redo", "Redo");
+    return id == ID_EDIT_UNDO ? Lang("spl_undo", "Undo") : Lang("spl_redo", "Redo");
 }
 
 // The shortcut part of an item's text: what follows its first tab.

@@ -29,8 +29,6 @@
 
 namespace {
 
-const QString kCaptionLong = QString::fromUtf16(kProductFullName);
-const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 
 bool AskYesNo(CWnd* parent, const QString& text)
 {
@@ -282,7 +280,7 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
         return false;
     if (engine::SliderFragments(*m_access.GetSlider(), false).empty()) {
         Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
-            kCaption);
+            kCaptionShort);
         return false;
     }
     QString output = selected->groups.empty() ? QString() : selected->groups.front().output;

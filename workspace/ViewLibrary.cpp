@@ -436,19 +436,14 @@ QString InitialPathValue()
     return QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromUtf16(kProductKey) + QStringLiteral("IndexMPEGFilesInitialPath");
 }
 
-QString Text(const char* key, const char* english)
-{
-    return GetLanguageString(QString::fromLatin1(key), QString::fromLatin1(english));
-}
-
 }  // namespace
 
 void CViewLibrary::IndexMpegFilesInFolder()
 {
     QString last;
     g_SettingsStore.GetString(InitialPathValue(), &last);
-    const CBrowseFolderParams params(&m_window, QFileInfo(last).path(), Text("spl_wr_choose_media_folder", "Choose folder containing media"),
-                                     Text("spl_err_invalid_folder", "Invalid folder specified!"));
+    const CBrowseFolderParams params(&m_window, QFileInfo(last).path(), Lang("spl_wr_choose_media_folder", "Choose folder containing media"),
+                                     Lang("spl_err_invalid_folder", "Invalid folder specified!"));
     QString folder;
     if (BrowseForFolder(params, folder, true) != 1 || folder.isEmpty())
         return;
@@ -456,7 +451,7 @@ void CViewLibrary::IndexMpegFilesInFolder()
     const QStringList files = CollectFilesToIndex(FindFilesInFolder(folder, QString::fromLatin1(kIndexFolderMasks)));
     if (files.isEmpty()) {
         CDlgOK box(&m_window);
-        box.m_strMessageText = Text("spl_no_file_for_index_found", "No new files for indexing found!");
+        box.m_strMessageText = Lang("spl_no_file_for_index_found", "No new files for indexing found!");
         box.m_strCaption = QString::fromUtf16(kProductShortName);
         box.DoModal();
         return;

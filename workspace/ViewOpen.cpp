@@ -39,7 +39,6 @@
 
 namespace {
 
-const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 
 // While a file opens the main frame swallows the user's clicks and keys and its menu bar
 // opens nothing, not only the view.

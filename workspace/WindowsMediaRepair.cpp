@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString kCaptionLong = QString::fromUtf16(kProductFullName);
 constexpr int kOperationRemux = 2, kOperationRepair = 7, kOperationCheck = 8;
 
 } // namespace

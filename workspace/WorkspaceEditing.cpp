@@ -43,12 +43,6 @@
 #include "ViewTaskDialogs.h"
 #include "WorkspaceCommands.h"
 
-namespace {
-
-const QString kCaptionLong = QString::fromUtf16(kProductFullName);
-
-} // namespace
-
 CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     : QObject(hosts.editing.Window()), m_view(hosts.editing), m_settings(hosts.settings), m_access(hosts.access),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),

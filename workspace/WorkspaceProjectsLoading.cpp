@@ -33,7 +33,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 
 // Projects written on Windows name files with backslashes and drive letters.
 QString NameOf(const QString& path)
@@ -54,7 +53,7 @@ bool AskYesNo(QWidget* owner, const QString& text)
 {
     CDlgYesNo box(qobject_cast<CWnd*>(owner));
     box.m_strMessageText = text;
-    box.m_strCaption = kCaption;
+    box.m_strCaption = kCaptionShort;
     return box.DoModal() == IDYES;
 }
 
@@ -62,7 +61,7 @@ void ShowMessage(QWidget* owner, const QString& text)
 {
     CDlgOK box(qobject_cast<CWnd*>(owner));
     box.m_strMessageText = text;
-    box.m_strCaption = kCaption;
+    box.m_strCaption = kCaptionShort;
     box.DoModal();
 }
 

@@ -45,8 +45,6 @@
 
 namespace {
 
-const QString kCaptionLong = QString::fromUtf16(kProductFullName);
-const QString kCaption = QStringLiteral("Ruruz Ovidezuv");
 
 // Every stream of the file, on the analysis worker. The analysis itself cannot be interrupted:
 // a cancel drops its answer.
@@ -109,7 +107,7 @@ bool CWorkspaceSaveCommands::CheckLoaded()
     if (!m_editing.IsFileLoaded() || !m_editing.Player() || !m_access.GetSlider())
         return false;
     if (m_access.GetInputFileName().isEmpty()) {
-        Box(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaption);
+        Box(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionShort);
         return false;
     }
     engine::CSaveRun* run = m_editing.SaveRun();
@@ -355,7 +353,7 @@ void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engi
     std::erase_if(fragments, [this](const engine::SliderFragment& f) { return f.kept && !m_bSaveKeptFragments; });
     if (fragments.empty()) {
         Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
-            kCaption);
+            kCaptionShort);
         return;
     }
     if (queue) {
@@ -472,7 +470,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     if (engine::SliderFragments(slider, false).empty()) {
         Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
-            kCaption);
+            kCaptionShort);
         return;
     }
     if (m_host.GetSettings().BatchAutoFileNaming == 1) {

@@ -45,12 +45,6 @@
 #include "project/XTLParser.h"
 #include "WorkspaceProjects.h"
 
-namespace {
-
-const QString kCaptionLong = QString::fromUtf16(kProductFullName);
-
-} // namespace
-
 // ---- Stream selection and frame accuracy ----
 
 void CWorkspaceSaveCommands::OnFileOpened()

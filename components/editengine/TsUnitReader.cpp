@@ -7,27 +7,20 @@
 #include <unistd.h>
 
 #include "PictureType.h"
+#include "TsPacketSource.h"
 
 namespace editengine {
 
 namespace {
 
-constexpr int kTsPacket = 188;
+constexpr int kTsPacket = tspackets::kPacket;
 constexpr int64_t kWindow = int64_t(kTsPacket) * 192 * 2;  // about 70 KB, a multiple of both strides
 constexpr size_t kPeek = 4096;          // a unit's first bytes that tell a key picture
 constexpr int64_t kHalvingStop = 256 << 10;  // the rest is read through
-constexpr int64_t kWrap = int64_t(1) << 33;
-
-int PidOf(const uint8_t* p) { return ((p[1] & 0x1F) << 8) | p[2]; }
-bool StartsUnit(const uint8_t* p) { return (p[1] & 0x40) != 0; }
-
-int PayloadOffset(const uint8_t* p)
-{
-    if (!(p[3] & 0x10))
-        return kTsPacket;
-    const int at = (p[3] & 0x20) ? 5 + p[4] : 4;
-    return at < kTsPacket ? at : kTsPacket;
-}
+using tspackets::kWrap;
+using tspackets::PayloadOffset;
+using tspackets::PidOf;
+using tspackets::StartsUnit;
 
 bool RandomAccess(const uint8_t* p) { return (p[3] & 0x20) && p[4] > 0 && (p[5] & 0x40); }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-ColorDialogHook& Hook()
+ColorDialogHook& ColorHook()
 {
     static ColorDialogHook hook;
     return hook;
@@ -14,14 +14,14 @@ ColorDialogHook& Hook()
 
 void SetColorDialogHook(ColorDialogHook hook)
 {
-    Hook() = std::move(hook);
+    ColorHook() = std::move(hook);
 }
 
 bool ChooseColorDialog(QWidget* owner, const QColor& initial, QColor& out)
 {
     std::optional<QColor> chosen;
-    if (Hook()) {
-        chosen = Hook()(initial);
+    if (ColorHook()) {
+        chosen = ColorHook()(initial);
     } else {
         for (int i = 0; i < QColorDialog::customCount(); ++i)
             QColorDialog::setCustomColor(i, Qt::white);

@@ -6,7 +6,7 @@
 
 namespace {
 
-FontDialogHook& Hook()
+FontDialogHook& FontHook()
 {
     static FontDialogHook hook;
     return hook;
@@ -26,12 +26,12 @@ uint32_t ToRef(const QColor& c)
 
 void SetFontDialogHook(FontDialogHook hook)
 {
-    Hook() = std::move(hook);
+    FontHook() = std::move(hook);
 }
 
 int ChooseFontAndColor(const FontDialogRequest& request, FontRecord& font, uint32_t& color)
 {
-    if (const FontDialogHook& hook = Hook()) {
+    if (const FontDialogHook& hook = FontHook()) {
         FontRecord f = request.font;
         uint32_t c = request.color;
         const int answer = hook(request, f, c);

@@ -1,0 +1,41 @@
+# Sources compiled alone, outside the unity batches: each defines a file-local name that another
+# source of its program defines too (a fixture's constant, a helper of the same name).
+set(VANTOREL_UNITY_ALONE
+  tests/controls/ValueEditorsTest.cpp
+  tests/editengine/MkvAccurateCutTest.cpp
+  tests/editengine/Mp4BoxCutTest.cpp
+  tests/editengine/PsPackCutTest.cpp
+  tests/editengine/TextOutputTest.cpp
+  tests/editengine/TsAccurateCutTest.cpp
+  tests/mainroad/GpsSourcesTest.cpp
+  tests/mainroad/HotKeyProfileTest.cpp
+  tests/mainroad/LibraryOpenTest.cpp
+  tests/mainroad/MainRoadTest.cpp
+  tests/mainroad/PlaybackEdgesTest.cpp
+  tests/mainroad/SkinnedControlsRoadTest.cpp
+  tests/mainroad/TaskDialogsTest.cpp
+  tests/mainroad/TimeAgreementTest.cpp
+  tests/mainroad/UnsavedWorkTest.cpp
+  tests/mainroad/WiringTest.cpp
+  tests/medialib/LibraryItemTest.cpp
+  tests/medialib/ThumbnailWorkerTest.cpp
+  tests/platform_registry/RegistryTest.cpp
+  tests/player/LastGroupTest.cpp
+  tests/player/PlayerCommandStressTest.cpp
+  tests/prefs/PreferenceFileTableTest.cpp
+  tests/project/XTLRoundTripTest.cpp
+  tests/savecommands/ScreenshotTest.cpp
+  tests/saverun/SaveRunTest.cpp
+  tests/slider/ModelTest.cpp
+  tests/slider/WidgetTest.cpp
+  tests/telemetry/MapTilesTest.cpp
+  tests/workspace/FloatingWindowsTest.cpp
+  tests/workspace/FullScreenStripTest.cpp
+  tests/workspace/LibraryOpenTest.cpp
+  tests/workspace/LibraryTimelineTest.cpp
+  tests/workspace/PlayStateTest.cpp
+  tests/workspace/PreviewSessionTest.cpp
+  tests/workspace/SubtitlePreviewTest.cpp
+  tests/workspace/ViewRoutingTest.cpp
+  tests/workspace/ViewToolsTest.cpp
+)
