@@ -27,17 +27,53 @@ common=(-hide_banner -loglevel error -y -threads 1)
 bitexact=(-fflags +bitexact -flags:v +bitexact -flags:a +bitexact -map_metadata -1)
 x264=(-c:v libx264 -preset veryfast -profile:v high -g 25 -keyint_min 25 -sc_threshold 0 -bf 2 -x264-params threads=1)
 
+# Each file is made by a job of its own, as many at once as there are cores (each encoder runs
+# on one thread). A job that reads a made file waits for the job that makes it, and so does
+# every step here that reads one (need); a failed job fails whatever waits for it. Files only
+# used on the way are removed at the end (drop), when nothing reads them any more.
+cores=$(nproc)
+running=()
+declare -A producer=()
+dropped=()
+forget() {  # forget PID: a finished job
+  local pid keep=() f
+  for pid in "${running[@]}"; do [ "$pid" = "$1" ] || keep+=("$pid"); done
+  running=("${keep[@]}")
+  for f in "${!producer[@]}"; do [ "${producer[$f]}" != "$1" ] || unset 'producer[$f]'; done
+}
+need() {  # need FILE...: waits until the files being made are there
+  local f pid
+  for f; do
+    pid=${producer[$f]:-}
+    if [ -n "$pid" ]; then wait "$pid"; forget "$pid"; fi
+  done
+}
+barrier() {
+  local pid
+  for pid in "${running[@]}"; do wait "$pid"; done
+  running=()
+  producer=()
+}
+spawn() {  # spawn NAME TMP ffmpeg-args...: one file's job
+  local name=$1 tmp=$2 arg done_pid; shift 2
+  for arg in "$@"; do need "$arg"; done
+  while [ ${#running[@]} -ge "$cores" ]; do
+    wait -n -p done_pid "${running[@]}"
+    forget "$done_pid"
+  done
+  { ffmpeg "$@" "$tmp" < /dev/null && mv -f "$tmp" "$out/$name"; } &
+  running+=($!)
+  producer["$out/$name"]=$!
+}
+drop() { dropped+=("$@"); }
+
 gen() {  # gen NAME ffmpeg-args...
   local name=$1; shift
-  local tmp="$out/.tmp.$name"
-  ffmpeg "${common[@]}" "$@" "${bitexact[@]}" "$tmp"
-  mv -f "$tmp" "$out/$name"
+  spawn "$name" "$out/.tmp.$name" "${common[@]}" "$@" "${bitexact[@]}"
 }
 gen_chaptered() {  # as gen, keeping the chapters' titles (dropping all tags drops those too)
   local name=$1; shift
-  local tmp="$out/.tmp.$name"
-  ffmpeg "${common[@]}" "$@" -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "$tmp"
-  mv -f "$tmp" "$out/$name"
+  spawn "$name" "$out/.tmp.$name" "${common[@]}" "$@" -fflags +bitexact -flags:v +bitexact -flags:a +bitexact
 }
 
 # The subtitle source for the Matroska file.
@@ -193,7 +229,7 @@ gen mkv_h264_ass_styled.mkv -f lavfi -i "color=c=0x404040:s=320x240:r=25:d=5" -i
   -map 0:v -map 1:s "${x264[@]}" -c:s copy \
   -attach "$out/fonts/VtTestSans-Regular.ttf" -metadata:s:t:0 mimetype=application/x-truetype-font \
   -attach "$out/fonts/VtTestSans-Bold.ttf" -metadata:s:t:1 mimetype=application/x-truetype-font -f matroska
-rm -f "$out/.tmp.styled.ass"
+drop "$out/.tmp.styled.ass"
 gen mkv_h264_ac3.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -map 0:v -map 1:a "${x264[@]}" -c:a ac3 -b:a 96k -f matroska
 gen ts_h264_eac3.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
@@ -204,9 +240,10 @@ gen mkv_h264_dts.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
 # A GPS log as a camera writes it beside its video: NMEA sentences, an RMC and a GGA every
 # 0.2 s and a GSA (no time of its own) each second, crossing midnight after 4 s.
 nmea() {  # nmea BODY: the sentence with its checksum and CR LF
-  local body=$1 sum=0 i
+  local body=$1 sum=0 i code
   for ((i = 0; i < ${#body}; i++)); do
-    sum=$((sum ^ $(printf '%d' "'${body:i:1}")))
+    printf -v code '%d' "'${body:i:1}"
+    sum=$((sum ^ code))
   done
   printf '$%s*%02X\r\n' "$body" "$sum"
 }
@@ -243,7 +280,7 @@ mv -f "$out/.tmp.asf_wmv2_loop.wmv" "$out/asf_wmv2_loop.wmv"
 for ((k = 0; k < 4096; k++)); do printf 'data %08d\n' "$k"; done > "$out/.tmp.payload.bin"
 gen ts_mpeg2_data.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f data -i "$out/.tmp.payload.bin" \
   -map 0:v -map 1:a -map 2:d -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -c:d copy -f mpegts
-rm -f "$out/.tmp.payload.bin"
+drop "$out/.tmp.payload.bin"
 # Two picture tracks whose key frames fall in different places (every 25 and every 40 frames).
 gen mkv_two_video.mkv -f lavfi -i "$vsrc" -f lavfi -i "$vsrc" -map 0:v -map 1:v \
   -c:v libx264 -preset veryfast -bf 2 -sc_threshold 0 -x264-params threads=1 \
@@ -257,16 +294,18 @@ gen mp4_two_cameras.mp4 -f lavfi -i "$vsrc" -filter_complex "[0:v]split[a][b];[b
   -t 4 "${x264[@]}" -f mp4
 # An AVI whose index was cut away: the demultiplexer marks every picture of this codec a key frame.
 gen .noindex.avi -f lavfi -i "$vsrc" -c:v msmpeg4 -vtag DIV3 -g 25 -q:v 4 -f avi
+need "$out/.noindex.avi"
 idx=$(grep -obUa idx1 "$out/.noindex.avi" | tail -1 | cut -d: -f1)
 head -c "$idx" "$out/.noindex.avi" > "$out/.tmp.avi_msmpeg4v3_noindex.avi"
 mv -f "$out/.tmp.avi_msmpeg4v3_noindex.avi" "$out/avi_msmpeg4v3_noindex.avi"
-rm -f "$out/.noindex.avi"
+drop "$out/.noindex.avi"
 # Raw H.264 with open groups: one IDR picture, then I-pictures at recovery points every 24
 # frames whose leading B-pictures (decoded after them, shown before) refer to the group before.
 gen video_h264_open_gop.h264 -f lavfi -i "$vsrc" -c:v libx264 -preset veryfast -g 24 -keyint_min 24 \
   -sc_threshold 0 -x264-params threads=1:open-gop=1:bframes=3:b-adapt=0:ref=4 -f h264
 # The same stream taken from its second I-picture on, as a capture joined late begins: no IDR
 # picture, and the first leading B-pictures refer to pictures that are not there.
+need "$out/video_h264_open_gop.h264"
 at=$(ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 "$out/video_h264_open_gop.h264" | awk -F, '$2 ~ /K/ && ++n == 2 {print $1; exit}')
 tail -c +$((at + 1)) "$out/video_h264_open_gop.h264" > "$out/.tmp.video_h264_recovery_start.h264"
 mv -f "$out/.tmp.video_h264_recovery_start.h264" "$out/video_h264_recovery_start.h264"
@@ -275,10 +314,11 @@ mv -f "$out/.tmp.video_h264_recovery_start.h264" "$out/video_h264_recovery_start
 # sweeps the picture clean; taken from its second recovery point on it holds no IDR picture.
 gen .intra_refresh.h264 -f lavfi -i "$vsrc" -c:v libx264 -preset veryfast -g 25 -bf 0 \
   -x264-params threads=1:intra-refresh=1 -f h264
+need "$out/.intra_refresh.h264"
 at=$(ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 "$out/.intra_refresh.h264" | awk -F, '$2 ~ /K/ && ++n == 2 {print $1; exit}')
 tail -c +$((at + 1)) "$out/.intra_refresh.h264" > "$out/.tmp.video_h264_intra_refresh.h264"
 mv -f "$out/.tmp.video_h264_intra_refresh.h264" "$out/video_h264_intra_refresh.h264"
-rm -f "$out/.intra_refresh.h264"
+drop "$out/.intra_refresh.h264"
 # Lossless audio whose header counts its samples.
 gen audio.flac -f lavfi -i "$asrc" -c:a flac -f flac
 # Media whose headers state no length: a live WebM (no duration, no cues).
@@ -307,7 +347,7 @@ gen mp4_h264_anamorphic.mp4 -f lavfi -i "$vsrc" -t 2 -vf setsar=4/3 "${x264[@]}"
 printf '\x0f\x10\x00\x01\x00\x02\x00\x00\x0f\x80\x00\x01\x00\x00\xff' > "$out/.tmp.page.dvbsub"
 gen ts_h264_aac_sub_data.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f dvbsub -i "$out/.tmp.page.dvbsub" -i "$out/subs.srt" \
   -map 0 -map 1 -map 2 -map 3 "${x264[@]}" -c:a aac -b:a 128k -c:s copy -f mpegts
-rm -f "$out/.tmp.page.dvbsub"
+drop "$out/.tmp.page.dvbsub"
 
 # MP4 whose first picture comes after the sound's start (4 s): the video's timestamps keep
 # their delay, so the file's start is the sound's and the pictures begin later.
@@ -322,7 +362,7 @@ rotated() {  # rotated NAME FORMAT DEGREES TURN [audio ffmpeg-args...]
   gen ".stored.$name" -f lavfi -i "$vsrc,drawbox=x=0:y=0:w=40:h=40:color=red:t=fill,$turn" "$@" -t 2 \
     "${x264[@]}" -f "$fmt"
   gen "$name" -i "$out/.stored.$name" -map 0 -c copy -metadata:s:v:0 rotate="$deg" -f "$fmt"
-  rm -f "$out/.stored.$name"
+  drop "$out/.stored.$name"
 }
 rotated mp4_h264_rot90.mp4 mp4 90 transpose=clock -an
 rotated mp4_h264_rot180.mp4 mp4 180 hflip,vflip -an
@@ -363,7 +403,7 @@ gen_chaptered mkv_h264_aac_chapters_font.mkv -f lavfi -i "$vsrc" -f lavfi -i "$a
   -f matroska
 gen_chaptered mp4_h264_aac_chapters.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f ffmetadata -i "$out/.tmp.chapters.txt" \
   -t 4 -map 0:v -map 1:a -map_chapters 2 "${x264[@]}" -c:a aac -b:a 96k -f mp4
-rm -f "$out/.tmp.chapters.txt" "$out/.tmp.font.ttf"
+drop "$out/.tmp.chapters.txt" "$out/.tmp.font.ttf"
 # Songs with a cover picture (3 s): in the ID3v2 tag, the item list, a picture block, and a
 # Matroska attachment.
 ffmpeg "${common[@]}" -f lavfi -i "color=c=red:s=64x64" -frames:v 1 -f image2 -c:v png "$out/.tmp.cover.png"
@@ -375,7 +415,7 @@ gen audio_cover.flac -f lavfi -i "$asrc" -i "$out/.tmp.cover.png" -t 3 -map 0 -m
   -disposition:v attached_pic -f flac
 gen audio_cover.mka -f lavfi -i "$asrc" -t 3 -c:a libvorbis -q:a 3 \
   -attach "$out/.tmp.cover.png" -metadata:s:t:0 mimetype=image/png -metadata:s:t:0 filename=cover.png -f matroska
-rm -f "$out/.tmp.cover.png"
+drop "$out/.tmp.cover.png"
 # VP8 with an alpha channel (1 s): the track's alpha-mode flag says the pictures carry it.
 gen webm_vp8_alpha.webm -f lavfi -i "$vsrc,format=yuva420p" -t 1 -c:v libvpx -pix_fmt yuva420p -g 10 -b:v 300k \
   -deadline realtime -cpu-used 8 -auto-alt-ref 0 -f webm
@@ -385,13 +425,14 @@ gen webm_vp8_alpha.webm -f lavfi -i "$vsrc,format=yuva420p" -t 1 -c:v libvpx -pi
 # its index at the end; a transport stream states no length at all.
 cut40() {  # cut40 SOURCE NAME
   local size
+  need "$out/$1"
   size=$(stat -c %s "$out/$1")
   head -c $((size * 40 / 100)) "$out/$1" > "$out/.tmp.$2"
   mv -f "$out/.tmp.$2" "$out/$2"
 }
 gen .faststart.mp4 -i "$out/mp4_h264_2aac.mp4" -map 0 -c copy -movflags +faststart -f mp4
 cut40 .faststart.mp4 mp4_h264_2aac_cut.mp4
-rm -f "$out/.faststart.mp4"
+drop "$out/.faststart.mp4"
 cut40 mkv_h264_aac_srt.mkv mkv_h264_aac_srt_cut.mkv
 cut40 ts_h264_aac.ts ts_h264_aac_cut.ts
 # Streams that state no length and run past the first tail read (12 s): raw MPEG-2 video, whose
@@ -402,6 +443,7 @@ ffmpeg "${common[@]}" -f lavfi -i "$vsrc12" -c:v libvpx -g 25 -b:v 300k -deadlin
   "${bitexact[@]}" -live 1 -f webm pipe:1 > "$out/.tmp.webm_piped.webm"
 mv -f "$out/.tmp.webm_piped.webm" "$out/webm_piped.webm"
 # A WebM whose header states an infinite length: its 8-byte Duration float set to +inf.
+need "$out/webm_vp8_vorbis.webm"
 cp "$out/webm_vp8_vorbis.webm" "$out/.tmp.webm_infinite.webm"
 at=$(LC_ALL=C grep -obUaP '\x44\x89\x88' "$out/.tmp.webm_infinite.webm" | head -1 | cut -d: -f1)
 printf '\x7f\xf0\x00\x00\x00\x00\x00\x00' | dd of="$out/.tmp.webm_infinite.webm" bs=1 seek=$((at + 3)) conv=notrunc status=none
@@ -446,6 +488,7 @@ gen ts_hevc_aac.ts -i "$out/mp4_hevc_aac.mp4" -map 0 -c copy -f mpegts
 gen ts_h264_interlaced.ts -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -x264-params threads=1:interlaced=1:tff=1 \
   -c:a aac -b:a 96k -f mpegts
 gen .tmp.damaged.mkv -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" "${x264[@]}" -c:a aac -b:a 96k -f matroska
+need "$out/.tmp.damaged.mkv"
 size=$(stat -c %s "$out/.tmp.damaged.mkv")
 head -c 512 /dev/zero | tr '\0' '\377' | dd of="$out/.tmp.damaged.mkv" bs=1 seek=$((size / 2)) conv=notrunc status=none
 mv -f "$out/.tmp.damaged.mkv" "$out/mkv_h264_aac_damaged.mkv"
@@ -476,7 +519,7 @@ open(sys.argv[1], 'wb').write(out)
 PY
 gen mkv_h264_subtitle_kinds.mkv -copyts -f lavfi -i "$vsrc" -i "$out/.tmp.subs.sup" -i "$out/.tmp.subs.sup" -i "$out/subs.srt" \
   -map 0:v -map 1:s -map 2:s -map 3:s "${x264[@]}" -c:s:0 copy -c:s:1 dvdsub -c:s:2 webvtt -f matroska
-rm -f "$out/.tmp.subs.sup"
+drop "$out/.tmp.subs.sup"
 gen mp4_h264_mov_text.mp4 -f lavfi -i "$vsrc" -i "$out/subs.srt" -map 0:v -map 1:s "${x264[@]}" -c:s mov_text -f mp4
 # Timed text with styles (4 s): the encoder writes style boxes after each styled cue's text.
 cat > "$out/.tmp.styled.srt" <<'SRT'
@@ -490,7 +533,7 @@ Grüße, Ünïcode
 SRT
 vsrc4=${vsrc/d=$dur/d=4}
 gen mp4_h264_mov_text_styled.mp4 -f lavfi -i "$vsrc4" -i "$out/.tmp.styled.srt" -map 0:v -map 1:s "${x264[@]}" -c:s mov_text -f mp4
-rm -f "$out/.tmp.styled.srt"
+drop "$out/.tmp.styled.srt"
 # VP9 in WebM (6 s) and H.263 in 3GP, whose encoder takes only the standard sizes: the
 # pictures padded to 352x288 keep the frame number where it is read.
 gen webm_vp9_opus.webm -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 6 -c:v libvpx-vp9 -g 25 -keyint_min 25 -b:v 200k \
@@ -533,9 +576,12 @@ gen ps_mpeg2_ac3_mp2.vob -f lavfi -i "$vsrc6" -f lavfi -i "$asrc6" -map 0:v -map
 # pictures before it, which a cut that begins on that I-picture does not hold.
 gen .tmp.marking_full.h264 -f lavfi -i "$vsrc" -c:v libx264 -preset veryfast -g 24 -keyint_min 24 -sc_threshold 0 \
   -x264-params threads=1:open-gop=1:bframes=3:b-adapt=2:ref=5 -f h264
+need "$out/.tmp.marking_full.h264"
 at=$(ffprobe -v error -show_entries packet=pos,flags -of csv=p=0 "$out/.tmp.marking_full.h264" | awk -F, '$2 ~ /K/ && ++n == 2 {print $1; exit}')
 tail -c +$((at + 1)) "$out/.tmp.marking_full.h264" > "$out/.tmp.video_h264_recovery_marking.264"
 mv -f "$out/.tmp.video_h264_recovery_marking.264" "$out/video_h264_recovery_marking.264"
-rm -f "$out/.tmp.marking_full.h264"
+drop "$out/.tmp.marking_full.h264"
+barrier
+rm -f "${dropped[@]}"
 echo "$me" > "$stamp"
 echo "Fixtures ready in $out"

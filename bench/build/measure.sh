@@ -21,10 +21,13 @@ step() {  # step NAME command...: prints wall, CPU and load for one step
   local name=$1; shift
   local load; load=$(cut -d' ' -f1-3 /proc/loadavg)
   local out; out=$(mktemp)
-  /usr/bin/time -f '%e %U %S' -o "$out" "$@"
-  read -r wall user sys < "$out"; rm -f "$out"
+  local status=0
+  /usr/bin/time -f '%e %U %S' -o "$out" "$@" || status=$?
+  # A failed command puts its exit status on a line of its own before the times.
+  read -r wall user sys < <(tail -1 "$out"); rm -f "$out"
   printf '%-10s wall %7.1f s  cpu %7.1f s (user %.1f + sys %.1f)  load at start %s\n' \
     "$name" "$wall" "$(echo "$user + $sys" | bc)" "$user" "$sys" "$load" | tee -a "$dir.result"
+  return $status
 }
 
 rm -rf "$dir" "$dir.result"
