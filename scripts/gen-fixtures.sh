@@ -23,6 +23,9 @@ dur=10
 vsrc="nullsrc=s=320x240:r=25:d=$dur,format=gray,geq=lum='if(lt(Y\,120)\,255*mod(floor(N/pow(2\,floor(X/20)))\,2)\,128+100*sin(X/9+N/4)*cos(Y/7))',format=yuv420p"
 asrc="sine=frequency=440:beep_factor=4:sample_rate=48000:d=$dur"
 asrc2="sine=frequency=880:beep_factor=2:sample_rate=44100:d=$dur"
+# -threads 1 before the inputs; before each output a fixed 9: FFmpeg's own MPEG encoders cut a
+# picture into one slice per thread, so left to the machine's cores the files would differ from
+# one machine to the next. 9 is what 8 cores gave, the media every test was written against.
 common=(-hide_banner -loglevel error -y -threads 1)
 bitexact=(-fflags +bitexact -flags:v +bitexact -flags:a +bitexact -map_metadata -1)
 x264=(-c:v libx264 -preset veryfast -profile:v high -g 25 -keyint_min 25 -sc_threshold 0 -bf 2 -x264-params threads=1)
@@ -61,7 +64,7 @@ spawn() {  # spawn NAME TMP ffmpeg-args...: one file's job
     wait -n -p done_pid "${running[@]}"
     forget "$done_pid"
   done
-  { ffmpeg "$@" "$tmp" < /dev/null && mv -f "$tmp" "$out/$name"; } &
+  { ffmpeg "$@" -threads 9 "$tmp" < /dev/null && mv -f "$tmp" "$out/$name"; } &
   running+=($!)
   producer["$out/$name"]=$!
 }
@@ -272,7 +275,7 @@ gen asf_wmv1_wmav2.wmv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v wmv1 -g 25 -q:v 4 -c:a wmav2 -b:a 128k -f asf
 # WMV8 with its loop filter on, a flag of the stream's setup (gen's own -flags:v would drop it).
 ffmpeg "${common[@]}" -f lavfi -i "$vsrc" -c:v wmv2 -g 25 -q:v 4 \
-  -fflags +bitexact -flags:v +loop+bitexact -map_metadata -1 -f asf "$out/.tmp.asf_wmv2_loop.wmv"
+  -fflags +bitexact -flags:v +loop+bitexact -map_metadata -1 -f asf -threads 9 "$out/.tmp.asf_wmv2_loop.wmv"
 mv -f "$out/.tmp.asf_wmv2_loop.wmv" "$out/asf_wmv2_loop.wmv"
 
 # A transport stream with a data stream beside its pictures and sound: a program stream
