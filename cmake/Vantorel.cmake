@@ -68,8 +68,33 @@ function(vantorel_test name)
     VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VANTOREL_BIN_DIR="${VANTOREL_BIN_DIR}")
   vantorel_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  vantorel_test_groups(${name})
+endfunction()
+
+# CTest lists the program's cases when it runs (after a build that changed the program) and
+# runs them in groups of one suite each: see WriteTestGroups.cmake.
+function(vantorel_test_groups name)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake")
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_groups_include.cmake")
+  set(script "${PROJECT_SOURCE_DIR}/cmake/WriteTestGroups.cmake")
+  file(GENERATE OUTPUT "${include}" CONTENT
+"if(EXISTS \"$<TARGET_FILE:${name}>\")
+  if(NOT EXISTS \"${out}\" OR NOT \"${out}\" IS_NEWER_THAN \"$<TARGET_FILE:${name}>\"
+     OR NOT \"${out}\" IS_NEWER_THAN \"${script}\")
+    set(EXE \"$<TARGET_FILE:${name}>\")
+    set(WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+    set(OUT \"${out}\")
+    set(GROUP 12)
+    set(TIMEOUT 600)
+    set(ENV \"QT_QPA_PLATFORM=offscreen\")
+    include(\"${script}\")
+  endif()
+  include(\"${out}\")
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
 # Writes every library's and program's sources and declared links into the build tree, where

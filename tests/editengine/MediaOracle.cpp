@@ -253,16 +253,21 @@ bool IsPacketRun(const QString& source, const QString& part, int pid)
     return at != in.end() && size_t(in.end() - at) >= out.size() && std::equal(out.begin(), out.end(), at);
 }
 
-QStringList DecodedFrameHashes(const QString& path)
+QStringList DecodedFrameHashes(const QString& path, QString* complaints)
 {
     CToolProcess p;
     p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-threads"), QStringLiteral("1"),
                                        QStringLiteral("-i"), path,
                                        QStringLiteral("-map"), QStringLiteral("0:v?"), QStringLiteral("-map"),
-                                       QStringLiteral("0:a?"), QStringLiteral("-f"), QStringLiteral("framemd5"),
+                                       QStringLiteral("0:a?"), QStringLiteral("-f"), QStringLiteral("framehash"), QStringLiteral("-hash"), QStringLiteral("murmur3"),
                                        QStringLiteral("-")});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        if (complaints)
+            *complaints = QStringLiteral("ffmpeg failed");
         return {QStringLiteral("ffmpeg failed")};
+    }
+    if (complaints)
+        *complaints = QString::fromUtf8(p.readAllStandardError()).trimmed();
     QStringList frames;
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
         if (!line.startsWith(u'#') && !line.trimmed().isEmpty())

@@ -53,9 +53,11 @@ bool IsContiguousRun(const QStringList& hay, const QStringList& needle);
 QJsonObject ProbeJson(const QString& path, const QStringList& options);
 
 // Every decoded picture and sound frame with its time and a hash of its content, as ffmpeg's
-// framemd5 gives them; one line saying so where ffmpeg failed. Decoded on one thread: a damaged
-// picture is concealed from whatever its references hold when the decoding threads reach it.
-QStringList DecodedFrameHashes(const QString& path);
+// framehash gives them (murmur3: MD5 took longer than the decoding); one line saying so where
+// ffmpeg failed. Decoded on one thread: a damaged picture is concealed from whatever its
+// references hold when the decoding threads reach it. complaints, where given, gets what ffmpeg
+// said while decoding, as FfmpegComplaints says it, so that one decoding answers both.
+QStringList DecodedFrameHashes(const QString& path, QString* complaints = nullptr);
 
 // What ffmpeg says, at its error level, while reading and decoding the pictures and sound of a
 // file: empty for a file whose pictures and sound read and decode cleanly.

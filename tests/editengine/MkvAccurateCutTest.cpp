@@ -120,14 +120,16 @@ void ExpectAsTheWriter(const QString& source, const FileRow& row, const RangeRow
     EXPECT_EQ(r.warning, old.warning);
     EXPECT_EQ(copyStats.encodedPictures, writerStats.encodedPictures);
     EXPECT_EQ(copyStats.copiedPictures, writerStats.copiedPictures);
-    EXPECT_EQ(FirstDifference(PerStream(DecodedFrameHashes(copied.path), !row.soundMoved), PerStream(DecodedFrameHashes(written.path), !row.soundMoved)),
+    QString complaints;
+    EXPECT_EQ(FirstDifference(PerStream(DecodedFrameHashes(copied.path, &complaints), !row.soundMoved),
+                              PerStream(DecodedFrameHashes(written.path), !row.soundMoved)),
               std::string());
     const ProbedFile a = Probe(copied.path, false), b = Probe(written.path, false);
     EXPECT_NEAR(a.duration, b.duration, row.soundMoved ? 0.0075 : 0.0015);
     ASSERT_EQ(a.streams.size(), b.streams.size());
     for (size_t s = 0; s < a.streams.size(); ++s)
         EXPECT_EQ(a.streams[s].codec, b.streams[s].codec) << "stream " << s;
-    EXPECT_EQ(FfmpegComplaints(copied.path), QString());
+    EXPECT_EQ(complaints, QString());
 }
 
 class MkvAccurateCutTest : public ::testing::TestWithParam<std::tuple<FileRow, RangeRow>> {};

@@ -28,17 +28,22 @@ struct Frame {
 };
 using Frames = std::map<int, std::vector<Frame>>;  // per output stream of pictures and sound
 
-// On one thread, as DecodedFrameHashes.
-Frames DecodedFrames(const QString& path)
+// On one thread, as DecodedFrameHashes, which also says how complaints is filled.
+Frames DecodedFrames(const QString& path, QString* complaints = nullptr)
 {
     CToolProcess p;
     p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-threads"), QStringLiteral("1"),
                                        QStringLiteral("-i"), path,
                                        QStringLiteral("-map"), QStringLiteral("0:v?"), QStringLiteral("-map"), QStringLiteral("0:a?"),
-                                       QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+                                       QStringLiteral("-f"), QStringLiteral("framehash"), QStringLiteral("-hash"), QStringLiteral("murmur3"), QStringLiteral("-")});
     Frames frames;
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(120000)) {
+        if (complaints)
+            *complaints = QStringLiteral("ffmpeg did not finish");
         return frames;
+    }
+    if (complaints)
+        *complaints = QString::fromUtf8(p.readAllStandardError()).trimmed();
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.split(',');
         if (line.startsWith('#') || f.size() < 6)
@@ -92,8 +97,9 @@ TEST_P(MkvClusterCutTest, KeepsWhatTheRemultiplexingPathKeeps)
         const WriteResult copied = CutMkvClusters(job, cancel, {});
         ASSERT_EQ(copied.hr, S_OK) << qPrintable(copied.message);
 
-        EXPECT_EQ(FfmpegComplaints(job.path), QString());
-        const Frames before = DecodedFrames(dir.filePath(QStringLiteral("old.") + ext)), after = DecodedFrames(job.path);
+        QString complaints;
+        const Frames before = DecodedFrames(dir.filePath(QStringLiteral("old.") + ext)), after = DecodedFrames(job.path, &complaints);
+        EXPECT_EQ(complaints, QString());
         ASSERT_EQ(before.size(), after.size());
         ASSERT_FALSE(after.empty());
         for (const auto& [stream, frames] : before) {

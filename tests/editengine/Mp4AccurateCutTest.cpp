@@ -99,9 +99,10 @@ TEST_P(Mp4AccurateCutTest, DecodesAsTheFrameAccurateWriter)
     EXPECT_EQ(r.warning, old.warning);
     EXPECT_EQ(copyStats.encodedPictures, writerStats.encodedPictures);
     EXPECT_EQ(copyStats.copiedPictures, writerStats.copiedPictures);
-    EXPECT_EQ(FirstDifference(DecodedFrameHashes(copied.path), DecodedFrameHashes(written.path)), std::string());
+    QString complaints;
+    EXPECT_EQ(FirstDifference(DecodedFrameHashes(copied.path, &complaints), DecodedFrameHashes(written.path)), std::string());
     EXPECT_TRUE(Described(copied.path) == Described(written.path));
-    EXPECT_EQ(FfmpegComplaints(copied.path), QString());
+    EXPECT_EQ(complaints, QString());
 }
 
 const FileRow kFiles[] = {

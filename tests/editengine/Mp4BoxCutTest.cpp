@@ -111,9 +111,10 @@ TEST_P(Mp4BoxCutTest, CopyDecodesAsTheRemux)
     const WriteResult old = CStreamCopyWriter(cancel).Write(remuxed, {});
     ASSERT_EQ(old.hr, S_OK) << old.message.toStdString();
     EXPECT_EQ(r.warning, old.warning);
-    EXPECT_EQ(DecodedFrameHashes(copied.path), DecodedFrameHashes(remuxed.path));
+    QString complaints;
+    EXPECT_EQ(DecodedFrameHashes(copied.path, &complaints), DecodedFrameHashes(remuxed.path));
     EXPECT_EQ(Described(copied.path), Described(remuxed.path));
-    EXPECT_EQ(FfmpegComplaints(copied.path), QString());
+    EXPECT_EQ(complaints, QString());
     // The first stretch keeps its place within a page, which the kernel copies fastest.
     if (const auto phases = PagePhases(source, copied.path, MediaDataBegin(copied.path)))
         EXPECT_EQ(phases->first, phases->second);
