@@ -68,6 +68,9 @@ bool CHotKeyWnd::OnKeyMessage(const MSG& msg)
             m_held = {0, static_cast<WORD>(stroke.wModifier | HOTKEYF_CONTROL)};
         else if (vk == VK_MENU)
             m_held = {0, static_cast<WORD>(stroke.wModifier | HOTKEYF_ALT)};
+        // Esc alone leaves the editing: it is how a user backs out, not a key to assign.
+        else if (vk == VK_ESCAPE && stroke.wModifier == 0)
+            m_held = {};
         else
             m_held = stroke;
         SetWindowText(EditorText(m_held));

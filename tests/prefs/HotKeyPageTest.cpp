@@ -210,7 +210,7 @@ TEST_F(HotKeyPageTest, KeysPressedOnARowAndTheRowButtonAreCaptured)
         {"Delete", Qt::Key_Delete, Qt::NoModifier, 46, 8},
         {"Shift+F9", Qt::Key_F9, Qt::ShiftModifier, 120, 9},
         {"Alt+Space", Qt::Key_Space, Qt::AltModifier, 32, 4},
-        {"Esc", Qt::Key_Escape, Qt::NoModifier, 27, 0},
+        {"Shift+Esc", Qt::Key_Escape, Qt::ShiftModifier, 27, 1},
     };
     for (const Row& r : rows) {
         replies.assign(3, {Reply::Yes, {}});  // a default key that is taken is given up
@@ -283,7 +283,7 @@ TEST_F(HotKeyPageTest, EveryCapturedKeyIsTranslatedBackToItsCommand)
     }
     for (int k = Qt::Key_F1; k <= Qt::Key_F24; ++k)
         rows.push_back({k, Qt::NoModifier});
-    for (int k : {Qt::Key_Backspace, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Pause, Qt::Key_CapsLock, Qt::Key_Escape,
+    for (int k : {Qt::Key_Backspace, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Pause, Qt::Key_CapsLock,
                   Qt::Key_Space, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_Left, Qt::Key_Up,
                   Qt::Key_Right, Qt::Key_Down, Qt::Key_Insert, Qt::Key_Delete, Qt::Key_Print, Qt::Key_Menu,
                   Qt::Key_NumLock, Qt::Key_ScrollLock, Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Comma, Qt::Key_Period,
@@ -299,6 +299,7 @@ TEST_F(HotKeyPageTest, EveryCapturedKeyIsTranslatedBackToItsCommand)
     rows.push_back({Qt::Key_Right, Qt::ControlModifier});
     rows.push_back({Qt::Key_Left, Qt::AltModifier});
     rows.push_back({Qt::Key_Tab, Qt::ControlModifier});
+    rows.push_back({Qt::Key_Escape, Qt::ShiftModifier});
     rows.push_back({Qt::Key_F7, Qt::ControlModifier | Qt::ShiftModifier});
     rows.push_back({Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier});
 
@@ -562,4 +563,26 @@ TEST(BatchManagerHotKeyPage, ListsTheBatchActionsAndCapturesIntoTheirProfile)
     EXPECT_EQ(preferences.FindHotKeyCommand('K', HOTKEYF_CONTROL), ID_BM_UPDATE);
     EXPECT_EQ(profiles.m_mapProfiles.at(QStringLiteral("Queue"))[4].wVirtualKeyCode, 'K');
     EXPECT_EQ(preferences.FindHotKeyCommand('U', 0), 0);
+}
+
+// Esc on a row, as a user presses it to leave the editing after a question about a taken key
+// answered No, ends the editing and gives the row no key.
+TEST_F(HotKeyPageTest, EscLeavesTheEditingAndAssignsNothing)
+{
+    MakeProfile(QStringLiteral("Mine"));
+    replies = {{Reply::No, {}}};
+    ClickRowOf(ID_PLAY);
+    QTest::keyClick(&List(), Qt::Key_S);
+    ASSERT_EQ(boxTexts.size(), 1);
+    QTest::keyClick(&List(), Qt::Key_Escape);
+    EXPECT_FALSE(List().IsEditing());
+    EXPECT_EQ(KeyOf(ID_PLAY), 32);
+    EXPECT_EQ(RowKeyText(ID_PLAY), GetHotKeyText(32, 0));
+    EXPECT_EQ(KeyOf(ID_KEEP_SELECTED_FRAGMENT), 83);
+    EXPECT_EQ(boxTexts.size(), 1) << "no question for a key that is not taken";
+    EXPECT_TRUE(page.isVisible());
+    // Shift+Esc is a key like any other.
+    QTest::keyClick(&List(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(KeyOf(ID_PLAY), 27);
+    EXPECT_EQ(ModifierOf(ID_PLAY), HOTKEYF_SHIFT);
 }
