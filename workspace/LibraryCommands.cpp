@@ -11,6 +11,7 @@
 #include "ProjectTabs.h"
 #include "ViewAccess.h"
 #include "SettingsHost.h"
+#include "TimelineClips.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
@@ -22,22 +23,9 @@
 
 namespace {
 
-const QVL_TimeLineTrack* FirstTrack(const QVL_TimeLine& timeline)
-{
-    if (timeline.groups.empty() || timeline.groups.front().tracks.empty())
-        return nullptr;
-    return &timeline.groups.front().tracks.front();
-}
-
 bool SamePathNoCase(const QString& a, const QString& b)
 {
     return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool HasClips(const QVL_TimeLine& timeline)
-{
-    const QVL_TimeLineTrack* track = FirstTrack(timeline);
-    return track && !track->clips.empty();
 }
 
 }  // namespace

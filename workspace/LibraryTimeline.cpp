@@ -471,6 +471,9 @@ std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::ve
         if (text.isEmpty())
             continue;
         int tab = FindTabWithoutItems();
+        // A tab emptied before (its add undone, its files deleted) has a history: filling it
+        // again is a step there, which also ends the redo of what emptied it.
+        const bool reused = tab != -1;
         if (tab == -1) {
             if (!Strip())
                 break;
@@ -485,7 +488,7 @@ std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::ve
         project.files = group;
         const QString before = project.text;
         project.text = text;
-        if (recordUndo)
+        if (recordUndo || reused)
             PushAddAction(tab, before, text, filesBefore, group);
         tabs.push_back(tab);
         // A live tab that had no files shows its new timeline now.
@@ -541,11 +544,19 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text, const std::ve
             ids.push_back(id);
     project->files = ids;
     UpdateTabTooltips();
-    if (tab == m_nCurrentItem && readable && m_editing.IsFileLoaded()) {
+    const bool hasClips = readable && HasClips(timeline);
+    if (tab == m_nCurrentItem && hasClips && m_editing.IsFileLoaded()) {
         ReopenCurrentItem(timeline);
         return;
     }
     project->text = text;
+    if (tab != m_nCurrentItem)
+        return;
+    // The add that made the tab undone leaves it empty, and redone it shows its files again.
+    if (hasClips)
+        ActivateEditingTab(tab);
+    else if (m_editing.IsFileLoaded())
+        m_editing.CloseMediaFile();
 }
 
 bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)

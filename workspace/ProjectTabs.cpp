@@ -46,13 +46,6 @@ QString TimelineText(const QVL_TimeLine& timeline)
     return WriteTimelinesText(doc);
 }
 
-const QVL_TimeLineTrack* FirstTrack(const QVL_TimeLine& timeline)
-{
-    if (timeline.groups.empty() || timeline.groups.front().tracks.empty())
-        return nullptr;
-    return &timeline.groups.front().tracks.front();
-}
-
 // A stream field that leaves the player its own first choice.
 bool IsDefaultStream(int32_t field)
 {

@@ -33,6 +33,8 @@ bool CopyItemsOf(const MediaLibraryList& library, const QStringList& paths, Clip
     return true;
 }
 
+} // namespace
+
 const QVL_TimeLineTrack* FirstTrack(const QVL_TimeLine& timeline)
 {
     if (timeline.groups.empty() || timeline.groups.front().tracks.empty())
@@ -40,7 +42,11 @@ const QVL_TimeLineTrack* FirstTrack(const QVL_TimeLine& timeline)
     return &timeline.groups.front().tracks.front();
 }
 
-} // namespace
+bool HasClips(const QVL_TimeLine& timeline)
+{
+    const QVL_TimeLineTrack* track = FirstTrack(timeline);
+    return track && !track->clips.empty();
+}
 
 QString MissingClipFileMessage(const QString& path)
 {

@@ -15,6 +15,10 @@
 // inside the file: 0 for a whole file).
 using ClipList = std::vector<MediaLibraryItem>;
 
+// The first track of the first group, where the files of a timeline are; none without one.
+const QVL_TimeLineTrack* FirstTrack(const QVL_TimeLine& timeline);
+bool HasClips(const QVL_TimeLine& timeline);
+
 // Consecutive spans from 0, each as long as its file.
 void SetTimelineSpans(ClipList& clips);
 

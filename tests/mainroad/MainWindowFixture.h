@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
+#include <QMouseEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +32,7 @@
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/shell/FileDialogs.h"
+#include "platform/win/DragDrop.h"
 #include "platform/win/Menu.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "workspace/BatchManagerWindow.h"
@@ -122,6 +126,38 @@ protected:
             return false;
         QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2));
         return WaitSettled();
+    }
+
+    // The row pressed in the library and moved until the drag starts; the window system's part
+    // lets it go over the middle of the timeline.
+    static bool DragRowToTimeline(int tile)
+    {
+        QWidget* timeline = View().GetSliderWindow();
+        const QPoint middle = timeline->mapTo(&View(), timeline->rect().center());
+        bool dropped = false;
+        SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD) {
+            QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&View(), &enter);
+            QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&View(), &move);
+            QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&View(), &drop);
+            dropped = drop.isAccepted();
+            return dropped ? DWORD(DROPEFFECT_COPY) : DWORD(DROPEFFECT_NONE);
+        });
+        const QRect r = Grid()->GetItem(tile)->GetRects().front();
+        Grid()->verticalScrollBar()->setValue(r.top() - 10);
+        QWidget* viewport = Grid()->viewport();
+        const QPoint from = QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value());
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        for (int dx : {4, 12, 30}) {
+            const QPoint to = from + QPoint(dx, 0);
+            QMouseEvent moved(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &moved);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(30, 0));
+        SetDragDropRunner(nullptr);
+        return dropped;
     }
 
     static bool ChooseFromMenu(int position, UINT id) { return mainroad::ChooseFromMenu(position, id); }

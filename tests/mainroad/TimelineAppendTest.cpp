@@ -180,6 +180,64 @@ TEST_F(TimelineAppend, AnAddedFileComesUpOnTheTabThatTookIt)
     Shot("s3-added-file-on-its-tab", &Frame());
 }
 
+// A library row of another kind dragged onto the timeline makes a tab of its own; Ctrl+Z takes
+// the file off that tab and Ctrl+Y puts it back. Before the mend the undo emptied the tab's file
+// list while its timeline still showed the file, so deleting the file from the library later
+// took the tab away without the question about its changes.
+TEST_F(TimelineAppend, TheDropThatMadeATabIsUndoneAndRedone)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_mov_text.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    const QString edited = Copy("mp4_h264_2aac.mp4", QStringLiteral("edited.mp4"));
+    const QString other = Copy("mp4_h264_mov_text.mp4", QStringLiteral("other.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(edited));
+    const int editedTab = Tabs().GetCurrentItem();
+    AddByLibraryPlus(other);
+    const auto tileOf = [&] {
+        for (int i = 0; i < Grid()->GetItemCount(); ++i)
+            if (Grid()->GetLibraryItemAt(i)->m_strPath == other)
+                return i;
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf() >= 0 && Settled(); }, 30000));
+    ASSERT_TRUE(DragRowToTimeline(tileOf()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs().GetCurrentItem() != editedTab && FilesOf(Tabs().GetCurrentItem()).size() == 1 &&
+                                             Parts()->IsFileLoaded() && Settled(); }, 30000));
+    ASSERT_TRUE(WaitSettled());
+    const int tab = Tabs().GetCurrentItem();
+    ASSERT_EQ(View().OpenedFile().GetInputFileName(), other);
+
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_TRUE(FilesOf(tab).empty());
+    EXPECT_FALSE(Parts()->IsFileLoaded() && View().OpenedFile().GetInputFileName() == other) << "the timeline still shows the file";
+
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 1 && Parts()->IsFileLoaded() && Settled(); }, 30000));
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(Tabs().GetCurrentItem(), tab);
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), other);
+
+    // Emptied again, then filled by the library's files coming onto timelines (a file added
+    // while another is edited): that is a step of the tab's history. Before, it left Undo grey
+    // and Ctrl+Y would have put back the content from before.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_TRUE(FilesOf(tab).empty());
+    ASSERT_TRUE(ClickTab(editedTab));
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
+    AddByCtrlO(Copy("mkv_h264_aac.mkv", QStringLiteral("third.mkv")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FilesOf(tab).empty() && Parts()->IsFileLoaded() && Settled(); }, 30000))
+        << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_TRUE(ClickTab(tab));
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), other);
+    EXPECT_TRUE(EditItemText(ID_EDIT_UNDO).contains(QStringLiteral("Add Media File(s)"))) << EditItemText(ID_EDIT_UNDO).toStdString();
+    EXPECT_TRUE(EditItemText(ID_EDIT_REDO).isEmpty()) << EditItemText(ID_EDIT_REDO).toStdString();
+}
+
 // A file whose data ends before the length it states: Ctrl+O (an add to the library) tells it
 // as the open from the recent list does, once, with what can be read. Before the mend only the
 // open told it.
