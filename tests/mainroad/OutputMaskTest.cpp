@@ -18,6 +18,7 @@
 #include "app/AppServices.h"
 #include "app/FrameCommands.h"
 #include "batch/TaskListDialog.h"
+#include "dialogs/RunDialogs.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/OutputFilesMaskDlg.h"
@@ -357,8 +358,20 @@ TEST_F(OutputMask, AnAcceptedNameMovesTheNumberingOn)
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
     ASSERT_TRUE(QTest::qWaitFor([&] { return batch->GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
     proposals << proposed;
+    // The task's accepted name moved the numbering on too. With the task waiting, the save
+    // first asks whether to run the edit or the queue: the edit.
+    onDialog = [](CDialog* d) {
+        if (!qobject_cast<CDialogAskBeforeTrim*>(d))
+            return int(IDCANCEL);
+        d->SendMessage(WM_COMMAND, IDC_ASK_CURRENT, 0);
+        d->SendMessage(WM_COMMAND, IDC_ASK_START, 0);
+        return 1;
+    };
+    typed = QStringLiteral("four.mkv");
+    ASSERT_EQ(saveAs(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    proposals << proposed;
     EXPECT_EQ(proposals, (QStringList {QStringLiteral("mkv_h264_aac_part01.mkv"), QStringLiteral("mkv_h264_aac_part02.mkv"),
-                                       QStringLiteral("mkv_h264_aac_part03.mkv")}));
+                                       QStringLiteral("mkv_h264_aac_part03.mkv"), QStringLiteral("mkv_h264_aac_part04.mkv")}));
     batch->ClearTaskList();
     batch->SetSaved(true);
 }
