@@ -213,6 +213,7 @@ TEST_F(TimelineAppend, TheDropThatMadeATabIsUndoneAndRedone)
     ASSERT_TRUE(WaitSettled());
     EXPECT_TRUE(FilesOf(tab).empty());
     EXPECT_FALSE(Parts()->IsFileLoaded() && View().OpenedFile().GetInputFileName() == other) << "the timeline still shows the file";
+    Shot("s3-tab-emptied-by-undo", &Frame());
 
     Key(Qt::Key_Y, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 1 && Parts()->IsFileLoaded() && Settled(); }, 30000));
