@@ -980,9 +980,14 @@ TEST_P(ShowsSubtitles, TextAppearsOverTheVideoOnlyWhileItsCueLasts)
     ASSERT_EQ(player.CreateGraph(), S_OK);
     EXPECT_TRUE(player.HasSubtitles());
     ASSERT_FALSE(PausedFrame(player).isNull());
-    const QImage inCue = FrameAt(player, c.during);
-    EXPECT_GT(SubtitlePixels(inCue), 50);
-    EXPECT_EQ(SubtitlePixels(FrameAt(player, c.outside)), 0);
+    // The first picture drawn after a seek may still be one from before it on a loaded
+    // machine: the one the seek asked for follows.
+    CVideoRenderer* r = RendererOf(player);
+    ASSERT_TRUE(r);
+    FrameAt(player, c.during);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SubtitlePixels(r->LastFrame()) > 50; }, 5000)) << "no text during the cue";
+    FrameAt(player, c.outside);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SubtitlePixels(r->LastFrame()) == 0; }, 5000)) << "text outside the cue";
     player.Stop(FALSE);
 }
 
