@@ -126,6 +126,7 @@ void CPreviewSession::Close()
     if (m_pEdited)
         m_pEdited->Reset();
     LetGo(std::move(m_pPlayer));
+    MaybeSettled();
 }
 
 void CPreviewSession::Start()
@@ -468,6 +469,8 @@ bool CPreviewSession::Restore()
         emit self->restored(hr);
         if (self && self->m_run.phase == RunPhase::Rebuilding)
             self->OnRunRebuilt(hr);
+        if (self)
+            self->MaybeSettled();
     });
     return true;
 }
@@ -531,6 +534,21 @@ void CPreviewSession::PictureBack()
     PlayNextLater();
 }
 
+void CPreviewSession::WhenSettled(std::function<void()> then)
+{
+    m_settledWaits.push_back(std::move(then));
+    MaybeSettled();
+}
+
+void CPreviewSession::MaybeSettled()
+{
+    if (IsRunEnding() || m_bRestoring)
+        return;
+    // Each asks again when it runs: one that finds the preview busy once more waits once more.
+    for (std::function<void()>& then : std::exchange(m_settledWaits, {}))
+        QTimer::singleShot(0, this, std::move(then));
+}
+
 void CPreviewSession::Tell(std::function<void()> step)
 {
     m_run.steps.push_back(std::move(step));
@@ -561,6 +579,7 @@ void CPreviewSession::PlayNext()
             done();
         if (std::function<void()> then = std::exchange(m_run.afterEnd, nullptr))
             QTimer::singleShot(0, this, std::move(then));
+        MaybeSettled();
         return;
     }
     std::function<void()> step = std::move(m_run.steps.front());

@@ -158,6 +158,9 @@ public:
     bool IsRunEnding() const { return m_run.phase != RunPhase::Idle; }
     // What was asked while the run ended (the newest only), run once its last step is done.
     void AfterRunEnd(std::function<void()> then) { m_run.afterEnd = std::move(then); }
+    // Runs then from the event loop once no run's end and no rebuild is under way (at once when
+    // none is): what the user asked for while the preview came back, such as an open.
+    void WhenSettled(std::function<void()> then);
     // A step that tells the user something (a box): the steps run one after another from the event
     // loop, each once the one before has returned (a box answered), never inside the caller's
     // callback nor inside another step; held while a run's end waits for its picture.
@@ -197,6 +200,9 @@ private:
     };
     // The rebuild reported: the run's end waits for the picture unless there is none to wait for.
     void OnRunRebuilt(HRESULT hr);
+    // Runs what waited for the preview to settle, once it has.
+    void MaybeSettled();
+    std::vector<std::function<void()>> m_settledWaits;
     void OnPicturePresented(QWidget* where);
     void PictureBack();
     void PlayNextLater();

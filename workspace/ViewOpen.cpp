@@ -130,6 +130,12 @@ QString CWorkspaceEditing::GetOpenMediaFilter()
 BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
 {
     g_Logger.Write(u"CVantorelAppView::LoadFile\r\n");
+    // Asked while the preview is built again after a save: the file opens once it is back,
+    // where a refusal dropped the user's click without a word.
+    if (m_pSession->IsRunEnding() || m_pSession->IsRestoring()) {
+        m_pSession->WhenSettled([this, path, askToSave, addToRecent] { LoadFile(path, askToSave, addToRecent); });
+        return TRUE;
+    }
     // "nohistory" keeps the first file opened here out of the recent list, and only that one.
     const bool noHistory = (theApp.GetCommandLineInfo().m_dwFlags & CMDLINE_NO_HISTORY) != 0;
     const bool toRecent = addToRecent && !noHistory;

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -242,6 +243,38 @@ TEST_F(SaveTargets, TheSavedFileHoldsExactlyTheTickedStreams)
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }
+}
+
+// A file chosen from the recent list while the preview is built again after a save opens once
+// the preview is back. Before the mend the open was refused without a word: the user's click
+// was lost (and a test that opened right after a save waited in vain).
+TEST_F(SaveTargets, AnOpenAskedWhileThePreviewComesBackAfterASaveIsCarriedOut)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
+    const QString first = Copy("mkv_h264_aac.mkv", QStringLiteral("first.mkv"));
+    const QString next = Copy("mkv_h264_aac.mkv", QStringLiteral("next.mkv"));
+    ASSERT_TRUE(OpenDecided(first));
+    Key(Qt::Key_Right);
+    Key(Qt::Key_N);
+    // The click comes at the first turn of the event loop that finds the preview coming back.
+    bool asked = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (asked || !Parts()->Session().IsRestoring())
+            return;
+        asked = true;
+        EXPECT_TRUE(mainroad::ChooseRecentFile(next));
+    });
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    poll.start();
+    ASSERT_TRUE(SaveAs(out.filePath(QStringLiteral("kept.mkv"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 30000)) << "the preview was never built again";
+    poll.stop();
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000)) << "the open was dropped";
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), next);
 }
 
 // Fault: the GIF page's values never reached the engine (the run handed it zeros): every
