@@ -301,7 +301,7 @@ private:
                               m_ControlSet.SliderWindow(), [this] { m_Layout.UpdateFullScreenButtons(); }};
     CViewTelemetry m_Telemetry {*this, m_Access, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
-        [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToMap(); },
+        [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToLeast(); },
         [this] { return m_Layout.GetSensorsWindow(); }, [this] { m_Options.StoreSettings(); }}};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check

@@ -104,11 +104,21 @@ int CWorkspaceLayout::VideoAreaMinWidth() const
     return std::max(kVideoMinWidth * Scale(), TransportRowWidth());
 }
 
+// Shown, the library keeps room for its list and its add button in the smallest window (less
+// if the user narrowed it); without that the video and the map squeezed it away.
+int CWorkspaceLayout::LibraryLeastWidth() const
+{
+    const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
+    if (!IsLibraryShown() || m_links.previewProject())
+        return t;
+    return std::max(std::min(m_Panes.libraryWidth, kLibraryLeastWidth) * Scale(), t);
+}
+
 int CWorkspaceLayout::GetMinLayoutWidth() const
 {
     const int column = m_options.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
-    const int upper = column + BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON)) + 1 + VideoAreaMinWidth() + map;
+    const int upper = column + LibraryLeastWidth() + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
 }
 
@@ -193,10 +203,10 @@ void CWorkspaceLayout::RecalcLayout()
     // the information panel and the interface size.
     if (const bool mapShown = IsMapVisible(); mapShown != m_Panes.mapWasVisible) {
         m_Panes.mapWasVisible = mapShown;
-        FitFrameToMap();
+        FitFrameToLeast();
     } else if (auto* frame = qobject_cast<CMainFrame*>(m_owner.window()); frame && frame != static_cast<QWidget*>(&m_owner)) {
-        if (const QSize least = FrameMinimumOnScreen(*frame); least != frame->minimumSize())
-            frame->setMinimumSize(least);
+        if (FrameMinimumOnScreen(*frame) != frame->minimumSize())
+            FitFrameToLeast();
     }
     const int k = Scale();
     const int w = m_owner.width();

@@ -39,6 +39,7 @@ struct ViewSettings;
 constexpr int kDefaultLibraryWidth = 400;
 constexpr int kMaxSensorsHeight = 102;
 constexpr int kVideoMinWidth = 700;  // beside the library, before scaling
+constexpr int kLibraryLeastWidth = 200;  // the library's list and add button in the smallest window, before scaling
 constexpr int kFullScreenStripHeight = 323;
 constexpr int kPreviewStripHeight = 38;  // with a library preview: the transport row alone
 constexpr int kMinUpperAreaHeight = 300;
@@ -132,9 +133,9 @@ public:
     void ExpandMapPane();
     int GetMapPanelWidth() const;
     void UpdateMapPaneVisibility();
-    // Widens the main window for a map that became visible, within the screen; true when it
-    // was resized.
-    bool FitFrameToMap();
+    // Holds the main window to the panes' least size within the screen, moved left where it
+    // would grow past the screen's right edge; true when it was resized.
+    bool FitFrameToLeast();
     // The frame's least size, held to the screen it is on.
     QSize FrameMinimumOnScreen(const CMainFrame& frame) const;
     void UpdateSensorsWindow();
@@ -209,6 +210,7 @@ private:
     int TransportRowWidth() const;
     int EditingRowWidth() const;
     int VideoAreaMinWidth() const;
+    int LibraryLeastWidth() const;
     int HeaderHeight(int fallback) const;
     void DragSplitter(QPoint point);
     void PaintPanelCaptions(QPainter& p) const;

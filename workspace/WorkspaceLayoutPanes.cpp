@@ -135,7 +135,7 @@ void CWorkspaceLayout::ArrangePanes(const ViewSettings& before, bool showLibrary
         showLibrary ? ShowLibraryPane(true) : HideLibraryPane(true);
     SetLibraryView(o.DisplayExtendedPlaylist1 != 0);
     if (o.MapEnabled && !before.MapEnabled)
-        FitFrameToMap();
+        FitFrameToLeast();
     UpdateSensorsButtons();
     UpdateSensorsWindow();
     UpdateMapPaneVisibility();
@@ -215,7 +215,7 @@ void CWorkspaceLayout::ExpandMapPane()
     m_Panes.mapExpanded = true;
     if (m_Panes.savedMapWidth > 0)
         m_options.UpdateSettings([w = m_Panes.savedMapWidth](ViewSettings& o) { o.MapExtentionBarWidth1 = w; });
-    FitFrameToMap();
+    FitFrameToLeast();
     RecalcLayout();
 }
 
@@ -232,23 +232,25 @@ QSize CWorkspaceLayout::FrameMinimumOnScreen(const CMainFrame& frame) const
     return least.boundedTo(room.expandedTo(frame.size()));
 }
 
-bool CWorkspaceLayout::FitFrameToMap()
+bool CWorkspaceLayout::FitFrameToLeast()
 {
     auto* frame = qobject_cast<CMainFrame*>(m_owner.window());
     if (!frame || frame == static_cast<QWidget*>(&m_owner) || m_bFullScreen)
         return false;
     const QSize least = FrameMinimumOnScreen(*frame);
-    frame->setMinimumSize(least);
-    if (!IsMapVisible() || frame->width() >= least.width() - 6)
-        return false;
-    // Wider to the right while the screen has room there, else moved left as far as needed.
-    if (const QScreen* screen = frame->screen()) {
+    const bool grows = frame->width() < least.width() - 6;
+    // Wider to the right while the screen has room there, else moved left as far as needed,
+    // before the new least size widens the frame where it stands.
+    if (const QScreen* screen = frame->screen(); grows && screen) {
         const QRect room = screen->availableGeometry();
         const QRect outer = frame->frameGeometry();
         const int border = outer.width() - frame->width();
         if (outer.x() + least.width() + border > room.x() + room.width())
             frame->move(std::max(room.x(), room.x() + room.width() - least.width() - border), outer.y());
     }
+    frame->setMinimumSize(least);
+    if (!grows)
+        return false;
     frame->resize(least.width(), frame->height());
     frame->update();
     return true;

@@ -1238,6 +1238,9 @@ def camera_window_keeps_off_the_map(desk):
         raise StepFailed(f"the camera window {rect} reaches over the map, which starts at x = {map_left}")
     if x < 0 or y < 0 or x + w > SCREEN[0] or y + h > SCREEN[1]:
         raise StepFailed(f"the camera window {rect} is not inside the {SCREEN} screen")
+    # Widened for the map and the library beside it, the main window stays on the screen too.
+    if main[0] < 0 or main[0] + main[2] > SCREEN[0]:
+        raise StepFailed(f"the main window {main}, widened for the map, reaches off the {SCREEN} screen")
 
     # The user drags it over the map by its middle.
     cx, cy = x + w // 2, y + h // 2

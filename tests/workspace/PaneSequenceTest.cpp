@@ -188,6 +188,11 @@ void PaneSequence::Check()
     EXPECT_EQ(Control(IDC_MEDIA_LIBRARY)->isVisible(), record.library);
     EXPECT_EQ(Control(IDC_HIDE_LIBRARY_BUTTON)->isVisible(), record.library);
     EXPECT_EQ(Control(IDC_SHOW_LIBRARY_BUTTON)->isVisible(), !record.library);
+    // The smallest window the layout allows keeps the library usable beside the video and the map.
+    if (record.library && view->width() >= Least().width()) {
+        EXPECT_GE(Control(IDC_MEDIA_LIBRARY)->width(), 100) << "in " << view->width() << "x" << view->height();
+        EXPECT_TRUE(Control(IDC_ADD_LIBRARY_FILES_BUTTON)->isVisible()) << "in " << view->width() << "x" << view->height();
+    }
     EXPECT_EQ(Layout().IsMapExpanded(), record.mapExpanded);
     EXPECT_EQ(Control(IDC_COLLAPSE_MAP_BUTTON)->isVisible(), record.mapExpanded);
     EXPECT_EQ(Control(IDC_EXPAND_MAP_BUTTON)->isVisible(), !record.mapExpanded);
