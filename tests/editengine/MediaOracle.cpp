@@ -1,5 +1,6 @@
 #include "MediaOracle.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,56 +137,78 @@ const ProbedStream* ProbedFile::First(const QString& type) const
     return nullptr;
 }
 
+namespace {
+
+// A time as ffprobe gives it: seconds printed to the microsecond, 0 where there is none.
+double Seconds(int64_t ts, AVRational base)
+{
+    return ts == AV_NOPTS_VALUE ? 0 : QString::number(double(ts) * av_q2d(base), 'f', 6).toDouble();
+}
+
+}  // namespace
+
+// Read in this process as ffprobe reads (every program of a transport stream scanned, the
+// streams' times after the packets read): a probe process per check cost more than the
+// cuts being checked.
 ProbedFile Probe(const QString& path, bool packets)
 {
     ProbedFile out;
-    QStringList args {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
-                      QStringLiteral("-show_streams"), QStringLiteral("-show_format")};
-    if (packets)
-        args << QStringLiteral("-show_packets") << QStringLiteral("-show_data_hash") << QStringLiteral("md5");
-    args << path;
-    CToolProcess p;
-    p.start(QStringLiteral("ffprobe"), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    AVFormatContext* ic = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "scan_all_pmts", "1", 0);
+    const int opened = avformat_open_input(&ic, path.toUtf8().constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return out;
-    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
-    out.format = format.value(QStringLiteral("format_name")).toString();
-    out.start = format.value(QStringLiteral("start_time")).toString().toDouble();
-    out.duration = format.value(QStringLiteral("duration")).toString().toDouble();
-    std::map<int, size_t> byIndex;
-    for (const auto& v : root.value(QStringLiteral("streams")).toArray()) {
-        const QJsonObject s = v.toObject();
+    if (avformat_find_stream_info(ic, nullptr) < 0) {
+        avformat_close_input(&ic);
+        return out;
+    }
+    out.format = QString::fromLatin1(ic->iformat->name);
+    out.start = Seconds(ic->start_time, AV_TIME_BASE_Q);
+    out.duration = Seconds(ic->duration, AV_TIME_BASE_Q);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        const AVCodecParameters* par = st->codecpar;
         ProbedStream ps;
-        ps.type = s.value(QStringLiteral("codec_type")).toString();
-        ps.codec = s.value(QStringLiteral("codec_name")).toString();
-        ps.tag = s.value(QStringLiteral("codec_tag_string")).toString();
-        ps.start = s.value(QStringLiteral("start_time")).toString().toDouble();
-        ps.duration = s.value(QStringLiteral("duration")).toString().toDouble();
-        ps.sampleRate = s.value(QStringLiteral("sample_rate")).toString().toInt();
-        byIndex[s.value(QStringLiteral("index")).toInt()] = out.streams.size();
+        const char* type = av_get_media_type_string(par->codec_type);
+        ps.type = QString::fromLatin1(type ? type : "unknown");
+        const AVCodecDescriptor* descriptor = avcodec_descriptor_get(par->codec_id);
+        ps.codec = QString::fromLatin1(descriptor ? descriptor->name : "unknown");
+        char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+        ps.tag = QString::fromLatin1(av_fourcc_make_string(tag, par->codec_tag));
+        ps.sampleRate = par->codec_type == AVMEDIA_TYPE_AUDIO ? par->sample_rate : 0;
         out.streams.push_back(ps);
     }
-    std::map<int, double> lastDts;
-    for (const auto& v : root.value(QStringLiteral("packets")).toArray()) {
-        const QJsonObject pk = v.toObject();
-        const int index = pk.value(QStringLiteral("stream_index")).toInt();
-        auto it = byIndex.find(index);
-        if (it == byIndex.end())
-            continue;
-        ProbedStream& ps = out.streams[it->second];
-        ++ps.packets;
-        ps.hashes << pk.value(QStringLiteral("data_hash")).toString();
-        const QString dtsText = pk.value(QStringLiteral("dts_time")).toString();
-        if (!dtsText.isEmpty()) {
-            const double dts = dtsText.toDouble();
-            auto last = lastDts.find(index);
-            const bool sparse = ps.type == QLatin1String("subtitle") || ps.type == QLatin1String("data");
-            if (last != lastDts.end() && (dts < last->second || (!sparse && dts == last->second)))
-                ps.dtsRising = false;
-            lastDts[index] = dts;
+    if (packets) {
+        std::vector<std::optional<double>> lastDts(out.streams.size());
+        AVPacket* pkt = av_packet_alloc();
+        while (av_read_frame(ic, pkt) >= 0) {
+            const auto index = size_t(pkt->stream_index);
+            if (index < out.streams.size()) {
+                ProbedStream& ps = out.streams[index];
+                ++ps.packets;
+                ps.hashes << QString::fromLatin1(
+                    QCryptographicHash::hash(QByteArrayView(pkt->data, pkt->size), QCryptographicHash::Md5).toHex());
+                // A packet without a decode time is left out of the order.
+                if (pkt->dts != AV_NOPTS_VALUE) {
+                    const double dts = Seconds(pkt->dts, ic->streams[index]->time_base);
+                    const bool sparse = ps.type == QLatin1String("subtitle") || ps.type == QLatin1String("data");
+                    if (lastDts[index] && (dts < *lastDts[index] || (!sparse && dts == *lastDts[index])))
+                        ps.dtsRising = false;
+                    lastDts[index] = dts;
+                }
+            }
+            av_packet_unref(pkt);
         }
+        av_packet_free(&pkt);
     }
+    // After the packets, as ffprobe shows them: reading sets the start of streams that had none.
+    for (size_t i = 0; i < out.streams.size(); ++i) {
+        out.streams[i].start = Seconds(ic->streams[i]->start_time, ic->streams[i]->time_base);
+        out.streams[i].duration = Seconds(ic->streams[i]->duration, ic->streams[i]->time_base);
+    }
+    avformat_close_input(&ic);
     out.ok = true;
     return out;
 }
