@@ -38,7 +38,7 @@ macro(flush_group)
       "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
       " TIMEOUT ${TIMEOUT} ENVIRONMENT [==[${ENV}]==] COST ${cost}"
-      " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==])\n")
+      " SKIP_RETURN_CODE 77)\n")
     set(cases "")
   endif()
 endmacro()

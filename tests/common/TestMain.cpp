@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "TestRun.h"
 
 int main(int argc, char** argv)
 {
     UseTestHome();
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsForCTest();
 }

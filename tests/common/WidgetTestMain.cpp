@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "TestRun.h"
 #include "platform/win/ProgramFonts.h"
 
 namespace {
@@ -30,5 +31,5 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     UseProgramFonts();
-    return RUN_ALL_TESTS();
+    return RunTestsForCTest();
 }
