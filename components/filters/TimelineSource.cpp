@@ -442,6 +442,9 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
         ClipDecoder d;
         if (!d.Open(clip.path, m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, localFrom, &m_abort,
                     m_video ? clip.videoStream : clip.audioStream)) {
+            // An open cut short by a stop is no failure of the file (its probe reads as bad data).
+            if (m_abort)
+                return;
             if (m_video) {  // a clip without the stream: its time passes in silence for audio only
                 m_src->SetError(d.error.ToString());
                 m_src->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);

@@ -421,6 +421,7 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
                 if (tab && tab->isVisible()) {
                     answer = pick(2) ? IDCANCEL : IDNO;
                     questions = 0;
+                    boxes.clear();
                     const bool changed = Parts()->Projects()->IsItemModified(id);
                     Note("close " + std::to_string(id) + (answer == IDNO ? " no" : " cancel"));
                     QTest::mouseClick(tab->GetCloseButton(), Qt::LeftButton, {}, tab->GetCloseButton()->rect().center());
@@ -430,7 +431,7 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
                         return questions > 0 || std::find(now.begin(), now.end(), id) == now.end();
                     }, 10000)) << Trail();
                     ASSERT_TRUE(WaitSettled());
-                    EXPECT_EQ(questions, changed ? 1 : 0) << Trail();
+                    EXPECT_EQ(questions, changed ? 1 : 0) << boxes.join(u'|').toStdString() << " " << Trail();
                     const std::vector<int> after = Tabs().GetEditingItems();
                     const bool gone = std::find(after.begin(), after.end(), id) == after.end();
                     EXPECT_EQ(gone, !changed || answer == IDNO) << Trail();
