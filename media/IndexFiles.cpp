@@ -9,6 +9,7 @@
 
 #include "core/ComponentFactory.h"
 #include "core/FileHelpers.h"
+#include "core/Logger.h"
 #include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "platform/dshow/MediaIndexFile.h"
@@ -131,19 +132,23 @@ HRESULT MPEG2Helper::FindIndexFile(const QString& mediaPath, QString& foundPath,
     return S_OK;
 }
 
-HRESULT MPEG2Helper::OpenIndexFile(QString* why)
+// The only caller opens an index that the check before it has just read, so a failure here
+// means the file changed in between: it goes to the log, as no user action can lead to it.
+HRESULT MPEG2Helper::OpenIndexFile()
 {
     QString reason;
     const HRESULT hr = m_Reader.Open(m_strIndexPath, &reason);
     if (FAILED(hr)) {
-        if (why)
-            *why = QFileInfo::exists(m_strIndexPath) ? GetLanguageString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file"))
-                                                     : QStringLiteral("Unable to open Index file");
+        const QString text = QFileInfo::exists(m_strIndexPath)
+                                 ? GetLanguageString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file"))
+                                 : QStringLiteral("Unable to open Index file");
+        g_Logger.Write(QStringLiteral("%1: %2 (%3)\r\n").arg(text, m_strIndexPath, reason));
         return hr;
     }
     m_strMediaName = ResolveIndexedMediaPath(m_strIndexPath, m_Reader.GetMediaName());
-    if (!m_Reader.GetStream(0) && why)
-        *why = GetLanguageString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file"));
+    if (!m_Reader.GetStream(0))
+        g_Logger.Write(QStringLiteral("%1: %2 (no stream)\r\n")
+                           .arg(GetLanguageString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file")), m_strIndexPath));
     return hr;
 }
 
@@ -160,7 +165,7 @@ bool IsIndexFileOfMedia(const QString& mediaPath, const QString& indexPath, int3
     if (!IsMlmixFile(indexPath) || FAILED(CheckIndexFile(helper, indexPath, INDEX_KIND_MPEG2)))
         return false;
     helper.m_strIndexPath = indexPath;
-    const QString recorded = SUCCEEDED(helper.OpenIndexFile(nullptr)) ? helper.m_strMediaName : QString();
+    const QString recorded = SUCCEEDED(helper.OpenIndexFile()) ? helper.m_strMediaName : QString();
     return !recorded.isEmpty() && IsIndexFresh(helper.m_Reader, mediaPath) && GetFileNamePart(recorded, false) == GetFileNamePart(mediaPath, false);
 }
 

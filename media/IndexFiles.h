@@ -58,8 +58,8 @@ public:
     MPEG2Helper(const QString& componentsKey, const QString& profile) : m_strComponentsKey(componentsKey), m_strProfile(profile) {}
     // Finds a usable index of the media file; S_OK with an empty path when there is none.
     HRESULT FindIndexFile(const QString& mediaPath, QString& foundPath, int32_t kind) const;
-    // Opens m_strIndexPath; on failure why holds the text the caller shows.
-    HRESULT OpenIndexFile(QString* why);
+    // Opens m_strIndexPath; a failure is logged.
+    HRESULT OpenIndexFile();
 
     QString m_strIndexPath;
     QString m_strMediaName;

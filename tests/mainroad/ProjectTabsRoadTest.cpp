@@ -198,6 +198,46 @@ TEST_F(ProjectTabsRoad, TheEndMarkerLandsWhereTheCursorWasStepped)
     EXPECT_NEAR(double(KeptFragments().front().second), double(8 * kS), double(kS) / 2);
 }
 
+// The most common cut from a busier start: a file opened, a second start handing over another,
+// both played and paused, the first file's tab clicked again; then Right steps, N, more Right
+// steps and M. Each marker lands where the cursor stood, and the picture stands there too.
+TEST_F(ProjectTabsRoad, MarkersPlacedAfterASecondStartLandWhereTheCursorStands)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_long.mkv"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString first = Copy("mkv_h264_aac_long.mkv", QStringLiteral("long.mkv"));
+    ASSERT_TRUE(OpenThroughMenu(first));
+    Frame().QueueFiles({Copy("mp4_h264_2aac.mp4", QStringLiteral("handed.mp4"))});
+    ASSERT_TRUE(QTest::qWaitFor([] { return Tabs().GetEditingItems().size() >= 2 && Settled(); }, 30000));
+    const auto playAndPause = [] {
+        Key(Qt::Key_Space);
+        QTest::qWait(600);
+        Key(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
+    };
+    playAndPause();
+    ASSERT_TRUE(ClickTab(Tabs().GetEditingItems().front()));
+    ASSERT_EQ(Parts()->InputFile(), first);
+    playAndPause();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    int64_t cursor = 0;
+    const auto stepAndMark = [&](int steps, Qt::Key mark) {
+        for (int i = 0; i < steps; ++i)
+            Key(Qt::Key_Right);
+        cursor = slider->GetCursorTime();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::llabs(Parts()->Session().GetPosition() - cursor) < kS / 10; }, 5000))
+            << "the picture at " << Parts()->Session().GetPosition() << ", the cursor at " << cursor;
+        Key(mark);
+        const std::vector<int64_t> times = MarkerTimes();
+        EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](int64_t t) { return std::llabs(t - cursor) < kS / 10; }))
+            << "no marker at the cursor " << cursor;
+    };
+    stepAndMark(6, Qt::Key_N);
+    const int64_t begin = cursor;
+    stepAndMark(48, Qt::Key_M);
+    EXPECT_GT(cursor, begin + 40 * kS) << "the steps moved the cursor on";
+}
+
 // Fault: Keep chosen again in keep mode gave a file kept whole by "Keep Selected Fragment" its
 // starting look (all cut) with no undo step and no change mark.
 TEST_F(ProjectTabsRoad, TheModeChosenAgainLeavesAKeptFileKept)

@@ -192,19 +192,21 @@ TEST_F(TimeAgreement, TheFragmentFieldsShowTheFragmentUnderTheCursorAfterStepsAn
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     ASSERT_TRUE(StartWith({Copy(kFixture, QStringLiteral("fragments.mp4"))}));
-    Key(Qt::Key_Right);
-    Key(Qt::Key_N);
-    for (int i = 0; i < 5; ++i)
+    // A first fragment of three seconds leaves a loaded machine room to pause inside it.
+    for (int i = 0; i < 3; ++i)
         Key(Qt::Key_Right);
-    Key(Qt::Key_M);  // [1 s, 6 s) cut
+    Key(Qt::Key_N);
+    for (int i = 0; i < 3; ++i)
+        Key(Qt::Key_Right);
+    Key(Qt::Key_M);  // [3 s, 6 s) cut
     Key(Qt::Key_Home);
-    Key(Qt::Key_Right);
-    Key(Qt::Key_Right);
+    for (int i = 0; i < 4; ++i)
+        Key(Qt::Key_Right);
     const auto expectFragment = [](int from, int to, const std::string& what) {
         EXPECT_EQ(FieldText(IDC_FRAGMENT_START_FIELD), FrameText(from)) << what;
         EXPECT_EQ(FieldText(IDC_FRAGMENT_END_FIELD), FrameText(to)) << what;
     };
-    // The cut collapsed off the timeline: two steps stand a second into the last fragment.
+    // The cut collapsed off the timeline: four steps stand a second into the last fragment.
     EXPECT_EQ(FieldText(IDC_FRAGMENT_START_FIELD), FrameText(150)) << "stepped into the last fragment";
     EXPECT_NE(FieldText(IDC_FRAGMENT_END_FIELD), FrameText(0)) << "stepped into the last fragment";
     Key(Qt::Key_Home);
@@ -214,8 +216,8 @@ TEST_F(TimeAgreement, TheFragmentFieldsShowTheFragmentUnderTheCursorAfterStepsAn
     QWidget* pause = View().GetControl(IDC_PAUSE_BUTTON);
     QTest::mouseClick(pause, Qt::LeftButton, {}, pause->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
-    ASSERT_LT(Slider().GetCursorTime(), kS) << "paused in the first fragment";
-    expectFragment(0, 25, "paused");
+    ASSERT_LT(Slider().GetCursorTime(), 3 * kS) << "paused in the first fragment";
+    expectFragment(0, 75, "paused");
 }
 
 // Fault: after Load Project the time fields named no frame (03;00 for frame 82) until moved.

@@ -103,7 +103,7 @@ TEST_F(IndexFileTest, IndexWrittenFoundFreshThenStaleWhenTheSourceChanges)
     EXPECT_EQ(found, index);
     EXPECT_TRUE(IsIndexFileOfMedia(media, index, 0));
     helper.m_strIndexPath = index;
-    EXPECT_EQ(helper.OpenIndexFile(nullptr), S_OK);
+    EXPECT_EQ(helper.OpenIndexFile(), S_OK);
     EXPECT_EQ(helper.m_strMediaName, media);
 
     // The source is rewritten: the index no longer describes it.
@@ -131,7 +131,7 @@ TEST_F(IndexFileTest, AnIndexIsReadFromDiskOnceUntilTheFileChanges)
         helper.FindIndexFile(media, found, INDEX_KIND_MPEG2);
         const bool ofMedia = IsIndexFileOfMedia(media, index, 0);
         helper.m_strIndexPath = index;
-        EXPECT_EQ(helper.OpenIndexFile(nullptr), S_OK);
+        EXPECT_EQ(helper.OpenIndexFile(), S_OK);
         EXPECT_EQ(ofMedia, editengine::IsIndexOfMedia(index, media));
         return ofMedia;
     };
