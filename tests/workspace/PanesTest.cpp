@@ -52,6 +52,24 @@ TEST_F(PanesTest, TheUpperAreaHoldsTheLibraryTheVideoAndTheMapSideBySide)
     EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 102);
 }
 
+// The timeline's bar takes presses on its picture; a press beside the picture on its top rows
+// is the splitter's, and the drag moves the bar with the timeline under it.
+TEST_F(PanesTest, APressBesideTheTimelineBarsPictureDragsTheSplitter)
+{
+    auto* bar = qobject_cast<CSkinThinButton*>(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    ASSERT_TRUE(bar && bar->isVisible());
+    const int top = bar->y();
+    const QPoint from(bar->x() + 20, top + 1);
+    ASSERT_FALSE(bar->GetImageRect().contains(bar->mapFromParent(from))) << "beside the picture";
+    for (int dy : {40, -40}) {
+        const int before = bar->y();
+        Drag(view.get(), QPoint(from.x(), before + 1), QPoint(from.x(), before + 1 + dy));
+        EXPECT_EQ(bar->y(), before + dy) << "dragged by " << dy;
+        EXPECT_TRUE(bar->isVisible()) << "the press is no click on the bar";
+    }
+    EXPECT_EQ(bar->y(), top);
+}
+
 TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKeepsItsWidth)
 {
     // The library squeezed beside video and map leaves the map no room to grow: hide it first.
