@@ -563,7 +563,9 @@ HRESULT CFfmpegDemux::ReadEnd(bool atEnd, int rc, bool bounded, REFERENCE_TIME l
     if (atEnd) {
         // The data ends well before the length the container declares: a cut file.
         const bool exactLength = m_input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
-        return !bounded && exactLength && m_rtDuration > 0 && lastRead < m_rtDuration - 10000000 ? VFW_E_INVALID_FILE_FORMAT : S_OK;
+        return !bounded && exactLength && m_rtDuration > 0 && lastRead != INT64_MIN && lastRead < m_rtDuration - 10000000
+                   ? VFW_E_INVALID_FILE_FORMAT
+                   : S_OK;
     }
     // Broken data or a failing read: the streams end and the graph hears of it.
     return rc == AVERROR_INVALIDDATA ? VFW_E_INVALID_FILE_FORMAT : VFW_E_RUNTIME_ERROR;
@@ -697,8 +699,24 @@ void CFfmpegDemux::TimePacket(const AVPacket* pkt, REFERENCE_TIME fileStart, REF
         *ptsPos = *dtsPos = *decodedBy = ff::ToRefTime(m_indexClock, tb) - fileStart;
         m_indexClock += std::max<int64_t>(length, 1);
     }
-    if (*dtsPos != INT64_MIN)
+    if (*dtsPos != INT64_MIN && CountsForLength(si))
         *lastRead = std::max(*lastRead, *dtsPos);
+}
+
+bool CFfmpegDemux::CountsForLength(int stream) const
+{
+    // Subtitles and data may end long before the pictures and the sound do.
+    const AVMediaType type = m_input->streams[stream]->codecpar->codec_type;
+    return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
+}
+
+void CFfmpegDemux::NoteSkippedPacket(const AVPacket* pkt, REFERENCE_TIME fileStart, REFERENCE_TIME* lastRead) const
+{
+    // A stream nobody takes (or takes no more) still shows how far the file's data goes.
+    const int si = pkt->stream_index;
+    const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (si >= 0 && unsigned(si) < m_input->nb_streams && ts != AV_NOPTS_VALUE && CountsForLength(si))
+        *lastRead = std::max(*lastRead, ff::ToRefTime(ts, m_input->streams[si]->time_base) - fileStart);
 }
 
 void CFfmpegDemux::ReadSegment()
@@ -732,7 +750,7 @@ void CFfmpegDemux::ReadSegment()
     ff::PacketPtr pkt = ff::MakePacket();
     bool sendEos = true;
     bool discontinuity = true;
-    REFERENCE_TIME lastRead = 0;
+    REFERENCE_TIME lastRead = INT64_MIN;  // no picture or sound read yet
     HRESULT readError = S_OK;
     while (open > 0) {
         if (m_stopReader) {
@@ -756,6 +774,7 @@ void CFfmpegDemux::ReadSegment()
         }
         const int si = pkt->stream_index;
         if (si < 0 || size_t(si) >= active.size() || !active[size_t(si)] || finished[size_t(si)]) {
+            NoteSkippedPacket(pkt.get(), fileStart, &lastRead);
             av_packet_unref(pkt.get());
             continue;
         }
@@ -763,6 +782,7 @@ void CFfmpegDemux::ReadSegment()
         if (pin->Done()) {
             finished[size_t(si)] = true;
             --open;
+            NoteSkippedPacket(pkt.get(), fileStart, &lastRead);
             av_packet_unref(pkt.get());
             continue;
         }

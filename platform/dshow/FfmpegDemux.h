@@ -85,6 +85,9 @@ private:
     // decoded; moves lastRead, the latest time read, on.
     void TimePacket(const AVPacket* pkt, REFERENCE_TIME fileStart, REFERENCE_TIME* ptsPos, REFERENCE_TIME* dtsPos,
                     REFERENCE_TIME* decodedBy, REFERENCE_TIME* lastRead);
+    // Whether a stream's packets show how far the file's data goes (pictures and sound).
+    bool CountsForLength(int stream) const;
+    void NoteSkippedPacket(const AVPacket* pkt, REFERENCE_TIME fileStart, REFERENCE_TIME* lastRead) const;
     // Per stream, the connected output pin that carries it (reader thread); the first video
     // stream among them into videoStream.
     std::vector<COutputPin*> ConnectedPins(int* videoStream) const;

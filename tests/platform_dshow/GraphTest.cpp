@@ -434,6 +434,42 @@ TEST(GraphBrokenInput, GarbageIsRefusedAtOpen)
     EXPECT_TRUE(FAILED(g->RenderFile(ToU16(path).c_str(), nullptr)));
 }
 
+// Subtitles that end seconds before the pictures, taken alone: the read reaches the file's end
+// long after their last cue, and that makes no cut-off file of it (the player said "Playing
+// stopped: the file cannot be read any more").
+TEST(GraphBrokenInput, SubtitlesEndingEarlyTakenAloneAreNoCutOffFile)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_mov_text.mp4"));
+    ComPtr<IGraphBuilder> g = NewGraph();
+    HRESULT hr = S_OK;
+    ComPtr<IBaseFilter> split = AddSplitter(g.Get(), FixturePath(QStringLiteral("mp4_h264_mov_text.mp4")), CLSID_FfmpegDemux, &hr);
+    ASSERT_TRUE(split) << std::hex << hr;
+    ComPtr<IPin> text;
+    for (const ComPtr<IPin>& pin : Pins(split.Get(), PINDIR_OUTPUT))
+        if (PinType(pin.Get()).majortype != MEDIATYPE_Video && PinType(pin.Get()).majortype != MEDIATYPE_Audio)
+            text = pin;
+    ASSERT_TRUE(text);
+    ComPtr<IBaseFilter> grabber, sink;
+    ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_ALL, IID_IBaseFilter, reinterpret_cast<void**>(grabber.GetAddressOf())), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_ALL, IID_IBaseFilter, reinterpret_cast<void**>(sink.GetAddressOf())), S_OK);
+    g->AddFilter(grabber.Get(), u"Grabber");
+    g->AddFilter(sink.Get(), u"Null");
+    ASSERT_EQ(g->ConnectDirect(text.Get(), Pins(grabber.Get(), PINDIR_INPUT)[0].Get(), nullptr), S_OK);
+    ASSERT_EQ(g->ConnectDirect(Pins(grabber.Get(), PINDIR_OUTPUT)[0].Get(), Pins(sink.Get(), PINDIR_INPUT)[0].Get(), nullptr), S_OK);
+    ComPtr<IMediaFilter> mf;
+    g.As(IID_IMediaFilter, mf);
+    mf->SetSyncSource(nullptr);
+    ComPtr<IMediaControl> mc;
+    g.As(IID_IMediaControl, mc);
+    ComPtr<IMediaEventEx> ev;
+    g.As(IID_IMediaEventEx, ev);
+    ASSERT_EQ(mc->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(ev->WaitForCompletion(20000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(mc->Stop(), S_OK);
+}
+
 // A cut-off file: the demultiplexer measures only what its data holds, tells the length the
 // file states, and plays to the end of that data without an error and without hanging.
 TEST(GraphBrokenInput, TruncatedFileEndsWhereItsDataDoesAndStopsCleanly)
