@@ -89,6 +89,26 @@ LONG RunToEnd(OpenGraph& o, LONG ms = 60000)
     return code;
 }
 
+// As fast as the filters go (no clock), to its end; the completion's code, the graph stopped.
+LONG RunFreeToEnd(IGraphBuilder* g, LONG ms = 20000)
+{
+    ComPtr<IMediaFilter> mf;
+    ComPtr<IMediaControl> mc;
+    ComPtr<IMediaEventEx> ev;
+    if (FAILED(g->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(mf.GetAddressOf())))
+        || FAILED(g->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(mc.GetAddressOf())))
+        || FAILED(g->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(ev.GetAddressOf()))))
+        return -1;
+    mf->SetSyncSource(nullptr);
+    if (FAILED(mc->Run()))
+        return -1;
+    LONG code = -1;
+    if (ev->WaitForCompletion(ms, &code) != S_OK)
+        code = -1;
+    EXPECT_EQ(mc->Stop(), S_OK);
+    return code;
+}
+
 // ---- Every frame and every audio sample of every container family ----
 class DeliversEverything : public ::testing::TestWithParam<const char*> {};
 
@@ -456,18 +476,7 @@ TEST(GraphBrokenInput, SubtitlesEndingEarlyTakenAloneAreNoCutOffFile)
     g->AddFilter(sink.Get(), u"Null");
     ASSERT_EQ(g->ConnectDirect(text.Get(), Pins(grabber.Get(), PINDIR_INPUT)[0].Get(), nullptr), S_OK);
     ASSERT_EQ(g->ConnectDirect(Pins(grabber.Get(), PINDIR_OUTPUT)[0].Get(), Pins(sink.Get(), PINDIR_INPUT)[0].Get(), nullptr), S_OK);
-    ComPtr<IMediaFilter> mf;
-    g.As(IID_IMediaFilter, mf);
-    mf->SetSyncSource(nullptr);
-    ComPtr<IMediaControl> mc;
-    g.As(IID_IMediaControl, mc);
-    ComPtr<IMediaEventEx> ev;
-    g.As(IID_IMediaEventEx, ev);
-    ASSERT_EQ(mc->Run(), S_OK);
-    LONG code = 0;
-    ASSERT_EQ(ev->WaitForCompletion(20000, &code), S_OK);
-    EXPECT_EQ(code, EC_COMPLETE);
-    EXPECT_EQ(mc->Stop(), S_OK);
+    EXPECT_EQ(RunFreeToEnd(g.Get()), EC_COMPLETE);
 }
 
 // A cut-off file: the demultiplexer measures only what its data holds, tells the length the
@@ -514,18 +523,7 @@ TEST(GraphBrokenInput, TruncatedFileEndsWhereItsDataDoesAndStopsCleanly)
         ASSERT_TRUE(SUCCEEDED(AddDecodeChain(g.Get(), pin.Get(), &c)));
         chains.push_back(c);
     }
-    ComPtr<IMediaFilter> mf;
-    g.As(IID_IMediaFilter, mf);
-    mf->SetSyncSource(nullptr);
-    ComPtr<IMediaControl> mc;
-    g.As(IID_IMediaControl, mc);
-    ComPtr<IMediaEventEx> ev;
-    g.As(IID_IMediaEventEx, ev);
-    ASSERT_EQ(mc->Run(), S_OK);
-    LONG code = 0;
-    ASSERT_EQ(ev->WaitForCompletion(20000, &code), S_OK);
-    EXPECT_EQ(code, EC_COMPLETE);
-    EXPECT_EQ(mc->Stop(), S_OK);
+    EXPECT_EQ(RunFreeToEnd(g.Get()), EC_COMPLETE);
     int frames = 0;
     for (const DecodeChain& c : chains) {
         if (c.type.majortype == MEDIATYPE_Video)
