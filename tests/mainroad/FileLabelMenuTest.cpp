@@ -84,14 +84,7 @@ protected:
             return DROPEFFECT_COPY;
         });
         QWidget* label = View().GetControl(labelId);
-        const QPoint from(5, label->height() / 2);
-        QTest::mousePress(label, Qt::LeftButton, {}, from);
-        for (int dx : {2, 6, 12}) {
-            const QPoint to = from + QPoint(dx, 0);
-            QMouseEvent move(QEvent::MouseMove, to, label->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(label, &move);
-        }
-        QTest::mouseRelease(label, Qt::LeftButton, {}, from + QPoint(12, 0));
+        PressAndMove(label, QPoint(5, label->height() / 2), {2, 6, 12});
         SetDragDropRunner(nullptr);
         return dragged;
     }

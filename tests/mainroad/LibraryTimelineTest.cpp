@@ -86,15 +86,7 @@ protected:
     // Press on the tile and move with the button held until the drag starts.
     static void DragTile(int position)
     {
-        QWidget* viewport = Grid()->viewport();
-        const QPoint from = RowPoint(position);
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        for (int dx : {4, 12, 30}) {
-            const QPoint to = from + QPoint(dx, 0);
-            QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(viewport, &move);
-        }
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(30, 0));
+        PressAndMove(Grid()->viewport(), RowPoint(position), {4, 12, 30});
     }
 };
 

@@ -147,17 +147,24 @@ protected:
         });
         const QRect r = Grid()->GetItem(tile)->GetRects().front();
         Grid()->verticalScrollBar()->setValue(r.top() - 10);
-        QWidget* viewport = Grid()->viewport();
-        const QPoint from = QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value());
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        for (int dx : {4, 12, 30}) {
-            const QPoint to = from + QPoint(dx, 0);
-            QMouseEvent moved(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(viewport, &moved);
-        }
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(30, 0));
+        PressAndMove(Grid()->viewport(), QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value()),
+                     {4, 12, 30});
         SetDragDropRunner(nullptr);
         return dropped;
+    }
+
+    // A press, moves to the right with the button held (far enough for a drag to start), and
+    // the release where the last move ended.
+    static void PressAndMove(QWidget* w, QPoint from, std::initializer_list<int> steps)
+    {
+        QTest::mousePress(w, Qt::LeftButton, {}, from);
+        QPoint to = from;
+        for (int dx : steps) {
+            to = from + QPoint(dx, 0);
+            QMouseEvent moved(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &moved);
+        }
+        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
     }
 
     static bool ChooseFromMenu(int position, UINT id) { return mainroad::ChooseFromMenu(position, id); }
