@@ -120,9 +120,8 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         finished = Lang("spl_trimming_process_has_been_finished", "Trimming process has been finished.");
         caption = QStringLiteral("Trimming process has been finished");
     } else if (result.operation == engine::kOperationBatch) {
-        // A cancelled batch says so: its outputs are not all there.
-        finished = cancelled ? Lang("spl_canceled_by_user", "Canceled by user.")
-                             : Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
+        // Also after a cancel: the manager's log already says the user cancelled.
+        finished = Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
     } else if (result.operation == engine::kOperationIndexing && !cancelled && !failed) {
         finished = Lang("spl_indexing_process_has_been_finished", "Indexing process has been finished");
     }
