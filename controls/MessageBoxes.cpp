@@ -95,6 +95,8 @@ BOOL CDlgSmallWnd::OnInitDialog()
     m_stMessage.SetTextFont(&lf);
     m_stMessage.SetBkColor(m_crBackground, TRUE);
     m_stMessage.SetTextColor(view.textColor);
+    // Every caller centres the message.
+    m_stMessage.SetAlignCenter(TRUE);
     // The box widens to its longest line up to a bound, wraps what is longer still, and grows
     // to show every line.
     const QFontMetrics fm(m_stMessage.GetLabelFont().Font());
