@@ -137,6 +137,8 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
     engine::CSaveRun* run = m_editing.SaveRun();
     if (run && run->IsRunning())
         return;
+    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    AskUpdateTask();
     batch->CheckTaskPaths();
     // The tasks the manager hands to a run: those whose sources are gone stay out. The run
     // takes the tasks themselves; no written image of them is needed.
@@ -169,7 +171,6 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
     }
     if (tasks.timelines.empty())
         return;
-    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     engine::CSaveRun& batchRun = m_editing.PrepareSaveRun();
     connect(&batchRun, &engine::CSaveRun::taskEnded, this, &CWorkspaceSaveCommands::OnBatchTaskEnded,
             Qt::UniqueConnection);
@@ -299,6 +300,21 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
             return replaced == 1;
         output.clear();  // the clash question asked for another name
     }
+}
+
+void CWorkspaceSaveCommands::AskUpdateTask()
+{
+    CTaskListDialog* batch = m_host.GetBatchManager();
+    const int row = batch ? batch->GetSelectedTaskIndex() : -1;
+    const QVL_TimeLine* selected = nullptr;
+    if (row < 0 || !batch->GetTask(row, &selected) || !IsTaskInEditor(*selected) || selected->groups.empty())
+        return;
+    QVL_TimeLine current;
+    if (!BuildCurrentTask(selected->groups.front().output, current) || IsEqual(current, *selected))
+        return;
+    if (AskYesNo(m_access.DialogOwner(), Lang("spl_question_update_task", "Would you like to update task #") +
+                                             QString::number(row + 1) + u'?'))
+        ReplaceSelectedBatchTask();
 }
 
 void CWorkspaceSaveCommands::OpenBatchTask(int index)

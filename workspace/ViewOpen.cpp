@@ -146,7 +146,10 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     if (ext == QLatin1String("SSP")) {
         went = m_pProjects->LoadProjectFile(path, askToSave, toRecent);
     } else if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE")) {
-        // The loaded list replaces the batch list: its changes are asked about first.
+        // The loaded list replaces the batch list: the edit of its task and its changes are
+        // asked about first.
+        if (CWorkspaceSaveCommands* commands = SaveCommands())
+            commands->AskUpdateTask();
         if (askToSave && !m_view.AskSaveBatchList(answers))
             return FALSE;
         went = m_pProjects->LoadTaskListFile(path, toRecent);

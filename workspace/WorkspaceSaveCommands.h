@@ -109,6 +109,9 @@ public:
     // The edit in place of the batch manager's selected task (the name-clash question may ask
     // for another output name); false when nothing was replaced.
     bool ReplaceSelectedBatchTask();
+    // Offers to store the edit of the selected task, open in the editor and changed, into it
+    // before the list is run or replaced.
+    void AskUpdateTask();
     bool IsCurrentTimelineSameAsSelectedTask() const;
     // Before saving the edit while the batch manager holds tasks: 1 save the edit, 2 the queue
     // was started instead, 0 cancelled. 1 at once without tasks.

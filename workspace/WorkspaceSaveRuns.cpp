@@ -122,7 +122,8 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
     } else if (result.operation == engine::kOperationBatch) {
         // Also after a cancel: the manager's log already says the user cancelled.
         finished = Lang("spl_batch_process_has_been_finished", "Batch processing has been finished.");
-    } else if (result.operation == engine::kOperationIndexing && !cancelled && !failed) {
+    } else if (result.operation == engine::kOperationIndexing && !cancelled) {
+        // Also after a failure: the error is told beside it, and the files before it are indexed.
         finished = Lang("spl_indexing_process_has_been_finished", "Indexing process has been finished");
     }
     // Each box is told once the one before it was answered.

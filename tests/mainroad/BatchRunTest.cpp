@@ -518,6 +518,60 @@ TEST_F(BatchRun, LoadingABatchListOverChangesAsksFirstFromEveryWay)
     yesNoAnswer = IDNO;
 }
 
+// The selected task is open in the editor and its edit changed: starting the batch, or loading
+// another list, first offers to store the edit into the task. Yes stores it, No keeps the task.
+TEST_F(BatchRun, AChangedEditOfTheSelectedTaskIsOfferedToItsTaskFirst)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString source = FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString list = WriteOneTaskList(out.filePath(QStringLiteral("other.xtl")), source, out.filePath(QStringLiteral("o.avi")));
+    ASSERT_FALSE(list.isEmpty());
+    struct Row {
+        const char* way;
+        int answer;
+    };
+    int n = 0;
+    for (const Row row : {Row {"start", IDYES}, Row {"start", IDNO}, Row {"load", IDYES}}) {
+        SCOPED_TRACE(std::string(row.way) + (row.answer == IDYES ? " yes" : " no"));
+        CTaskListDialog& manager = Manager();
+        manager.ClearTaskList();
+        manager.SetSaved(true);
+        AddTask(source, out.filePath(QStringLiteral("kept%1.avi").arg(++n)));
+        manager.SelectTask(0);
+        const QVL_TimeLine* task = nullptr;
+        ASSERT_TRUE(manager.GetTask(0, &task));
+        const size_t before = task->groups.front().tracks.front().clips.size();
+        MarkFragmentCut(5, 10);
+        boxes.clear();
+        yesNoAnswer = row.answer;
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        if (QString::fromLatin1(row.way) == QLatin1String("start")) {
+            ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+            ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000)) << "nothing asked";
+            EXPECT_EQ(boxes.front().trimmed(), QStringLiteral("Would you like to update task #1?"));
+            ASSERT_TRUE(manager.GetTask(0, &task));
+            EXPECT_EQ(task->groups.front().tracks.front().clips.size(), row.answer == IDYES ? before + 1 : before);
+            ASSERT_TRUE(!finished.isEmpty() || finished.wait(120000)) << boxes.join(u'|').toStdString();
+        } else {
+            // Yes to both: the task takes the edit, then the list is saved before the other loads.
+            openAnswer = list;
+            saveAnswer = out.filePath(QStringLiteral("mine.xtl"));
+            ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskListFileName() == list; }, 5000))
+                << boxes.join(u'|').toStdString();
+            ASSERT_GE(boxes.size(), 2) << boxes.join(u'|').toStdString();
+            EXPECT_EQ(boxes[0].trimmed(), QStringLiteral("Would you like to update task #1?"));
+            EXPECT_EQ(boxes[1].trimmed(), kBatchQuestion);
+            std::vector<QVL_TimeLine> saved;
+            ASSERT_EQ(ReadTimelineList(saveAnswer, saved), S_OK);
+            ASSERT_EQ(saved.size(), 1u);
+            EXPECT_EQ(saved.front().groups.front().tracks.front().clips.size(), before + 1);
+        }
+    }
+    yesNoAnswer = IDNO;
+}
+
 // File > Load Batch List offers task lists with CUE sheets, CUE sheets alone and all files,
 // and a list it loads joins the recent list.
 TEST_F(BatchRun, LoadBatchListOffersListsAndCueSheetsAndRemembersTheList)
