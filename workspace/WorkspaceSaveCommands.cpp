@@ -282,14 +282,19 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
     AutoBackupProject();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
-    // The name dialog's proposal advances the counter; the file is then numbered by it.
-    const QString proposed = m_naming.ProposeOutputName(m_access.GetOutputFileName(), m_nFragmentCounter);
+    int32_t counter = m_nFragmentCounter;
+    const QString proposed = m_naming.ProposeOutputName(m_access.GetOutputFileName(), counter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
     bool queue = false;
     if (!AskOutputName(Lang("spl_save_current_fragment_as", "Save current fragment as"), proposed, chosen, &kind,
-                       &outputType, &queue) || !StreamsSelected())
+                       &outputType, &queue))
+        return;
+    // An accepted name moves the numbering on, and the file is numbered past its proposal: the
+    // next proposal is never this one.
+    m_nFragmentCounter = counter + 1;
+    if (!StreamsSelected())
         return;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     if (queue) {

@@ -376,6 +376,30 @@ TEST_F(OutputMask, AnAcceptedNameMovesTheNumberingOn)
     batch->SetSaved(true);
 }
 
+// Save Selected Fragment As: each accepted name moves the numbering on, so the second save is
+// proposed a new name, and the file is numbered past the name it was proposed.
+TEST_F(OutputMask, SavingTheSelectedFragmentTwiceIsProposedTwoNames)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    MarkFragmentCut(20, 40);
+    Key(Qt::Key_Right, Qt::ControlModifier);  // one frame into the last fragment
+    QStringList proposals;
+    for (int i = 0; i < 2; ++i) {
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_SELECTED_FRAGMENT_AS));
+        ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(u'|').toStdString();
+        ASSERT_EQ(finished.first().at(0).toInt(), 0) << boxes.join(u'|').toStdString();
+        proposals << proposed;
+    }
+    EXPECT_EQ(proposals, (QStringList {QStringLiteral("mkv_h264_aac_0001.mkv"), QStringLiteral("mkv_h264_aac_0002.mkv")}));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList {QStringLiteral("mkv_h264_aac_00010002.mkv"), QStringLiteral("mkv_h264_aac_00020003.mkv")}));
+    Parts()->CloseMediaFile();
+}
+
 // The name a save of every fragment was given is the next such save's proposal for that file;
 // the next file opened is proposed its own name again.
 TEST_F(OutputMask, ASeriesNameIsProposedAgainUntilAnotherFileIsOpened)
