@@ -252,8 +252,12 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
     bool queue = false;
-    if (!AskOutputName(Lang("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered..."), proposed,
-                       chosen, &kind, &outputType, &queue, false, true))
+    // Its start-later box starts clear each time and is not the other saves' box.
+    const int32_t viewMode = std::exchange(m_nOutputMode, 0);
+    const bool named = AskOutputName(Lang("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered..."),
+                                     proposed, chosen, &kind, &outputType, &queue, false, true);
+    m_nOutputMode = viewMode;
+    if (!named)
         return;
     // The name the user gave the series is the next proposal's too; a mask names its own.
     if (m_naming.GetOutputMaskPage() && m_naming.EnabledOutputMask().isEmpty())

@@ -347,17 +347,24 @@ TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
     };
 
     struct Step {
+        UINT command;
         bool tick;
         const char* name;
         int tasksAfter;
         bool written;
     };
-    const Step steps[] = {{true, "queued1.avi", 1, false}, {true, "queued2.avi", 2, false}, {false, "now.avi", 2, true}};
+    // Save All Fragments As keeps a box of its own that starts clear: the other saves' box stays
+    // as the user left it there.
+    yesNoAnswer = IDNO;  // the cut fragment stays out
+    const Step steps[] = {{ID_SAVE_MEDIA_FILE_AS, true, "queued1.avi", 1, false},
+                          {ID_SAVE_ALL_FRAGMENTS_AS, false, "all.avi", 1, true},
+                          {ID_SAVE_MEDIA_FILE_AS, true, "queued2.avi", 2, false},
+                          {ID_SAVE_MEDIA_FILE_AS, false, "now.avi", 2, true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         tick = step.tick;
         answer = out.filePath(QString::fromLatin1(step.name));
-        ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+        ASSERT_TRUE(ChooseFromFileMenu(step.command));
         if (step.written) {
             ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
             EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0);
@@ -370,13 +377,16 @@ TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
             EXPECT_EQ(task->groups.front().output, answer);
         }
         EXPECT_EQ(manager.GetTaskCount(), step.tasksAfter);
-        EXPECT_EQ(QFile::exists(answer), step.written);
+        if (step.command == ID_SAVE_MEDIA_FILE_AS)
+            EXPECT_EQ(QFile::exists(answer), step.written);
     }
-    // Offered every time; ticked from the first to the second, as the user left it.
-    const std::vector<std::pair<bool, bool>> expected {{true, false}, {true, true}, {true, true}};
+    EXPECT_FALSE(QDir(out.path()).entryList({QStringLiteral("all*.avi")}, QDir::Files).isEmpty());
+    // Offered every time; Save As ticked from its first to its second, as the user left it.
+    const std::vector<std::pair<bool, bool>> expected {{true, false}, {true, false}, {true, true}, {true, true}};
     EXPECT_EQ(offered, expected);
     EXPECT_EQ(askedWithTasks, (std::vector<int> {1, 2}));
     onDialog = nullptr;
+    yesNoAnswer = IDNO;
 
     manager.ClearTaskList();
     manager.SetSaved(true);
