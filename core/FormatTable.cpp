@@ -52,7 +52,8 @@ const FormatRow kRows[] = {
     {.type = 8, .name = "mpg1_ves", .legacyName = true, .extension = "ves", .muxer = "mpeg1video", .oneStream = true,
      .saveLabel = {"MPEG-1 Video Elementary Stream", nullptr}, .saveExtension = "ves", .saveAs = {7}, .saveOwnLast = true,
      .joinLabel = {"MPEG-1 Elementary Video Files", "spl_mpeg_1_elementary_video_files"}, .joinExtension = "m1v",
-     .open = {.label = {"MPEG files", nullptr}, .video = "*.ves;"}},
+     // "*.m1v" is the joined file's name.
+     .open = {.label = {"MPEG files", nullptr}, .video = "*.ves;*.m1v;"}},
     {.type = 9, .name = "wav", .legacyName = true, .extension = "wav", .muxer = "wav", .oneStream = true,
      .joinLabel = {"Wave Audio Files", "spl_wave_audio_files"}, .joinExtension = "wav",
      .open = {.label = {"Waveform Audio", "spl_waveform_audio"}, .audio = "*.wav;"},

@@ -86,7 +86,7 @@ TEST(FormatTable, OpenDialogCollectsEachFamilysPatterns)
     EXPECT_EQ(labels, (QStringList {"Media files", "Video files", "Audio files", "Windows Media files", "AVI files",
                                     "MP4 files", "Matroska files", "MPEG files", "FLV files", "Waveform Audio",
                                     "All files"}));
-    EXPECT_EQ(patterns["MPEG files"], QStringLiteral("*.mpg;*.mpeg;*.vob;*.ts;*.mts;*.m2t;*.m2ts;*.m2v;*.mpv;*.h264;*.ves").split(u';'));
+    EXPECT_EQ(patterns["MPEG files"], QStringLiteral("*.mpg;*.mpeg;*.vob;*.ts;*.mts;*.m2t;*.m2ts;*.m2v;*.mpv;*.h264;*.ves;*.m1v").split(u';'));
     EXPECT_EQ(patterns["Windows Media files"], QStringLiteral("*.asf;*.wmv;*.wm;*.wma").split(u';'));
     EXPECT_EQ(patterns["All files"], QStringList {"*.*"});
     const QSet<QString> media(patterns["Media files"].begin(), patterns["Media files"].end());
@@ -98,4 +98,25 @@ TEST(FormatTable, OpenDialogCollectsEachFamilysPatterns)
     EXPECT_TRUE(patterns["Audio files"].contains("*.wma") && patterns["Audio files"].contains("*.opus"));
     EXPECT_FALSE(patterns["Video files"].contains("*.wma"));
     EXPECT_TRUE(OpenMediaFilter().endsWith(QStringLiteral("|All files (*.*)|*.*||")));
+}
+
+// A file the program names after a type it joins and cuts is shown among the open dialog's
+// media files: the join manager proposed ".m1v" for MPEG-1 video, which the dialog hid.
+TEST(FormatTable, OpenDialogShowsTheFilesTheProgramNames)
+{
+    // "ps": the desktop takes it for PostScript; "raw": the stream's own bytes, no container.
+    const QStringList unopened {"ps", "raw"};
+    const QStringList media = OpenMediaFilter().section(u'|', 1, 1).split(u';');
+    int checked = 0;
+    for (const FormatRow& row : FormatRows()) {
+        if (!row.joinLabel.text)
+            continue;  // not a media file: subtitles, pictures
+        for (const char* ext : {row.extension, row.joinExtension, row.saveExtension}) {
+            if (!*ext || unopened.contains(QLatin1String(ext)))
+                continue;
+            ++checked;
+            EXPECT_TRUE(media.contains(QStringLiteral("*.") + QLatin1String(ext))) << row.type << " *." << ext;
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
