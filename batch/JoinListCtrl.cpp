@@ -8,6 +8,7 @@
 #include "BatchSkin.h"
 #include "ManagerMenus.h"
 #include "controls/MessageBoxes.h"
+#include "core/FormatTable.h"
 #include "core/TimeFormat.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Clipboard.h"
@@ -45,13 +46,6 @@ constexpr ColumnSpec kColumns[JLC_COUNT] = {
     {"spl_text_stream_num", "Subtitle stream num", 100},
     {"spl_text", "Subtitles", 80},
 };
-
-// By file type number; the last, empty entry stands for an empty cell.
-constexpr const char* kTypeNames[] = {
-    "no type", "avi", "asf", "mpa", "mpg_ps", "mpg_ts", "mpg_ves", "mpg1_sys", "mpg1_ves", "wav", "avc_ves",
-    "matroska", "mp4", "raw", "flv", "srt", "ass", "gps", "gif", "yuv", "",
-};
-constexpr int kTypeNameCount = static_cast<int>(std::size(kTypeNames));
 
 const ManagerMenuItem kMenuHead[] = {
     {ID_JL_ADD_FILE, "spl_add_file", "Add File\t Ins"},
@@ -366,17 +360,17 @@ int CJoinListCtrl::GetSelectedRowCount() const
 
 int CJoinListCtrl::TypeNameToNumber(const QString& name)
 {
+    // An empty cell is the number after the last type; the readers' other names are no cell's.
     if (name.isEmpty())
-        return kTypeNameCount - 1;
-    for (int i = 0; i < kTypeNameCount - 1; ++i)
-        if (name == QLatin1String(kTypeNames[i]))
-            return i;
-    return 0;
+        return static_cast<int>(FormatRows().size());
+    const FormatRow* row = FindFormatByName(name, false);
+    return row ? row->type : 0;
 }
 
 QString CJoinListCtrl::TypeNumberToName(int type)
 {
-    return type >= 0 && type < kTypeNameCount ? QString::fromLatin1(kTypeNames[type]) : QString();
+    const FormatRow* row = FindFormat(type);
+    return row ? QString::fromLatin1(row->name) : QString();
 }
 
 QColor CJoinListCtrl::RowBackColor(int row) const

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "core/FormatTable.h"
 #include "core/PathUtils.h"
 #include "media/DSUtils.h"
 #include "media/FileTypeDetection.h"
@@ -22,41 +23,6 @@ QVL_TimeLineClip WholeFile(const QString& source)
     clip.stop = QVL_POSITION_END;
     clip.time_format = QVL_TIME_POSITION;
     return clip;
-}
-
-struct TypeEntry {
-    int32_t type;
-    const char* extension;
-    const char* label;
-};
-
-const TypeEntry kOutputTypes[] = {
-    {MFT_AVI, "avi", "AVI Files"},
-    {MFT_WINDOWS_MEDIA, "asf", "WM/ASF Files"},
-    {MFT_MPEG_AUDIO, "mp3", "MPEG Audio Files"},
-    {MFT_MPEG2_PROGRAM, "mpg", "MPEG-2 Program Stream Files"},
-    {MFT_MPEG2_TRANSPORT, "ts", "MPEG-2 Transport Stream Files"},
-    {MFT_MPEG2_VIDEO, "m2v", "MPEG-2 Elementary Video Files"},
-    {MFT_MPEG1_SYSTEM, "mpg", "MPEG-1 Files"},
-    {MFT_MPEG1_VIDEO, "m1v", "MPEG-1 Elementary Video Files"},
-    {MFT_WAV, "wav", "Wave Audio Files"},
-    {MFT_H264_VIDEO, "h264", "H264 Video Elementary Files"},
-    {MFT_MATROSKA, "mkv", "Matroska Files"},
-    {MFT_MP4, "mp4", "MP4 Files"},
-    {MFT_TEXT_SIDE_FILE, "raw", "Raw Files"},
-    {MFT_FLV, "flv", "FLV Files"},
-};
-
-const TypeEntry* FindType(int32_t type)
-{
-    const auto it = std::find_if(std::begin(kOutputTypes), std::end(kOutputTypes),
-                                 [type](const TypeEntry& e) { return e.type == type; });
-    return it == std::end(kOutputTypes) ? nullptr : it;
-}
-
-QString Entry(const QString& label, const QString& extension)
-{
-    return label + QStringLiteral(" (*.") + extension + QStringLiteral(")|*.") + extension + u'|';
 }
 
 }  // namespace
@@ -192,48 +158,21 @@ QString ProposedJoinName(const QString& firstSource, const QString& joined)
 
 QString JoinDefaultExtension(int32_t fileType)
 {
-    const TypeEntry* entry = FindType(fileType);
-    return entry ? QString::fromLatin1(entry->extension) : QString();
+    const FormatRow* row = FindFormat(fileType);
+    return row ? QString::fromLatin1(row->joinExtension) : QString();
 }
 
 QString JoinOutputFilter(int32_t fileType, const QString& extension, bool hasVideo)
 {
     QString filter;
-    if (const TypeEntry* entry = FindType(fileType)) {
-        const QString ext = extension.isEmpty() ? QString::fromLatin1(entry->extension) : extension;
-        QString label = QString::fromLatin1(entry->label);
-        if (fileType == MFT_WINDOWS_MEDIA && !hasVideo)
-            label = QStringLiteral("Windows Media Audio Files");
-        filter += Entry(label, ext);
+    if (const FormatRow* row = FindFormat(fileType); row && row->joinLabel.text) {
+        const FormatText& label = !hasVideo && row->joinAudioLabel.text ? row->joinAudioLabel : row->joinLabel;
+        filter += MakeDialogFilter(QString::fromLatin1(label.text),
+                                   extension.isEmpty() ? QString::fromLatin1(row->joinExtension) : extension);
     }
-    filter += Entry(QStringLiteral("All Media Files"), QStringLiteral("*"));
+    filter += MakeDialogFilter(QStringLiteral("All Media Files"));
     filter += u'|';
     return filter;
-}
-
-QString JoinAddFilesFilter()
-{
-    const QString wm = QStringLiteral("*.wma;*.asf;*.wmv;*.wm;");
-    const QString mp4 = QStringLiteral("*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;");
-    const QString video = QStringLiteral("*.avi;") + wm + mp4 + QStringLiteral("*.mkv;*.flv;");
-    const QString audio = QStringLiteral("*.mp3;*.mpa;*.mp1;*.wma;*.wav;*.wave;");
-    const QString all = video + audio;
-    const std::pair<const char*, QString> entries[] = {
-        {"Media files (", all},
-        {"|Video Files (", video},
-        {"|Audio Files (", audio},
-        {"|Windows Media Files (", wm},
-        {"|AVI Files (", QStringLiteral("*.avi;")},
-        {"|MP4 Files (", mp4},
-        {"|FLV Files( ", QStringLiteral("*.flv;")},
-        {"|Matroska files (", QStringLiteral("*.mkv;")},
-        {"|Wave Audio Files (", QStringLiteral("*.wav;*.wave;")},
-        {"|MPEG Audio Files (", QStringLiteral("*.mp3;*.mpa;*.mp1;")},
-    };
-    QString filter;
-    for (const auto& [label, patterns] : entries)
-        filter += QString::fromLatin1(label) + patterns + QStringLiteral(")|") + patterns;
-    return filter + QStringLiteral("|All files (*.*)|*.*||");
 }
 
 QString JoinListFilter(const QString& label)

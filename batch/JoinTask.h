@@ -1,7 +1,8 @@
 #pragma once
 // The join list as the engine and the list files see it: the task document of a join run
 // (also the content of a ".jxtl" join list), the five flag words of the run, the proposed output
-// name and the file filters of the join manager. Plain functions over values; no window.
+// name and the save filters of the join manager (its add filter is the format table's). Plain
+// functions over values; no window.
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -62,8 +63,6 @@ QString ProposedJoinName(const QString& firstSource, const QString& joined);
 QString JoinDefaultExtension(int32_t fileType);
 // The save dialog's filter for the joined file (English labels; localise afterwards).
 QString JoinOutputFilter(int32_t fileType, const QString& extension, bool hasVideo);
-// The add-files dialog's filter (English labels; localise afterwards).
-QString JoinAddFilesFilter();
 // The join-list dialogs' filter with the translated "Joining Projects".
 QString JoinListFilter(const QString& label);
 

@@ -20,6 +20,7 @@
 #include "ManagerMenus.h"
 #include "app/FileFilterText.h"
 #include "controls/BitmapPainter.h"
+#include "core/FormatTable.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/DialogProgress.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/FormatTable.h"
 #include "core/LanguageNames.h"
 #include "platform/shell/ShellFolders.h"
 
@@ -132,22 +133,8 @@ int32_t GetTitleNumberSuffix(const QString& path)
 
 QString ExtensionForFileType(int32_t fileType)
 {
-    switch (fileType) {
-    case 1: return QStringLiteral("avi");
-    case 2: return QStringLiteral("asf");
-    case 3: return QStringLiteral("mpa");
-    case 4:
-    case 7: return QStringLiteral("mpg");
-    case 5: return QStringLiteral("ts");
-    case 6:
-    case 8: return QStringLiteral("ves");
-    case 9: return QStringLiteral("wav");
-    case 10: return QStringLiteral("h264");
-    case 11: return QStringLiteral("mkv");
-    case 12: return QStringLiteral("mp4");
-    case 14: return QStringLiteral("flv");
-    default: return QString();
-    }
+    const FormatRow* row = FindFormat(fileType);
+    return row ? QString::fromLatin1(row->extension) : QString();
 }
 
 QString FitFileNameToWidth(const TextWidthFunction& measure, int width, const QString& name)

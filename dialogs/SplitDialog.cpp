@@ -12,6 +12,7 @@
 #include "controls/MessageBoxes.h"
 #include "media/MediaTypeChecker.h"
 #include "core/FileHelpers.h"
+#include "core/FormatTable.h"
 #include "core/NewInstance.h"
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
@@ -27,31 +28,6 @@
 namespace {
 
 constexpr int kAddFilesOperation = 16;
-
-// The open dialog's filter: each group is its name, its patterns, ")", "|" and the patterns again.
-QString SplitOpenFilter()
-{
-    const QString wm = QStringLiteral("*.asf;*.wmv;*.wm;");
-    const QString mp4 = QStringLiteral("*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;");
-    const QString video = QStringLiteral("*.avi;") + wm + mp4 + QStringLiteral("*.mkv;") + QStringLiteral("*.flv;");
-    const QString audio = QStringLiteral("*.mp3;*.mpa;*.mp1;") + QStringLiteral("*.wma;") + QStringLiteral("*.wav;*.wave;");
-    const std::pair<QString, QString> groups[] = {
-        {QStringLiteral("Media files ("), video + audio},
-        {QStringLiteral("Video Files ("), video},
-        {QStringLiteral("Audio Files ("), audio},
-        {QStringLiteral("Windows Media Files ("), wm + QStringLiteral("*.wma;")},
-        {QStringLiteral("AVI Files ("), QStringLiteral("*.avi;")},
-        {QStringLiteral("MP4 Files ("), mp4},
-        {QStringLiteral("Matroska files ("), QStringLiteral("*.mkv;")},
-        {QStringLiteral("FLV Files( "), QStringLiteral("*.flv;")},
-        {QStringLiteral("Wave Audio Files ("), QStringLiteral("*.wav;*.wave;")},
-        {QStringLiteral("MPEG Audio Files ("), QStringLiteral("*.mp3;*.mpa;*.mp1;")},
-    };
-    QStringList parts;
-    for (const auto& [name, patterns] : groups)
-        parts << name + patterns + u')' << patterns;
-    return parts.join(u'|') + QStringLiteral("|All files (*.*)|*.*||");
-}
 
 // A folder's files and those of its sub-folders, or the name itself.
 QStringList ExpandDropped(const QStringList& names)
@@ -411,7 +387,7 @@ void CDialogSplitByTimeSizeParts::OnDropFiles(HDROP drop)
 
 void CDialogSplitByTimeSizeParts::OnAddFiles()
 {
-    QString filter = SplitOpenFilter();
+    QString filter = SplitAddFilesFilter();
     LocalizeFileFilter(filter);
     FileDialogRequest request;
     request.open = true;

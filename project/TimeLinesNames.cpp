@@ -2,11 +2,10 @@
 
 #include <array>
 
+#include "core/FormatTable.h"
+
 namespace {
 
-const std::array<const char16_t*, 20> kOutTypes = {
-    u"no type", u"avi", u"asf", u"mpa", u"mpg_ps", u"mpg_ts", u"mpg_ves", u"mpg1_sys", u"mpg1_ves", u"wav",
-    u"avc_ves", u"matroska", u"mp4", u"raw", u"flv", u"srt", u"ass", u"gps", u"gif", u"yuv"};
 const std::array<const char16_t*, 4> kCompatibility = {u"original", u"GeoVision", u"BlueSonicF008", u"Undefined"};
 const std::array<const char16_t*, 7> kTaskTypes = {u"trimming", u"joining", u"joining", u"multiplexing",
                                                    u"demultiplexing", u"indexation", u"autosplit"};
@@ -63,7 +62,9 @@ const QVL_FlagName g_TrackFlagNames[21] = {
 
 QString OutTypeName(int32_t outType)
 {
-    return outType == 0 ? QString() : NameAt(kOutTypes, outType);
+    // "no type" is never written.
+    const FormatRow* row = outType == 0 ? nullptr : FindFormat(outType);
+    return row ? QString::fromLatin1(row->name) : QString();
 }
 
 QString CompatibilityName(int32_t variant)
@@ -106,23 +107,15 @@ QString TrimTypeName(int32_t trimType)
 
 int32_t OutTypeFromName(const QString& name)
 {
-    static const NameValue table[] = {
-        {u"avi", 1},       {u"asf", 2},       {u"mpa", 3},      {u"mp3", 3},      {u"mp1", 3},
-        {u"mpg_ts", 5},    {u"mpg_ps", 4},    {u"mpg_ves", 6},  {u"wav", 9},      {u"wmv", 2},
-        {u"wma", 2},       {u"raw", 13},      {u"matroska", 11}, {u"mp4", 12},    {u"mpg1_sys", 7},
-        {u"mpg1_ves", 8},  {u"avc_ves", 10},  {u"flv", 14},     {u"ass", 16},     {u"srt", 15},
-        {u"gps", 17},      {u"gif", 18},      {u"yuv", 19}};
-    return Lookup(table, name, 13);
+    // Any other text reads as raw, "no type" too.
+    const FormatRow* row = FindFormatByName(name, true);
+    return row && row->type != 0 ? row->type : 13;
 }
 
 int32_t LegacyOutTypeFromName(const QString& name)
 {
-    static const NameValue table[] = {
-        {u"avi", 1},      {u"asf", 2},     {u"mpa", 3},       {u"mp3", 3},      {u"mp1", 3},
-        {u"mpg_ts", 5},   {u"mpg_ps", 4},  {u"mpg_ves", 6},   {u"wav", 9},      {u"wmv", 2},
-        {u"wma", 2},      {u"raw", 13},    {u"matroska", 11}, {u"mp4", 12},     {u"mpg1_sys", 7},
-        {u"mpg1_ves", 8}, {u"avc_ves", 10}, {u"gif", 18}};
-    return Lookup(table, name, 13);
+    const FormatRow* row = FindFormatByName(name, true);
+    return row && row->legacyName ? row->type : 13;
 }
 
 int32_t TaskTypeFromName(const QString& name)

@@ -1,14 +1,15 @@
 #include "SaveFilters.h"
 
+#include <algorithm>
+
+#include "core/FormatTable.h"
 #include "core/XMLLangTable.h"
 
 namespace engine {
 
 namespace {
 
-enum : int32_t { kAvi = 1, kWindowsMedia = 2, kMpegAudio = 3, kMpeg2Program = 4, kMpeg2Transport = 5,
-                 kMpeg2Video = 6, kMpeg1System = 7, kMpeg1Video = 8, kWav = 9, kH264 = 10, kMatroska = 11,
-                 kMp4 = 12, kFlv = 14, kGif = 18 };
+enum : int32_t { kMpeg2Program = 4, kMpeg2Video = 6, kMpeg1Video = 8, kH264 = 10, kGif = 18 };
 
 struct Builder {
     QString& filter;
@@ -23,58 +24,50 @@ struct Builder {
     }
 };
 
+QString Latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+// "label (*.ext)|*.ext" of the type's row.
+QString SaveEntry(const FormatRow& row, const QString& ext)
+{
+    return Latin(row.saveLabel.text) + QStringLiteral(" (*.") + ext + QStringLiteral(")|*.") + ext;
+}
+
 // The filters of the source's container and of the containers it converts to.
 void AddContainerFilters(Builder& b, const SaveFilterSource& src, const QString& e, const SaveFilterEntry& all)
 {
-    auto typed = [&](int32_t type) {
-        SaveFilterEntry t = all;
-        t.outputType = type;
-        return t;
+    auto add = [&](const QString& text, const SaveFilterEntry& entry) {
+        b.Add(b.n == 0 ? text : u'|' + text, entry);
     };
-    const QString same = QStringLiteral("%1 files (*.%1)|*.%1").arg(e);
-    auto fmt = [](const char* text, const QString& x) { return QString::fromLatin1(text).arg(x); };
-    switch (src.fileType) {
-    case kAvi:
-        b.Add(same, all);
-        b.Add(QStringLiteral("|ASF Files (*.asf)|*.asf"), typed(kWindowsMedia));
-        break;
-    case kFlv:
-        b.Add(same, all);
-        b.Add(QStringLiteral("|MP4 Files (*.mp4)|*.mp4"), typed(kMp4));
-        b.Add(QStringLiteral("|MKV Files (*.mkv)|*.mkv"), typed(kMatroska));
-        b.Add(QStringLiteral("|ASF Files (*.asf)|*.asf"), typed(kWindowsMedia));
-        break;
-    case kMpeg2Program:
-    case kMpeg2Transport:
-    case kMpeg2Video:
-        b.Add(fmt("MPEG-2 Transport Stream (*.%1)|*.%1", src.fileType == kMpeg2Transport ? e : QStringLiteral("ts")),
-              typed(kMpeg2Transport));
-        b.Add(fmt("|MPEG-2 Program Stream (*.%1)|*.%1", src.fileType == kMpeg2Program ? e : QStringLiteral("ps")),
-              typed(kMpeg2Program));
-        if (src.fileType == kMpeg2Program && e.compare(QLatin1String("VOB"), Qt::CaseInsensitive) == 0)
-            b.Add(fmt("|MPEG-2 Program Stream (*.%1)|*.%1", QStringLiteral("mpg")), typed(kMpeg2Program));
-        if (src.fileType == kMpeg2Video)
-            b.Add(fmt("|MPEG-2 Video Elementary Stream (*.%1)|*.%1", e), all);
-        break;
-    case kMpeg1System:
-    case kMpeg1Video:
-        b.Add(fmt("MPEG-1 System Stream (*.%1)|*.%1", src.fileType == kMpeg1System ? e : QStringLiteral("mpg")),
-              typed(kMpeg1System));
-        if (src.fileType == kMpeg1Video)
-            b.Add(fmt("|MPEG-1 Video Elementary Stream (*.%1)|*.%1", e), all);
-        break;
-    default:
-        b.Add(same, all);
-        break;
+    const FormatRow* row = FindFormat(src.fileType);
+    std::vector<int32_t> targets;
+    if (row)
+        for (const int32_t type : row->saveAs)
+            if (type != 0)
+                targets.push_back(type);
+    const bool ownAmongTargets = std::find(targets.begin(), targets.end(), src.fileType) != targets.end();
+    if (!ownAmongTargets && !(row && row->saveOwnLast))
+        add(QStringLiteral("%1 files (*.%1)|*.%1").arg(e), all);
+    for (const int32_t type : targets) {
+        SaveFilterEntry typed = all;
+        typed.outputType = type;
+        const FormatRow& to = *FindFormat(type);
+        add(SaveEntry(to, type == src.fileType ? e : Latin(to.saveExtension)), typed);
+        // A DVD's program stream is offered under the common name as well.
+        if (type == kMpeg2Program && src.fileType == kMpeg2Program && e.compare(QLatin1String("VOB"), Qt::CaseInsensitive) == 0)
+            add(SaveEntry(to, Latin(to.extension)), typed);
     }
+    if (row && row->saveOwnLast)
+        add(SaveEntry(*row, e), all);
 }
 
 // One filter per elementary stream's subtype and per side file: saving it alone; streams of one
 // subtype share their filter.
 void AddStreamFilters(Builder& b, const SaveFilterSource& src)
 {
-    static const int32_t kNoStreamFilters[] = {kMpegAudio, kMpeg2Video, kMpeg1Video, kWav, kH264, 13, 15, 16, 17};
-    if (std::find(std::begin(kNoStreamFilters), std::end(kNoStreamFilters), src.fileType) != std::end(kNoStreamFilters))
+    if (const FormatRow* row = FindFormat(src.fileType); row && row->oneStream)
         return;
     SaveFilterMap& map = b.map;
     std::map<QString, int32_t> known;  // subtype (or side-file extension) -> filter index
@@ -96,12 +89,9 @@ void AddStreamFilters(Builder& b, const SaveFilterSource& src)
             map.entries[known[s.subtype]].streams[0].push_back(i);
             continue;
         }
-        if (s.video == VF::H264)
-            one(0, i, s.subtype, QStringLiteral("|H264 Video Elementary Stream (*.h264)|*.h264"), kH264, 2);
-        else if (s.video == VF::Mpeg2)
-            one(0, i, s.subtype, QStringLiteral("|MPEG-2 Video Elementary Stream (*.ves)|*.ves"), kMpeg2Video, 2);
-        else if (s.video == VF::Mpeg1)
-            one(0, i, s.subtype, QStringLiteral("|MPEG-1 Video Elementary Stream (*.ves)|*.ves"), kMpeg1Video, 2);
+        const int32_t type = s.video == VF::H264 ? kH264 : s.video == VF::Mpeg2 ? kMpeg2Video : s.video == VF::Mpeg1 ? kMpeg1Video : 0;
+        if (const FormatRow* row = type ? FindFormat(type) : nullptr)
+            one(0, i, s.subtype, u'|' + SaveEntry(*row, Latin(row->saveExtension)), type, 2);
     }
     const QString audioOnly = GetLanguageString(QStringLiteral("spl_audio_only_files"), QStringLiteral("Audio Only"));
     for (int32_t i = 0; i < int32_t(src.audio.size()); ++i) {
@@ -142,7 +132,8 @@ void BuildSaveFilterList(QString& filter, const SaveFilterSource& src, const QSt
         gif.outputType = kGif;
         gif.streams[0] = all.streams[0];
         gif.streamMode = 2;
-        b.Add(QStringLiteral("|GIF Graphics Interchange Format (*.gif)|*.gif"), gif);
+        const FormatRow& row = *FindFormat(kGif);
+        b.Add(u'|' + SaveEntry(row, Latin(row.saveExtension)), gif);
     }
     b.Add(QStringLiteral("|%1 (*.*)|*.*||").arg(GetLanguageString(QStringLiteral("spl_all_files"), QStringLiteral("All Files"))),
           all);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "core/FormatTable.h"
 #include "media/CodecNameTables.h"
 #include "media/DSUtils.h"
 #include "media/FileTypeDetection.h"
@@ -27,6 +28,12 @@ std::pair<QString, int32_t> AudioOnlyFile(const CMediaType& mt)
     return {ext, ext.isEmpty() ? 0 : FileTypeForAudioExtension(ext)};
 }
 
+// A stream written alone as that output type: the type's extension.
+std::pair<QString, int32_t> TypeFile(int32_t type)
+{
+    return {u'.' + QString::fromLatin1(FindFormat(type)->saveExtension), type};
+}
+
 // The file a subtitle stream is written to alone, in its own format where the engine has a
 // writer for it; the other kinds get SubRip, whose run says the kind cannot stand alone.
 std::pair<QString, int32_t> SubtitlesOnlyFile(const CMediaType& mt)
@@ -36,13 +43,13 @@ std::pair<QString, int32_t> SubtitlesOnlyFile(const CMediaType& mt)
     if (const QString ext = SubtitleExtensionForSubtype(mt.subtype); ext != QLatin1String(".txt"))
         return {ext, FileTypeForSubtitleExtension(ext)};
     if (mt.subtype == MEDIASUBTYPE_ASS || mt.subtype == MEDIASUBTYPE_SSA)
-        return {QStringLiteral(".ass"), MFT_SSA};
+        return TypeFile(MFT_SSA);
     // A raw text output keeps the stream's own format.
     if (mt.subtype == MEDIASUBTYPE_WEBVTT)
         return {QStringLiteral(".vtt"), MFT_TEXT_SIDE_FILE};
     if (mt.subtype == MEDIASUBTYPE_HDMV_PGS)
         return {QStringLiteral(".sup"), MFT_TEXT_SIDE_FILE};
-    return {QStringLiteral(".srt"), MFT_SRT};
+    return TypeFile(MFT_SRT);
 }
 
 QString GuidText(const GUID& g)

@@ -22,6 +22,7 @@
 #include "controls/MessageBoxes.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinStatic.h"
+#include "core/FormatTable.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
 #include "core/TimeFormat.h"
@@ -72,57 +73,9 @@ WaitCursorScope::~WaitCursorScope()
     QApplication::restoreOverrideCursor();
 }
 
-namespace {
-
-// The kinds the analysis opens, one row per family: the Media, Video and Audio rows of the Open
-// dialog are built from these, so a type the program reads is never hidden by its filter.
-struct OpenableKind {
-    const char* description;  // empty: in the Media and Audio rows only
-    const char* video;        // patterns of files with pictures
-    const char* audio;        // patterns of sound-only files
-};
-constexpr OpenableKind kOpenableKinds[] = {
-    {"Windows Media files", "*.asf;*.wmv;*.wm", "*.wma"},
-    {"AVI files", "*.avi", ""},
-    {"MP4 files", "*.mp4;*.mov;*.m4v;*.mp4v;*.3gp", "*.m4a"},
-    {"Matroska files", "*.mkv;*.webm", "*.mka"},
-    {"MPEG files", "*.mpg;*.mpeg;*.vob;*.ts;*.mts;*.m2t;*.m2ts;*.m2v;*.mpv;*.h264;*.ves", ""},
-    {"FLV files", "*.flv", ""},
-    {"", "", "*.mp3;*.mpa;*.mp1;*.mp2;*.aac;*.ogg;*.opus"},
-    {"Waveform Audio", "", "*.wav"},
-};
-
-QStringList Patterns(const char* list)
-{
-    return QString::fromLatin1(list).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
 QString CWorkspaceEditing::GetOpenMediaFilter()
 {
-    QStringList media, video, audio;
-    for (const OpenableKind& kind : kOpenableKinds) {
-        video += Patterns(kind.video);
-        audio += Patterns(kind.audio);
-        media += Patterns(kind.video) + Patterns(kind.audio);
-    }
-    std::vector<std::pair<QString, QString>> rows;
-    const auto add = [&rows](const QString& description, const QStringList& patterns) {
-        const QString list = patterns.join(QLatin1Char(';'));
-        rows.emplace_back(description + QStringLiteral(" (") + list + QLatin1Char(')'), list);
-    };
-    add(QStringLiteral("Media files"), media);
-    add(QStringLiteral("Video files"), video);
-    add(QStringLiteral("Audio files"), audio);
-    for (const OpenableKind& kind : kOpenableKinds)
-        if (*kind.description)
-            add(QString::fromLatin1(kind.description), Patterns(kind.video) + Patterns(kind.audio));
-    add(QStringLiteral("All files"), {QStringLiteral("*.*")});
-    QString filter;
-    for (const auto& [description, patterns] : rows)
-        filter += description + QLatin1Char('|') + patterns + QLatin1Char('|');
-    filter += QLatin1Char('|');
+    QString filter = OpenMediaFilter();
     LocalizeFileFilter(filter);
     return filter;
 }

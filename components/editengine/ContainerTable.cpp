@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "EditEngineIds.h"
+#include "core/FormatTable.h"
 #include "platform/ffmpeg/FfmpegPtr.h"
 
 extern "C" {
@@ -38,18 +39,6 @@ const QuirkRow kQuirks[] = {
     {"mpeg", 10000000, false, "program streams interleave audio ahead of video as well"},
     {"h264", 0, true, "raw AVC has no timestamps"},
     {"hevc", 0, true, "raw HEVC has no timestamps"},
-};
-
-struct TypeRow {
-    int outType;
-    const char* muxer;  // null: chosen from the codec
-};
-
-// Output types of a group, by number.
-const TypeRow kTypes[] = {
-    {1, "avi"},   {2, "asf"},         {3, "mp3"},  {4, "vob"},  {5, "mpegts"},   {6, "mpeg2video"},
-    {7, "mpeg"},  {8, "mpeg1video"},  {9, "wav"},  {10, "h264"}, {11, "matroska"}, {12, "mp4"},
-    {13, nullptr}, {14, "flv"},       {15, "srt"}, {16, "ass"},
 };
 
 // Raw elementary audio: the muxer follows the codec.
@@ -279,18 +268,14 @@ const AVOutputFormat* ChooseMuxer(int outType, const AVInputFormat* source, cons
             return nullptr;
         }
     } else {
-        bool known = false;
-        for (const TypeRow& row : kTypes)
-            if (row.outType == outType) {
-                known = true;
-                name = row.muxer;
-            }
-        if (!known) {
+        const FormatRow* row = FindFormat(outType);
+        if (!row || (!row->muxer && !row->muxerByCodec)) {
             if (why)
                 *why = QStringLiteral("Output type %1 is not supported").arg(outType);
             return nullptr;
         }
-        if (!name)  // raw: the first codec that has a raw writer
+        name = row->muxer;
+        if (row->muxerByCodec)  // raw: the first codec that has a raw writer
             for (AVCodecID id : codecs)
                 if ((name = RawMuxerFor(id)))
                     break;

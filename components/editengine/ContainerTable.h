@@ -1,6 +1,7 @@
 #pragma once
-// What the engine knows of each container: which muxer writes it and how its demuxer behaves
-// when cutting. One row per format, with its reason.
+// What the engine knows of each container: which muxer writes it (an output type's writer is its
+// row of the format table, core/FormatTable.h) and how its demuxer behaves when cutting. One row
+// per format, with its reason.
 #include <QString>
 #include <vector>
 

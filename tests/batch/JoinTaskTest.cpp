@@ -4,6 +4,7 @@
 
 #include "batch/JoinRun.h"
 #include "batch/JoinTask.h"
+#include "core/FormatTable.h"
 #include "media/FileTypeDetection.h"
 #include "project/XTLParser.h"
 
