@@ -377,8 +377,9 @@ TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
             EXPECT_EQ(task->groups.front().output, answer);
         }
         EXPECT_EQ(manager.GetTaskCount(), step.tasksAfter);
-        if (step.command == ID_SAVE_MEDIA_FILE_AS)
+        if (step.command == ID_SAVE_MEDIA_FILE_AS) {
             EXPECT_EQ(QFile::exists(answer), step.written);
+        }
     }
     EXPECT_FALSE(QDir(out.path()).entryList({QStringLiteral("all*.avi")}, QDir::Files).isEmpty());
     // Offered every time; Save As ticked from its first to its second, as the user left it.
