@@ -201,7 +201,8 @@ bool CWorkspaceLayout::IsMapVisible() const
         return false;
     if (m_telemetry.IsGpsStreamChosen() || (m_links.previewSlider && m_links.previewSlider()))
         return true;
-    const auto* grid = qobject_cast<const CMediaLibraryCtrlThumbnails*>(GetControl(IDC_MEDIA_LIBRARY));
+    const CWnd* pane = GetControl(IDC_MEDIA_LIBRARY);
+    const auto* grid = pane ? pane->findChild<const CMediaLibraryCtrlThumbnails*>() : nullptr;
     return grid && grid->GetItemCount() > 0;
 }
 

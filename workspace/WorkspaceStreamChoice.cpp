@@ -171,6 +171,8 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     ApplyCarriedStreams();
     // The preview shows the window's subtitle stream from the open on: GPS data may be chosen.
     m_editing.Telemetry().SetGpsStreamChosen(IsGPSSubtitleStream(kStreamText, m_pStreams->GetActiveStreamIndex(kStreamText)));
+    // The file's library tile is there by now, and the map may stand beside it.
+    m_access.RecalcLayout();
     m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
     m_editing.UpdateMovieInformation();
 }
