@@ -129,3 +129,18 @@ TEST_F(ProjectPreviewStreams, TheChosenPreviewStreamsAreSavedWithTheProjectAndSh
 }
 
 } // namespace
+
+namespace {
+
+// Fault: another sound chosen re-opened the preview with no subtitle stream at all.
+TEST_F(ProjectPreviewStreams, AnotherSoundChosenLeavesTheSubtitleChoiceAsItWas)
+{
+    const QString film = QStringLiteral("mkv_h264_2aac_srt.mkv");
+    VANTOREL_REQUIRE_FIXTURE(film);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(film)));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Settled(0, 0); }, 20000)) << State();
+    ASSERT_TRUE(ClickPreviewBox(1, 1));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Settled(1, 0); }, 30000)) << State();
+}
+
+} // namespace
