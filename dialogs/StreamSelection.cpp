@@ -154,20 +154,22 @@ void CDialogStreamSelection::ApplyStreamChoice(const StreamChoice& choice)
 {
     for (int kind = 0; kind < 3; ++kind) {
         const int count = GetStreamCount(kind);
-        if (count == 0 || !choice.present[size_t(kind)])
+        if (count == 0 || (!choice.previewOnly && !choice.present[size_t(kind)]))
             continue;
-        std::vector<int> kept;
-        for (int index : choice.enabled[size_t(kind)])
-            if (index >= 0 && index < count)
-                kept.push_back(index);
-        // None of the kind kept before: none now, unless nothing else would be left to cut.
-        const bool noneBefore = choice.enabled[size_t(kind)].empty();
-        const bool othersKept = std::any_of(m_streams.begin(), m_streams.end(),
-                                            [kind](const auto& r) { return r.nStreamType != kind && r.bEditing; });
-        if (!kept.empty() || (noneBefore && othersKept)) {
-            ClearEditing(kind);
-            for (int index : kept)
-                NthOfKind(kind, index)->bEditing = 1;
+        if (!choice.previewOnly) {
+            std::vector<int> kept;
+            for (int index : choice.enabled[size_t(kind)])
+                if (index >= 0 && index < count)
+                    kept.push_back(index);
+            // None of the kind kept before: none now, unless nothing else would be left to cut.
+            const bool noneBefore = choice.enabled[size_t(kind)].empty();
+            const bool othersKept = std::any_of(m_streams.begin(), m_streams.end(),
+                                                [kind](const auto& r) { return r.nStreamType != kind && r.bEditing; });
+            if (!kept.empty() || (noneBefore && othersKept)) {
+                ClearEditing(kind);
+                for (int index : kept)
+                    NthOfKind(kind, index)->bEditing = 1;
+            }
         }
         const int active = choice.active[size_t(kind)];
         if (active >= 0 && active < count) {

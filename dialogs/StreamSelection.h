@@ -68,6 +68,8 @@ struct StreamChoice {
     std::array<int, 3> active {-1, -1, -1};
     std::array<std::vector<int>, 3> enabled;
     std::array<bool, 3> present {false, false, false};
+    // Only the preview streams are taken (a kind at -1 keeps its own); the kept ones stay.
+    bool previewOnly = false;
 };
 
 // What a save-as type asks of the streams: a mode (0 none, 1 audio only, 2 video only,

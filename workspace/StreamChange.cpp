@@ -192,6 +192,10 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
     QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
     track.video = CurrentField(track.video, hasVideo);
     track.audio = CurrentField(track.audio, hasAudio);
+    // The subtitles shown stay shown: a picture or sound choice must not turn them off.
+    const CDialogStreamSelection* panel = m_editing.SaveCommands() ? m_editing.SaveCommands()->StreamSelection() : nullptr;
+    if (track.text == QVL_STREAM_UNSET && panel && panel->AreStreamsSet())
+        track.text = std::max(panel->GetActiveStreamIndex(kStreamText), -1) + 1;
     track.text = CurrentField(track.text, false);
     int32_t* fields[] = {&track.video, &track.audio, &track.text};
     for (int kind = 0; kind < 3; ++kind)

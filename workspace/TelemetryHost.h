@@ -17,6 +17,9 @@ public:
     // source's track comes back.
     virtual void InitPreviewGPS(const QString& previewProject) = 0;
     virtual void EndPreviewGPS() = 0;
+    // The preview's chosen subtitle stream carries GPS data (a camera's GPS stream or its NMEA
+    // log): the map may stand for it alone.
+    virtual void SetGpsStreamChosen(bool chosen) = 0;
 
 protected:
     ~ITelemetryHost() = default;

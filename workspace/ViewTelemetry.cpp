@@ -267,6 +267,16 @@ void CViewTelemetry::SetGpsTrackData(bool present)
     m_owner.update();
 }
 
+void CViewTelemetry::SetGpsStreamChosen(bool chosen)
+{
+    if (m_bGpsStreamChosen == chosen)
+        return;
+    m_bGpsStreamChosen = chosen;
+    // The map may come or go: the panes are laid out again, the frame widened for a map.
+    m_access.RecalcLayout();
+    m_owner.update();
+}
+
 void CViewTelemetry::InitMap()
 {
     CheckMapsMenu();

@@ -69,6 +69,8 @@ public:
     void ClearGPS() override;
     void InitPreviewGPS(const QString& previewProject) override;
     void EndPreviewGPS() override;
+    void SetGpsStreamChosen(bool chosen) override;
+    bool IsGpsStreamChosen() const { return m_bGpsStreamChosen; }
 
     // ---- IMapBrowserCB ----
     void OnMapClick(double latitude, double longitude) override;
@@ -113,6 +115,7 @@ private:
     bool m_bGpsTrackData = false;
     bool m_bMapHiddenNoData = false;
     bool m_bGpsPreview = false;    // the store holds a library preview's track
+    bool m_bGpsStreamChosen = false;
     QString m_strGpsEditedSource;  // the source the edited file's track is read from
     int64_t m_rtMapPosition = 0;   // the last position the readout was told of
     CGPSTrackStore m_GPSStore;     // UI thread

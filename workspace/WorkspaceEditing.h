@@ -145,6 +145,7 @@ public:
     const QString& InputFile() const override { return m_strInputFile; }
     const CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
     CPreviewSession& Session() const { return *m_pSession; }
+    ITelemetryHost& Telemetry() const { return m_telemetry; }
     // The filter profile the preview and the engine read files with.
     QString FilterProfile() const { return m_view.GetFilterProfile(); }
     CWorkspaceTransport* Transport() const { return m_pTransport.get(); }

@@ -22,6 +22,7 @@
 #include "controls/SkinButton.h"
 #include "controls/SkinClosableTab.h"
 #include "core/XMLLangTable.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "telemetry/MapBrowser.h"
 #include "telemetry/SensorGauges.h"
 
@@ -194,8 +195,15 @@ bool CWorkspaceLayout::IsOnLibraryRightEdge(QPoint point) const
 
 bool CWorkspaceLayout::IsMapVisible() const
 {
-    // Without a track the video keeps the room.
-    return m_options.GetSettings().MapEnabled && m_telemetry.HasTrackToShow();
+    // Without a track the video keeps the room. The track stands beside what it belongs to: the
+    // chosen GPS stream, a library preview, or the library's files.
+    if (!m_options.GetSettings().MapEnabled || !m_telemetry.HasTrackToShow())
+        return false;
+    if (m_telemetry.IsGpsStreamChosen() || (m_links.previewSlider && m_links.previewSlider()))
+        return true;
+    const CWnd* pane = GetControl(IDC_MEDIA_LIBRARY);
+    const auto* grid = pane ? pane->findChild<const CMediaLibraryCtrlThumbnails*>() : nullptr;
+    return grid && grid->GetItemCount() > 0;
 }
 
 int CWorkspaceLayout::GetMapPanelWidth() const

@@ -411,6 +411,9 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
                     files << sourceClip.src;
     }
     doc.timelines.push_back(MakeProjectTimeline(*slider, source, m_view.GetOutputFileName(), files));
+    // The preview streams chosen go along: the project opens showing them again.
+    if (const CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
+        doc.timelines.back().view->preview_streams = commands->ProjectPreviewStreams();
     return doc;
 }
 

@@ -407,6 +407,10 @@ bool CWorkspaceProjects::RestoreProjectStreams()
 void CWorkspaceProjects::FinishApply(bool ok)
 {
     m_bApplying = false;
+    // The project's preview streams, once its own kept streams are in.
+    CWorkspaceSaveCommands* commands = m_editing.SaveCommands();
+    if (ok && commands && m_Pending && m_Pending->view && m_Pending->view->preview_streams)
+        commands->ApplyProjectStreamSelection(*m_Pending->view->preview_streams);
     if (OpenProject* live = ok ? Live() : nullptr) {
         live->path = m_PendingState.path;
         live->proposed = m_PendingState.proposed;

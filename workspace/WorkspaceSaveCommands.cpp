@@ -61,6 +61,26 @@ std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::a
 
 } // namespace
 
+bool FindGPSStreamInClips(const QVL_TimeLines& document, const MediaLibraryList& library, CMediaType* type)
+{
+    for (const QVL_TimeLine& timeline : document.timelines)
+        for (const QVL_TimeLineGroup& group : timeline.groups)
+            for (const QVL_TimeLineTrack& track : group.tracks)
+                for (const QVL_TimeLineClip& clip : track.clips) {
+                    const auto item = std::find_if(library.begin(), library.end(), [&clip](const MediaLibraryItem* i) {
+                        return i && i->m_strPath == clip.src;
+                    });
+                    CMediaType found;
+                    if (item == library.end() || FAILED((*item)->m_MediaInfo.GetStreamMediaType(kStreamText, 0, &found))
+                        || !DSUtils::IsGPSDataSubtype(found.subtype))
+                        continue;
+                    if (type)
+                        *type = found;
+                    return true;
+                }
+    return false;
+}
+
 QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
 {
     QAction* a = m_access.GetMenuItem(kControlMenu, id);

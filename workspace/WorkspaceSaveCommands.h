@@ -28,10 +28,12 @@
 #include "saving/Screenshot.h"
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
+#include "medialib/MediaLibraryItem.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceControls.h"
 
 class CCommandTable;
+class CMediaType;
 class CMediaTypeChecker;
 class CWorkspaceEditing;
 class IFrameAccuracyHost;
@@ -40,6 +42,10 @@ class ISavingHost;
 class IViewAccess;
 class CViewSlicing;
 class CWindowsMediaRepair;
+
+// Whether a clip of the document (every timeline, group and track) comes from a library file
+// whose subtitle stream is a camera's GPS data; type, when given, takes that stream's media type.
+bool FindGPSStreamInClips(const QVL_TimeLines& document, const MediaLibraryList& library, CMediaType* type);
 
 // A run's time in the finish box: minutes and seconds, "62:05" for 3,725 seconds.
 QString FormatRunTime(quint32 elapsedMs);
@@ -136,6 +142,16 @@ public:
     // The stream choice of the file left, for the file just opened once its streams are listed:
     // kept streams and the preview's, where this file has them.
     void CarryStreamChoice(const StreamChoice& choice);
+    // A project's preview streams (video, audio, subtitles; -1 keeps the window's own): the
+    // window shows them once the file's streams are listed, and the preview follows as after a
+    // choice in the window. Nothing when all three are -1.
+    void ApplyProjectStreamSelection(const QVL_PreviewStreams& streams);
+    // The preview streams a project records: the window's, none without a window.
+    std::optional<QVL_PreviewStreams> ProjectPreviewStreams() const;
+    // Whether stream index of kind carries GPS data: only subtitles (kind 2), the file's own
+    // streams by their type, then the files beside it, numbered on as the window lists them,
+    // by being NMEA logs.
+    bool IsGPSSubtitleStream(int kind, int index) const;
     // Edit > Stream Selection for the open file: the window, modal.
     void OnStreamSelection();
     // The open file's stream analysis; null until it is back.
@@ -230,6 +246,10 @@ private:
     void OnFrameAccuracy();
 
     void StartIndexCheck();
+    // A new preview stream of a kind, from the window or a carried choice: the preview follows
+    // and the map learns whether GPS data is chosen.
+    void OnStreamChoiceChanged(int kind, int oldIndex, int newIndex);
+    void UpdateGPSStreamChosen(int kind, int oldIndex, int newIndex);
 
     CWorkspaceEditing& m_editing;
     IViewAccess& m_access;

@@ -216,12 +216,20 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
         s.secondCameraHasAudio = m_pPartnerAnalysis->GetAudioStreamCount() > 0;
         s.secondCameraLength = m_pPartnerAnalysis->GetDuration();
     }
+    // The clips the save reads: a camera's GPS stream in one of their files is the text stream.
+    QVL_TimeLines read;
+    read.timelines.resize(1);
+    read.timelines[0].groups.resize(1);
+    read.timelines[0].groups[0].tracks.resize(1);
+    read.timelines[0].groups[0].tracks[0].clips.resize(1);
+    read.timelines[0].groups[0].tracks[0].clips[0].src = s.source;
     const CProjectTabs* tabs = m_editing.ProjectTabs();
     if (tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
         // The player plays the tab's "timelines" file, which the engine cannot take as a
         // source: the kept fragments go to the source clips' own files, with the tab's stream
         // choice.
         const QVL_TimeLine live = tabs->GetSliderTimeline();
+        read.timelines[0] = live;
         if (!live.groups.empty() && !live.groups.front().tracks.empty()) {
             const QVL_TimeLineTrack& track = live.groups.front().tracks.front();
             TakeStreamChoice(s.streams.video, track.video, track.video_list);
@@ -233,6 +241,7 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
             };
         }
     }
+    s.gpsStreamInClips = FindGPSStreamInClips(read, m_host.GetLibraryItems(), nullptr);
     return s;
 }
 

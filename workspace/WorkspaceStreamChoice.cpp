@@ -109,6 +109,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_CarriedStreams.reset();
     m_nCarryBuilds = 0;
     DropStreamSelection();
+    m_editing.Telemetry().SetGpsStreamChosen(false);
     m_pRepair->OnOpenFileClosed();
     m_access.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
     for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
@@ -162,14 +163,16 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     else
         m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, path));
     // A choice in the window goes to the preview: subtitles at once, picture and sound once closed.
-    m_pStreams->SetChangeHandler([this, panel = m_pStreams](int kind, int, int newIndex) {
-        m_editing.StreamChange()->OnPanelChoice(panel, kind, newIndex);
-    });
+    m_pStreams->SetChangeHandler([this](int kind, int oldIndex, int newIndex) { OnStreamChoiceChanged(kind, oldIndex, newIndex); });
     // The window makes the default choice as it is made; it stays hidden until asked for.
     m_pStreams->CreateModeless();
     m_pStreams->hide();
     m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
     ApplyCarriedStreams();
+    // The preview shows the window's subtitle stream from the open on: GPS data may be chosen.
+    m_editing.Telemetry().SetGpsStreamChosen(IsGPSSubtitleStream(kStreamText, m_pStreams->GetActiveStreamIndex(kStreamText)));
+    // The file's library tile is there by now, and the map may stand beside it.
+    m_access.RecalcLayout();
     m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
     m_editing.UpdateMovieInformation();
 }
@@ -192,18 +195,66 @@ void CWorkspaceSaveCommands::ApplyCarriedStreams()
     m_pStreams->ApplyStreamChoice(*m_CarriedStreams);
     int after[3];
     m_pStreams->GetActiveStreams(after);
-    bool changed = false;
+    bool reopens = false;
     for (int kind = 0; kind < 3; ++kind)
         if (after[kind] != before[kind]) {
-            changed = true;
-            m_editing.StreamChange()->OnPanelChoice(m_pStreams, kind, after[kind]);
+            reopens = reopens || kind != kStreamText;
+            OnStreamChoiceChanged(kind, before[kind], after[kind]);
         }
-    // The re-open on the carried preview streams lists them again: that window takes the
-    // kept streams too, and no further change follows.
-    if (!changed || --m_nCarryBuilds <= 0) {
+    // The re-open on the carried picture or sound lists the streams again: that window takes
+    // the kept streams too, and no further change follows. A subtitle alone re-opens nothing,
+    // so no later window may take the choice again over the user's.
+    if (!reopens || --m_nCarryBuilds <= 0) {
         m_CarriedStreams.reset();
         m_nCarryBuilds = 0;
     }
+}
+
+void CWorkspaceSaveCommands::ApplyProjectStreamSelection(const QVL_PreviewStreams& streams)
+{
+    if (streams.video < 0 && streams.audio < 0 && streams.text < 0)
+        return;
+    StreamChoice choice;
+    choice.previewOnly = true;
+    choice.active = {streams.video, streams.audio, streams.text};
+    CarryStreamChoice(choice);
+}
+
+std::optional<QVL_PreviewStreams> CWorkspaceSaveCommands::ProjectPreviewStreams() const
+{
+    if (!m_pStreams || !m_pStreams->AreStreamsSet())
+        return std::nullopt;
+    int active[3];
+    m_pStreams->GetActiveStreams(active);
+    return QVL_PreviewStreams {active[0], active[1], active[2]};
+}
+
+void CWorkspaceSaveCommands::OnStreamChoiceChanged(int kind, int oldIndex, int newIndex)
+{
+    m_editing.StreamChange()->OnPanelChoice(m_pStreams, kind, newIndex);
+    UpdateGPSStreamChosen(kind, oldIndex, newIndex);
+}
+
+bool CWorkspaceSaveCommands::IsGPSSubtitleStream(int kind, int index) const
+{
+    if (kind != kStreamText || index < 0 || !m_pAnalysis)
+        return false;
+    const int own = m_pAnalysis->GetStreamCount(kStreamText);
+    if (index < own) {
+        CMediaType type;
+        return SUCCEEDED(m_pAnalysis->GetStreamMediaType(kStreamText, index, &type)) && DSUtils::IsGPSDataSubtype(type.subtype);
+    }
+    const int side = index - own;
+    return side < m_pAnalysis->GetExtraStringCount() && IsNmeaFile(m_pAnalysis->GetExtraString(side));
+}
+
+void CWorkspaceSaveCommands::UpdateGPSStreamChosen(int kind, int oldIndex, int newIndex)
+{
+    if (kind != kStreamText)
+        return;
+    // The telemetry lays the panes out again when the map comes or goes with the flag.
+    if (IsGPSSubtitleStream(kind, oldIndex) || IsGPSSubtitleStream(kind, newIndex))
+        m_editing.Telemetry().SetGpsStreamChosen(IsGPSSubtitleStream(kind, newIndex));
 }
 
 void CWorkspaceSaveCommands::OnStreamSelection()

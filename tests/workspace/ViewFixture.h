@@ -189,11 +189,13 @@ protected:
     }
 
     // The state after a file with video and audio is open.
-    // A camera clip with its GPS track, so the map pane has something to stand for.
+    // A camera clip with its GPS track, its GPS stream chosen, so the map pane has something to
+    // stand for without a library.
     void OpenFile()
     {
         view->OpenedFile().SetInputFileName(QStringLiteral("/media/clip.mp4"));
         view->Telemetry().SetGpsTrackData(true);
+        view->Telemetry().SetGpsStreamChosen(true);
         view->OpenedFile().EnableEditingMenus();
         view->OpenedFile().EnableTimelineControls(true);
     }
