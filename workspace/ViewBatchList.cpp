@@ -296,6 +296,8 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
         if (!BuildCurrentTask(output, task))
             return false;
         const int replaced = batch->ReplaceTask(batch->GetSelectedTaskIndex(), std::make_unique<QVL_TimeLine>(task), true);
+        if (replaced == 1)
+            m_TaskOfEdit = task;
         if (replaced != 0)
             return replaced == 1;
         output.clear();  // the clash question asked for another name
@@ -307,7 +309,8 @@ void CWorkspaceSaveCommands::AskUpdateTask()
     CTaskListDialog* batch = m_host.GetBatchManager();
     const int row = batch ? batch->GetSelectedTaskIndex() : -1;
     const QVL_TimeLine* selected = nullptr;
-    if (row < 0 || !batch->GetTask(row, &selected) || !IsTaskInEditor(*selected) || selected->groups.empty())
+    if (row < 0 || !batch->GetTask(row, &selected) || !m_TaskOfEdit || !IsEqual(*selected, *m_TaskOfEdit) ||
+        !IsTaskInEditor(*selected) || selected->groups.empty())
         return;
     QVL_TimeLine current;
     if (!BuildCurrentTask(selected->groups.front().output, current) || IsEqual(current, *selected))
@@ -328,6 +331,7 @@ void CWorkspaceSaveCommands::OpenBatchTask(int index)
         return;
     }
     if (CWorkspaceProjects* projects = m_editing.Projects(); projects && projects->OpenTask(*task)) {
+        m_TaskOfEdit = *task;
         batch->SelectTask(index);
         batch->UpdateMenuState();
     }

@@ -471,12 +471,20 @@ void CWorkspaceSaveCommands::QueueKept(QString output, engine::SaveKind kind, in
     CTaskListDialog* batch = m_host.GetBatchManager();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     // A clash with a queued task's output asks for another name; Cancel ends it.
-    while (batch->AddTask(SaveTaskFor(SourceFor(kind, outputType), slider, output)) == 0) {
+    while (AddEditTask(*batch, SaveTaskFor(SourceFor(kind, outputType), slider, output)) == 0) {
         const QString proposed = output;
         if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), proposed, output, &kind,
                            &outputType))
             return;
     }
+}
+
+int CWorkspaceSaveCommands::AddEditTask(CTaskListDialog& batch, const QVL_TimeLine& task)
+{
+    const int added = batch.AddTask(task);
+    if (added == 1)
+        m_TaskOfEdit = task;
+    return added;
 }
 
 void CWorkspaceSaveCommands::QueueTasks(const QVL_TimeLines& tasks)
@@ -509,7 +517,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
             const QString name = m_naming.NextOutputName(m_access.GetOutputFileName(), m_nFragmentCounter);
             ++m_nFragmentCounter;
             m_naming.SetOutputFileName(name);
-            if (batch->AddTask(SaveTaskFor(CurrentSource(), slider, name)) != 0)
+            if (AddEditTask(*batch, SaveTaskFor(CurrentSource(), slider, name)) != 0)
                 return;
         }
     }
@@ -525,7 +533,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
             return;
         m_nFragmentCounter = counter + 1;
         const engine::SaveCommandSource source = SourceFor(kind, outputType);
-        if (batch->AddTask(SaveTaskFor(source, slider, output)) != 0)
+        if (AddEditTask(*batch, SaveTaskFor(source, slider, output)) != 0)
             return;
         proposed = output;
     }

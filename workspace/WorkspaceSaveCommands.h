@@ -35,6 +35,7 @@
 class CCommandTable;
 class CMediaType;
 class CMediaTypeChecker;
+class CTaskListDialog;
 class CWorkspaceEditing;
 class IFrameAccuracyHost;
 class IOutputNamingHost;
@@ -118,6 +119,8 @@ public:
     // Offers to store the edit of the selected task, open in the editor and changed, into it
     // before the list is run or replaced.
     void AskUpdateTask();
+    // Adds the edit as a task; 1 added, 0 the user renames first, -1 refused.
+    int AddEditTask(CTaskListDialog& batch, const QVL_TimeLine& task);
     bool IsCurrentTimelineSameAsSelectedTask() const;
     // Before saving the edit while the batch manager holds tasks: 1 save the edit, 2 the queue
     // was started instead, 0 cancelled. 1 at once without tasks.
@@ -285,6 +288,8 @@ private:
     CCommandTable* m_pCommandTable = nullptr;  // where BindCommands bound this object
     bool m_bListRun = false;
     std::vector<int> m_BatchRunRows;  // the batch manager's row of each task of the running batch
+    // The task the edit was last stored into or opened from: a changed edit is offered back to it.
+    std::optional<QVL_TimeLine> m_TaskOfEdit;
     // A save takes the frame-accuracy item's check: one asked for while the open file's decision
     // is still coming runs once it has come (the newest such request only).
     bool DeferUntilAccuracyDecided(std::function<void()> command);

@@ -108,6 +108,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_strPartner.clear();
     m_CarriedStreams.reset();
     m_nCarryBuilds = 0;
+    m_TaskOfEdit.reset();
     DropStreamSelection();
     m_editing.Telemetry().SetGpsStreamChosen(false);
     m_pRepair->OnOpenFileClosed();
