@@ -363,7 +363,7 @@ BOOL CDialogProgress::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
     case IDC_PROGRESS_CANCEL:
-        OnCancel();
+        OnButtonCancel();
         return TRUE;
     case IDC_PROGRESS_HIDE:
         // A join's window leaves the run to the join tool bar; every other run's takes the
@@ -385,7 +385,15 @@ BOOL CDialogProgress::OnCommand(WPARAM wParam, LPARAM lParam)
     }
 }
 
-void CDialogProgress::OnCancel()
+BOOL CDialogProgress::PreTranslateMessage(MSG* pMsg)
+{
+    // Keys typed while a run goes on belong to no one here; only a click on Cancel stops it.
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP)
+        return TRUE;
+    return CDialogMovingParent::PreTranslateMessage(pMsg);
+}
+
+void CDialogProgress::OnButtonCancel()
 {
     // The window stays until the run's end comes back; a second press does nothing more.
     if (m_bCancelled)

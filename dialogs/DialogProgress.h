@@ -73,7 +73,7 @@ public:
     quint32 GetElapsed() const { return m_nElapsed; }
     void SetDetailsCollapsed(bool collapsed);
     // As the Cancel button.
-    void CancelRun() { OnCancel(); }
+    void CancelRun() { OnButtonCancel(); }
     // Cancel and Hide in the current language.
     void LocalizeButtons();
 
@@ -99,13 +99,17 @@ signals:
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void OnCancel() override;
+    // Escape, Enter and the close box: nothing. A stray key must not stop a run.
+    void OnOK() override {}
+    void OnCancel() override {}
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     void paintEvent(QPaintEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void OnButtonCancel();
     static void Raise(std::atomic<int>& value, int n);
     bool HasTask() const;
     bool HasInput() const;

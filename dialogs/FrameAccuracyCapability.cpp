@@ -4,6 +4,7 @@
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
 #include "core/XMLLangTable.h"
+#include "media/ProfileParser.h"
 #include "platform/com/BStr.h"
 #include "platform/com/Variant.h"
 #include "platform/dshow/MediaType.h"
@@ -151,4 +152,20 @@ int RemoveSmartModeComponents(tagEEComponentListRequest& list, const std::vector
         }
     }
     return blanked;
+}
+
+std::vector<QString> SmartModeComponentNames()
+{
+    std::vector<QString> names {QStringLiteral("MPEG2 Frame Accuracy Trimmer Filter")};
+    ProfileParser profile(QString::fromWCharArray(kDefaultFilterProfile));
+    const std::pair<int32_t, int32_t> roles[] = {{PROFILE_ROLE_DMX, 1}, {PROFILE_ROLE_MUX, 1}, {PROFILE_ROLE_ENC, 0},
+                                                 {PROFILE_ROLE_DEC, 0}, {PROFILE_ROLE_IXR, 1}};
+    for (const auto& [role, format] : roles) {
+        // Containers name the formats of the demultiplexer and multiplexer, codecs the others'.
+        const int32_t kind = role <= PROFILE_ROLE_MUX ? PROFILE_ATTR_CONTAINER : PROFILE_ATTR_CODEC;
+        const QString name = profile.GetFilterName(profile.GetFilterCLSID(role, kind, format));
+        if (!name.isEmpty())
+            names.push_back(name);
+    }
+    return names;
 }

@@ -53,3 +53,6 @@ QString FrameAccuracyFailureReason(HRESULT hr, bool* askPreferences);
 // itself, so their absence is not reported; every entry of the list is examined and the count
 // kept. Returns how many were blanked.
 int RemoveSmartModeComponents(tagEEComponentListRequest& list, const std::vector<QString>& smartModeNames);
+// The filters the frame-accurate mode brings along: its trimmer and the profile's demultiplexer,
+// multiplexer, encoder, decoder and index reader of the formats it cuts.
+std::vector<QString> SmartModeComponentNames();

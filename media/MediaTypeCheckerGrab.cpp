@@ -7,6 +7,7 @@
 
 #include "MediaTypeChecker.h"
 #include "MediaTypeCheckerInternal.h"
+#include "media/CustomDmp.h"
 #include "core/Logger.h"
 #include "platform/dshow/DShowGuids.h"
 
@@ -316,11 +317,17 @@ HRESULT CMediaTypeChecker::GrabVideoHeaderBytes(BYTE* buffer, int32_t length)
     ComPtr<IPin> pin = ComPtr<IPin>::Attach(FindStreamPin(nullptr, m_pStreamFilter.Get(), 1, 0, PINDIR_OUTPUT, true));
     if (!pin)
         return E_FAIL;
-    // The sample grabber with nothing behind it ends the stream as the dump renderer would.
-    ComPtr<ISampleGrabber> grabber;
-    ComPtr<IBaseFilter> grabberFilter = CreateGrabber(graph, grabber);
-    if (!grabberFilter)
+    // Our own renderer ends the video stream and hands its samples over.
+    HRESULT created = S_OK;
+    ComPtr<IBaseFilter> grabberFilter =
+        ComPtr<IBaseFilter>::Attach(static_cast<IBaseFilter*>(new DShowUtilsLib::CCustomDmp(nullptr, &created)));
+    if (FAILED(created) || FAILED(graph->AddFilter(grabberFilter.Get(), u"GrabberFilter")))
         return E_FAIL;
+    ComPtr<ISampleGrabber> grabber = Query<ISampleGrabber>(grabberFilter.Get(), IID_ISampleGrabber);
+    if (!grabber) {
+        graph->RemoveFilter(grabberFilter.Get());
+        return E_FAIL;
+    }
     SampleGrabberCB callback(graph);
     grabber->SetCallback(&callback, 1);
 

@@ -7,6 +7,7 @@
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
 #include "media/AviHeaderReader.h"
+#include "media/DemuxerSettings.h"
 #include "media/ProfileParser.h"
 #include "platform/com/ModuleConfig.h"
 #include "platform/com/Variant.h"
@@ -182,9 +183,29 @@ HRESULT CMediaTypeChecker::BuildAnalysisGraph(const QString& path, int32_t fileT
             return hr;
         GUID clsid {};
         QString name;
-        profileDemux(fileType == MFT_MP4 ? 1 : fileType == MFT_FLV ? 4 : 0, clsid, name);
-        return AddDownstreamFilter(clsid, module(clsid), reinterpret_cast<LPCWSTR>(NameOf(name).c_str()), m_pSourceFilter.Get(),
-                                   m_pStreamFilter);
+        const int vendor = profileDemux(fileType == MFT_MP4 ? 1 : fileType == MFT_FLV ? 4 : 0, clsid, name);
+        if (FAILED(hr = CreateFilter(clsid, module(clsid), m_pStreamFilter.GetAddressOf())))
+            return hr;
+        // The vendors' settings, as the preview graph gives them, before the file reaches it.
+        if (fileType == MFT_MP4)
+            hr = SetMp4DemuxerVendor(m_pStreamFilter.Get(), vendor);
+        else if (fileType == MFT_FLV)
+            hr = SetFlvDemuxerVendor(m_pStreamFilter.Get(), vendor);
+        if (FAILED(hr))
+            return hr;
+        if (FAILED(hr = graph->AddFilter(m_pStreamFilter.Get(), reinterpret_cast<LPCWSTR>(NameOf(name).c_str())))
+            || FAILED(hr = ConnectFirstPins(graph, m_pSourceFilter.Get(), m_pStreamFilter.Get(), nullptr, true)))
+            return hr;
+        if (!mpeg || m_strIndexFile.isEmpty())
+            return S_OK;
+        // With its index the demultiplexer seeks to the key frames it lists. An index it refuses
+        // (made from another file) leaves it seeking on its own; the analysis goes on.
+        auto config = Query<IModuleConfig>(m_pStreamFilter.Get(), IID_IModuleConfig);
+        if (!config)
+            return S_OK;
+        const CVariant index(m_strIndexFile);
+        config->SetValue(&MDP_Mpeg2Index, &index);
+        return config->CommitChanges(nullptr);
     }
     case MFT_WAV:
         if (FAILED(hr = AddSourceFilter(CLSID_AsyncReader, path)))
@@ -203,13 +224,19 @@ HRESULT CMediaTypeChecker::BuildAnalysisGraph(const QString& path, int32_t fileT
     case MFT_MATROSKA:
         if (FAILED(hr = AddSourceFilter(CLSID_AsyncReader, path)))
             return hr;
-        return AddDownstreamFilter(CLSID_MkvSplitter, QString(), u"QVL MKV Splitter", m_pSourceFilter.Get(), m_pStreamFilter);
+        if (FAILED(hr = CreateFilter(CLSID_MkvSplitter, QString(), m_pStreamFilter.GetAddressOf())))
+            return hr;
+        SetDemuxerValue(m_pStreamFilter.Get(), PARAM_MkvSecond, DemuxerBool(1), false);
+        if (FAILED(hr = graph->AddFilter(m_pStreamFilter.Get(), u"QVL MKV Splitter")))
+            return hr;
+        return ConnectFirstPins(graph, m_pSourceFilter.Get(), m_pStreamFilter.Get(), nullptr, true);
     case MFT_TIMELINES: {
         ComPtr<IBaseFilter> source;
         if (FAILED(hr = CreateFilter(CLSID_TimelineSource, QString(), source.GetAddressOf())))
             return hr;
         if (FAILED(hr = graph->AddFilter(source.Get(), u"TimeLineSource")))
             return hr;
+        SetDemuxerValue(source.Get(), PARAM_TimelineSourceMode, DemuxerBool(0), false);
         auto file = Query<IFileSourceFilter>(source.Get(), IID_IFileSourceFilter);
         if (!file)
             return E_POINTER;

@@ -1,11 +1,13 @@
 #include "medialib/MediaLibIndexingQueue.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <vector>
 
+#include "app/VantorelApp.h"
 #include "components/editengine/EditEngineIds.h"
 #include "media/runs/IndexRuns.h"
 #include "platform/com/ModuleConfig.h"
@@ -25,8 +27,10 @@ public:
     HRESULT Start(const QString& mediaPath, bool mpegAudio, QString& indexPath, ITrimmerObjControlCB* callback,
                   const IndexNameAsker& askName) override
     {
+        const QString language = theApp.GetLanguageFilePath();
         return RunMpeg2Indexing(mediaPath, callback, m_strProfile, indexPath, m_engine,
-            mpegAudio ? INDEX_KIND_MPA : INDEX_KIND_MPEG2, askName);
+            mpegAudio ? INDEX_KIND_MPA : INDEX_KIND_MPEG2, askName,
+            language.isEmpty() ? QString() : QFileInfo(ResolveLanguageFilePath(language)).absoluteFilePath());
     }
 
     bool GetProgress(int32_t* percent) override

@@ -295,13 +295,8 @@ HRESULT CMpegPlayerAdvBase<T>::AddMP4Demuxer()
     HRESULT hr = AddFilter(0, 1, 1, &this->m_fMP4Dmx);
     if (FAILED(hr))
         return hr;
-    if (vendor == 0) {
-        SetFilterValue(this->m_fMP4Dmx, PARAM_Mp4VendorEl1, BoolValue(false), false);
-        return SetFilterValue(this->m_fMP4Dmx, PARAM_Mp4VendorEl2, BoolValue(true), true);
-    }
-    if (vendor == 2)
-        return SetFilterValue(this->m_fMP4Dmx, PARAM_Mp4Wide, BoolValue1(), false);
-    return hr;
+    const HRESULT set = SetMp4DemuxerVendor(this->m_fMP4Dmx.Filter(), vendor);
+    return vendor == kDemuxerVendorOutside || vendor == kDemuxerVendorMaker ? set : hr;
 }
 
 template <class T>
@@ -309,8 +304,8 @@ HRESULT CMpegPlayerAdvBase<T>::AddFLVDemuxer()
 {
     const int vendor = ProfileParser(m_view.profile).GetFilterVendor(0, 1, 4);
     HRESULT hr = AddFilter(0, 1, 4, &this->m_fFLVDmx);
-    if (SUCCEEDED(hr) && vendor == 2)
-        hr = SetFilterValue(this->m_fFLVDmx, PARAM_FlvVendor, BoolValue1(), false);
+    if (SUCCEEDED(hr) && vendor == kDemuxerVendorMaker)
+        hr = SetFlvDemuxerVendor(this->m_fFLVDmx.Filter(), vendor);
     return hr;
 }
 

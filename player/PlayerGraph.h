@@ -8,6 +8,7 @@
 
 #include "MpegPlayer.h"
 #include "components/editengine/EditEngineInterfaces.h"
+#include "media/DemuxerSettings.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/PlayerClassIds.h"
 
@@ -18,16 +19,11 @@ inline constexpr VARTYPE kVtBool = 11;
 inline const QString kAc3BlackListed = QStringLiteral("{E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}");
 inline const GUID kMediaSubtypeAc3Wave = MakeGuid("{00002000-0000-0010-8000-00AA00389B71}");
 
-// Parameters of the demultiplexers and decoders (their meaning belongs to those filters).
-inline const GUID PARAM_MkvFirst = MakeGuid("{6F1A0CF5-46C1-4232-815A-17881C912285}");
-inline const GUID PARAM_MkvSecond = MakeGuid("{56C387DF-68DE-47F4-8135-C8C4EF852B37}");
-inline const GUID PARAM_Mp4VendorEl1 = MakeGuid("{6F5E19AE-1FE9-41C7-B6AA-174E53013798}");
-inline const GUID PARAM_Mp4VendorEl2 = MakeGuid("{69BEDFF2-472D-4D9D-9408-7E21B13C1B3E}");
-inline const GUID PARAM_Mp4Wide = MakeGuid("{7F085E94-8E32-4B82-AAA4-6B2EBFF34D43}");
+// Parameters of the demultiplexers and decoders (their meaning belongs to those filters); the
+// demultiplexers' settings shared with the analysis graph are media/DemuxerSettings.h's.
 inline const GUID PARAM_Mp4Interlaced = MakeGuid("{372DB4A9-0C8D-474E-8535-AF4B0140AA5E}");
 inline const GUID PARAM_Mp4InterlacedQuery = MakeGuid("{747A9889-C30B-414E-9A5B-0F991D4ABB16}");
 inline const GUID PARAM_Mp4FrameAlignment = MakeGuid("{B7A37E68-4127-4C0E-AB81-ECD77DAD0677}");
-inline const GUID PARAM_FlvVendor = MakeGuid("{B7A8C7E8-0D0A-4FAC-BEEC-96D904BA93CF}");
 inline const GUID PARAM_DecoderMode = MakeGuid("{D4A86DC5-DB02-4319-A434-430F0A3ABB50}");
 inline const GUID PARAM_DecoderErrors = MakeGuid("{BB8F00E9-655B-47C4-966A-A4B4BBF8D2D2}");
 inline const GUID PARAM_HardwareAccel = MakeGuid("{BA6DDF74-5F8A-4BDC-88BB-A2563314BC3E}");

@@ -52,8 +52,9 @@ HRESULT CEngineConnection::CreateEditEngine(const QString& languageFile, const Q
         return E_FAIL;
     m_pControl = ComPtr<ITrimmerObjControl>::Attach(raw);
     if (FAILED(m_pControl.As(IID_IModuleConfig, m_pConfig)) || !m_pConfig) {
+        // An engine that takes no parameters cannot be given a task: no run may reach it.
         m_pControl = nullptr;
-        return E_FAIL;
+        return E_NOINTERFACE;
     }
     // The engine's notice is read as it reports it; config is the engine's, alive while it calls.
     m_run.SetNoticeReader([config = m_pConfig.Get()] {
@@ -90,7 +91,7 @@ QString Field(const char16_t* text, size_t capacity)
 
 } // namespace
 
-std::vector<EngineComponent> CEngineConnection::ReadComponentList() const
+std::vector<EngineComponent> CEngineConnection::ReadComponentList(const std::function<void(tagEEComponentListRequest&)>& sort) const
 {
     std::vector<EngineComponent> list;
     if (!m_pConfig)
@@ -107,6 +108,8 @@ std::vector<EngineComponent> CEngineConnection::ReadComponentList() const
     CVariant second = CVariant::FromPointer(&request);
     if (FAILED(m_pConfig->GetValue(&EEP_ComponentList, &second)))
         return list;
+    if (sort)
+        sort(request);
     for (const tagEEComponentEntry& e : entries) {
         EngineComponent c {Field(e.name, 100), Field(e.version, 100), Field(e.path, 1224)};
         if (!c.name.isEmpty())
@@ -188,6 +191,12 @@ QString SystemErrorText(HRESULT hr)
 static QString Code(HRESULT hr)
 {
     return QStringLiteral(" HRESULT: 0x%1").arg(uint32_t(hr), 2, 16, QLatin1Char('0'));
+}
+
+QString EngineVersionText()
+{
+    return Lang("spl_wr_video_editing_engine_version",
+                "The Quorvelan Video Editing Engine doesn't support IModuleConfig interface. \nThe version 1.2.3.13 or later is needed.");
 }
 
 QString StartTrimErrorText(HRESULT hr)

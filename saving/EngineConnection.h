@@ -5,12 +5,15 @@
 // are the UI thread's.
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "components/editengine/EditEngineInterfaces.h"
 #include "media/runs/EngineOptions.h"
 #include "media/runs/EngineRun.h"
+
+struct tagEEComponentListRequest;
 
 namespace engine {
 
@@ -27,12 +30,14 @@ public:
     ~CEngineConnection() override;  // detaches the callback
 
     // Creates the engine and its parameter interface, attaches the callback and sets the
-    // language file and work folder. E_FAIL when the engine or IModuleConfig is missing.
+    // language file and work folder. E_FAIL when the engine is missing; E_NOINTERFACE when it is
+    // too old to take parameters (IModuleConfig), which the window tells with EngineVersionText.
     HRESULT CreateEditEngine(const QString& languageFile = QString(), const QString& workFolder = QString());
     // Start-up: the component key (when not empty) and the filter profile go to the engine.
     HRESULT SetStartupParameters(const QString& componentsKey, const QString& profile);
-    // The maker's components as the engine reports them; empty when it cannot tell.
-    std::vector<EngineComponent> ReadComponentList() const;
+    // The maker's components as the engine reports them; empty when it cannot tell. sort sees
+    // the engine's list before it is read (it may blank entries).
+    std::vector<EngineComponent> ReadComponentList(const std::function<void(tagEEComponentListRequest&)>& sort = {}) const;
     bool HasEngine() const { return m_pControl && m_pConfig; }
     ITrimmerObjControl* Control() const { return m_pControl.Get(); }
     IModuleConfig* Config() const { return m_pConfig.Get(); }
@@ -71,6 +76,8 @@ private:
 
 // "Can't start trim process ( <text> HRESULT: 0x80070070 )."
 QString StartTrimErrorText(HRESULT hr);
+// What the user is told of an engine without IModuleConfig.
+QString EngineVersionText();
 // text + "\n" + the code's text + " HRESULT: 0x..."
 QString HresultErrorText(const QString& text, HRESULT hr);
 // The system's text for a code, or "Unknown Error.".

@@ -130,6 +130,7 @@ void AddSecondCameraGroup(QVL_TimeLine& task, const SaveCommandSource& source)
         return;
     QVL_TimeLineTrack track;
     track.accuracy = own.accuracy;
+    track.flags = own.flags;
     track.video = 1;
     track.audio = source.secondCameraHasAudio && own.audio > 0 ? 1 : 0;
     track.text = 0;
@@ -159,6 +160,7 @@ QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<Sli
 {
     QVL_TimeLineTrack track;
     track.accuracy = source.frameAccurate ? 1 : 0;
+    track.flags = source.trackFlags;
     FillTrackStreams(track, source.streams, source.streamMode);
     for (const SliderFragment& f : clips) {
         QVL_TimeLineClip clip;

@@ -51,6 +51,7 @@ struct SaveCommandSource {
     int32_t streamMode = kStreamModeAll;
     int32_t outputType = 0;           // forced container, 0 the source's own
     bool frameAccurate = false;
+    DWORD trackFlags = 0;             // the engine's flag word of the Control menu and options
     bool gpsStreamInClips = false;    // a clip comes from a camera file with a GPS data stream
     // Subtitle and GPS files beside the source: a save of every stream writes each one cut to
     // the same fragments beside its output.

@@ -469,9 +469,16 @@ void CSaveRunner::EndRun()
         result.outcome = SaveRunResult::Outcome::Failed;
         const QString engineText = AsChosen(m_pEngine->GetLastEngineErrorText());
         g_Logger.Write(u"CSaveRun engine error: ").Write(engineText).Write(u"\r\n");
-        result.message = taskRefused ? HresultErrorText(Lang(kCantSetKey, kCantSetText), hr)
-                                     : FailureText(hr, engineText, m_request);
-        result.caption = kCaptionLong;
+        if (taskRefused) {
+            result.message = HresultErrorText(Lang(kCantSetKey, kCantSetText), hr);
+            result.caption = kCaptionLong;
+        } else if (hr == E_DISK_FULL) {
+            result.message = Lang("spl_err_no_disk_space", "There is not enough space on the disk!");
+            result.caption = Lang("spl_err_video_edit_engine", "Quorvelan Video Editing Engine error");
+        } else {
+            result.message = FailureText(hr, engineText, m_request);
+            result.caption = QStringLiteral("Quorvelan Video Editing Engine ") + Lang("spl_err__error", "error");
+        }
     }
     emit finished(result);
 }

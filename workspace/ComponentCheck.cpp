@@ -16,6 +16,7 @@
 #include "media/ProfileParser.h"
 #include "platform/dshow/DShowGuids.h"
 #include "dialogs/FiltersInfo.h"
+#include "dialogs/FrameAccuracyCapability.h"
 #include "platform/dshow/FilterModuleInfo.h"
 #include "platform/ffmpeg/LoadedLibraries.h"
 
@@ -50,12 +51,22 @@ ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection)
     const QString workFolder = g_Logger.m_bEnabled ? QDir(GetAppLogFolder()).absolutePath() : QString();
     out.engine = connection.CreateEditEngine(theApp.GetLanguageFilePath().isEmpty() ? QString() : language, workFolder);
     g_Logger.Write(u"\tInitialUpdate: LoadComps hr =").WriteInt(out.engine).Write(u"\r\n");
+    if (out.engine == E_NOINTERFACE) {
+        CDlgOK box(theApp.GetMainFrame());
+        box.m_strMessageText = engine::EngineVersionText();
+        box.m_strCaption = kCaptionShort;
+        box.DoModal();
+    }
     if (FAILED(out.engine)) {
         out.entries.push_back({kEditEngine, QString(), QString()});
     } else {
         connection.SetStartupParameters(GetComponentsKeyPath(GUID_QVLComponents),
                                         QString::fromWCharArray(kDefaultFilterProfile));
-        for (engine::EngineComponent& c : connection.ReadComponentList())
+        const auto sort = [](tagEEComponentListRequest& list) {
+            RemoveSmartModeComponents(list, SmartModeComponentNames());
+            g_Logger.Write(u"\tInitialUpdate: Sort\r\n");
+        };
+        for (engine::EngineComponent& c : connection.ReadComponentList(sort))
             if (!c.name.isEmpty())
                 out.entries.push_back(std::move(c));
     }

@@ -26,6 +26,8 @@ public:
     virtual const ViewSettings& GetSettings() const = 0;
     // Every change of an option the concern makes (ISettingsHost's).
     virtual void UpdateSettings(const std::function<void(ViewSettings&)>& change) = 0;
+    // The flag word every task's track carries to the engine (the Control menu's ticks and options).
+    virtual DWORD GetEngineTrackFlags() const = 0;
     virtual CViewTools& GetTools() = 0;
     virtual MediaLibraryList& GetLibraryItems() = 0;
     // The library record of path takes the file's analysis.

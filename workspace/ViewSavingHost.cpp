@@ -34,6 +34,11 @@ void CViewSavingHost::UpdateSettings(const std::function<void(ViewSettings&)>& c
     m_options.UpdateSettings(change);
 }
 
+DWORD CViewSavingHost::GetEngineTrackFlags() const
+{
+    return m_menus.GetEngineTrackFlags();
+}
+
 MediaLibraryList& CViewSavingHost::GetLibraryItems()
 {
     return m_library.GetLibraryItems();

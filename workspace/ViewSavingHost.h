@@ -38,6 +38,7 @@ public:
     void ShowSaveButton(int choice) override;
     const ViewSettings& GetSettings() const override;
     void UpdateSettings(const std::function<void(ViewSettings&)>& change) override;
+    DWORD GetEngineTrackFlags() const override;
     CViewTools& GetTools() override { return *m_owned.tools; }
     MediaLibraryList& GetLibraryItems() override;
     void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override;

@@ -265,6 +265,7 @@ void CWindowsMediaRepair::StartRepair(const QString& output)
         return;
     }
     // The progress window shows the remux; its Cancel stops it.
+    m_bRemuxing = remux;
     ShowProgress(remux ? kOperationRemux : kOperationRepair, output);
     m_strRepairOutput = output;
 }
@@ -291,10 +292,22 @@ void CWindowsMediaRepair::OnRepairDone()
     }
     const bool ok = m_pIndexCheck->RepairSucceeded();
     const QString error = m_pIndexCheck->GetError();
+    const CASFFileRepairier::Failure failure = m_pIndexCheck->GetFailure();
     m_pIndexCheck.reset();
     const bool ask = std::exchange(m_bAskOpenRepaired, false);
+    const bool remux = std::exchange(m_bRemuxing, false);
     if (ok || ask)
         m_strRepairSource.clear();
+    if (!ok && remux && failure != CASFFileRepairier::Failure::Other) {
+        // The engine's own words name the cause: they go to the log; the user is told the outcome.
+        g_Logger.Write(u"Remux failed: ").Write(error).Write(u"\r\n");
+        Box(failure == CASFFileRepairier::Failure::Refused
+                ? Lang("spl_err_configure_failed", "Remux failed: Configure failed")
+                : Lang("spl_err_remuxing_failed", "Remux failed because media file is corrupted"),
+            kCaptionLong);
+        RepairFailed();
+        return;
+    }
     if (!ok) {
         Box(ask ? Lang("spl_err_unable_repair_file", "Unable to repair file") + QLatin1Char('\n') + error : error,
             ask ? Lang("spl_err_error", "Error") : kCaptionLong);

@@ -72,6 +72,7 @@ private:
     QString m_strRepairOutput;  // the copy the repair is writing; empty while it checks
     QString m_strRepairSource;  // the file the repair copies, checked again when it fails
     quint64 m_nIndexCheck = 0;  // the current check; the reports of older ones are dropped
+    bool m_bRemuxing = false;  // the running repair is the remux of a file without an index
     bool m_bAskOpenRepaired = false;  // the repair came from the Tools menu: ask before opening
     QString m_strPreparing;            // the library file the running check is for
     PreparedHandler m_fnPrepared;      // its handler; empty for the open file's check

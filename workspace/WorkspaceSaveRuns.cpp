@@ -204,6 +204,7 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
         s.indexFile = player->GetIndexFileName();
     s.streams = ChosenStreams();
     s.frameAccurate = m_accuracy.IsFrameAccuracyChecked() == 1;
+    s.trackFlags = m_host.GetEngineTrackFlags();
     // The files beside the source go along, unless the user took every text stream out.
     if (m_pAnalysis && (m_pAnalysis->GetSubtitleStreamCount() == 0 || !s.streams.text.empty()))
         for (int32_t i = 0; i < m_pAnalysis->GetExtraStringCount(); ++i)

@@ -26,6 +26,7 @@ bool CASFFileRepairier::Open(const QString& path, AsfProgressFn progress)
         m_verdict = Verdict::Unknown;
         m_nCheckCode = ASF_CHECK_OK;
         m_nRepairResult = 0;
+        m_failure = Failure::None;
         m_strError.clear();
     }
     return ReadAsfPlayDuration(path, m_nDuration);
@@ -103,11 +104,18 @@ QString CASFFileRepairier::GetError() const
     return m_strError;
 }
 
+CASFFileRepairier::Failure CASFFileRepairier::GetFailure() const
+{
+    std::lock_guard lock(m_lock);
+    return m_failure;
+}
+
 bool CASFFileRepairier::Repair(const QString& outputPath, bool asynchronous)
 {
     if (outputPath.isEmpty() || QFileInfo(outputPath).absoluteFilePath() == QFileInfo(m_strSourcePath).absoluteFilePath()) {
         std::lock_guard lock(m_lock);
         m_nRepairResult = E_INVALIDARG;
+        m_failure = Failure::Other;
         m_strError = QStringLiteral("The repaired copy of %1 needs a file name of its own").arg(m_strSourcePath);
         m_bDone.store(true, std::memory_order_release);
         return false;
@@ -116,6 +124,7 @@ bool CASFFileRepairier::Repair(const QString& outputPath, bool asynchronous)
     {
         std::lock_guard lock(m_lock);
         m_nRepairResult = 0;
+        m_failure = Failure::None;
         m_strError.clear();
     }
     StartWorker([this] { RepairWorker(); });
@@ -136,10 +145,11 @@ QString XmlValue(QString text)
 
 void CASFFileRepairier::RepairWorker()
 {
-    auto finish = [this](int32_t result, const QString& error) {
+    auto finish = [this](int32_t result, const QString& error, Failure failure = Failure::Other) {
         {
             std::lock_guard lock(m_lock);
             m_nRepairResult = result;
+            m_failure = result == 0 ? Failure::None : failure;
             m_strError = error;
         }
         m_bDone.store(true, std::memory_order_release);
@@ -169,7 +179,7 @@ void CASFFileRepairier::RepairWorker()
     if (FAILED(run)) {
         engine->SetCallback(nullptr);
         QFile::remove(partial);
-        return finish(run, QStringLiteral("The repair of %1 could not start").arg(m_strSourcePath));
+        return finish(run, QStringLiteral("The repair of %1 could not start").arg(m_strSourcePath), Failure::Refused);
     }
     bool stopAsked = false;
     while (!engineRun.WaitForStop(50)) {
@@ -191,7 +201,8 @@ void CASFFileRepairier::RepairWorker()
     if (stopAsked)
         return finish(E_ABORT, QStringLiteral("Stopped"));
     if (!written)
-        return finish(FAILED(error) ? error : E_FAIL, text.isEmpty() ? QStringLiteral("The repaired copy was not written") : text);
+        return finish(FAILED(error) ? error : E_FAIL, text.isEmpty() ? QStringLiteral("The repaired copy was not written") : text,
+                      Failure::Reported);
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(m_strOutputPath).constData()) != 0) {
         QFile::remove(partial);
         return finish(E_FAIL, QStringLiteral("The repaired copy could not be renamed to %1").arg(m_strOutputPath));

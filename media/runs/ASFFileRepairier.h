@@ -40,6 +40,9 @@ public:
     bool RepairSucceeded() const;
     // The reason a repair failed.
     QString GetError() const;
+    // Where it failed: the engine refused the task, or it reported an error while writing.
+    enum class Failure { None, Refused, Reported, Other };
+    Failure GetFailure() const;
     int GetProgress() const { return m_nProgress.load(); }
     // Play duration in 100-ns units, from the header.
     uint64_t GetDuration() const { return m_nDuration; }
@@ -62,6 +65,7 @@ private:
     Verdict m_verdict = Verdict::Unknown;
     uint32_t m_nCheckCode = ASF_CHECK_OK;
     int32_t m_nRepairResult = 0;
+    Failure m_failure = Failure::None;
     QString m_strError;
     CJobThread m_worker;              // last: joined before the rest goes
 };

@@ -17,11 +17,13 @@ HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfi
 
 HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
                          QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind,
-                         const IndexNameAsker& askName)
+                         const IndexNameAsker& askName, const QString& languageFile)
 {
     ComPtr<IModuleConfig> config;
     if (const HRESULT hr = CreateEditEngine(engine, config); FAILED(hr))
         return hr;
+    const CVariant language(languageFile);
+    config->SetValue(&EEP_LanguageFile, &language);
     const CVariant source(mediaPath);
     config->SetValue(&EEP_SourceFile, &source);
     const QString key = GetComponentsKeyPath(GUID_ProductComponents);

@@ -15,9 +15,10 @@ HRESULT CreateEditEngine(ComPtr<ITrimmerObjControl>& engine, ComPtr<IModuleConfi
 // ChooseIndexTarget and written back). S_FALSE when no index path is writable (nothing
 // started). The caller owns engine and follows the run through callback. For an MPEG-2 index
 // whose usual places cannot be written, askName (given the last path tried) tells the user
-// and lets him choose one; its empty answer, or no askName, starts nothing.
+// and lets him choose one; its empty answer, or no askName, starts nothing. languageFile is the
+// program's language file, for the texts the engine reports.
 using IndexNameAsker = std::function<QString(const QString& failedPath)>;
 HRESULT RunMpeg2Indexing(const QString& mediaPath, ITrimmerObjControlCB* callback, const QString& profile,
                          QString& indexPath, ComPtr<ITrimmerObjControl>& engine, int32_t kind,
-                         const IndexNameAsker& askName);
+                         const IndexNameAsker& askName, const QString& languageFile = QString());
 

@@ -16,12 +16,14 @@
 #include "player/MpegPlayer.h"
 #include "app/FrameCommands.h"
 #include "dialogs/FiltersInfo.h"
+#include "components/editengine/EditEngine.h"
 #include "components/editengine/EditEngineIds.h"
 #include "controls/MessageBoxes.h"
 #include "core/ComponentFactory.h"
 #include "platform/com/Variant.h"
 #include "saving/EngineConnection.h"
 #include "app/AppServices.h"
+#include "app/UpdateCheck.h"
 #include "dialogs/SplitDialog.h"
 #include "workspace/ViewSlicing.h"
 #include "workspace/WorkspaceSaveCommands.h"
@@ -154,6 +156,111 @@ TEST_F(ComponentCheck, AMissingComponentIsNamedOverTheWindowAndTheInfoWindowFoll
     EXPECT_EQ(m_InfoShown.first().filter(QStringLiteral("Quorvelan Key Frame Manager Filter")).size(), 1);
     // The rest of the program goes on: the engine is there.
     EXPECT_TRUE(mainroad::Parts()->Engine()->HasEngine());
+}
+
+// An engine of an older make: it runs, but takes no parameters.
+class COldEngine final : public ITrimmerObjControl, public CRefCounted {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        return QueryOneInterface<ITrimmerObjControl>(this, riid, IID_ITrimmerObjControl, ppv);
+    }
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
+    HRESULT Start() override { return E_FAIL; }
+    HRESULT Stop() override { return S_OK; }
+    HRESULT GetProgress(int32_t* percent) override { return percent ? (*percent = -1, S_OK) : E_POINTER; }
+    HRESULT SetCallback(ITrimmerObjControlCB*) override { return S_OK; }
+};
+
+// Fault: an engine without IModuleConfig was taken for a missing one without a word; the user
+// is told which version is needed, and no save reaches that engine.
+TEST_F(ComponentCheck, AnEngineWithoutParametersIsNamedWithTheVersionNeeded)
+{
+    // The program's own engine comes back in TearDown.
+    struct OldEngineGone {
+        ~OldEngineGone() { UnregisterComponentFactory(CLSID_QVLEditEngine); }
+    } gone;
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, [] {
+        UnregisterComponentFactory(CLSID_QVLEditEngine);
+        RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("Old engine"), QStringLiteral("1.2.3.12"),
+                                 [] { return static_cast<IUnknown*>(static_cast<ITrimmerObjControl*>(new COldEngine)); });
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_Boxes.isEmpty(); }, 10000));
+    EXPECT_EQ(m_Boxes.first(), QStringLiteral("The Quorvelan Video Editing Engine doesn't support IModuleConfig interface. \n"
+                                              "The version 1.2.3.13 or later is needed."));
+    EXPECT_FALSE(mainroad::Parts()->Engine()->HasEngine());
+}
+
+// Our engine, listing one more component after its own: one the frame-accurate mode brings.
+class CListingEngine final : public ITrimmerObjControl, public IModuleConfig, public CRefCounted {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IModuleConfig)
+            *ppv = static_cast<IModuleConfig*>(this);
+        else if (riid == IID_IUnknown || riid == IID_ITrimmerObjControl)
+            *ppv = static_cast<ITrimmerObjControl*>(this);
+        else
+            return (*ppv = nullptr), E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
+    HRESULT Start() override { return m_control->Start(); }
+    HRESULT Stop() override { return m_control->Stop(); }
+    HRESULT GetProgress(int32_t* percent) override { return m_control->GetProgress(percent); }
+    HRESULT SetCallback(ITrimmerObjControlCB* callback) override { return m_control->SetCallback(callback); }
+    HRESULT SetValue(const GUID* parameter, const VARIANT* value) override { return m_config->SetValue(parameter, value); }
+    HRESULT CommitChanges(VARIANT* reserved) override { return m_config->CommitChanges(reserved); }
+    HRESULT GetValue(const GUID* parameter, VARIANT* value) override
+    {
+        if (!parameter || *parameter != EEP_ComponentList || !value)
+            return m_config->GetValue(parameter, value);
+        auto* request = reinterpret_cast<tagEEComponentListRequest*>(value->pbVal);
+        if (!request) {
+            const HRESULT hr = m_config->GetValue(parameter, value);
+            ++value->lVal;
+            return hr;
+        }
+        tagEEComponentListRequest own {request->count - 1, request->entries};
+        CVariant ownValue = CVariant::FromPointer(&own);
+        const HRESULT hr = m_config->GetValue(parameter, &ownValue);
+        tagEEComponentEntry& extra = request->entries[request->count - 1];
+        extra = tagEEComponentEntry {};
+        const std::u16string name = u"MPEG2 Frame Accuracy Trimmer Filter";
+        std::copy(name.begin(), name.end(), extra.name);
+        return hr;
+    }
+
+private:
+    ComPtr<ITrimmerObjControl> m_control = ComPtr<ITrimmerObjControl>::Attach(new CQVLEditEngine());
+    ComPtr<IModuleConfig> m_config = [this] {
+        ComPtr<IModuleConfig> config;
+        m_control.As(IID_IModuleConfig, config);
+        return config;
+    }();
+};
+
+// Fault: the components the frame-accurate mode brings were counted among the engine's required
+// ones, so one the engine did not find was reported missing at every start.
+TEST_F(ComponentCheck, TheFrameAccurateModesOwnComponentsAreNotReportedMissing)
+{
+    struct ListingEngineGone {
+        ~ListingEngineGone() { UnregisterComponentFactory(CLSID_QVLEditEngine); }
+    } gone;
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, [] {
+        UnregisterComponentFactory(CLSID_QVLEditEngine);
+        RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("Listing engine"), GetFileVersionString(),
+                                 [] { return static_cast<IUnknown*>(static_cast<ITrimmerObjControl*>(new CListingEngine)); });
+    }));
+    ASSERT_TRUE(mainroad::Parts()->Engine()->HasEngine());
+    QTest::qWait(50);  // a box would come right after the window
+    EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(theApp.AreComponentsMissing());
 }
 
 // After the components the Info window lists the filters the preview plays the open file with,

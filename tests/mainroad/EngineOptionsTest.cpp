@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "MediaOracle.h"
 #include "app/FrameCommands.h"
 #include "batch/TaskListDialog.h"
+#include "project/TimeLines.h"
 #include "platform/win/Menu.h"
 #include "prefs/ControlPreferencesDlg.h"
 #include "prefs/GifExportSettingsDlg.h"
@@ -178,6 +180,60 @@ TEST_F(EngineOptionsRuns, TheControlPagesSwitchesReachEveryRun)
             Manager().ClearTaskList();
             Manager().SetSaved(true);
             Manager().hide();
+        }
+        Parts()->CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        ASSERT_TRUE(WaitSettled());
+    }
+}
+
+// Fault: the Control menu's "Obey Sample Times" and "Ignore Trimming Errors" never reached a
+// task: every task's track carried the flag word 0, in a save, a task-list run and a batch task.
+TEST_F(EngineOptionsRuns, TheControlMenusTicksGoIntoEveryTask)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    yesNoAnswer = IDNO;  // the ticks hold for this run of the program only; no project is saved
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_OBEY_SAMPLE_TIMES));
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_IGNORE_TRIMMING_ERRORS));
+    const auto untick = qScopeGuard([] {
+        ChooseFromMenu(kControlMenu, ID_OBEY_SAMPLE_TIMES);
+        ChooseFromMenu(kControlMenu, ID_IGNORE_TRIMMING_ERRORS);
+    });
+    const auto carriesBoth = [](const QString& taskText) {
+        return taskText.count(QStringLiteral("obey_sample_times=\"1\"")) == taskText.count(QStringLiteral("<track "))
+               && taskText.count(QStringLiteral("ignore_trimming_errors")) == taskText.count(QStringLiteral("<track "));
+    };
+    enum class Run { Save, TaskList, Batch };
+    const struct {
+        const char* name;
+        Run run;
+    } rows[] = {{"save", Run::Save}, {"tasklist", Run::TaskList}, {"batch", Run::Batch}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(OpenDecided(FixturePath(fixture)));
+        MarkFragmentCut(25, 60);
+        saveAnswer = out.filePath(QString::fromLatin1(row.name) + QStringLiteral(".mp4"));
+        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        if (row.run == Run::Batch) {
+            ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+            ASSERT_TRUE(QTest::qWaitFor([] { return Manager().GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
+            const QVL_TimeLine* task = nullptr;
+            ASSERT_TRUE(Manager().GetTask(0, &task) && task && !task->groups.empty() && !task->groups[0].tracks.empty());
+            const DWORD flags = task->groups[0].tracks[0].flags;
+            EXPECT_EQ(flags & (QVL_TRACK_OBEY_SAMPLE_TIMES | 0x100), DWORD(QVL_TRACK_OBEY_SAMPLE_TIMES | 0x100)) << std::hex << flags;
+            Manager().ClearTaskList();
+            Manager().SetSaved(true);
+            Manager().hide();
+        } else {
+            ASSERT_TRUE(ChooseFromFileMenu(row.run == Run::Save ? ID_SAVE_MEDIA_FILE_AS : ID_SAVE_ALL_FRAGMENTS_AS));
+            ASSERT_TRUE(RunEnded(finished)) << boxes.join(u'|').toStdString();
+            EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(u'|').toStdString();
+            // What the engine was given: one task, or the task-list run's every task.
+            QString taskText;
+            ASSERT_EQ(Parts()->Engine()->GetString(EEP_TaskTimelines, &taskText), S_OK);
+            EXPECT_EQ(taskText.count(QStringLiteral("<track ")), row.run == Run::Save ? 1 : 2) << taskText.toStdString();
+            EXPECT_TRUE(carriesBoth(taskText)) << taskText.toStdString();
         }
         Parts()->CloseMediaFile();
         Tabs().ResetTimelineItems();

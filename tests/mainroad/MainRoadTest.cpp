@@ -512,7 +512,8 @@ TEST_F(MainRoad, ADiskFullRunIsReportedOnceAndLeavesNothing)
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
     PressSave();  // the name is taken: the replace question is answered Yes
     ASSERT_EQ(WaitForSave(finished), kFailed) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(boxes.filter(QStringLiteral("0x80070070")).size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.filter(QStringLiteral("There is not enough space on the disk!")).size(), 1)
+        << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(QFileInfo(saveAnswer).exists() || QFileInfo(saveAnswer).isSymLink());
     EXPECT_TRUE(View().isEnabled());
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));

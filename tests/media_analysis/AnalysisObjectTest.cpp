@@ -492,6 +492,37 @@ TEST(Grabbing, LastSampleTimesOfWindowsMedia)
     EXPECT_EQ(lastVideo, wmv.GetLastVideoSampleTime());
 }
 
+// The video header grab, through the program's own dump renderer: the first bytes of the first
+// video packet as ffprobe reads them, again on a second grab; the stream's renderer comes back.
+TEST(Grabbing, VideoHeaderBytesAreTheFirstPacketsFirstBytes)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    CToolProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                            QStringLiteral("v:0"), QStringLiteral("-read_intervals"), QStringLiteral("%+#1"),
+                                            QStringLiteral("-show_packets"), QStringLiteral("-show_data"),
+                                            FixturePath("asf_wmv2_wmav2.wmv")});
+    if (!probe.waitForFinished() || probe.exitCode() != 0)
+        GTEST_SKIP() << "ffprobe missing";
+    const QString dump = QString::fromLatin1(probe.readAllStandardOutput());
+    const qsizetype at = dump.indexOf(QStringLiteral("00000000: "));
+    ASSERT_GE(at, 0) << dump.left(400).toStdString();
+    const QByteArray expected = QByteArray::fromHex(dump.mid(at + 10, 9).remove(u' ').toLatin1());
+    ASSERT_EQ(expected.size(), 4);
+
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker wmv(FixturePath("asf_wmv2_wmav2.wmv"), 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    for (int grab = 1; grab <= 2; ++grab) {
+        SCOPED_TRACE(grab);
+        BYTE header[4] = {};
+        ASSERT_EQ(wmv.GrabVideoHeaderBytes(header, 4), S_OK);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(header), 4), expected);
+        IBaseFilter* none = nullptr;
+        EXPECT_NE(wmv.GetGraph()->FindFilterByName(u"GrabberFilter", &none), S_OK) << "the dump renderer goes again";
+    }
+}
+
 TEST(Grabbing, StreamDataAndMpegAudioFrames)
 {
     VANTOREL_REQUIRE_FIXTURE("audio_plain.mp3");

@@ -5,9 +5,13 @@
 #include "../editengine/EngineCallback.h"
 #include "Fixtures.h"
 #include "IndexTestSupport.h"
+#include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
 #include "components/editengine/MediaIndex.h"
+#include "media/MediaTypeChecker.h"
 #include "media/runs/IndexRuns.h"
+#include "platform/dshow/BuiltinFilters.h"
+#include "platform/com/Variant.h"
 #include "platform/dshow/MediaIndexFile.h"
 #include "project/XTLParser.h"
 
@@ -213,6 +217,61 @@ TEST_F(IndexFileTest, NoWritablePlaceStartsNothingAndNamesTheLastPathTried)
     QString index;
     EXPECT_EQ(RunMpeg2Indexing(media, nullptr, QString(), index, engine, INDEX_KIND_MPEG2, {}), S_FALSE);
     EXPECT_TRUE(index.isEmpty());
+}
+
+// Fault: the indexing run never handed the engine the program's language file, so what the
+// engine reports of that run came in English whatever the user's language.
+TEST_F(IndexFileTest, TheIndexingEngineHoldsTheProgramsLanguageFile)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    const QString media = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("clip.mpg"));
+    const QString language = MediaDir() + QStringLiteral("/deu.xml");
+    ComPtr<ITrimmerObjControl> engine;
+    auto waiter = MakeCallback<CRunWaiter>();
+    QString index;
+    ASSERT_EQ(RunMpeg2Indexing(media, waiter.Get(), QString(), index, engine, INDEX_KIND_MPEG2, {}, language), S_OK);
+    ComPtr<IModuleConfig> config;
+    ASSERT_TRUE(SUCCEEDED(engine.As(IID_IModuleConfig, config)) && config);
+    CVariant held;
+    ASSERT_EQ(config->GetValue(&EEP_LanguageFile, &held), S_OK);
+    EXPECT_EQ(held.AsString(), language);
+    EXPECT_TRUE(waiter->Wait());
+    engine->SetCallback(nullptr);
+}
+
+// Fault: the analysis of an MPEG file never gave its demultiplexer the index it was given, so
+// its seeks went by the stream instead of the key frames the index lists. An index made from
+// another file is refused by the demultiplexer and the analysis goes on without it.
+TEST_F(IndexFileTest, AnAnalysisHandsItsDemultiplexerTheIndexOfItsFile)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    const QString media = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("clip.mpg"));
+    const QString other = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("other.mpg"));
+    const struct {
+        const char* name;
+        QString indexedFile;
+        bool held;
+    } rows[] = {{"own", media, true}, {"another file's", other, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString index = MediaDir() + u'/' + QString::fromLatin1(row.name).left(3) + QStringLiteral(".mlmix");
+        std::atomic<bool> cancel {false};
+        QString why;
+        ASSERT_EQ(editengine::WriteMediaIndex(row.indexedFile, index, editengine::IndexKind::Mpeg, cancel, {}, &why), S_OK)
+            << qPrintable(why);
+        CMediaTypeChecker analysis;
+        analysis.SetProfile(QString::fromWCharArray(kDefaultFilterProfile));
+        HRESULT hr = E_FAIL;
+        analysis.DetectFileType(media, index, 0, &hr, 1);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_GT(analysis.GetVideoStreamCount(), 0);
+        ComPtr<IModuleConfig> config;
+        ASSERT_TRUE(analysis.GetStreamFilter());
+        ASSERT_TRUE(SUCCEEDED(ComPtr<IBaseFilter>(analysis.GetStreamFilter()).As(IID_IModuleConfig, config)) && config);
+        CVariant held;
+        ASSERT_EQ(config->GetValue(&MDP_Mpeg2Index, &held), S_OK);
+        EXPECT_EQ(held.AsString(), row.held ? index : QString());
+    }
 }
 
 TEST_F(IndexFileTest, IndexingTaskListNamesEachIndexAndProbesNothingAway)

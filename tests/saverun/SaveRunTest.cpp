@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <sys/resource.h>
+#include <QApplication>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -206,6 +207,35 @@ TEST_F(SaveRunTest, CancelLeavesNoPartialFile)
     EXPECT_TRUE(owner.isEnabled());
 }
 
+// Fault: Escape (or Enter) typed while the progress window had the focus stopped the run as its
+// Cancel button does. A stray key leaves the run going to its end; only the button stops it.
+TEST_F(SaveRunTest, KeysOnTheProgressWindowLeaveTheRunGoing)
+{
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Enter");
+        CEngineConnection connection;
+        ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        CSaveRun run(&connection, &owner);
+        boxes.Watch(run);
+        QSignalSpy done(&run, &CSaveRun::finished);
+        const QString out = dir.filePath(key == Qt::Key_Escape ? QStringLiteral("escape.mp4") : QStringLiteral("enter.mp4"));
+        ASSERT_TRUE(run.Start(Request(FixturePath(kSource), out)));
+        CDialogProgress& progress = run.Progress();
+        progress.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+        progress.setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && focus->window() == &progress) << "the key goes where the user types it";
+        ASSERT_TRUE(done.isEmpty()) << "the run is still going";
+        QTest::keyClick(focus, key);
+        EXPECT_FALSE(progress.IsCancelled());
+        const SaveRunResult result = Wait(done);
+        EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Done) << boxes.texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(Probe(out, false).ok);
+    }
+}
+
 TEST_F(SaveRunTest, DiskFullIsReportedAndLeavesNothing)
 {
     VANTOREL_REQUIRE_FIXTURE(kSource);
@@ -224,7 +254,8 @@ TEST_F(SaveRunTest, DiskFullIsReportedAndLeavesNothing)
     EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Failed);
     EXPECT_EQ(uint32_t(result.hr), 0x80070070u);
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts.front().contains(QLatin1String("0x80070070"))) << boxes.texts.front().toStdString();
+    EXPECT_EQ(boxes.texts.front(), QStringLiteral("There is not enough space on the disk!"));
+    EXPECT_EQ(result.caption, QStringLiteral("Quorvelan Video Editing Engine error"));
     EXPECT_FALSE(QFileInfo(out).exists() || QFileInfo(out).isSymLink());
 }
 

@@ -814,6 +814,50 @@ INSTANTIATE_TEST_SUITE_P(, WindowsMedia,
                                            WindowsMediaRow {"added_cut_short", 60, "corrupted", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Fault: a remux the engine could not write showed the engine's own words (a full disk, here)
+// where the user is told the remux failed; those words go to the log. The question comes back,
+// and a cancel leaves the source as it was, and no new file.
+TEST_F(SaveCommandsWindow, ARemuxTheEngineCannotWriteSaysTheRemuxFailed)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    const QString source = out.filePath(QStringLiteral("source.wmv"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), source));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+        f.seek(headerSize);
+        const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+        f.close();
+        ASSERT_TRUE(QFile::resize(source, headerSize + dataSize));  // the index goes
+    }
+    // The copy grows under a hidden name beside the new file: there the disk is full.
+    if (!QFile::link(QStringLiteral("/dev/full"), out.filePath(QStringLiteral(".source.Remuxed.repairing.wmv"))))
+        GTEST_SKIP() << "no /dev/full";
+    int questions = 0;
+    SetFolderPickerHook([this](const CBrowseFolderParams&) { return out.path(); });
+    SetModalDialogHook([&](CDialog* d) {
+        if (auto* question = qobject_cast<CIndexerWindow*>(d)) {
+            if (++questions > 1)
+                return int(IDCANCEL);
+            QTest::mouseClick(question->GetDlgItem(IDC_INDEXER_FIRST), Qt::LeftButton);
+            return -1;
+        }
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return int(IDOK);
+    });
+    const auto guard = qScopeGuard([] { SetFolderPickerHook(nullptr); });
+    ASSERT_TRUE(mainroad::ChooseRecentFile(source));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions > 1; }, 30000)) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.filter(QStringLiteral("Remux failed because media file is corrupted")).size(), 1)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.filter(QStringLiteral("space"), Qt::CaseInsensitive).isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("source.Remuxed.wmv"))));
+    EXPECT_TRUE(QTest::qWaitFor([] { return View().isEnabled(); }, 20000));
+}
+
 // A file with its index joins without a question; the index question cancelled leaves an added
 // file out of the library.
 TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQuestionIsCancelled)
