@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -154,6 +156,8 @@ int Play(const QString& file, double seconds)
     CBaseRenderer* audio = RendererOfClass(*s.player, CLSID_DSoundRender);
     const REFERENCE_TIME frame = std::max<REFERENCE_TIME>(s.player->GetFrameDuration(), 1);
     const LONG shownBefore = s.video->RenderedCount() - s.video->DroppedCount();
+    const QPointer<CVideoWidget> widget = s.video->Widget();
+    const LONG paintedBefore = widget ? widget->PaintedCount() : 0;
     double peakRss = 0;
     s.player->Run(FALSE);
     const auto t0 = Clock::now();
@@ -171,10 +175,14 @@ int Play(const QString& file, double seconds)
     const REFERENCE_TIME videoAt = s.video->LastRenderedTime();
     const REFERENCE_TIME audioAt = audio ? audio->LastRenderedTime() : -1;
     const LONG shown = s.video->RenderedCount() - s.video->DroppedCount() - shownBefore;
+    const LONG painted = widget ? widget->PaintedCount() - paintedBefore : 0;
     s.player->Pause(FALSE);
     const long due = long(position / frame);
     std::printf("player:  played %.1f s: %ld frames due, %ld shown, %ld dropped; position lags the wall clock by %.0f ms\n",
                 elapsed, due, long(shown), std::max(0L, due - long(shown)), elapsed * 1000 - double(position) / 1e4);
+    // A picture handed to the window but replaced before the window painted it was not seen.
+    std::printf("player:  painted on the %s display: %ld frames, %ld not painted\n", qPrintable(QGuiApplication::platformName()),
+                long(painted), std::max(0L, due - long(painted)));
     if (audio)
         std::printf("player:  audio/video offset at the end    %7.1f ms (last audio sample %.3f s, last frame %.3f s)\n",
                     double(audioAt - videoAt) / 1e4, double(audioAt) / 1e7, double(videoAt) / 1e7);

@@ -3,6 +3,7 @@
 // media-type negotiation, input pins that receive samples, output pins that deliver them,
 // renderers that pace samples by the graph clock, enumerators and a seeking pass-through.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -391,6 +392,10 @@ public:
     virtual void OnStopStreaming() {}
     // A renderer that plays out a buffer (audio) reports how far ahead it may deliver.
     virtual REFERENCE_TIME RenderAhead() const { return 0; }
+    // Paused, the cue is let go once shown and the sample after it waits instead: upstream
+    // decodes on while paused, so a run starts warm, at the cost of one sample passed on
+    // unseen. Otherwise the cue is held.
+    virtual bool LetsGoOfTheCue() const { return false; }
 
     // Pin hooks.
     HRESULT Receive(IMediaSample* pSample);
@@ -406,6 +411,11 @@ public:
     // stream has ended; S_FALSE when only a seek can show it (not paused, flushing, `until`
     // before the sample shown).
     HRESULT StepPausedTo(REFERENCE_TIME until);
+    // Paused: waits until the sample after the cue is here (or the stream ended, or the state
+    // changed), at most until `until`; false when time ran out. A renderer that holds its cue,
+    // or of a stream other than video or audio (which may have nothing to show for long), is
+    // ready.
+    bool WaitReadyToRun(std::chrono::steady_clock::time_point until);
 
 protected:
     class CRendererInputPin;
@@ -425,6 +435,7 @@ protected:
     bool m_bCompleteSent = false;
     bool m_bFlushing = false;
     bool m_bShownInSegment = false;  // a sample was shown since the start or the last flush
+    bool m_bSampleReady = false;     // a sample is in Receive
     REFERENCE_TIME m_rtLastRendered = -1;
     // The times of the sample shown in this segment (none: INT64_MIN) and, paused, the end by
     // which samples are let go of unseen.

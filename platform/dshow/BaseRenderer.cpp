@@ -212,6 +212,11 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
     bool rendered = false;
     HRESULT hr = S_OK;
     std::unique_lock lk(m_renderMutex);
+    // Declared after the lock, so it runs while the lock is still held on every return.
+    struct ReadyReset {
+        bool& ready;
+        ~ReadyReset() { ready = false; }
+    } readyReset {m_bSampleReady};
     for (;;) {
         if (m_bFlushing)
             return S_FALSE;
@@ -237,8 +242,12 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
                 continue;
             }
             // A step let go of the sample shown: the next one is the cue.
-            if (rendered && !m_bCued)
+            if (rendered && (!m_bCued || LetsGoOfTheCue()))
                 return hr;
+            if (!rendered && !m_bSampleReady) {
+                m_bSampleReady = true;  // a run may start the clock
+                m_cv.notify_all();
+            }
             // Every change of state or flush notifies: a paused renderer sleeps until then.
             m_cv.wait(lk);
             continue;
@@ -265,6 +274,19 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pSample)
     ++m_nRendered;
     m_cv.notify_all();
     return hr;
+}
+
+bool CBaseRenderer::WaitReadyToRun(std::chrono::steady_clock::time_point until)
+{
+    if (!LetsGoOfTheCue() || !m_pInputPin->IsConnected())
+        return true;
+    const CMediaType mt = m_pInputPin->CurrentMediaType();
+    if (!(mt.majortype == MEDIATYPE_Video) && !(mt.majortype == MEDIATYPE_Audio))
+        return true;
+    std::unique_lock lk(m_renderMutex);
+    return m_cv.wait_until(lk, until, [this] {
+        return m_renderState != State_Paused || m_bFlushing || m_bEOS || m_bSampleReady;
+    });
 }
 
 void CBaseRenderer::NoteShown(bool hasTime, REFERENCE_TIME st, REFERENCE_TIME en)

@@ -1,6 +1,8 @@
 #include "FfmpegDecoder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "FfmpegMediaType.h"
 #include "FfmpegPacket.h"
@@ -29,6 +31,36 @@ QString SourceFileOf(IPin* upstream)
 }
 
 } // namespace
+
+std::shared_ptr<BYTE> CPictureBufferPool::Take(size_t size)
+{
+    std::unique_ptr<BYTE[]> buffer;
+    {
+        std::lock_guard lk(m_mutex);
+        if (size != m_size) {
+            m_free.clear();
+            m_size = size;
+        }
+        if (!m_free.empty()) {
+            buffer = std::move(m_free.back());
+            m_free.pop_back();
+        }
+    }
+    if (!buffer)
+        buffer = std::make_unique_for_overwrite<BYTE[]>(size);
+    return std::shared_ptr<BYTE>(buffer.release(), [pool = weak_from_this(), size](BYTE* p) {
+        std::unique_ptr<BYTE[]> back(p);
+        if (const std::shared_ptr<CPictureBufferPool> owner = pool.lock())
+            owner->Give(std::move(back), size);
+    });
+}
+
+void CPictureBufferPool::Give(std::unique_ptr<BYTE[]> buffer, size_t size)
+{
+    std::lock_guard lk(m_mutex);
+    if (size == m_size && m_free.size() < kKept)
+        m_free.push_back(std::move(buffer));
+}
 
 ff::Error ScalePicture(SwsContext* sws, const AVFrame* frame, uint8_t* const planes[], const int strides[], const QString& file)
 {
@@ -152,19 +184,22 @@ HRESULT CFfmpegDecoder::CheckInputType(const CMediaType* pmt) const
     return S_OK;
 }
 
-HRESULT CFfmpegDecoder::OpenDecoder(const CMediaType* pmt)
+static ff::CodecContextPtr MakeDecoderContext(const CMediaType* pmt, bool frameThreads, const QString& file, HRESULT* phr)
 {
+    *phr = VFW_E_TYPE_NOT_ACCEPTED;
     const AVCodecParameters* par = CodecParametersOf(*pmt);
     const AVCodecID id = par ? par->codec_id : CodecIdOfSubtype(*pmt);
     const AVCodec* codec = avcodec_find_decoder(id);
     if (!codec)
-        return VFW_E_TYPE_NOT_ACCEPTED;
+        return {};
     ff::CodecContextPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx)
-        return E_OUTOFMEMORY;
+    if (!ctx) {
+        *phr = E_OUTOFMEMORY;
+        return {};
+    }
     if (par) {
         if (avcodec_parameters_to_context(ctx.get(), par) < 0)
-            return VFW_E_TYPE_NOT_ACCEPTED;
+            return {};
     } else {
         // A foreign type: size, rate and private data from the format block.
         const BYTE* extra = nullptr;
@@ -184,19 +219,41 @@ HRESULT CFfmpegDecoder::OpenDecoder(const CMediaType* pmt)
         }
         if (extra && extraSize > 0) {
             ctx->extradata = static_cast<uint8_t*>(av_mallocz(extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
-            if (!ctx->extradata)
-                return E_OUTOFMEMORY;
+            if (!ctx->extradata) {
+                *phr = E_OUTOFMEMORY;
+                return {};
+            }
             std::memcpy(ctx->extradata, extra, extraSize);
             ctx->extradata_size = int(extraSize);
         }
     }
     ctx->pkt_timebase = ff::kRefTimeBase;
     if (codec->type == AVMEDIA_TYPE_VIDEO) {
-        ctx->thread_count = 0;
+        // A few frame threads decode 4K faster than it plays; each more keeps pictures of its
+        // own (memory) and faults in fresh buffers when playing starts.
+        ctx->thread_count = frameThreads ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
         ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (const int rc = avcodec_open2(ctx.get(), codec, nullptr); rc < 0) {
+        qWarning("%s", qUtf8Printable(ff::Error::From(rc, QStringLiteral("avcodec_open2"), file).ToString()));
+        return {};
+    }
+    *phr = S_OK;
+    return ctx;
+}
+
+HRESULT CFfmpegDecoder::OpenDecoder(const CMediaType* pmt)
+{
+    QString file;
+    {
+        std::lock_guard lk(m_streamLock);
+        file = m_sourceFile;
+    }
+    HRESULT hr = S_OK;
+    ff::CodecContextPtr ctx = MakeDecoderContext(pmt, true, file, &hr);
+    if (!ctx)
+        return hr;
+    const AVCodec* codec = ctx->codec;
     REFERENCE_TIME avg = 0;
     if (const auto* vih = pmt->FormatAs<VIDEOINFOHEADER>(); vih && pmt->formattype == FORMAT_VideoInfo)
         avg = vih->AvgTimePerFrame;
@@ -206,6 +263,7 @@ HRESULT CFfmpegDecoder::OpenDecoder(const CMediaType* pmt)
         avg = pmt->FormatAs<VIDEOINFOHEADER>()->AvgTimePerFrame;
     std::lock_guard lk(m_streamLock);
     m_ctx = std::move(ctx);
+    m_inType = *pmt;
     m_orientation = codec->type == AVMEDIA_TYPE_VIDEO ? PictureOrientationOf(*pmt) : ff::Orientation {};
     m_rtAvgFrame = avg > 0 ? avg : 400000;
     m_sws.reset();
@@ -296,22 +354,22 @@ bool CFfmpegDecoder::HoldsCue(const AVPacket* pkt) const
     return pkt->pts <= 0 && pkt->pts + dur > 0 && m_segmentPackets.size() <= kCueReplayPackets;
 }
 
-HRESULT CFfmpegDecoder::DrainForCue()
+HRESULT CFfmpegDecoder::DecodeCue()
 {
+    // A decoder of its own, on one thread, drained for the cue: flushing the frame threads of
+    // the main one instead would make them start over cold when the graph runs.
     m_bCueDrained = true;
-    m_bDraining = true;
-    HRESULT hr = Decode(nullptr);
-    m_bDraining = false;
-    // Out of its drained state whatever came of it; it starts over from the segment's first
-    // packet, as after the seek.
-    avcodec_flush_buffers(m_ctx.get());
-    std::vector<ff::PacketPtr> again = std::move(m_segmentPackets);
+    const std::vector<ff::PacketPtr> packets = std::move(m_segmentPackets);
     m_segmentPackets.clear();
-    if (hr != S_OK || m_hrDownstream != S_OK)
-        return hr;
-    for (const ff::PacketPtr& p : again)
-        if ((hr = Decode(p.get())) != S_OK)
-            break;
+    HRESULT hr = S_OK;
+    const ff::CodecContextPtr cue = MakeDecoderContext(&m_inType, false, m_sourceFile, &hr);
+    if (!cue)
+        return S_OK;  // the main decoder gives it in its own time
+    m_bDraining = true;
+    hr = S_OK;
+    for (size_t i = 0; i <= packets.size() && hr == S_OK; ++i)
+        hr = DecodeWith(cue.get(), i < packets.size() ? packets[i].get() : nullptr);
+    m_bDraining = false;
     return hr;
 }
 
@@ -330,6 +388,16 @@ HRESULT CFfmpegDecoder::Decode(const AVPacket* pkt)
             m_bCueDrained = true;
         }
     }
+    const HRESULT hr = DecodeWith(c, pkt);
+    if (hr != S_OK)
+        return hr;
+    if (m_bCueDue && HoldsCue(pkt))
+        return DecodeCue();
+    return S_OK;
+}
+
+HRESULT CFfmpegDecoder::DecodeWith(AVCodecContext* c, const AVPacket* pkt)
+{
     int rc = avcodec_send_packet(c, pkt);
     bool resend = false;
     if (rc == AVERROR(EAGAIN)) {
@@ -362,8 +430,6 @@ HRESULT CFfmpegDecoder::Decode(const AVPacket* pkt)
             return hr;
         }
     }
-    if (m_bCueDue && HoldsCue(pkt))
-        return DrainForCue();
     return S_OK;
 }
 
@@ -499,7 +565,8 @@ HRESULT CFfmpegDecoder::DeliverFrame(AVFrame* f)
         if (!vih || m_orientation.ShownWidth(f->width, f->height) != vih->bmiHeader.biWidth
             || m_orientation.ShownHeight(f->width, f->height) != vih->bmiHeader.biHeight)
             return S_OK;  // a size change mid-stream is not passed on
-        auto* s = new CMediaSample(LONG(vih->bmiHeader.biSizeImage));
+        const std::shared_ptr<BYTE> buffer = m_pictures->Take(vih->bmiHeader.biSizeImage);
+        auto* s = new CMediaSample(buffer.get(), LONG(vih->bmiHeader.biSizeImage), buffer);
         sample = ComPtr<IMediaSample>::Attach(s);
         BYTE* dst = nullptr;
         s->GetPointer(&dst);

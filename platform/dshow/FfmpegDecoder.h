@@ -6,6 +6,7 @@
 // a seek) and at or after its stop are not delivered, so a seek lands on its frame.
 // Decoding runs on the upstream pin's delivery thread.
 #include <QString>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,23 @@ inline constexpr CLSID CLSID_FfmpegDecoder = MakeGuid("{37211C86-837B-4342-B541-
 // Converts a decoded picture into the planes given; the failure names file (the stream's
 // source) and carries FFmpeg's message. A conversion that writes no row is a failure too.
 ff::Error ScalePicture(SwsContext* sws, const AVFrame* frame, uint8_t* const planes[], const int strides[], const QString& file);
+
+// Buffers for the pictures handed downstream, used again once the sample that held one is let
+// go: a fresh 4K picture is 33 MB of pages the system must fault in, on every frame. Any thread.
+class CPictureBufferPool final : public std::enable_shared_from_this<CPictureBufferPool> {
+public:
+    // A buffer of size bytes, back in the pool when its last holder lets go (a size change
+    // lets go of the kept ones).
+    std::shared_ptr<BYTE> Take(size_t size);
+
+private:
+    void Give(std::unique_ptr<BYTE[]> buffer, size_t size);
+    // One on screen, one waiting for its time, one being filled.
+    static constexpr size_t kKept = 3;
+    std::mutex m_mutex;  // guards the two below
+    std::vector<std::unique_ptr<BYTE[]>> m_free;
+    size_t m_size = 0;
+};
 
 class CFfmpegDecoder final : public CBaseFilter {
 public:
@@ -43,9 +61,10 @@ private:
     HRESULT OpenDecoder(const CMediaType* pmt);
     HRESULT GetOutputType(int i, CMediaType* pmt);
     HRESULT Decode(const AVPacket* pkt);       // null drains
+    HRESULT DecodeWith(AVCodecContext* c, const AVPacket* pkt);
     // The packet holds the picture at the segment start and the decoder keeps it back.
     bool HoldsCue(const AVPacket* pkt) const;
-    HRESULT DrainForCue();
+    HRESULT DecodeCue();
     HRESULT DeliverFrame(AVFrame* frame);
     HRESULT FillVideo(AVFrame* frame, BYTE* dst);
     HRESULT Fail(const ff::Error& error);
@@ -59,6 +78,8 @@ private:
     // Streaming state, guarded by m_streamLock (held by Receive, EndOfStream and flushes).
     std::mutex m_streamLock;
     ff::CodecContextPtr m_ctx;
+    CMediaType m_inType;  // the input's type, for the cue's decoder
+    std::shared_ptr<CPictureBufferPool> m_pictures = std::make_shared<CPictureBufferPool>();  // the video samples' memory
     ff::FramePtr m_frame;
     ff::SwsPtr m_sws;
     ff::SwrPtr m_swr;
@@ -69,9 +90,10 @@ private:
     REFERENCE_TIME m_rtNext = 0;
     HRESULT m_hrDownstream = S_OK;
     int m_decodeErrors = 0;
-    // The picture a seek lands on is shown as soon as it is decoded: a decoder that holds
-    // pictures back (frame threads, reordering) is drained for it once per segment, then given
-    // the segment's packets again, the pictures it delivered already dropped.
+    // The picture a seek lands on is shown as soon as it is decoded: when the decoder holds
+    // pictures back (frame threads, reordering), the segment's first packets go once more
+    // through a decoder of one thread, drained for it; the main decoder's pictures up to the
+    // cue are then dropped.
     static constexpr size_t kCueReplayPackets = 4;
     std::vector<ff::PacketPtr> m_segmentPackets;  // the segment's first packets, while the cue is due
     bool m_bCueDue = true;                        // no picture at or after the start delivered yet

@@ -402,6 +402,13 @@ HRESULT CFilterGraph::Run()
         if (FAILED(hr))
             return hr;
     }
+    // Pre-roll: the clock starts once each renderer holds the sample after its cue, so that
+    // a decoder still warming its threads (the first seconds of a 4K file) is not behind from
+    // the first frame on; bounded, as a source may be slow.
+    const auto until = std::chrono::steady_clock::now() + kPrerollWait;
+    for (const ComPtr<IBaseFilter>& f : FiltersSnapshot())
+        if (auto* renderer = dynamic_cast<CBaseRenderer*>(f.Get()))
+            renderer->WaitReadyToRun(until);
     // Samples are due from a moment just ahead, so the first ones are not late.
     const REFERENCE_TIME now = ClockNow();
     REFERENCE_TIME tStart = 0;

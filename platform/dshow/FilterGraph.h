@@ -9,6 +9,7 @@
 // (m_lock) guards the fields below and is never held across a call into a filter, so streaming
 // threads may ask the graph anything during a state change. Events have their own lock
 // (m_evMutex) and a bounded queue.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -153,6 +154,8 @@ public:
     // The farthest a paused graph steps on instead of seeking: decoding this much costs less
     // than a seek's flush, restart and decode from the key frame before the target.
     static constexpr REFERENCE_TIME kStepAhead = 5000000;
+    // The longest a run waits for its renderers' first samples after the cue.
+    static constexpr std::chrono::milliseconds kPrerollWait {2000};
 
 private:
     // Re-entrant on purpose: Run pauses first, SetRate seeks, Connect and Render add and remove

@@ -45,4 +45,29 @@ TEST(DecoderScaling, APictureTheScalerRefusesFailsNamingTheFileAndFFmpegsMessage
     EXPECT_TRUE(error.ToString().contains(file)) << error.ToString().toStdString();
 }
 
+// The pictures' memory is used again once downstream lets go of it: a fresh 4K picture each
+// frame costs 33 MB of pages faulted in.
+TEST(PictureBufferPool, ABufferLetGoIsUsedAgainUntilTheSizeChanges)
+{
+    auto pool = std::make_shared<CPictureBufferPool>();
+    std::shared_ptr<BYTE> first = pool->Take(4096);
+    ASSERT_TRUE(first);
+    BYTE* const memory = first.get();
+    std::shared_ptr<BYTE> held = pool->Take(4096);
+    EXPECT_NE(held.get(), memory) << "a buffer still held is not given twice";
+    first.reset();
+    EXPECT_EQ(pool->Take(4096).get(), memory);
+    // Another picture size: a buffer of the old one coming back is not kept for it.
+    std::shared_ptr<BYTE> other = pool->Take(8192);
+    BYTE* const otherMemory = other.get();
+    otherMemory[8191] = 1;
+    held.reset();
+    other.reset();
+    EXPECT_EQ(pool->Take(8192).get(), otherMemory);
+    // A buffer let go after its pool is gone is freed, not handed back.
+    std::shared_ptr<BYTE> late = pool->Take(8192);
+    pool.reset();
+    late.reset();
+}
+
 } // namespace

@@ -243,6 +243,53 @@ TEST_P(StepAfterSeek, EveryFrameInOrderFromAnyPictureType)
 
 INSTANTIATE_TEST_SUITE_P(Containers, StepAfterSeek, ::testing::Values("mp4_h264_2aac.mp4", "mkv_h264_aac_srt.mkv", "ts_h264_aac.ts"));
 
+// The cue of a paused seek comes from a decoder of its own; the frame threads of the main one
+// go on from where they stand. Running from there, each picture after the cue comes once, in
+// order: none of those the main decoder made before the cue again, none lost.
+TEST_P(StepAfterSeek, RunningOnFromTheCueGivesEveryLaterFrameOnce)
+{
+    const QString file = QString::fromLatin1(GetParam());
+    VANTOREL_REQUIRE_FIXTURE(file);
+    OpenGraph o;
+    ASSERT_TRUE(Build(file, &o, MEDIASUBTYPE_RGB32));
+    DecodeChain* video = o.Video();
+    ASSERT_NE(video, nullptr);
+    const auto* vih = video->type.FormatAs<VIDEOINFOHEADER>();
+    ASSERT_NE(vih, nullptr);
+    {
+        std::lock_guard lk(video->counter->mutex);
+        video->counter->width = vih->bmiHeader.biWidth;
+        video->counter->height = vih->bmiHeader.biHeight;
+    }
+    const REFERENCE_TIME offset = ProbeVideoOffset(FixturePath(file));
+    ASSERT_TRUE(SUCCEEDED(o.control->Pause()));
+    OAFilterState fs;
+    ASSERT_EQ(o.control->GetState(10000, &fs), S_OK);
+    {
+        std::lock_guard lk(video->counter->mutex);
+        video->counter->frames.clear();
+    }
+    for (const int start : {101, 103}) {  // on the key frame, and two pictures after it
+        LONGLONG pos = offset + LONGLONG(start) * 400000 + 1000;
+        LONGLONG stop = offset + LONGLONG(start + 12) * 400000 + 1000;
+        ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning)));
+        ASSERT_EQ(o.control->GetState(10000, &fs), S_OK);
+        ASSERT_EQ(RunToEnd(o, 20000), EC_COMPLETE);
+        std::vector<int> shown, expected;
+        {
+            std::lock_guard lk(video->counter->mutex);
+            for (const auto& f : video->counter->frames)
+                shown.push_back(f.second);
+            video->counter->frames.clear();
+        }
+        for (int frame = start; frame <= start + 12; ++frame)
+            expected.push_back(frame);
+        EXPECT_EQ(shown, expected) << "from frame " << start;
+        ASSERT_TRUE(SUCCEEDED(o.control->Pause()));
+    }
+    EXPECT_EQ(o.control->Stop(), S_OK);
+}
+
 TEST(GraphSeek, SeekWhileRunningRestartsAtTheFrameAndKeepsPlaying)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));

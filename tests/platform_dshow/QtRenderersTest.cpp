@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <chrono>
 #include <thread>
 
 #include "Fixtures.h"
@@ -101,6 +102,49 @@ TEST(QtRenderers, RenderFilePlaysToTheStopPositionIntoTheWidgetOfTheOwnerWindow)
     // The completion was also posted to the window set for notices.
     EXPECT_TRUE(QTest::qWaitFor([&] { return owner.notified > 0; }, 10000));
     mc->Stop();
+}
+
+// Paused, the cue is shown and let go: the decoder goes on to the next picture, which waits in
+// the renderer unseen, so the run that follows starts with decoding under way.
+TEST(QtRenderers, APausedRendererShowsTheCueAndHoldsTheNextPictureUnseen)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    RegisterQtRenderers();
+    ComPtr<IGraphBuilder> g = NewGraph();
+    ASSERT_EQ(g->RenderFile(ToU16(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))).c_str(), nullptr), S_OK);
+    ComPtr<IBaseFilter> videoFilter;
+    ASSERT_EQ(g->FindFilterByName(u"Video Renderer", videoFilter.GetAddressOf()), S_OK);
+    auto* video = static_cast<CVideoRenderer*>(videoFilter.Get());
+    ComPtr<IMediaControl> mc;
+    g.As(IID_IMediaControl, mc);
+    ASSERT_TRUE(SUCCEEDED(mc->Pause()));
+    OAFilterState fs;
+    ASSERT_EQ(mc->GetState(10000, &fs), S_OK);
+    EXPECT_TRUE(video->WaitReadyToRun(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    EXPECT_EQ(video->RenderedCount(), 1);
+    EXPECT_EQ(FrameNumberOfImage(video->LastFrame()), 0);
+    mc->Stop();
+}
+
+// The renderer shows a bottom-up bitmap from the sample's own memory: the drawing turns it over,
+// and the picture handed out is upright.
+TEST(QtRenderers, ABottomUpPictureIsDrawnAndHandedOutUpright)
+{
+    QImage stored(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            stored.setPixel(x, y, y < 4 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));  // memory: red rows first
+    CVideoWidget widget;
+    widget.resize(80, 80);
+    widget.SetFrame(stored, {}, true);
+    const QImage shown = widget.grab().toImage();
+    EXPECT_EQ(shown.pixel(40, 10), qRgb(0, 0, 255)) << "the last rows in memory are the top of the picture";
+    EXPECT_EQ(shown.pixel(40, 70), qRgb(255, 0, 0));
+    const QImage upright = widget.Frame();
+    EXPECT_EQ(upright.pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(upright.pixel(0, 7), qRgb(255, 0, 0));
+    widget.SetFrame(stored);
+    EXPECT_EQ(widget.grab().toImage().pixel(40, 10), qRgb(255, 0, 0)) << "a top-down picture as it is";
 }
 
 TEST(QtRenderers, StreamsWithoutARendererLeaveAPartialRender)

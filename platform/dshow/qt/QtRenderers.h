@@ -33,19 +33,27 @@ class CVideoWidget : public QWidget {
     Q_OBJECT
 public:
     explicit CVideoWidget(QWidget* parent = nullptr);
-    // Any thread: keeps the frame and schedules one repaint.
-    void SetFrame(QImage frame, QSize aspect = {});
+    // Any thread: keeps the frame and schedules one repaint. bottomUp: the image's rows are
+    // stored from the bottom (a bitmap's memory shown as it is), drawn turned over.
+    void SetFrame(QImage frame, QSize aspect = {}, bool bottomUp = false);
+    // The frame upright.
     QImage Frame() const;
+    // Any thread: how many different pictures were painted, as a user saw them (a picture
+    // replaced before its paint is not among them).
+    LONG PaintedCount() const { return m_painted.load(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    mutable std::mutex m_mutex;  // guards m_frame and m_aspect
+    mutable std::mutex m_mutex;  // guards m_frame, m_aspect and m_bBottomUp
     QImage m_frame;
     QSize m_aspect;
+    bool m_bBottomUp = false;
     std::atomic<bool> m_updatePending {false};
     bool m_bPresented = false;  // UI thread: its first picture was painted and told
+    qint64 m_paintedKey = 0;    // UI thread: the picture painted last
+    std::atomic<LONG> m_painted {0};
 };
 
 class CVideoRenderer final : public CBaseRenderer, public IVideoWindow, public IBasicVideo {
@@ -61,6 +69,8 @@ public:
     HRESULT SetMediaType(const CMediaType* pmt) override;
     HRESULT DoRenderSample(IMediaSample* pSample) override;
     void OnStreamStart() override;
+    // A decoder's frame threads fill while paused, or the first frames of a run come late.
+    bool LetsGoOfTheCue() const override { return true; }
 
     // IVideoWindow: the window is a widget made a child of the owner's window (platform/win
     // handle); every change is carried out on the UI thread, the values are kept here.
@@ -96,10 +106,12 @@ public:
 private:
     void ApplyWindow();  // posts the kept window values to the UI thread
     bool IsLate(IMediaSample* pSample);
+    // The sample's picture, holding the sample; null for a sample too short for the type.
+    QImage ImageOf(IMediaSample* pSample, bool* bottomUp);
     mutable std::mutex m_mutex;  // guards the values below
     QPointer<CVideoWidget> m_widget;
     QImage m_last;
-    QImage m_spare;  // the picture before m_last, for reuse
+    bool m_bLastBottomUp = false;
     LONG m_width = 0, m_height = 0;
     REFERENCE_TIME m_avgTime = 0;
     QSize m_aspect;  // the picture's display aspect, from upstream; empty: the frame's size

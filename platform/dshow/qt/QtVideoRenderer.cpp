@@ -47,12 +47,13 @@ CVideoWidget::CVideoWidget(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(false);
 }
 
-void CVideoWidget::SetFrame(QImage frame, QSize aspect)
+void CVideoWidget::SetFrame(QImage frame, QSize aspect, bool bottomUp)
 {
     {
         std::lock_guard lk(m_mutex);
         m_frame = std::move(frame);
         m_aspect = aspect;
+        m_bBottomUp = bottomUp;
     }
     // One repaint per burst of frames: the flag drops the extra requests.
     if (!m_updatePending.exchange(true))
@@ -65,7 +66,7 @@ void CVideoWidget::SetFrame(QImage frame, QSize aspect)
 QImage CVideoWidget::Frame() const
 {
     std::lock_guard lk(m_mutex);
-    return m_frame;
+    return m_bBottomUp ? m_frame.mirrored(false, true) : m_frame;
 }
 
 void CVideoWidget::paintEvent(QPaintEvent*)
@@ -74,17 +75,26 @@ void CVideoWidget::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::black);
     QImage frame;
     QSize aspect;
+    bool bottomUp = false;
     {
         std::lock_guard lk(m_mutex);
         frame = m_frame;
         aspect = m_aspect;
+        bottomUp = m_bBottomUp;
     }
     if (frame.isNull())
         return;
     QSize size = (aspect.isValid() ? aspect : frame.size()).scaled(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Rows stored bottom-up are turned over in the drawing, not in a copy.
+    if (bottomUp)
+        p.setTransform(QTransform(1, 0, 0, -1, 0, 2 * target.y() + target.height()));
     p.drawImage(target, frame);
+    if (frame.cacheKey() != m_paintedKey) {
+        m_paintedKey = frame.cacheKey();
+        ++m_painted;
+    }
     if (m_bPresented)
         return;
     // Told once the paint is over: a listener may open a window, which no paint may do.
@@ -180,10 +190,8 @@ LONG CVideoRenderer::DroppedCount() const
     return m_dropped;
 }
 
-HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
+QImage CVideoRenderer::ImageOf(IMediaSample* pSample, bool* bottomUp)
 {
-    if (IsLate(pSample))
-        return S_OK;
     LONG w, h;
     {
         std::lock_guard lk(m_mutex);
@@ -191,34 +199,36 @@ HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
         h = m_height;
     }
     const int rows = std::abs(h);
-    const int64_t need = int64_t(w) * rows * 4;
     BYTE* data = nullptr;
-    if (FAILED(pSample->GetPointer(&data)) || pSample->GetActualDataLength() < need)
-        return S_OK;  // a short sample is skipped, not read past its end
-    // The picture before last is written over once nobody holds it: a 4K frame is 33 MB, and
-    // a fresh one each time costs more than the copy.
-    QImage frame;
-    {
-        std::lock_guard lk(m_mutex);
-        frame = std::exchange(m_spare, QImage());
-    }
-    if (frame.size() != QSize(w, rows) || !frame.isDetached())
-        frame = QImage(w, rows, QImage::Format_RGB32);
-    for (int y = 0; y < rows; ++y) {
-        // A positive height is a bottom-up bitmap.
-        const BYTE* src = data + int64_t(h > 0 ? rows - 1 - y : y) * w * 4;
-        std::memcpy(frame.scanLine(y), src, size_t(w) * 4);
-    }
+    if (FAILED(pSample->GetPointer(&data)) || pSample->GetActualDataLength() < int64_t(w) * rows * 4)
+        return {};  // a short sample is skipped, not read past its end
+    // The picture is the sample's own memory, held as long as the image: no copy of 33 MB per
+    // 4K frame, and no fresh pages for one.
+    pSample->AddRef();
+    *bottomUp = h > 0;  // a positive height is a bottom-up bitmap
+    return QImage(data, w, rows, qsizetype(w) * 4, QImage::Format_RGB32,
+                  [](void* sample) { static_cast<IMediaSample*>(sample)->Release(); }, pSample);
+}
+
+HRESULT CVideoRenderer::DoRenderSample(IMediaSample* pSample)
+{
+    if (IsLate(pSample))
+        return S_OK;
+    bool bottomUp = false;
+    QImage frame = ImageOf(pSample, &bottomUp);
+    if (frame.isNull())
+        return S_OK;
     QPointer<CVideoWidget> widget;
     QSize aspect;
     {
         std::lock_guard lk(m_mutex);
-        m_spare = std::exchange(m_last, frame);
+        m_last = frame;
+        m_bLastBottomUp = bottomUp;
         widget = m_widget;
         aspect = m_aspect;
     }
     if (widget)
-        widget->SetFrame(std::move(frame), aspect);
+        widget->SetFrame(std::move(frame), aspect, bottomUp);
     return S_OK;
 }
 
@@ -276,7 +286,7 @@ void CVideoRenderer::OnStreamStart()
 QImage CVideoRenderer::LastFrame() const
 {
     std::lock_guard lk(m_mutex);
-    return m_last;
+    return m_bLastBottomUp ? m_last.mirrored(false, true) : m_last;
 }
 
 QPointer<CVideoWidget> CVideoRenderer::Widget() const
@@ -294,10 +304,12 @@ void CVideoRenderer::ApplyWindow()
         bool visible, full;
         QPointer<CVideoWidget> widget;
         QImage last;
+        bool lastBottomUp = false;
         QSize aspect;
         {
             std::lock_guard lk(m_mutex);
             aspect = m_aspect;
+            lastBottomUp = m_bLastBottomUp;
             if (!m_widget)
                 m_widget = new CVideoWidget;
             widget = m_widget;
@@ -310,7 +322,7 @@ void CVideoRenderer::ApplyWindow()
         if (!widget)
             return;
         if (widget->Frame().isNull() && !last.isNull())
-            widget->SetFrame(last, aspect);
+            widget->SetFrame(last, aspect, lastBottomUp);
         QWidget* parent = owner ? static_cast<QWidget*>(WndFromHandle(reinterpret_cast<HWND>(owner))) : nullptr;
         if (full) {
             widget->setParent(nullptr);
