@@ -464,6 +464,18 @@ void CWorkspaceEditing::OnZoomChanged(double)
         m_pTransport->OnZoomChanged();
 }
 
+void CWorkspaceEditing::OnViewChanged()
+{
+    IQVLSliderCtrl* slider = m_access.GetSlider();
+    if (!slider)
+        return;
+    // The pane buttons' commands set a layer and show its check and button; run with the
+    // layer's state as the timeline now has it, they set it as it is. The button shown while a
+    // layer is off is the one that turns it on.
+    m_commands.Run(slider->GetThumbnailsShown() ? IDC_THUMBNAILS_OFF_BUTTON : IDC_THUMBNAILS_ON_BUTTON);
+    m_commands.Run(slider->GetWaveformShown() ? IDC_AUDIO_CURVE_OFF_BUTTON : IDC_AUDIO_CURVE_ON_BUTTON);
+}
+
 void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed)
 {
     // The zoom step needs another time format: the timeline and the three fields take it,

@@ -267,7 +267,8 @@ private:
     void OnStepModeChanged(int32_t mode) override { m_timeline.SetSliderStepMode(mode); }
     void OnZoomChanged(double) override;
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
-    void OnViewChanged() override {}
+    // A layer switched on the timeline itself: the View menu's check and the pane's buttons follow.
+    void OnViewChanged() override;
     void OnGetText(const QString&, QString&) override {}
     // The timeline's context menu: its commands run as the menus' and buttons' commands do.
     void OnContextCommand(int32_t command) override;

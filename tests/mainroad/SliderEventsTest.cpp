@@ -12,6 +12,7 @@
 #include "PlayerTestSupport.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
+#include "components/slider/SliderControl.h"
 #include "components/slider/SliderWidget.h"
 #include "controls/SkinEditFrames.h"
 #include "platform/com/ModuleConfig.h"
@@ -499,3 +500,36 @@ TEST_F(SliderEvents, ADroppedMarkerOfACollapsedCutLeavesTheFieldsReadOnly)
         Parts()->ProjectTabs()->ResetTimelineItems();
     }
 }
+
+// Fault: a layer switched with the timeline's own buttons left the View menu's check and the
+// pane's on/off pair showing the state before.
+TEST_F(SliderEvents, ALayerSwitchedOnTheTimelineShowsInTheViewMenuAndThePaneButtons)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString source = out.filePath(QStringLiteral("layers.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    const auto* control = static_cast<const slider::CQVLSliderCtrl*>(View().ControlSet().Slider());
+    ASSERT_TRUE(QTest::qWaitFor([control] { return control->ThumbnailsAvailable() && control->WaveformAvailable(); }, 20000));
+    const struct {
+        UINT item;
+        int on, off;
+        QRect (slider::CSliderWidget::*toggle)() const;
+    } layers[] = {
+        {ID_SHOW_FRAME_THUMBNAILS, IDC_THUMBNAILS_ON_BUTTON, IDC_THUMBNAILS_OFF_BUTTON, &slider::CSliderWidget::ThumbToggleRect},
+        {ID_SHOW_AUDIO_CURVE, IDC_AUDIO_CURVE_ON_BUTTON, IDC_AUDIO_CURVE_OFF_BUTTON, &slider::CSliderWidget::WaveToggleRect},
+    };
+    for (const auto& layer : layers) {
+        SCOPED_TRACE(layer.item);
+        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kViewMenu), layer.item);
+        ASSERT_TRUE(item);
+        const bool before = item->isChecked();
+        for (const bool shown : {!before, before}) {
+            QTest::mouseClick(Timeline(), Qt::LeftButton, {}, (Timeline()->*layer.toggle)().center());
+            EXPECT_EQ(item->isChecked(), shown);
+            EXPECT_EQ(View().GetControl(layer.on)->isVisible(), shown);
+            EXPECT_EQ(View().GetControl(layer.off)->isVisible(), !shown);
+        }
+    }
+}
+
