@@ -300,6 +300,12 @@ void CWorkspaceEditing::OnLibrarySelectionChanged()
         m_pLibraryPreview->OnMediaLibrarySelChanged();
 }
 
+void CWorkspaceEditing::OnLibraryItemsChanged()
+{
+    if (m_pLibraryPreview && !m_bOpening)
+        m_pLibraryPreview->OnMediaLibraryItemsChanged();
+}
+
 void CWorkspaceEditing::OnContextCommand(int32_t command)
 {
     // Run once the menu and the slider's mouse handling are over, as a menu command is.

@@ -182,6 +182,7 @@ public:
     // The player the transport acts on: the library preview while it exists.
     INavigationPlayer& GetActivePlayer();
     void OnLibrarySelectionChanged() override;
+    void OnLibraryItemsChanged() override;
     // The timeline items of the project tabs.
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
     CCameraLinks* CameraLinks() const { return m_pCameraLinks.get(); }
