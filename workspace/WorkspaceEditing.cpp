@@ -332,6 +332,8 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
         m_pTransport->OnScroll(wParam, lParam);
     if (message == WM_VIEW_TIME_FIELD_SET && m_pTransport)
         m_pTransport->Navigation().OnFieldTime(static_cast<int>(wParam));
+    if (message == WM_MOVE || message == WM_MOVING || message == WM_VIEW_APPFRAME_MOVED)
+        OnMainFrameMoved();
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
@@ -340,6 +342,16 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
                    ? 1
                    : 0;
     return 0;
+}
+
+void CWorkspaceEditing::OnMainFrameMoved()
+{
+    // A progress window is a window of its own: it would stay behind where the main window was.
+    // The controls over the video and the library's panel are children and move along.
+    QWidget* frame = m_view.Window()->window();
+    for (CDialogProgress* progress : frame->findChildren<CDialogProgress*>())
+        if (progress->isWindow() && progress->isVisible() && progress->parentWidget() && progress->parentWidget()->window() == frame)
+            progress->CenterWindow();
 }
 
 void CWorkspaceEditing::PausePlayer()

@@ -218,6 +218,8 @@ signals:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The main window moved: the progress window over it comes along, centred again.
+    void OnMainFrameMoved();
 
     // IMarkerCommandsHost
     bool IsInputOpen() override { return m_bFileLoaded; }
