@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
@@ -533,3 +535,37 @@ TEST_F(SliderEvents, ALayerSwitchedOnTheTimelineShowsInTheViewMenuAndThePaneButt
     }
 }
 
+// Fault: Ctrl and the wheel over the timeline zoomed it; there as over the rest of the window
+// they step a frame (a key frame while Slider K-Frame Positioning is checked).
+TEST_F(SliderEvents, CtrlWheelOverTheTimelineStepsAndLeavesTheZoom)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString source = out.filePath(QStringLiteral("wheel.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(KeyFramesKnown, 20000));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    QAction* keyFrames = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING);
+    ASSERT_TRUE(keyFrames);
+    const int64_t step = keyFrames->isChecked() ? 25 * kFrame : kFrame;
+    // As the window system delivers it: a wheel the timeline leaves goes on to its parents.
+    const auto turn = [](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at = Timeline()->TrackRect().center();
+        QWheelEvent wheel(at, Timeline()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(Timeline(), &wheel);
+    };
+    const double zoom = slider->GetZoom();
+    const int64_t start = slider->GetCursorTime();
+    turn(120, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() == start + step; }, 5000)) << slider->GetCursorTime();
+    EXPECT_EQ(PositionShown(), start + step);
+    turn(-120, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() == start; }, 5000)) << slider->GetCursorTime();
+    EXPECT_EQ(slider->GetZoom(), zoom) << "Ctrl and the wheel zoomed";
+    // Without Ctrl the wheel is the timeline's own: it zooms and leaves the cursor.
+    turn(120, Qt::NoModifier);
+    EXPECT_GT(slider->GetZoom(), zoom);
+    EXPECT_EQ(slider->GetCursorTime(), start);
+}
