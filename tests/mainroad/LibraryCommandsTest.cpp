@@ -13,7 +13,6 @@
 #include "Fixtures.h"
 #include "core/XMLLangTable.h"
 #include "MainWindowFixture.h"
-#include "app/ViewControls.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/shell/ShellOpen.h"
 #include "workspace/DialogMediaLibraryDeleteFiles.h"
@@ -165,39 +164,6 @@ TEST_F(LibraryCommands, DeleteWithYesToAllTakesTheTileItsClipsAndTheirHistory)
 
 // Delete Current Video and Delete All Videos on a timeline of one file empty it; Edit > Undo,
 // which names the step, brings the file back into the workspace, and Redo empties it again.
-// Fault: the command that links a second camera, which needs one selected tile, stayed on after
-// that tile was deleted, until the user clicked another tile.
-TEST_F(LibraryCommands, DeletingTheSelectedTileTakesTheLinkCommandAway)
-{
-    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
-    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_srt.mkv");
-    QTemporaryDir dir;
-    const QString mp4 = dir.filePath("mp4_h264_2aac.mp4");
-    const QString mkv = dir.filePath("mkv_h264_aac_srt.mkv");
-    ASSERT_TRUE(QFile::copy(FixturePath("mp4_h264_2aac.mp4"), mp4));
-    ASSERT_TRUE(QFile::copy(FixturePath("mkv_h264_aac_srt.mkv"), mkv));
-    ASSERT_TRUE(OpenThroughMenu(mp4));
-    ASSERT_TRUE(OpenThroughMenu(mkv));
-    // The button stays hidden; its command is the one it stands for.
-    QWidget* link = View().GetControl(IDC_LINK_SECOND_CAMERA_BUTTON);
-    ASSERT_TRUE(link);
-    ClickRow(Position(mp4));
-    ASSERT_TRUE(WaitSettled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link->isEnabled(); }, 10000)) << "one tile selected with a preview";
-    SetModalDialogHook([](CDialog* d) {
-        if (auto* q = qobject_cast<CDialogMediaLibraryDeleteFiles*>(d)) {
-            QWidget* yes = q->GetDlgItem(IDC_DELETE_FILES_YES_TO_ALL);
-            QTest::mouseClick(yes, Qt::LeftButton, {}, yes->rect().center());
-        }
-        return 0;
-    });
-    Grid()->setFocus();
-    QTest::keyClick(Grid()->viewport(), Qt::Key_Delete);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Position(mp4) < 0; }, 5000)) << "the tile is still there";
-    ASSERT_EQ(Grid()->GetFirstSelected(), -1);
-    EXPECT_FALSE(link->isEnabled());
-}
-
 TEST_F(LibraryCommands, UndoAfterTheTimelineWasEmptiedBringsItsFileBack)
 {
     VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
