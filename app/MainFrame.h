@@ -48,6 +48,8 @@ public:
     void SetBusy(BOOL busy);
     BOOL IsBusy() const { return m_bBusy; }
     void SetCaptionDrag(BOOL suppress) { m_bClientDrag = !suppress; }
+    // An uncovered part of the client area drags the window.
+    BOOL IsCaptionDrag() const { return m_bClientDrag; }
 
     // Entries 0 to 99; an index outside is ignored (FALSE).
     // The view adds its next entry at GetInfoEntryCount() + 1.

@@ -252,6 +252,9 @@ void CLibraryCommands::BindCommands(CCommandTable& table)
         std::vector<int> positions;
         grid->GetSelectedItems(positions);
         DeleteLibraryItems(positions);
+        // The commands that need a selection follow at once, not when the grid's notice comes.
+        if (CLibraryPreview* preview = m_editing.LibraryPreview())
+            preview->UpdateLibraryButtons();
     });
     // The timeline follows the library by itself while the two are kept in step.
     const auto freeMode = [this] { return m_settings.SyncMedialibraryAndTimeline == 0; };

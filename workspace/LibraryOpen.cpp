@@ -20,6 +20,7 @@
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceProjects.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FrameCommands.h"
 #include "app/VantorelApp.h"
@@ -35,6 +36,25 @@
 #include "saving/SaveCommands.h"
 
 namespace {
+
+// Every clip's source, in order.
+std::vector<QString> ClipSources(const QVL_TimeLine& timeline)
+{
+    std::vector<QString> sources;
+    for (const QVL_TimeLineGroup& group : timeline.groups)
+        for (const QVL_TimeLineTrack& track : group.tracks)
+            for (const QVL_TimeLineClip& clip : track.clips)
+                sources.push_back(clip.src);
+    return sources;
+}
+
+// Every group starts with a clip of a named source, as a project must to be opened.
+bool HasUsableFirstClips(const QVL_TimeLine& timeline)
+{
+    return !timeline.groups.empty() && std::all_of(timeline.groups.begin(), timeline.groups.end(), [](const QVL_TimeLineGroup& g) {
+        return !g.tracks.empty() && !g.tracks.front().clips.empty() && !g.tracks.front().clips.front().src.isEmpty();
+    });
+}
 
 bool CanOpen(const QString& path)
 {
@@ -240,11 +260,18 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
     HRESULT hr = parser.LoadXTLFile(path);
     if (SUCCEEDED(hr))
         hr = parser.ReadTimeline(timeline);
-    const bool hasClips = SUCCEEDED(hr) && !timeline.groups.empty() && !timeline.groups.front().tracks.empty() &&
-                          !timeline.groups.front().tracks.front().clips.empty();
-    if (!hasClips) {
-        ShowBox(Lang("spl_err_open_project_file", "Can't open project file") + QLatin1Char('\n') + path +
-                (parser.GetLastError().isEmpty() ? QString() : QLatin1Char('\n') + parser.GetLastError()));
+    const QString cannotOpen = Lang("spl_err_open_project_file", "Can't open project file") + QLatin1Char('\n') + path;
+    if (FAILED(hr)) {
+        ShowBox(cannotOpen + (parser.GetLastError().isEmpty() ? QString() : QLatin1Char('\n') + parser.GetLastError()));
+        return false;
+    }
+    // Its media named by path may be gone or moved: the user finds them or they are dropped,
+    // before anything of the open work goes.
+    const std::vector<QString> named = ClipSources(timeline);
+    CWorkspaceProjects::ValidateTimelinePaths(timeline, m_view.DialogOwner());
+    if (!HasUsableFirstClips(timeline)) {
+        ShowBox(cannotOpen + QLatin1Char('\n') +
+                Lang("spl_err_project_no_media", "The project names no media file that can be opened."));
         return false;
     }
     // A copy of another instance's work: its clips as they stand, nothing of its view. It is
@@ -252,23 +279,51 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
     // made of it; the tabs and the library before it go (their changes were asked about).
     timeline.view.reset();
     timeline.groups.resize(1);
+    // Mended sources play from a mended copy: the handed file stays as it was.
+    QString played = path;
+    std::unique_ptr<QTemporaryFile> mended;
+    if (ClipSources(timeline) != named) {
+        mended = WriteMendedCopy(timeline);
+        if (!mended)
+            return false;
+        played = mended->fileName();
+    }
     m_editing.CloseMediaFile();
     CProjectTabs* tabs = m_editing.ProjectTabs();
     if (tabs)
         tabs->ResetTimelineItems();
+    m_pMendedCopy = std::move(mended);
     m_eKind = Kind::Preview;
     m_Timeline = timeline;
     m_strTitle = QFileInfo(path).fileName();
     m_fnFailed = nullptr;
     m_bBesideOpenWork = false;
     m_eStage = Stage::Opening;
-    if (!m_editing.OpenMediaFile(path)) {
+    if (!m_editing.OpenMediaFile(played)) {
         Fail();
         return false;
     }
     if (tabs)
         tabs->OpenWithoutItem();
     return true;
+}
+
+std::unique_ptr<QTemporaryFile> CLibraryOpen::WriteMendedCopy(const QVL_TimeLine& timeline)
+{
+    auto file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("vantorel-view-XXXXXX.pp")));
+    if (!file->open()) {
+        ShowBox(CannotCreateFileMessage(file->fileName()));
+        return nullptr;
+    }
+    file->close();
+    QVL_TimeLines doc;
+    doc.timelines.push_back(timeline);
+    CXTLParser writer;
+    if (FAILED(writer.WriteXTL(file->fileName(), doc, nullptr, true))) {
+        ShowBox(CannotCreateFileMessage(file->fileName()));
+        return nullptr;
+    }
+    return file;
 }
 
 bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)

@@ -9,6 +9,7 @@
 // records are made on the UI thread when the analyses come back.
 #include <QObject>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
@@ -86,6 +87,9 @@ private:
     void OnOpened(bool ok);
     void Fail();
     void ShowBox(const QString& text);
+    // The preview project with its mended sources, in a file of its own; null (the user was
+    // told) when it cannot be written.
+    std::unique_ptr<QTemporaryFile> WriteMendedCopy(const QVL_TimeLine& timeline);
 
     ILibraryHost& m_library;
     IProjectsHost& m_view;
@@ -98,5 +102,6 @@ private:
     std::function<void()> m_fnFailed;
     bool m_bBesideOpenWork = false;  // the timeline under way keeps the tabs and the library
     QString m_strLastCopy;
+    std::unique_ptr<QTemporaryFile> m_pMendedCopy;  // what the preview project on screen plays
     CJobThread m_worker;  // last: it goes first, its late answers dropped
 };

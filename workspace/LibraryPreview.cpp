@@ -135,6 +135,18 @@ void CLibraryPreview::OnMediaLibrarySelChanged()
     UpdateLibraryButtons();
 }
 
+void CLibraryPreview::OnMediaLibraryItemsChanged()
+{
+    CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
+    if (!grid)
+        return;
+    const int first = grid->GetFirstSelected();
+    const MediaLibraryItem* record = first >= 0 ? grid->GetLibraryItem(first) : nullptr;
+    if (IsPreviewPlaying() && (!record || record->m_nId != m_nItemId))
+        OnPause();
+    UpdateLibraryButtons();
+}
+
 void CLibraryPreview::PreviewMediaLibrarySelection()
 {
     CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();

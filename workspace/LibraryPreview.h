@@ -53,6 +53,9 @@ public:
 
     // The grid's selection changed (a click on a tile).
     void OnMediaLibrarySelChanged();
+    // The library's records changed: a playing preview of another file than the first selected
+    // one pauses, and the commands follow the selection as it now stands. Nothing new previews.
+    void OnMediaLibraryItemsChanged();
     // The first selected tile goes into the preview, on the Player tab.
     void PreviewMediaLibrarySelection();
     // Builds the preview of the items (only the first is played by the selection handling);

@@ -222,7 +222,7 @@ void CVantorelAppView::ApplyLanguage()
     m_Telemetry.CheckMapsMenu();  // the frame built the menu anew
     m_Telemetry.TranslateMapKinds();
     if (auto* media = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION)))
-        media->SetText(Lang("spl_medialibrary", "MEDIA"));
+        media->SetText(Lang("spl_medialibrary", "PLAYLIST"));
     if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD)))
         search->UpdateTexts();
     for (int id : {IDC_INPUT_FILE_NAME, IDC_OUTPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3,

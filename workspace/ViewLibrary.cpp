@@ -272,13 +272,15 @@ bool CViewLibrary::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, 
             ShowContextMenu();
             break;
         case CMediaLibraryCtrlThumbnails::NotifyItems:
+            // The pane's controls first, then the selection as it stands among the records.
             UpdateSearchField();
-            [[fallthrough]];
-        case CMediaLibraryCtrlThumbnails::NotifySelection:
-            // Selection and items change what the library's commands can do.
             UpdateIndexMpeg2Item();
-            if (wParam == CMediaLibraryCtrlThumbnails::NotifySelection)
-                m_pParts->OnLibrarySelectionChanged();
+            m_pParts->OnLibraryItemsChanged();
+            break;
+        case CMediaLibraryCtrlThumbnails::NotifySelection:
+            // The selection changes what the library's commands can do.
+            UpdateIndexMpeg2Item();
+            m_pParts->OnLibrarySelectionChanged();
             break;
         case CMediaLibraryCtrlThumbnails::NotifyIndexationFinished:
             OnIndexationEnded();

@@ -41,12 +41,13 @@
 namespace {
 
 
-// While a file opens the main frame swallows the user's clicks and keys and its menu bar
-// opens nothing, not only the view.
+// While a file opens the main frame swallows the user's clicks and keys, its menu bar opens
+// nothing and its background drags nothing, not only the view.
 void SetFrameBusy(QWidget* view, bool busy)
 {
     if (auto* frame = qobject_cast<CMainFrame*>(view->window())) {
         frame->SetBusy(busy ? TRUE : FALSE);
+        frame->SetCaptionDrag(busy ? TRUE : FALSE);
         frame->SetMenuBarEnabled(busy ? FALSE : TRUE);
     }
 }

@@ -300,6 +300,12 @@ void CWorkspaceEditing::OnLibrarySelectionChanged()
         m_pLibraryPreview->OnMediaLibrarySelChanged();
 }
 
+void CWorkspaceEditing::OnLibraryItemsChanged()
+{
+    if (m_pLibraryPreview && !m_bOpening)
+        m_pLibraryPreview->OnMediaLibraryItemsChanged();
+}
+
 void CWorkspaceEditing::OnContextCommand(int32_t command)
 {
     // Run once the menu and the slider's mouse handling are over, as a menu command is.
@@ -326,6 +332,8 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
         m_pTransport->OnScroll(wParam, lParam);
     if (message == WM_VIEW_TIME_FIELD_SET && m_pTransport)
         m_pTransport->Navigation().OnFieldTime(static_cast<int>(wParam));
+    if (message == WM_MOVE || message == WM_MOVING || message == WM_VIEW_APPFRAME_MOVED)
+        OnMainFrameMoved();
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
@@ -334,6 +342,16 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
                    ? 1
                    : 0;
     return 0;
+}
+
+void CWorkspaceEditing::OnMainFrameMoved()
+{
+    // A progress window is a window of its own: it would stay behind where the main window was.
+    // The controls over the video and the library's panel are children and move along.
+    QWidget* frame = m_view.Window()->window();
+    for (CDialogProgress* progress : frame->findChildren<CDialogProgress*>())
+        if (progress->isWindow() && progress->isVisible() && progress->parentWidget() && progress->parentWidget()->window() == frame)
+            progress->CenterWindow();
 }
 
 void CWorkspaceEditing::PausePlayer()
@@ -462,6 +480,18 @@ void CWorkspaceEditing::OnZoomChanged(double)
 {
     if (m_pTransport)
         m_pTransport->OnZoomChanged();
+}
+
+void CWorkspaceEditing::OnViewChanged()
+{
+    IQVLSliderCtrl* slider = m_access.GetSlider();
+    if (!slider)
+        return;
+    // The pane buttons' commands set a layer and show its check and button; run with the
+    // layer's state as the timeline now has it, they set it as it is. The button shown while a
+    // layer is off is the one that turns it on.
+    m_commands.Run(slider->GetThumbnailsShown() ? IDC_THUMBNAILS_OFF_BUTTON : IDC_THUMBNAILS_ON_BUTTON);
+    m_commands.Run(slider->GetWaveformShown() ? IDC_AUDIO_CURVE_OFF_BUTTON : IDC_AUDIO_CURVE_ON_BUTTON);
 }
 
 void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed)

@@ -183,6 +183,7 @@ public:
     // The player the transport acts on: the library preview while it exists.
     INavigationPlayer& GetActivePlayer();
     void OnLibrarySelectionChanged() override;
+    void OnLibraryItemsChanged() override;
     // The timeline items of the project tabs.
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
     CCameraLinks* CameraLinks() const { return m_pCameraLinks.get(); }
@@ -218,6 +219,8 @@ signals:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The main window moved: the progress window over it comes along, centred again.
+    void OnMainFrameMoved();
 
     // IMarkerCommandsHost
     bool IsInputOpen() override { return m_bFileLoaded; }
@@ -268,7 +271,8 @@ private:
     void OnStepModeChanged(int32_t mode) override { m_timeline.SetSliderStepMode(mode); }
     void OnZoomChanged(double) override;
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
-    void OnViewChanged() override {}
+    // A layer switched on the timeline itself: the View menu's check and the pane's buttons follow.
+    void OnViewChanged() override;
     void OnGetText(const QString&, QString&) override {}
     // The timeline's context menu: its commands run as the menus' and buttons' commands do.
     void OnContextCommand(int32_t command) override;

@@ -37,6 +37,8 @@ public:
     virtual void OnTimerTick(UINT_PTR id) = 0;
     // The library grid's selection changed (a click on a tile).
     virtual void OnLibrarySelectionChanged() = 0;
+    // The library's records changed (added, gone, read again): the selection may stand on others.
+    virtual void OnLibraryItemsChanged() = 0;
     // A K-frame positioning item of the Control menu was switched (its check mark flipped).
     virtual void OnKeyFramePositioningSwitched(UINT id, bool wasChecked) = 0;
     // The main player's graph runs (the Play/Pause hot key pauses then).
@@ -119,6 +121,7 @@ public:
     void SeekTimeline(int64_t) override {}
     void OnTimerTick(UINT_PTR) override {}
     void OnLibrarySelectionChanged() override {}
+    void OnLibraryItemsChanged() override {}
     void OnKeyFramePositioningSwitched(UINT, bool) override {}
     bool IsPlayerRunning() override { return false; }
     QWidget* LibraryPreviewSlider() override { return nullptr; }

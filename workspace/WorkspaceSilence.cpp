@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 
 #include "app/VantorelApp.h"
@@ -16,7 +17,10 @@
 #include "dialogs/StreamSelection.h"
 #include "media/FileTypeDetection.h"
 #include "media/MediaTypeChecker.h"
+#include "platform/com/Guid.h"
+#include "platform/dshow/MediaType.h"
 #include "player/MpegPlayer.h"
+#include "project/SaveChecks.h"
 
 int CWorkspaceEditing::ActiveAudioStream() const
 {
@@ -98,19 +102,27 @@ void CWorkspaceEditing::WarnAudioSilenceNotSupported(int stream)
 {
     if (stream < 0)
         return;
-    QString format = m_pSilence->Format(stream);
+    // The stream is counted among the file's sounds, whose formats the silence check took from
+    // the analysis: a player built on the chosen sound alone lists fewer, and none while it is
+    // built again.
     const CMpegPlayerAdv* player = Player();
-    if (format.isEmpty() && player && size_t(stream) < player->GetAudioStreamsInfo().size()) {
-        const tagVIDEOAUDIOINFO& info = player->GetAudioStreamsInfo()[size_t(stream)];
-        format = info.shortName + QStringLiteral(" (") + info.description + QLatin1Char(')');
+    const std::vector<tagVIDEOAUDIOINFO> sounds = player ? player->GetAudioStreamsInfo() : std::vector<tagVIDEOAUDIOINFO>();
+    QString format = m_pSilence->Format(stream);
+    const CMediaTypeChecker* analysis = m_pSaveCommands ? m_pSaveCommands->Analysis() : nullptr;
+    const int32_t count = std::max({int32_t(sounds.size()), analysis ? analysis->GetAudioStreamCount() : 0,
+                                    format.isEmpty() ? 0 : stream + 1});
+    if (format.isEmpty() && size_t(stream) < sounds.size())
+        format = sounds[size_t(stream)].shortName + QStringLiteral(" (") + sounds[size_t(stream)].description + QLatin1Char(')');
+    QString subtype;
+    if (AM_MEDIA_TYPE* type = player ? player->GetAudioMediaType() : nullptr) {
+        subtype = GuidToString(type->subtype);
+        DeleteMediaType(type);
     }
+    const SaveCheckMessage warning = ::WarnAudioSilenceNotSupported(stream, count, format, subtype);
+    if (warning.IsEmpty())
+        return;
     g_Logger.Write(u"\tAudio silence is not supported for ").Write(format).Write(u"\r\n");
-    ShowBox(GetLanguageString(QStringLiteral("spl_warn_audio_silence_is_not_supported"),
-                              QStringLiteral("Audio silence feature is not supported for current audio format!")) +
-                QStringLiteral("\r\n\r\n") +
-                GetLanguageString(QStringLiteral("spl_warn_audio_format"), QStringLiteral("Audio format:")) +
-                QLatin1Char(' ') + format,
-            QString::fromUtf16(kProductFullName));
+    ShowBox(warning.text, warning.caption);
 }
 
 void CWorkspaceEditing::CheckSilenceAfterStreamChange(int stream)

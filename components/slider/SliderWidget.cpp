@@ -520,6 +520,11 @@ void CSliderWidget::wheelEvent(QWheelEvent* e)
 {
     if (!m_control || m_control->Model().Length() <= 0)
         return;
+    // With Ctrl the wheel steps frames, which the window around the timeline does.
+    if (e->modifiers() & Qt::ControlModifier) {
+        e->ignore();
+        return;
+    }
     CTimelineModel& m = m_control->Model();
     const QPoint delta = e->angleDelta();
     const bool scroll = (e->modifiers() & Qt::ShiftModifier) || std::abs(delta.x()) > std::abs(delta.y());

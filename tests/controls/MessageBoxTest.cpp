@@ -321,3 +321,29 @@ TEST(MessageBox, TextKeepsItsMarginsTheBoxFitsItAndTheTitleNamesTheProduct)
     titled.CreateModeless();
     EXPECT_EQ(titled.windowTitle(), QStringLiteral("Own title"));
 }
+
+// Every caller centres its message: a short line's ink stands as far from the message's left
+// edge as from its right.
+TEST(MessageBox, AShortMessageIsCentredInTheBox)
+{
+    for (const QString& message : {QStringLiteral("OK."), QStringLiteral("Short."), QStringLiteral("A message of middling length.")}) {
+        for (const Box kind : {Box::OK, Box::YesNo}) {
+            SCOPED_TRACE(message.toStdString());
+            auto dlg = MakeBox(kind);
+            dlg->m_strMessageText = message;
+            dlg->CreateModeless();
+            const QRect label = dlg->m_stMessage.geometry();
+            const QImage img = dlg->grab().toImage();
+            int leftmost = label.right() + 1, rightmost = label.left() - 1;
+            for (int y = label.top(); y <= std::min(label.bottom(), img.height() - 1); ++y)
+                for (int x = label.left(); x <= std::min(label.right(), img.width() - 1); ++x)
+                    if (qGray(img.pixel(x, y)) > 160) {
+                        leftmost = std::min(leftmost, x);
+                        rightmost = std::max(rightmost, x);
+                    }
+            ASSERT_LE(leftmost, rightmost) << "no text was painted";
+            const int left = leftmost - label.left(), right = label.right() - rightmost;
+            EXPECT_LE(std::abs(left - right), 4) << "ink from " << left << " to " << right << " pixels off the sides";
+        }
+    }
+}

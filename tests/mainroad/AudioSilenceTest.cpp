@@ -1,6 +1,7 @@
 // Set Audio Silence given right after an open, while the silence component is still asked
 // which of the file's audio streams can carry silence: the command waits for the answer, so a
 // sound that cannot take silence gets the warning and keeps its fragments as they were.
+#include <QRegularExpression>
 #include <QTest>
 
 #include <condition_variable>
@@ -131,6 +132,9 @@ TEST_P(AudioSilenceRoad, SilenceSetWhileTheComponentIsAskedFollowsItsAnswer)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 10000)) << "the warning";
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes[0].startsWith(warning)) << boxes[0].toStdString();
+        // The save checks' text: the format on the next line, then the sound's subtype.
+        static const QRegularExpression shape(QStringLiteral("^[^\\n]+!\\nAudio format: \\S.* \\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"));
+        EXPECT_TRUE(shape.match(boxes[0]).hasMatch()) << boxes[0].toStdString();
         EXPECT_EQ(SilentFragments(), 0);
     }
 }

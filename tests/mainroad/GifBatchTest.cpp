@@ -19,8 +19,24 @@
 
 namespace {
 
+const QString kLongFile = QStringLiteral("mkv_h264_aac_long.mkv");  // 120 s, 640x360
+
 class GifBatch : public MainWindowTest {
 protected:
+    // The long file's animation added to the batch list and the list started from the manager.
+    void StartLongBatch()
+    {
+        QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        ASSERT_TRUE(OpenThroughMenu(FixturePath(kLongFile)));
+        ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+        yesNoAnswer = IDNO;
+        saveAnswer = out.filePath(QStringLiteral("long.gif"));
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+        ASSERT_TRUE(QTest::qWaitFor([] { return Manager().GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+        boxes.clear();
+        ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
+    }
     void TearDown() override
     {
         if (CTaskListDialog* manager = View().BatchManagerWindow().GetBatchManager()) {
@@ -37,22 +53,10 @@ protected:
 // been finished."
 TEST_F(GifBatch, TheProgressFollowsTheWritingAndACancelledBatchStillEndsWithItsBox)
 {
-    const QString fixture = QStringLiteral("mkv_h264_aac_long.mkv");  // 120 s, 640x360
-    VANTOREL_REQUIRE_FIXTURE(fixture);
-    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
-    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
-    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
-    yesNoAnswer = IDNO;
-    saveAnswer = out.filePath(QStringLiteral("long.gif"));
-    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Manager().GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
-    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
-
-    engine::CSaveRun& run = Parts()->PrepareSaveRun();
-    CDialogProgress& progress = run.Progress();
+    VANTOREL_REQUIRE_FIXTURE(kLongFile);
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    boxes.clear();
-    ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
+    ASSERT_NO_FATAL_FAILURE(StartLongBatch());
+    CDialogProgress& progress = Parts()->PrepareSaveRun().Progress();
     // The window shows the writing going on, then the user cancels halfway.
     const auto percent = [&progress] {
         const CWnd* label = progress.GetDlgItem(IDC_PROGRESS_PERCENT);
@@ -87,6 +91,30 @@ TEST_F(GifBatch, TheProgressFollowsTheWritingAndACancelledBatchStillEndsWithItsB
     EXPECT_GT(log.indexOf(QStringLiteral("Trim finished."), cancelled), cancelled) << log.toStdString();
     EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Trim process finished."))) << log.toStdString();
     EXPECT_FALSE(QFileInfo::exists(saveAnswer)) << "a cancelled animation is not left half written";
+}
+
+// Fault: the progress window stayed where it was when the main window was moved during a run,
+// away from the window it belongs to. It comes along, centred on the main window again.
+TEST_F(GifBatch, TheProgressWindowFollowsTheMainWindowMovedDuringTheRun)
+{
+    VANTOREL_REQUIRE_FIXTURE(kLongFile);
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    ASSERT_NO_FATAL_FAILURE(StartLongBatch());
+    CDialogProgress& progress = Parts()->PrepareSaveRun().Progress();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.isVisible(); }, 60000));
+    const auto offCentre = [&progress] {
+        return (progress.geometry().center() - Frame().frameGeometry().center()).manhattanLength();
+    };
+    ASSERT_LE(offCentre(), 4) << "the window did not start centred";
+    for (const QPoint by : {QPoint(80, 50), QPoint(-30, 70)}) {
+        Frame().move(Frame().pos() + by);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offCentre() <= 4; }, 5000)) << offCentre() << " pixels off the centre";
+    }
+    ASSERT_TRUE(finished.isEmpty()) << "the run ended before the moves";
+    QWidget* cancel = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
 }
 
 } // namespace

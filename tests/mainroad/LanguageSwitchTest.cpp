@@ -117,6 +117,10 @@ TEST_F(LanguageSwitch, WindowsMadeBeforeTheSwitchTakeTheNewLanguage)
     EXPECT_EQ(hide->GetWindowText(), QStringLiteral("VERSTECKEN"));
     EXPECT_EQ(cancel->GetWindowText(), QStringLiteral("ABBRECHEN"));
     EXPECT_EQ(title->GetText(), QStringLiteral("Mediathek"));
+    // A language whose file does not name the library's title gives it the title's own word.
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
+    EXPECT_EQ(title->GetText(), QStringLiteral("PLAYLIST"));
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
     if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);
         progress.show();

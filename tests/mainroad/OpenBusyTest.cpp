@@ -1,5 +1,6 @@
 // While a file opens the whole main window is busy, not only the view: the frame takes no
-// clicks or keys and its menu bar opens nothing until the open has ended.
+// clicks or keys, its menu bar opens nothing and its background drags nothing until the open
+// has ended.
 #include <QEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,7 +14,7 @@ namespace {
 class FrameStateAtViewChanges : public QObject {
 public:
     struct Seen {
-        bool viewEnabled, frameBusy, menuBarEnabled;
+        bool viewEnabled, frameBusy, menuBarEnabled, backgroundDrags;
     };
     std::vector<Seen> seen;
 
@@ -23,7 +24,7 @@ protected:
         if (e->type() == QEvent::EnabledChange && watched == &mainroad::View()) {
             CMainFrame& frame = mainroad::Frame();
             seen.push_back({mainroad::View().isEnabled(), frame.IsBusy() != FALSE,
-                            frame.MenuBarCore().m_bMenuBarEnabled != FALSE});
+                            frame.MenuBarCore().m_bMenuBarEnabled != FALSE, frame.IsCaptionDrag() != FALSE});
         }
         return false;
     }
@@ -42,9 +43,11 @@ TEST_F(OpenBusy, TheMainFrameIsBusyWhileAFileOpens)
     EXPECT_FALSE(watch.seen.front().viewEnabled);
     EXPECT_TRUE(watch.seen.front().frameBusy) << "the view alone was disabled";
     EXPECT_FALSE(watch.seen.front().menuBarEnabled) << "the menu bar stayed open to clicks";
+    EXPECT_FALSE(watch.seen.front().backgroundDrags) << "the window's background still dragged it";
     EXPECT_TRUE(watch.seen.back().viewEnabled);
     EXPECT_FALSE(watch.seen.back().frameBusy);
     EXPECT_TRUE(watch.seen.back().menuBarEnabled);
+    EXPECT_TRUE(watch.seen.back().backgroundDrags);
     EXPECT_FALSE(Frame().IsBusy());
 }
 

@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "PlayerTestSupport.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
+#include "components/slider/SliderControl.h"
 #include "components/slider/SliderWidget.h"
 #include "controls/SkinEditFrames.h"
 #include "platform/com/ModuleConfig.h"
@@ -498,4 +501,71 @@ TEST_F(SliderEvents, ADroppedMarkerOfACollapsedCutLeavesTheFieldsReadOnly)
         Parts()->CloseMediaFile();
         Parts()->ProjectTabs()->ResetTimelineItems();
     }
+}
+
+// Fault: a layer switched with the timeline's own buttons left the View menu's check and the
+// pane's on/off pair showing the state before.
+TEST_F(SliderEvents, ALayerSwitchedOnTheTimelineShowsInTheViewMenuAndThePaneButtons)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString source = out.filePath(QStringLiteral("layers.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    const auto* control = static_cast<const slider::CQVLSliderCtrl*>(View().ControlSet().Slider());
+    ASSERT_TRUE(QTest::qWaitFor([control] { return control->ThumbnailsAvailable() && control->WaveformAvailable(); }, 20000));
+    const struct {
+        UINT item;
+        int on, off;
+        QRect (slider::CSliderWidget::*toggle)() const;
+    } layers[] = {
+        {ID_SHOW_FRAME_THUMBNAILS, IDC_THUMBNAILS_ON_BUTTON, IDC_THUMBNAILS_OFF_BUTTON, &slider::CSliderWidget::ThumbToggleRect},
+        {ID_SHOW_AUDIO_CURVE, IDC_AUDIO_CURVE_ON_BUTTON, IDC_AUDIO_CURVE_OFF_BUTTON, &slider::CSliderWidget::WaveToggleRect},
+    };
+    for (const auto& layer : layers) {
+        SCOPED_TRACE(layer.item);
+        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kViewMenu), layer.item);
+        ASSERT_TRUE(item);
+        const bool before = item->isChecked();
+        for (const bool shown : {!before, before}) {
+            QTest::mouseClick(Timeline(), Qt::LeftButton, {}, (Timeline()->*layer.toggle)().center());
+            EXPECT_EQ(item->isChecked(), shown);
+            EXPECT_EQ(View().GetControl(layer.on)->isVisible(), shown);
+            EXPECT_EQ(View().GetControl(layer.off)->isVisible(), !shown);
+        }
+    }
+}
+
+// Fault: Ctrl and the wheel over the timeline zoomed it; there as over the rest of the window
+// they step a frame (a key frame while Slider K-Frame Positioning is checked).
+TEST_F(SliderEvents, CtrlWheelOverTheTimelineStepsAndLeavesTheZoom)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString source = out.filePath(QStringLiteral("wheel.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(KeyFramesKnown, 20000));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    QAction* keyFrames = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING);
+    ASSERT_TRUE(keyFrames);
+    const int64_t step = keyFrames->isChecked() ? 25 * kFrame : kFrame;
+    // As the window system delivers it: a wheel the timeline leaves goes on to its parents.
+    const auto turn = [](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at = Timeline()->TrackRect().center();
+        QWheelEvent wheel(at, Timeline()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(Timeline(), &wheel);
+    };
+    const double zoom = slider->GetZoom();
+    const int64_t start = slider->GetCursorTime();
+    turn(120, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() == start + step; }, 5000)) << slider->GetCursorTime();
+    EXPECT_EQ(PositionShown(), start + step);
+    turn(-120, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() == start; }, 5000)) << slider->GetCursorTime();
+    EXPECT_EQ(slider->GetZoom(), zoom) << "Ctrl and the wheel zoomed";
+    // Without Ctrl the wheel is the timeline's own: it zooms and leaves the cursor.
+    turn(120, Qt::NoModifier);
+    EXPECT_GT(slider->GetZoom(), zoom);
+    EXPECT_EQ(slider->GetCursorTime(), start);
 }
