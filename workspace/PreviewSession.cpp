@@ -87,8 +87,11 @@ void CPreviewSession::Adopt(CMpegPlayerAdv& player)
 void CPreviewSession::SetSubtitleStyle(const SubtitleOverlayStyle& style)
 {
     m_subtitleStyle = style;
-    if (m_pPlayer && !m_pPlayer->IsCreating())
-        m_pPlayer->SetSubtitleStyle(style);
+    // A paused graph has already made its next pictures in the old style, and shows the cue in
+    // it: they are made again where the graph stands.
+    if (m_pPlayer && !m_pPlayer->IsCreating() && m_pPlayer->SetSubtitleStyle(style) == S_OK &&
+        m_pPlayer->GetGraphState(0) == State_Paused)
+        m_pPlayer->RefreshPosition();
 }
 
 void CPreviewSession::Open(const QString& path, int subtitleStream)

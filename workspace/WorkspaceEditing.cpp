@@ -215,7 +215,7 @@ void CWorkspaceEditing::AttachSlider()
                                                              {ID_STOP, [&nav] { nav.OnStop(); }},
                                                              {IDC_STOP_BUTTON, [&nav] { nav.OnStop(); }}});
         m_pLibraryPreview->BindMute(m_commands, [&nav] { nav.OnMuteUnmute(); });
-        m_pLibraryPreview->BindStreamSelection(m_commands, [this] { m_pSaveCommands->OnStreamSelection(); });
+        m_pLibraryPreview->BindStreamSelection(m_commands, [this] { m_pSaveCommands->OnStreamSelectionCommand(); });
         nav.SetMarkerCommands(m_pMarkers.get());
         m_pFragments = std::make_unique<CFragmentFields>(m_access, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
                                                          [this] { return m_bPlaying.load(); });

@@ -166,7 +166,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
         if (QAction* a = ControlItem(ID_OBEY_SAMPLE_TIMES))
             a->setChecked(!a->isChecked());
     });
-    bind({ID_STREAM_SELECTION}, [this] { OnStreamSelection(); });
+    bind({ID_STREAM_SELECTION}, [this] { OnStreamSelectionCommand(); });
     bind({ID_LOAD_TASK_LIST}, [this] { OnLoadTaskList(); });
     bind({ID_SLICING, ID_SLICING_SAVE_MENU, IDC_SLICING_BUTTON}, [this] { OnSlicing(); });
     if (CTaskListDialog* batch = m_host.GetBatchManager())

@@ -155,8 +155,10 @@ public:
     // streams by their type, then the files beside it, numbered on as the window lists them,
     // by being NMEA logs.
     bool IsGPSSubtitleStream(int kind, int index) const;
-    // Edit > Stream Selection for the open file: the window, modal.
+    // The stream window for the open file, modal (also the save dialog's Select Streams).
     void OnStreamSelection();
+    // "Stream Selection..." of the menus: the window with every stream offered for editing.
+    void OnStreamSelectionCommand();
     // The open file's stream analysis; null until it is back.
     const CMediaTypeChecker* Analysis() const { return m_pAnalysis.get(); }
     // The streams the save commands keep: the panel's enabled ones, or the first of each kind.

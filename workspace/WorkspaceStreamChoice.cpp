@@ -258,6 +258,14 @@ void CWorkspaceSaveCommands::UpdateGPSStreamChosen(int kind, int oldIndex, int n
         m_editing.Telemetry().SetGpsStreamChosen(IsGPSSubtitleStream(kind, newIndex));
 }
 
+void CWorkspaceSaveCommands::OnStreamSelectionCommand()
+{
+    // The menu's window lists every stream for editing, whatever type a save dialog chose.
+    if (m_pStreams && m_pStreams->AreStreamsSet())
+        m_pStreams->ApplyStreamPreset(1, StreamPreset {}, false);
+    OnStreamSelection();
+}
+
 void CWorkspaceSaveCommands::OnStreamSelection()
 {
     if (!m_pStreams || !m_pStreams->AreStreamsSet())

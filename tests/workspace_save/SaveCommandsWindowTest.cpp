@@ -1438,6 +1438,41 @@ TEST_F(SaveCommandsWindow, SelectStreamsInTheSaveDialogChoosesTheSubtitlesTypeFo
     EXPECT_TRUE(opened.endsWith(QLatin1String(".srt"))) << opened.toStdString();
 }
 
+// Select Streams of the save dialog shows the chosen type's streams alone; the window shown
+// afterwards by the menu's Stream Selection... lists every stream for editing again.
+TEST_F(SaveCommandsWindow, TheMenusStreamSelectionShowsEveryStreamAfterASaveDialogsType)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac_srt.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    OpenAndMark(fixture);
+    std::vector<int> pictureOffered;
+    onDialog = [&](CDialog* d) {
+        auto* dlg = qobject_cast<CDialogStreamSelection*>(d);
+        if (!dlg)
+            return int(IDCANCEL);
+        pictureOffered.push_back(dlg->GetStreamByIndex(0, 0)->bEditingEnabled);
+        QTest::mouseClick(dlg->GetOKButton(), Qt::LeftButton);
+        return kRunModalLoop;
+    };
+    // The sound's own type chosen, its streams looked at, and the dialog cancelled.
+    SetFileDialogHook([](const FileDialogRequest& r, QStringList&) {
+        if (!r.options)
+            return SHELL_IDCANCEL;
+        for (int type = 1; type < 8; ++type) {
+            r.options->SelectType(type);
+            if (r.options->FileName().endsWith(QLatin1String(".aac")))
+                break;
+        }
+        r.options->Click(IDC_SAVEFILE_SELECT_STREAMS);
+        return SHELL_IDCANCEL;
+    });
+    ClickButton(IDC_OUTPUT_BUTTON);
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictureOffered.size() == 2; }, 5000)) << pictureOffered.size();
+    onDialog = {};
+    EXPECT_EQ(pictureOffered, (std::vector<int> {0, 1})) << "the sound's type keeps the picture out; the menu's window has it";
+}
+
 // One subtitle stream alone: the save dialog proposes the stream's own format where the engine
 // writes it, and the file is that format; a kind that cannot stand alone keeps SubRip and the
 // run says why, writing nothing.
