@@ -350,7 +350,10 @@ TEST_F(StreamCameras, OnePictureTrackGetsNoTabs)
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
     ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
-    QTest::qWait(50);
+    // The tabs a camera file before it showed go once the new file's cameras are known, which
+    // on a loaded machine may come after its streams are listed.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !TabsShown(); }, 5000));
+    QTest::qWait(100);
     EXPECT_FALSE(TabsShown());
 }
 
