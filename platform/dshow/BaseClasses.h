@@ -395,7 +395,7 @@ public:
     // Paused, the cue is let go once shown and the sample after it waits instead: upstream
     // decodes on while paused, so a run starts warm, at the cost of one sample passed on
     // unseen. Otherwise the cue is held.
-    virtual bool LetsGoOfTheCue() const { return false; }
+    virtual bool LetsGoOfTheCue() const = 0;
 
     // Pin hooks.
     HRESULT Receive(IMediaSample* pSample);

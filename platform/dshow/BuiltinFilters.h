@@ -87,6 +87,8 @@ public:
     CNullRenderer() : CBaseRenderer(CLSID_NullRenderer, QStringLiteral("Null Renderer")) {}
     HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
     HRESULT DoRenderSample(IMediaSample*) override { return S_OK; }
+    // Nothing is shown: the cue stays held, as every sample passed on is one counted.
+    bool LetsGoOfTheCue() const override { return false; }
 };
 
 // The system's sample grabber: passes samples through and hands each to the callback first.

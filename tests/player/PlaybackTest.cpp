@@ -295,6 +295,7 @@ class GatedRenderer final : public CBaseRenderer {
 public:
     GatedRenderer() : CBaseRenderer(GUID {}, QStringLiteral("gated")) {}
     HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+    bool LetsGoOfTheCue() const override { return false; }
     HRESULT DoRenderSample(IMediaSample*) override
     {
         std::unique_lock lk(m_gate);

@@ -142,6 +142,8 @@ public:
     ULONG AddRef() override { return CBaseFilter::AddRef(); }
     ULONG Release() override { return CBaseFilter::Release(); }
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    // Sound played out ahead is not taken back: the cue stays held while paused.
+    bool LetsGoOfTheCue() const override { return false; }
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT DoRenderSample(IMediaSample* pSample) override;
