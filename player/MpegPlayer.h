@@ -381,9 +381,12 @@ public:
     // The positioning thread's seek (shown, as above), waited for until the graph settles. It
     // waits for a job of the worker (a partner camera joining, a rebuild) to end first: a seek
     // that pauses the graph while filters join leaves them refused or stopped, and the
-    // partner's picture black. Never on the owner's thread; S_FALSE without a seek once
-    // givenUp answers true while it waits for the job.
-    HRESULT SeekSettled(REFERENCE_TIME position, bool force, const std::function<bool()>& givenUp);
+    // partner's picture black. The position is taken once the job is over: one asked
+    // meanwhile is the one sought, never the one that found the job under way; queued is told
+    // once the seek is in the queue. Never on the owner's thread; S_FALSE without a seek once
+    // givenUp answers true while it waits.
+    HRESULT SeekSettled(const std::function<REFERENCE_TIME()>& take, const std::function<void()>& queued, bool force,
+                        const std::function<bool()>& givenUp);
     HRESULT RefreshPosition() { return SetPosition(GetPosition(), 0); }
     // The graph's position, or the newest seek's target while that seek waits in the queue.
     REFERENCE_TIME GetPosition();

@@ -313,13 +313,15 @@ HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, bool force, b
     }, target);
 }
 
-HRESULT CMpegPlayerAdv::SeekSettled(REFERENCE_TIME position, bool force, const std::function<bool()>& givenUp)
+HRESULT CMpegPlayerAdv::SeekSettled(const std::function<REFERENCE_TIME()>& take, const std::function<void()>& queued, bool force,
+                                    const std::function<bool()>& givenUp)
 {
     std::unique_lock lk(m_graphJobMutex, std::defer_lock);
     while (!lk.try_lock_for(std::chrono::milliseconds(20)))
         if (givenUp())
             return S_FALSE;
-    const HRESULT hr = SetPositionDirect(position, force, true);
+    const HRESULT hr = SetPositionDirect(take(), force, true);
+    queued();
     WaitForSettled(LastAsked(), kStateWaitMs);
     return hr;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class CMpegPlayerAdv;
@@ -30,6 +31,9 @@ public:
     // Ends the worker and joins it; nothing when none runs.
     void Stop();
     bool IsRunning() const { return m_thread.joinable(); }
+    // The newest position asked and not yet handed to the player: where the player is going,
+    // while a graph job holds the seek back.
+    std::optional<int64_t> Unserved() const;
     // Seeks carried out since Start.
     int Seeks() const;
 
@@ -44,5 +48,6 @@ private:
     bool m_signalled = false;
     bool m_quit = false;
     int64_t m_requested = -1;
+    bool m_unserved = false;  // m_requested is not yet in the player's hands
     int m_seeks = 0;
 };

@@ -206,7 +206,12 @@ void CPreviewSession::ForgetStopping()
 
 int64_t CPreviewSession::GetPosition()
 {
-    return m_pPlayer ? m_pPlayer->GetPosition() : 0;
+    if (!m_pPlayer)
+        return 0;
+    // A seek held back by a graph job is where the player is going, as a queued one is.
+    if (const std::optional<int64_t> asked = m_positioning.Unserved())
+        return *asked;
+    return m_pPlayer->GetPosition();
 }
 
 bool CPreviewSession::HasVideo()

@@ -678,6 +678,39 @@ TEST_F(Mp4Player, ThePositioningThreadShowsTheLatestRequestAndPostsItsPositionsI
     EXPECT_LE(p->callback.positions.size(), size_t(thread.Seeks())) << "a burst is coalesced";
 }
 
+// Fault: a position taken while a graph job held the seek back was sought after the job, over
+// one asked meanwhile; the view read the graph's old place and Home then Play played from the
+// steps before it.
+TEST_F(Mp4Player, APositionAskedWhileAGraphJobHoldsTheSeekReplacesTheOneWaiting)
+{
+    CMpegPlayerAdv& player = p->player;
+    player.SetVideoLength(player.GetDuration());
+    // A second camera joining stops the graph first; this stop takes its time.
+    auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(1500)));
+    ASSERT_EQ(player.Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
+    // Paused again, so the filter is paused with the rest.
+    ASSERT_EQ(player.Stop(FALSE), S_OK);
+    ASSERT_EQ(player.Pause(FALSE), S_OK);
+    ASSERT_TRUE(Settled(player));
+    CPositioningThread thread;
+    thread.Start(&player);
+    bool joined = false;
+    player.LoadSecondFileAsync(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), 0, [&](HRESULT) { joined = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->Stopping(); }, 5000));
+    thread.SetPosition(AtFrame(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker waits on the job
+    thread.SetPosition(AtFrame(20));
+    EXPECT_EQ(thread.Unserved(), std::optional<int64_t>(AtFrame(20))) << "the place the player is going to";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return joined && std::find(p->callback.positions.begin(), p->callback.positions.end(), AtFrame(20)) != p->callback.positions.end();
+    }, 15000)) << joined << " " << ::testing::PrintToString(p->callback.positions);
+    thread.Stop();
+    EXPECT_EQ(thread.Unserved(), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(p->callback.positions.begin(), p->callback.positions.end(), AtFrame(150)), 0)
+        << "the position the user had moved on from was sought";
+}
+
 TEST(PositioningThread, StopWithoutStartAndAWakeWithoutRequestDoNothing)
 {
     CPositioningThread thread;
