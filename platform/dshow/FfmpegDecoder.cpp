@@ -1,8 +1,11 @@
 #include "FfmpegDecoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "FfmpegMediaType.h"
 #include "FfmpegPacket.h"
@@ -32,9 +35,27 @@ QString SourceFileOf(IPin* upstream)
 
 } // namespace
 
+void CPictureBufferPool::FreeBuffer::operator()(BYTE* p) const
+{
+    std::free(p);
+}
+
+CPictureBufferPool::Buffer CPictureBufferPool::Allocate(size_t size)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (size < kHugePage / 2)
+        return Buffer(static_cast<BYTE*>(std::malloc(size)));
+    const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    auto* p = static_cast<BYTE*>(std::aligned_alloc(kHugePage, rounded));
+    // Only advice: without huge pages the buffer is as good, its pages come one by one.
+    if (p)
+        madvise(p, rounded, MADV_HUGEPAGE);
+    return Buffer(p);
+}
+
 std::shared_ptr<BYTE> CPictureBufferPool::Take(size_t size)
 {
-    std::unique_ptr<BYTE[]> buffer;
+    Buffer buffer;
     {
         std::lock_guard lk(m_mutex);
         if (size != m_size) {
@@ -47,15 +68,17 @@ std::shared_ptr<BYTE> CPictureBufferPool::Take(size_t size)
         }
     }
     if (!buffer)
-        buffer = std::make_unique_for_overwrite<BYTE[]>(size);
+        buffer = Allocate(size);
+    if (!buffer)
+        return {};
     return std::shared_ptr<BYTE>(buffer.release(), [pool = weak_from_this(), size](BYTE* p) {
-        std::unique_ptr<BYTE[]> back(p);
+        Buffer back(p);
         if (const std::shared_ptr<CPictureBufferPool> owner = pool.lock())
             owner->Give(std::move(back), size);
     });
 }
 
-void CPictureBufferPool::Give(std::unique_ptr<BYTE[]> buffer, size_t size)
+void CPictureBufferPool::Give(Buffer buffer, size_t size)
 {
     std::lock_guard lk(m_mutex);
     if (size == m_size && m_free.size() < kKept)
@@ -566,6 +589,8 @@ HRESULT CFfmpegDecoder::DeliverFrame(AVFrame* f)
             || m_orientation.ShownHeight(f->width, f->height) != vih->bmiHeader.biHeight)
             return S_OK;  // a size change mid-stream is not passed on
         const std::shared_ptr<BYTE> buffer = m_pictures->Take(vih->bmiHeader.biSizeImage);
+        if (!buffer)
+            return E_OUTOFMEMORY;
         auto* s = new CMediaSample(buffer.get(), LONG(vih->bmiHeader.biSizeImage), buffer);
         sample = ComPtr<IMediaSample>::Attach(s);
         BYTE* dst = nullptr;

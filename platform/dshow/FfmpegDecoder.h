@@ -30,11 +30,18 @@ public:
     std::shared_ptr<BYTE> Take(size_t size);
 
 private:
-    void Give(std::unique_ptr<BYTE[]> buffer, size_t size);
+    struct FreeBuffer {
+        void operator()(BYTE* p) const;
+    };
+    using Buffer = std::unique_ptr<BYTE, FreeBuffer>;
+    // Backed by huge pages where the system gives them: a picture's first write otherwise
+    // faults in its pages one by one, and the first picture after an open waits for that.
+    static Buffer Allocate(size_t size);
+    void Give(Buffer buffer, size_t size);
     // One on screen, one waiting for its time, one being filled.
     static constexpr size_t kKept = 3;
     std::mutex m_mutex;  // guards the two below
-    std::vector<std::unique_ptr<BYTE[]>> m_free;
+    std::vector<Buffer> m_free;
     size_t m_size = 0;
 };
 

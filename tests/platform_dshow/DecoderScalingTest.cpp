@@ -46,28 +46,37 @@ TEST(DecoderScaling, APictureTheScalerRefusesFailsNamingTheFileAndFFmpegsMessage
 }
 
 // The pictures' memory is used again once downstream lets go of it: a fresh 4K picture each
-// frame costs 33 MB of pages faulted in.
-TEST(PictureBufferPool, ABufferLetGoIsUsedAgainUntilTheSizeChanges)
+// frame costs 33 MB of pages faulted in. Small buffers and picture-sized ones (huge pages) alike.
+class PictureBufferPool : public ::testing::TestWithParam<std::pair<size_t, size_t>> {};
+
+TEST_P(PictureBufferPool, ABufferLetGoIsUsedAgainUntilTheSizeChanges)
 {
+    const auto [size, otherSize] = GetParam();
     auto pool = std::make_shared<CPictureBufferPool>();
-    std::shared_ptr<BYTE> first = pool->Take(4096);
+    std::shared_ptr<BYTE> first = pool->Take(size);
     ASSERT_TRUE(first);
     BYTE* const memory = first.get();
-    std::shared_ptr<BYTE> held = pool->Take(4096);
+    memory[0] = 1;
+    memory[size - 1] = 1;
+    std::shared_ptr<BYTE> held = pool->Take(size);
     EXPECT_NE(held.get(), memory) << "a buffer still held is not given twice";
     first.reset();
-    EXPECT_EQ(pool->Take(4096).get(), memory);
+    EXPECT_EQ(pool->Take(size).get(), memory);
     // Another picture size: a buffer of the old one coming back is not kept for it.
-    std::shared_ptr<BYTE> other = pool->Take(8192);
+    std::shared_ptr<BYTE> other = pool->Take(otherSize);
     BYTE* const otherMemory = other.get();
-    otherMemory[8191] = 1;
+    otherMemory[otherSize - 1] = 1;
     held.reset();
     other.reset();
-    EXPECT_EQ(pool->Take(8192).get(), otherMemory);
+    EXPECT_EQ(pool->Take(otherSize).get(), otherMemory);
     // A buffer let go after its pool is gone is freed, not handed back.
-    std::shared_ptr<BYTE> late = pool->Take(8192);
+    std::shared_ptr<BYTE> late = pool->Take(otherSize);
     pool.reset();
     late.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureBufferPool,
+                         ::testing::Values(std::pair<size_t, size_t> {4096, 8192},
+                                           std::pair<size_t, size_t> {size_t(1920) * 1080 * 4, size_t(3840) * 2160 * 4}));
 
 } // namespace
