@@ -369,7 +369,9 @@ HRESULT CFilterGraph::Pause()
     const REFERENCE_TIME pausedStream = from == State_Stopped ? 0 : ClockNow();
     {
         std::lock_guard lk(m_lock);
-        m_rtPausedStream = from == State_Stopped || !m_clock ? 0 : pausedStream - m_tStart;
+        // The clock starts a moment after Run (samples are due from just ahead): a pause within
+        // that moment leaves the stream where the run began, never before it.
+        m_rtPausedStream = from == State_Stopped || !m_clock ? 0 : std::max(pausedStream - m_tStart, m_rtPausedStream);
     }
     const HRESULT hr = ChangeState(State_Paused, 0);
     if (FAILED(hr)) {

@@ -65,7 +65,8 @@ REFERENCE_TIME CFilterGraph::CurrentPosition()
         if (m_state == State_Stopped)
             return pos;
         if (m_clock) {
-            const REFERENCE_TIME stream = m_state == State_Running ? now - m_tStart : m_rtPausedStream;
+            // Running, the stream time stands where the run began until the clock gets there.
+            const REFERENCE_TIME stream = m_state == State_Running ? std::max(now - m_tStart, m_rtPausedStream) : m_rtPausedStream;
             pos = m_rtSegStart + REFERENCE_TIME(double(std::max<REFERENCE_TIME>(stream, 0)) * m_dRate);
             clocked = true;
         }

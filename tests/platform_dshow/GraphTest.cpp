@@ -460,6 +460,40 @@ TEST(GraphStates, PauseStaysInTransitionUntilTheFirstSampleArrives)
     EXPECT_EQ(o.events->WaitForCompletion(0, &code), VFW_E_WRONG_STATE);
 }
 
+// Fault: the clock starts a moment after Run, so a position read or a pause within that moment
+// went back before where the run began: a step taken then showed one frame while the position
+// named the frame before it.
+TEST(GraphStates, APauseRightAfterRunKeepsThePositionWhereTheRunBegan)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    OpenGraph o;
+    ASSERT_TRUE(Build(QStringLiteral("avi_mpeg4_mp3.avi"), &o, GUID_NULL, true));
+    ASSERT_TRUE(SUCCEEDED(o.control->Pause()));
+    OAFilterState fs = -1;
+    ASSERT_EQ(o.control->GetState(5000, &fs), S_OK);
+    LONGLONG at = 20000000;
+    ASSERT_TRUE(SUCCEEDED(o.seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)));
+    ASSERT_EQ(o.control->GetState(5000, &fs), S_OK);
+    // Played a little: the stream time of the paused graph is past the seek's start.
+    ASSERT_EQ(o.control->Run(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(o.control->Pause(), S_OK);
+    LONGLONG before = 0;
+    o.seeking->GetCurrentPosition(&before);
+    ASSERT_GT(before, at);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(o.control->Run(), S_OK);
+        LONGLONG running = 0, paused = 0;
+        o.seeking->GetCurrentPosition(&running);
+        ASSERT_EQ(o.control->Pause(), S_OK);
+        o.seeking->GetCurrentPosition(&paused);
+        EXPECT_GE(running, before) << "run " << i;
+        EXPECT_GE(paused, running) << "run " << i;
+        before = paused;
+    }
+    EXPECT_EQ(o.control->Stop(), S_OK);
+}
+
 TEST(GraphStates, StopWhileSamplesAreHeldReturnsPromptly)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
