@@ -111,6 +111,7 @@ public:
     {
         std::lock_guard lk(m_dec->m_streamLock);
         m_dec->m_ctx.reset();
+        m_dec->m_cueCtx.reset();
         m_dec->m_sourceFile.clear();
         return S_OK;
     }
@@ -286,6 +287,7 @@ HRESULT CFfmpegDecoder::OpenDecoder(const CMediaType* pmt)
         avg = pmt->FormatAs<VIDEOINFOHEADER>()->AvgTimePerFrame;
     std::lock_guard lk(m_streamLock);
     m_ctx = std::move(ctx);
+    m_cueCtx.reset();
     m_inType = *pmt;
     m_orientation = codec->type == AVMEDIA_TYPE_VIDEO ? PictureOrientationOf(*pmt) : ff::Orientation {};
     m_rtAvgFrame = avg > 0 ? avg : 400000;
@@ -385,14 +387,19 @@ HRESULT CFfmpegDecoder::DecodeCue()
     const std::vector<ff::PacketPtr> packets = std::move(m_segmentPackets);
     m_segmentPackets.clear();
     HRESULT hr = S_OK;
-    const ff::CodecContextPtr cue = MakeDecoderContext(&m_inType, false, m_sourceFile, &hr);
-    if (!cue)
+    // Kept from cue to cue, flushed in between: a fresh one would open the codec and fault in
+    // new pictures' memory on every seek.
+    if (!m_cueCtx)
+        m_cueCtx = MakeDecoderContext(&m_inType, false, m_sourceFile, &hr);
+    if (!m_cueCtx)
         return S_OK;  // the main decoder gives it in its own time
+    AVCodecContext* cue = m_cueCtx.get();
     m_bDraining = true;
     hr = S_OK;
     for (size_t i = 0; i <= packets.size() && hr == S_OK; ++i)
-        hr = DecodeWith(cue.get(), i < packets.size() ? packets[i].get() : nullptr);
+        hr = DecodeWith(cue, i < packets.size() ? packets[i].get() : nullptr);
     m_bDraining = false;
+    avcodec_flush_buffers(cue);
     return hr;
 }
 

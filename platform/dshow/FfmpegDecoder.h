@@ -85,6 +85,7 @@ private:
     // Streaming state, guarded by m_streamLock (held by Receive, EndOfStream and flushes).
     std::mutex m_streamLock;
     ff::CodecContextPtr m_ctx;
+    ff::CodecContextPtr m_cueCtx;  // the cue's decoder of one thread, made at the first cue
     CMediaType m_inType;  // the input's type, for the cue's decoder
     std::shared_ptr<CPictureBufferPool> m_pictures = std::make_shared<CPictureBufferPool>();  // the video samples' memory
     ff::FramePtr m_frame;
