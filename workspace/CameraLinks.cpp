@@ -12,7 +12,7 @@
 #include "LibraryHost.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
-#include "WorkspaceEditing.h"
+#include "PreviewSession.h"
 #include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
 #include "core/Logger.h"
@@ -174,14 +174,9 @@ MediaLibraryItem* UnlinkCameraPair(MediaLibraryList& list, MediaLibraryItem& rec
 
 // ---- The link command ----
 
-void CWorkspaceEditing::SelectTimelineItemInLibrary()
-{
-    if (m_pTabs)
-        m_pTabs->SelectTimelineItemInLibrary();
-}
-
-CCameraLinks::CCameraLinks(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing)
-    : QObject(&editing), m_cameras(cameras), m_library(library), m_editing(editing)
+CCameraLinks::CCameraLinks(ICameraViewsHost& cameras, ILibraryHost& library, CPreviewSession& session,
+                           const CProjectTabs& tabs, CameraFileState file)
+    : m_cameras(cameras), m_library(library), m_session(session), m_tabs(tabs), m_file(std::move(file))
 {
 }
 
@@ -198,14 +193,13 @@ void CCameraLinks::BindCommands(CCommandTable& table)
     // The add-camera tab stands over the file on screen: that file's record is linked, the
     // previewed one while the library preview shows it.
     table.Bind(this, IDC_CAMERA_ADD_TAB, [this] {
-        const CLibraryPreview* preview = m_editing.LibraryPreview();
+        const CLibraryPreview* preview = m_file.libraryPreview();
         if (preview && preview->IsPreviewing()) {
             LinkSecondCameraFile(FindLibraryItemById(m_library.GetLibraryItems(), preview->GetPreviewedItemId()));
             return;
         }
-        LinkSecondCameraFile(m_editing.IsFileLoaded()
-                                 ? FindLibraryItemByName(m_library.GetLibraryItems(), m_editing.InputFile())
-                                 : nullptr);
+        LinkSecondCameraFile(m_file.loaded() ? FindLibraryItemByName(m_library.GetLibraryItems(), m_file.inputFile())
+                                             : nullptr);
     });
 }
 
@@ -213,13 +207,10 @@ bool CCameraLinks::IsUsedByEditingTimeline(int32_t id) const
 {
     // A tab showing the file itself (opened on its own) is where a link is made; any other
     // timeline that uses the file would lose its clips' camera.
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (!tabs)
-        return false;
-    for (const auto& [tab, files] : tabs->GetFileLists()) {
+    for (const auto& [tab, files] : m_tabs.GetFileLists()) {
         if (std::find(files.begin(), files.end(), id) == files.end())
             continue;
-        if (tab != tabs->GetCurrentItem() || files.size() != 1)
+        if (tab != m_tabs.GetCurrentItem() || files.size() != 1)
             return true;
     }
     return false;
@@ -227,13 +218,10 @@ bool CCameraLinks::IsUsedByEditingTimeline(int32_t id) const
 
 void CCameraLinks::LinkSecondCameraFile(MediaLibraryItem* record)
 {
-    if (IsLinking() || m_editing.IsOpening() || m_editing.IsEngineRunning())
-        return;
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (!tabs || !record)
+    if (IsLinking() || m_file.busy() || !record)
         return;
     // A timeline of several files on screen is a project: linking belongs to a file on its own.
-    if (const std::vector<int32_t>* live = tabs->GetFileList(tabs->GetCurrentItem()); live && live->size() > 1)
+    if (const std::vector<int32_t>* live = m_tabs.GetFileList(m_tabs.GetCurrentItem()); live && live->size() > 1)
         return;
     if (IsUsedByEditingTimeline(record->m_nId)) {
         ShowLinkBox(m_library.LibraryWindow(), GetLanguageString(QStringLiteral("spl_unable_to_link_second_camera"),
@@ -251,7 +239,7 @@ void CCameraLinks::LinkSecondCameraFile(MediaLibraryItem* record)
     }
     const QString path = dialog.GetPathName();
     const int32_t type = record->m_MediaInfo.GetFileType();
-    const QString profile = m_editing.FilterProfile();
+    const QString profile = m_file.filterProfile();
     g_Logger.Write(u"CVantorelAppView::OnLinkSecondCameraFile ").Write(path).Write(u"\r\n");
     m_worker.PostFor(
         this,
@@ -290,9 +278,8 @@ void CCameraLinks::OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChe
     }
     m_cameras.RefreshCameraFiles();
     // On the Player tab the selection is previewed again, now as a pair.
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
-    CLibraryPreview* preview = m_editing.LibraryPreview();
-    if (tabs && preview && tabs->GetPlayerItem() > 0 && tabs->GetCurrentItem() == tabs->GetPlayerItem()) {
+    CLibraryPreview* preview = m_file.libraryPreview();
+    if (preview && m_tabs.GetPlayerItem() > 0 && m_tabs.GetCurrentItem() == m_tabs.GetPlayerItem()) {
         preview->PreviewMediaLibrarySelection();
         m_cameras.UpdateCameraButtons();
         emit linkFinished(true);
@@ -301,10 +288,10 @@ void CCameraLinks::OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChe
     // The file on screen takes its new partner at once; the kept fragments playing take it
     // when the whole source is back.
     const MediaLibraryItem* front = FindLibraryItemById(list, id);
-    const CMpegPlayerAdv* player = m_editing.Player();
-    if (front && m_editing.IsFileLoaded() && m_editing.InputFile() == front->m_strPath && player &&
+    const CMpegPlayerAdv* player = m_session.Player();
+    if (front && m_file.loaded() && m_file.inputFile() == front->m_strPath && player &&
         player->GetFileName() == front->m_strPath)
-        m_cameras.SetCameraPair(&m_editing.Session(), front->m_strPath);
+        m_cameras.SetCameraPair(&m_session, front->m_strPath);
     m_cameras.UpdateCameraButtons();
     emit linkFinished(true);
 }

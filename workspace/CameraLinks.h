@@ -13,9 +13,9 @@
 #include "core/JobThread.h"
 #include "medialib/MediaLibraryItem.h"
 #include "platform/win/WinDefs.h"
+#include "WorkspaceCameras.h"
 
 class CCommandTable;
-class CWorkspaceEditing;
 class ICameraViewsHost;
 class ILibraryHost;
 
@@ -64,8 +64,10 @@ MediaLibraryItem* UnlinkCameraPair(MediaLibraryList& list, MediaLibraryItem& rec
 class CCameraLinks final : public QObject {
     Q_OBJECT
 public:
-    // The records are the library's; its window owns the link's dialogs.
-    CCameraLinks(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing);
+    // The records are the library's; its window owns the link's dialogs. The session and the
+    // tabs outlive the link.
+    CCameraLinks(ICameraViewsHost& cameras, ILibraryHost& library, CPreviewSession& session, const CProjectTabs& tabs,
+                 CameraFileState file);
     ~CCameraLinks() override;
 
     void BindCommands(CCommandTable& table);
@@ -85,7 +87,9 @@ private:
 
     ICameraViewsHost& m_cameras;
     ILibraryHost& m_library;
-    CWorkspaceEditing& m_editing;
+    CPreviewSession& m_session;
+    const CProjectTabs& m_tabs;
+    const CameraFileState m_file;
     int32_t m_nLinkCandidate = -1;  // the record being linked, -1 outside a link
     CJobThread m_worker;            // last: joined before the rest goes
 };

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "WorkspaceEditing.h"
-#include "WorkspaceSaveCommands.h"
 #include "core/FileHelpers.h"
 #include "core/PathUtils.h"
 #include "core/PerfCounters.h"
@@ -309,12 +307,4 @@ QString FilesNotAddedMessage(const std::vector<LibraryAddAnalysis>& files)
         text += QStringLiteral("\n\n") + file.entry.m_strPath + QLatin1Char('\n') +
                 (file.outcome == LibraryAddAnalysis::Refused ? kindRefused : MediaFileRefusalText(file.why));
     return text;
-}
-
-void CWorkspaceEditing::PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done)
-{
-    if (CWorkspaceSaveCommands* commands = m_pSaveCommands.get())
-        commands->PrepareWindowsMediaFile(path, std::move(done));
-    else
-        done(path, true);
 }

@@ -1,10 +1,8 @@
-// What indexing gives the rest of the workspace: the live timeline's clips take the index
-// files the library's indexing wrote, and the engine indexes the MPEG files of a folder that
-// Tools > Index MPEG Files in a Folder chose (ViewLibrary.cpp).
+#include "LibraryIndexing.h"
+
+#include "LibraryHost.h"
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
-#include "VantorelAppView.h"
-#include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
@@ -12,33 +10,37 @@
 #include "medialib/LibraryIndexFiles.h"
 #include "dialogs/SaveRun.h"
 
-void CWorkspaceEditing::ApplyFinishedIndexFiles(const std::vector<int32_t>& ids)
+CLibraryIndexing::CLibraryIndexing(ILibraryHost& library, CProjectTabs& tabs, Host host)
+    : m_library(library), m_tabs(tabs), m_host(std::move(host))
 {
-    CProjectTabs* tabs = m_pTabs.get();
-    if (ids.empty() || !tabs || !m_bFileLoaded)
+}
+
+void CLibraryIndexing::ApplyFinishedIndexFiles(const std::vector<int32_t>& ids)
+{
+    if (ids.empty() || !m_host.loaded())
         return;
-    QVL_TimeLine timeline = tabs->GetSliderTimeline();
-    if (!ApplyIndexFilesToClips(m_view.GetLibraryItems(), ids, timeline))
+    QVL_TimeLine timeline = m_tabs.GetSliderTimeline();
+    if (!ApplyIndexFilesToClips(m_library.GetLibraryItems(), ids, timeline))
         return;
-    if (!CheckTimelineClipsInLibrary(m_view.GetLibraryItems(), timeline))
+    if (!CheckTimelineClipsInLibrary(m_library.GetLibraryItems(), timeline))
         ClearClipIndexFiles(timeline);
     // The live item is played again from its timeline file, markers and position kept.
-    if (!tabs->ReopenCurrentItem(timeline))
+    if (!m_tabs.ReopenCurrentItem(timeline))
         g_Logger.Write(u"\tApplyFinishedIndexFiles: the timeline could not be reopened\r\n");
 }
 
-bool CWorkspaceEditing::RunIndexingTasks(const QStringList& files)
+bool CLibraryIndexing::RunIndexingTasks(const QStringList& files)
 {
     engine::SaveRunRequest request;
     QVL_TimeLines tasks;
     QString failed;
     if (!BuildIndexingTasks(files, tasks, &failed)) {
-        ShowBox(CannotCreateFileMessage(failed), QString::fromUtf16(kProductFullName));
+        m_host.showBox(CannotCreateFileMessage(failed), QString::fromUtf16(kProductFullName));
         return false;
     }
     request.tasks = tasks.timelines;
     request.operation = engine::kOperationIndexing;
     // Only files without a fresh index were chosen: what is there is stale and replaced.
     request.overwriteConfirmed = true;
-    return m_pSaveCommands->StartIndexingRun(request);
+    return m_host.saveCommands()->StartIndexingRun(request);
 }

@@ -11,6 +11,7 @@
 #include "LibraryOpen.h"
 #include "MediaFileRefusal.h"
 #include "MpaOpenIndexing.h"
+#include "WorkspaceCameras.h"
 #include "WorkspaceEditing.h"
 #include "LibraryPreview.h"
 #include "ViewTaskDialogs.h"
@@ -308,7 +309,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         m_access.EnableMenuItem(kFileMenu, id, true);
     m_openedFile.EnableTimelineControls(true);
     m_bFileLoaded = true;
-    m_cameras.SetCameraPair(m_pSession.get(), CameraPairSource());
+    m_pCameras->PairOpenedFile();
     if (std::exchange(m_bRecentOnOpen, false))
         theApp.AddToRecentFileList(path);
     EndOpen(true);
@@ -390,29 +391,7 @@ void CWorkspaceEditing::OnPlayerReplaced()
     // The new player takes the old one's window; the session gives it the reports and volume.
     AttachVideoPane();
     // The partner joins once the session has set the new player going.
-    QTimer::singleShot(0, this, [this] { FollowCameras(); });
-}
-
-void CWorkspaceEditing::FollowCameras()
-{
-    // The whole source back in the preview takes its partner camera again; the kept fragments
-    // play the opened file's camera only.
-    const CMpegPlayerAdv* player = m_pSession->Player();
-    if (m_bFileLoaded && player && player->GetFileName() == m_strInputFile)
-        m_cameras.SetCameraPair(m_pSession.get(), CameraPairSource());
-}
-
-QString CWorkspaceEditing::CameraPairSource() const
-{
-    if (!m_pTabs || m_pTabs->GetEditedTimelineFile().isEmpty() || m_pTabs->GetEditedTimelineFile() != m_strInputFile)
-        return m_strInputFile;
-    std::vector<QVL_TimeLine> list;
-    if (FAILED(ReadTimelineListText(m_pTabs->GetStoredText(m_pTabs->GetEditingItem()), list)) || list.empty() ||
-        list.front().groups.empty() || list.front().groups.front().tracks.empty())
-        return m_strInputFile;
-    // Several clips would need a partner for each: only one file, from its start, pairs.
-    const std::vector<QVL_TimeLineClip>& clips = list.front().groups.front().tracks.front().clips;
-    return clips.size() == 1 && clips.front().start == 0 ? clips.front().src : m_strInputFile;
+    QTimer::singleShot(0, this, [this] { m_pCameras->FollowPlayer(); });
 }
 
 bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
@@ -502,7 +481,7 @@ void CWorkspaceEditing::ReleasePlayer()
         video->removeEventFilter(this);
         video->hide();
     }
-    m_cameras.SetCameraPair(nullptr, QString());
+    m_pCameras->Unpair();
     m_pSession->Close();
     m_bPlaying = false;
 }

@@ -1,10 +1,12 @@
 #include "WorkspaceEditing.h"
 #include "AudioSilenceStreams.h"
+#include "LibraryIndexing.h"
 #include "LibraryOpen.h"
 #include "LibraryTimeline.h"
 #include "DialogHistoryList.h"
 #include "LibraryPreview.h"
 #include "CameraLinks.h"
+#include "WorkspaceCameras.h"
 #include "ComponentCheck.h"
 #include "FileLabelMenu.h"
 #include "MpaOpenIndexing.h"
@@ -46,7 +48,7 @@
 CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     : QObject(hosts.editing.Window()), m_view(hosts.editing), m_settings(hosts.settings), m_access(hosts.access),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
-      m_cameras(hosts.cameras), m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
+      m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
       m_commands(hosts.editing.Commands()), m_tools(hosts.editing.GetTools())
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
@@ -97,9 +99,21 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
-    m_pCameraLinks = std::make_unique<CCameraLinks>(hosts.cameras, hosts.library, *this);
+    CameraFileState cameraFile;
+    cameraFile.loaded = [this] { return m_bFileLoaded; };
+    cameraFile.inputFile = [this] { return m_strInputFile; };
+    cameraFile.busy = [this] { return m_bOpening || IsEngineRunning(); };
+    cameraFile.filterProfile = [this] { return FilterProfile(); };
+    cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
+    m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
+                                                     std::move(cameraFile));
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
     m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this);
+    CLibraryIndexing::Host indexing;
+    indexing.loaded = [this] { return m_bFileLoaded; };
+    indexing.saveCommands = [this] { return m_pSaveCommands.get(); };
+    indexing.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
+    m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(hosts.projects, *this, m_OpenProjects);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.projects, m_tools, *this);
@@ -118,7 +132,7 @@ void CWorkspaceEditing::BindCommands()
         CSaveAnswers answers;
         if (m_view.AskSaveProject(answers) && CloseMediaFile()) {
             answers.Commit();
-            m_cameras.ShowStreamCameras(false);
+            m_pCameras->HideStreamCameras();
             m_pSaveCommands->ResetOutputChoices();
             m_pTabs->ResetTimelineItems();
         }
@@ -138,7 +152,7 @@ void CWorkspaceEditing::BindCommands()
     m_pTaskDialogs->BindCommands(table);
     m_pLibraryOpen->BindCommands(table);
     m_pLibrary->BindCommands(table);
-    m_pCameraLinks->BindCommands(table);
+    m_pCameras->BindCommands(table);
 }
 
 void CWorkspaceEditing::UnbindCommands()
@@ -149,7 +163,7 @@ void CWorkspaceEditing::UnbindCommands()
     table.Unbind(m_pTaskDialogs.get());
     table.Unbind(m_pLibraryOpen.get());
     table.Unbind(m_pLibrary.get());
-    table.Unbind(m_pCameraLinks.get());
+    table.Unbind(&m_pCameras->Links());
 }
 
 void CWorkspaceEditing::TakeControls(const WorkspaceControls& controls)
@@ -298,6 +312,30 @@ void CWorkspaceEditing::OnLibrarySelectionChanged()
 {
     if (m_pLibraryPreview && !m_bOpening)
         m_pLibraryPreview->OnMediaLibrarySelChanged();
+}
+
+void CWorkspaceEditing::SelectTimelineItemInLibrary()
+{
+    if (m_pTabs)
+        m_pTabs->SelectTimelineItemInLibrary();
+}
+
+void CWorkspaceEditing::ApplyFinishedIndexFiles(const std::vector<int32_t>& ids)
+{
+    m_pIndexing->ApplyFinishedIndexFiles(ids);
+}
+
+bool CWorkspaceEditing::RunIndexingTasks(const QStringList& files)
+{
+    return m_pIndexing->RunIndexingTasks(files);
+}
+
+void CWorkspaceEditing::PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done)
+{
+    if (CWorkspaceSaveCommands* commands = m_pSaveCommands.get())
+        commands->PrepareWindowsMediaFile(path, std::move(done));
+    else
+        done(path, true);
 }
 
 void CWorkspaceEditing::OnLibraryItemsChanged()
@@ -677,7 +715,7 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
         if (slider->GetCursorTime() != place.cursor)
             SeekPlayer(slider->GetCursorTime());
     }
-    FollowCameras();
+    m_pCameras->FollowPlayer();
     if (place.playing)
         ResumePlayer();
     m_view.Window()->update();

@@ -44,13 +44,14 @@ class CCommandTable;
 class CVantorelAppView;
 class CViewTools;
 class CDialogHistoryList;
+class CLibraryIndexing;
 class CLibraryOpen;
 class CLibraryCommands;
 class CLibraryPreview;
 class CMpaOpenIndexing;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
-class CCameraLinks;
+class CWorkspaceCameras;
 class CProjectTabs;
 class CStreamChange;
 class CViewTaskDialogs;
@@ -90,10 +91,10 @@ public:
     void RemovePartialOutput() override;
     void OnViewDestroying() override;
     void OnLanguageChanged() override;
-    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override;  // LibraryIndexing.cpp
+    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override;
     bool RunIndexingTasks(const QStringList& files) override;
     void ApplyProjectTimeline(const QVL_TimeLine& timeline) override;  // LibraryOpen.cpp
-    void SelectTimelineItemInLibrary() override;  // CameraLinks.cpp
+    void SelectTimelineItemInLibrary() override;
     void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override;
     bool IsProjectModified() override { return m_pProjects->IsModified(); }
     bool IsBackupDue() override { return m_pProjects && m_pProjects->IsBackupDue(); }
@@ -186,7 +187,8 @@ public:
     void OnLibraryItemsChanged() override;
     // The timeline items of the project tabs.
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
-    CCameraLinks* CameraLinks() const { return m_pCameraLinks.get(); }
+    // The partner camera of the opened file and the second camera's link.
+    CWorkspaceCameras* Cameras() const { return m_pCameras.get(); }
     // A new stream choice applied by re-opening the player.
     CStreamChange* StreamChange() const { return m_pStreams.get(); }
     // The calculator, the notices, the filter list and the repair of the open file.
@@ -299,11 +301,6 @@ private:
     // The live player's picture goes to the video pane (also after the session swapped it).
     void AttachVideoPane();
     void OnPlayerReplaced();
-    // The camera pair follows a new live player of the whole source.
-    void FollowCameras();
-    // The file whose camera partner plays beside the workspace's: a tab's timeline of one camera
-    // file over the whole of it plays through its timeline file, and pairs as that file.
-    QString CameraPairSource() const;
     void ReleasePlayer();
     void EndOpen(bool ok);
     // Keeping the markers of the file being left for the next one (an option): false when off.
@@ -341,7 +338,6 @@ private:
     FragmentControls m_fragmentControls;
     INavigationHost& m_navigation;  // what the transport made here uses of the view
     IOpenedFileHost& m_openedFile;
-    ICameraViewsHost& m_cameras;   // the camera pair beside the opened file
     ITelemetryHost& m_telemetry;  // its GPS track
     IEditTimelineHost& m_timeline;
     IFrameAccuracyHost& m_accuracy;
@@ -362,9 +358,10 @@ private:
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CLibraryPreview> m_pLibraryPreview;  // uses the tabs and the session
     std::unique_ptr<CStreamChange> m_pStreams;
-    std::unique_ptr<CCameraLinks> m_pCameraLinks;
+    std::unique_ptr<CWorkspaceCameras> m_pCameras;  // uses the session and the tabs
     std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
     std::unique_ptr<CLibraryCommands> m_pLibrary;
+    std::unique_ptr<CLibraryIndexing> m_pIndexing;  // uses the tabs
     std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
     std::unique_ptr<CMpaOpenIndexing> m_pMpaIndexing;  // an MPEG-audio index written for the open
     std::unique_ptr<CAudioSilenceStreams> m_pSilence;

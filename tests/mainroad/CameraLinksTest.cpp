@@ -13,6 +13,7 @@
 #include "app/ViewControls.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "workspace/CameraLinks.h"
+#include "workspace/WorkspaceCameras.h"
 #include "workspace/CameraViews.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ViewSettings.h"
@@ -84,7 +85,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     Shot("s9-cams-add-tab", &Frame());
 
     openAnswer = rearPath;
-    QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
+    QSignalSpy finished(&Parts()->Cameras()->Links(), &CCameraLinks::linkFinished);
     QTest::mouseClick(add->GetTab(1), Qt::LeftButton, {}, add->GetTab(1)->rect().center());
     EXPECT_EQ(openFilter, QStringLiteral("Second File (*.mp4)|*.mp4|All files (*.*)|*.*||"));
     ASSERT_TRUE(WaitForLink(finished));
@@ -190,7 +191,7 @@ TEST_F(CameraLinkRoad, FilesThatCannotBeLinkedAreRefusedWithAMessage)
         ASSERT_EQ(Grid()->GetFirstSelected(), tile);
         asked = 0;
         openAnswer = row.answer;
-        QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
+        QSignalSpy finished(&Parts()->Cameras()->Links(), &CCameraLinks::linkFinished);
         View().SendMessage(WM_COMMAND, IDC_LINK_SECOND_CAMERA_BUTTON, 0);
         if (!row.answer.isEmpty()) {
             ASSERT_TRUE(WaitForLink(finished));
@@ -244,7 +245,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     EXPECT_FALSE(View().Cameras().IsCameraMode());
 
     openAnswer = rearPath;
-    QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
+    QSignalSpy finished(&Parts()->Cameras()->Links(), &CCameraLinks::linkFinished);
     QTest::mouseClick(add->GetTab(1), Qt::LeftButton, {}, add->GetTab(1)->rect().center());
     ASSERT_TRUE(WaitForLink(finished));
     ASSERT_TRUE(finished.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
@@ -368,7 +369,7 @@ TEST_F(CameraLinkRoad, TheTileMenuLinksTheSecondCameraOfTheSelectedTile)
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->LibraryPreview()->IsBuilt() && VideoShown(); }, 10000));
 
     openAnswer = rearPath;
-    QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
+    QSignalSpy finished(&Parts()->Cameras()->Links(), &CCameraLinks::linkFinished);
     bool offered = false;
     SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
         for (QAction* a : menu->actions())

@@ -15,6 +15,7 @@
 #include "app/ViewControls.h"
 #include "controls/SkinTabs.h"
 #include "workspace/CameraLinks.h"
+#include "workspace/WorkspaceCameras.h"
 #include "workspace/CameraViews.h"
 #include "workspace/PreviewSession.h"
 
@@ -71,7 +72,7 @@ TEST_P(CameraPairThreads, TheRearCameraJoinsWithItsWindowsBoundOnTheUiThread)
         QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Session().GetPosition() > kSecond / 2; }, 10000));
         openAnswer = rearPath;
-        QSignalSpy finished(Parts()->CameraLinks(), &CCameraLinks::linkFinished);
+        QSignalSpy finished(&Parts()->Cameras()->Links(), &CCameraLinks::linkFinished);
         auto* add = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_ADD_TAB));
         ASSERT_TRUE(add && add->GetTabCount() == 2);
         QTest::mouseClick(add->GetTab(1), Qt::LeftButton, {}, add->GetTab(1)->rect().center());
