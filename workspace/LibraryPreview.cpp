@@ -44,8 +44,8 @@ QString CLibraryPreview::HexResult(HRESULT hr)
 }
 
 CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry,
-                                 IViewAccess& view, CWorkspaceEditing& editing)
-    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_editing(editing)
+                                 IViewAccess& view, CWorkspaceEditing& editing, CPreviewSession& session)
+    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_editing(editing), m_session(session)
 {
     m_CameraSwitched = m_cameras.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
 }
@@ -174,7 +174,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     UpdatePlayButtons(false);
     // The workspace's graph lets go of its source and the video window: the preview owns the
     // picture now. Its graph stops on its worker; the preview's player is built after that.
-    if (!m_editing.Session().IsReleased()) {
+    if (!m_session.IsReleased()) {
         m_bAwaitingRelease = true;
         m_editing.ReleasePreviewForRun([self = QPointer<CLibraryPreview>(this)] {
             if (!self)
@@ -334,7 +334,7 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
         return;
     }
     m_pPlayer = std::make_unique<CMpegPlayerAdv>();
-    m_editing.Session().ApplyPlayerSettings(m_pPlayer->ViewState());
+    m_session.ApplyPlayerSettings(m_pPlayer->ViewState());
     m_pPlayer->SetMediaFile(m_strProjectFile, QString(), nullptr);
     m_pPlayer->SetVideoLength(total);
     // The map shows the previewed files' track, on the preview's times; a new stream choice
@@ -403,7 +403,7 @@ void CLibraryPreview::DropPlayer()
     ++m_nGeneration;
     m_bTwin = false;
     // Stopped and released on its own worker: deleting it here would wait for its threads.
-    m_editing.Session().LetGo(std::move(m_pPlayer));
+    m_session.LetGo(std::move(m_pPlayer));
 }
 
 void CLibraryPreview::DestroyPreviewPlayer()
@@ -414,7 +414,7 @@ void CLibraryPreview::DestroyPreviewPlayer()
     const bool had = m_pPlayer || !m_strProjectFile.isEmpty();
     {
         const CPerfScope remove("DestroyPreviewPlayer_delete");
-        m_editing.Session().LetGo(std::move(m_pPlayer));
+        m_session.LetGo(std::move(m_pPlayer));
     }
     if (!m_strProjectFile.isEmpty()) {
         QFile::remove(m_strProjectFile);
@@ -619,7 +619,7 @@ void CLibraryPreview::UpdateLibraryButtons()
     std::vector<int> selected;
     if (grid)
         grid->GetSelectedItems(selected);
-    const bool graph = IsBuilt() || m_editing.Session().IsGraphCreated();
+    const bool graph = IsBuilt() || m_session.IsGraphCreated();
     if (QWidget* link = m_controls.linkSecondCamera)
         link->setEnabled(graph && selected.size() == 1);
 }

@@ -31,6 +31,7 @@
 #include "player/MpegPlayer.h"
 
 class CWnd;
+class CPreviewSession;
 class CWorkspaceEditing;
 class ILibraryPreviewHost;
 class IViewAccess;
@@ -47,7 +48,7 @@ public:
     static constexpr UINT kTickMs = 200;
 
     CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, IViewAccess& view,
-                    CWorkspaceEditing& editing);
+                    CWorkspaceEditing& editing, CPreviewSession& session);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
 
@@ -178,6 +179,7 @@ private:
     IViewAccess& m_view;
     LibraryPreviewControls m_controls;
     CWorkspaceEditing& m_editing;
+    CPreviewSession& m_session;  // the main preview's, which the library preview takes turns with
     QMetaObject::Connection m_CameraSwitched;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
     QPointer<CSimpleSliderMediaLibraryPlayer> m_pSlider;  // a child of the view

@@ -54,8 +54,8 @@ bool IsDefaultStream(int32_t field)
 
 } // namespace
 
-CProjectTabs::CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing, COpenProjects& projects)
-    : m_host(host), m_editing(editing), m_Projects(projects)
+CProjectTabs::CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing, CPreviewSession& session, COpenProjects& projects)
+    : m_host(host), m_editing(editing), m_session(session), m_Projects(projects)
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CProjectTabs::OnOpened);
 }
@@ -455,7 +455,7 @@ void CProjectTabs::ApplyItemState(int id)
         state.cursor = v.slider_time;
         slider->SetViewState(state);
         slider->SetCursorTime(std::clamp<int64_t>(v.slider_time, 0, length));
-        m_editing.Session().Seek(slider->GetCursorTime());
+        m_session.Seek(slider->GetCursorTime());
         if (m_editing.Transport())
             m_editing.Transport()->Navigation().ShowPosition(slider->GetCursorTime(), true);
     }

@@ -20,6 +20,7 @@
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
 
+class CPreviewSession;
 class CWorkspaceEditing;
 class CSkinProjectTab;
 class ITabsHost;
@@ -28,7 +29,7 @@ class MediaLibraryItem;
 class CProjectTabs final : public QObject {
     Q_OBJECT
 public:
-    CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing, COpenProjects& projects);
+    CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing, CPreviewSession& session, COpenProjects& projects);
     ~CProjectTabs() override;
     void SetControls(const TabsControls& controls) { m_controls = controls; }
 
@@ -168,6 +169,7 @@ private:
     ITabsHost& m_host;
     TabsControls m_controls;
     CWorkspaceEditing& m_editing;
+    CPreviewSession& m_session;
     COpenProjects& m_Projects;  // the workspace's; every editing item has its project there
     int m_nCurrentItem = -1;
     int m_nActivating = -1;     // the item whose open is under way

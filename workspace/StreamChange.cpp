@@ -31,8 +31,9 @@ int32_t CurrentField(int32_t field, bool has)
 
 } // namespace
 
-CStreamChange::CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing)
-    : m_cameras(cameras), m_library(library), m_editing(editing)
+CStreamChange::CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing,
+                             CPreviewSession& session)
+    : m_cameras(cameras), m_library(library), m_editing(editing), m_session(session)
 {
     if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
         connect(commands, &CWorkspaceSaveCommands::streamsReady, this, &CStreamChange::OnStreamsReady);
@@ -164,7 +165,7 @@ bool CStreamChange::ChangeEditingStreams(const Choice& choice)
     const bool wasRunning = m_editing.IsPlaying();
     m_editing.PausePlayer();
     QPointer<CStreamChange> self(this);
-    m_editing.Session().StopThen(kStopWaitMs, [self, choice, wasRunning, hasVideo, hasAudio](bool stopped) {
+    m_session.StopThen(kStopWaitMs, [self, choice, wasRunning, hasVideo, hasAudio](bool stopped) {
         if (self)
             self->OnStopped(stopped, choice, wasRunning, hasVideo, hasAudio);
     });

@@ -11,6 +11,7 @@
 #include <climits>
 
 class CDialogStreamSelection;
+class CPreviewSession;
 class CWorkspaceEditing;
 class ICameraViewsHost;
 class ILibraryHost;
@@ -24,7 +25,7 @@ public:
     static constexpr int kStopWaitMs = 5000;
 
     // The camera tabs choose a file's picture track; the library's thumbnails follow the choice.
-    CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing);
+    CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing, CPreviewSession& session);
 
     // index: 0-based stream of the kind, -1 none. False when refused at once (no file, an open
     // under way, nothing to re-open); else the re-open follows once the player has stopped. A
@@ -55,6 +56,7 @@ private:
     ICameraViewsHost& m_cameras;
     ILibraryHost& m_library;
     CWorkspaceEditing& m_editing;
+    CPreviewSession& m_session;
     Choice m_Pending {kUnchanged, kUnchanged, kUnchanged};
     QPointer<CDialogStreamSelection> m_pWatchedPanel;  // applied when it hides
 };

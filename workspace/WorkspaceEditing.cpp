@@ -93,10 +93,11 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         return player ? player->Graph() : nullptr;
     });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy);
-    m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this, m_OpenProjects);
+    m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this, *m_pSession, m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this);
-    m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
+                                                          *m_pSession);
+    m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this, *m_pSession);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     CameraFileState cameraFile;
