@@ -204,16 +204,16 @@ struct KeyChord {
 // The concern whose object binds a command's handler in the workspace's CCommandTable; Frame
 // and App commands are bound by nobody there.
 enum class CommandOwner : uint8_t {
-    View,           // routing, menus, tray, closing: the view itself
+    View,           // routing, menus and their checked options, tray, closing: the view itself
     Markers,        // markers, fragments, undo and redo, history list
-    Playback,       // play, pause, stop, stepping and jumps, zoom, volume
-    Layout,         // panels, splitters, full screen
+    Playback,       // play, pause, stop, stepping and jumps, zoom, volume, time format
+    Layout,         // panels, splitters, full screen, the timeline's layers, the map's kind
     Tools,          // tools, help, preferences, logs
     Open,           // opening and closing files, the media library
     Save,           // save runs, output names, batch tasks, slicing, screenshots
     Lists,          // projects, task lists, join lists
     FrameAccuracy,  // smart mode and stream selection
-    Frame,          // the frame's menu runs it in the view (checks and options), or the frame
+    Frame,          // the frame's own: exit, and the Tools menu's no-file state
     App,            // the application object's own: languages, recent files, updates, about
 };
 
@@ -225,7 +225,6 @@ enum : uint32_t {
     EditMenuGate = 1u << 2,       // its hot key first asks the Edit menu whether it is grayed
     NotInTimeField = 1u << 3,     // its hot key does nothing while a time field has the focus
     KeyToTimeField = 1u << 4,     // ... or hands the key to that field instead
-    FrameMenuCommand = 1u << 5,   // the frame's copy of it runs OnFrameCommand (checks, options)
     ZoomItem = 1u << 6,           // View: grayed without a file, enabled with one
     GrayedWithoutFile = 1u << 7,  // grayed in its menu while no file is open
     EnabledWithFile = 1u << 8,    // enabled in its menu once a file is open

@@ -41,9 +41,14 @@ bool CFrameMenuItems::IsEnabled(int position, UINT id) const
     return a && a->isEnabled();
 }
 
+QAction* CFrameMenuItems::FindItem(UINT id) const
+{
+    return m_pMenu ? FindMenuCommand(m_pMenu, id) : nullptr;
+}
+
 void CFrameMenuItems::Check(UINT id, bool checked) const
 {
-    if (QAction* a = m_pMenu ? FindMenuCommand(m_pMenu, id) : nullptr) {
+    if (QAction* a = FindItem(id)) {
         a->setCheckable(true);
         a->setChecked(checked);
     }
@@ -51,7 +56,7 @@ void CFrameMenuItems::Check(UINT id, bool checked) const
 
 std::optional<bool> CFrameMenuItems::FlipCheck(UINT id) const
 {
-    QAction* a = m_pMenu ? FindMenuCommand(m_pMenu, id) : nullptr;
+    QAction* a = FindItem(id);
     if (!a)
         return std::nullopt;
     a->setCheckable(true);

@@ -23,6 +23,8 @@ public:
     void Enable(int position, UINT id, bool enable) const;
     // A missing item reads as grayed.
     bool IsEnabled(int position, UINT id) const;
+    // The item of that command wherever it sits; null when none.
+    QAction* FindItem(UINT id) const;
     // The item of that command, wherever it sits, shows a check mark or none.
     void Check(UINT id, bool checked) const;
     // The item's check mark flipped; its new state, none without the item.

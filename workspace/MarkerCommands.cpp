@@ -25,7 +25,11 @@ void CMarkerCommands::BindCommands(CCommandTable& table)
     };
     bind({ID_ADD_BEGIN_MARKER, IDC_ADD_BEGIN_MARKER_BUTTON}, std::bind_front(&CMarkerCommands::OnAddBeginMarker, this));
     bind({ID_ADD_END_MARKER, IDC_ADD_END_MARKER_BUTTON}, std::bind_front(&CMarkerCommands::OnAddEndMarker, this));
-    bind({ID_REMOVE_MARKERS, IDC_REMOVE_MARKERS_BUTTON}, std::bind_front(&CMarkerCommands::OnRemoveMarkers, this));
+    // The timeline's menu offers Remove Marker(s) always: the command's own state decides for
+    // every route, as the Edit item and the button show it.
+    for (UINT id : {ID_REMOVE_MARKERS, UINT(IDC_REMOVE_MARKERS_BUTTON)})
+        table.Bind(this, id, std::bind_front(&CMarkerCommands::OnRemoveMarkers, this),
+                   [this] { return m_host.IsInputOpen() && m_bRemovable; });
     bind({ID_KEEP_SELECTED_FRAGMENT, IDC_KEEP_FRAGMENT_BUTTON},
          std::bind_front(&CMarkerCommands::OnKeepSelectedFragment, this));
     bind({ID_CUT_OUT_SELECTED_FRAGMENT, IDC_CUT_OUT_FRAGMENT_BUTTON},
@@ -183,8 +187,6 @@ bool CMarkerCommands::IsRefusedOnMarker(int64_t time)
 
 void CMarkerCommands::OnAddBeginMarker()
 {
-    if (!m_host.IsInputOpen())
-        return;
     const int64_t t = m_host.NewMarkerTime(m_slider.GetCursorTime());
     const tagSLIDERINTERVAL f = ReadCurrentInterval();
     if (f.stop == -1)
@@ -242,8 +244,6 @@ void CMarkerCommands::OnAddBeginMarker()
 
 void CMarkerCommands::OnAddEndMarker()
 {
-    if (!m_host.IsInputOpen())
-        return;
     // While playing, a closed cut-out region must not vanish under the playing cursor.
     const bool playing = m_host.IsPlaying();
     const bool collapse = m_host.CollapseCutIntervals();
@@ -476,8 +476,6 @@ void CMarkerCommands::ApplyMarkerMoveAction(CURActionMarkerMove& action, bool un
 
 void CMarkerCommands::OnRemoveMarkers()
 {
-    if (!m_host.IsInputOpen())
-        return;
     std::vector<tagSLIDERMARKER> selected;
     for (int32_t i = 0; i < m_slider.GetMarkerCount(); ++i) {
         tagSLIDERMARKER m;
@@ -521,8 +519,6 @@ void CMarkerCommands::OnEditClearAllMarkers()
 {
     if (m_host.CopyFocusedTimeField())
         return;
-    if (!m_host.IsInputOpen())
-        return;
     RunWithAllMarkers<CURActionClearAllMarkers>();
 }
 
@@ -562,8 +558,6 @@ void CMarkerCommands::ApplyClearAllMarkersAction(CURActionClearAllMarkers& actio
 
 void CMarkerCommands::OnKeepSelectedFragment()
 {
-    if (!m_host.IsInputOpen())
-        return;
     const tagSLIDERINTERVAL f = ReadCurrentInterval();
     if (f.stop == -1 || f.kept)
         return;
@@ -572,8 +566,6 @@ void CMarkerCommands::OnKeepSelectedFragment()
 
 void CMarkerCommands::OnCutOutSelectedFragment()
 {
-    if (!m_host.IsInputOpen())
-        return;
     const tagSLIDERINTERVAL f = ReadCurrentInterval();
     if (f.stop == -1 || !f.kept)
         return;
@@ -582,8 +574,6 @@ void CMarkerCommands::OnCutOutSelectedFragment()
 
 void CMarkerCommands::OnCutOutPreviousFragment()
 {
-    if (!m_host.IsInputOpen())
-        return;
     const tagSLIDERINTERVAL f = ReadCurrentInterval();
     if (f.stop == -1 || f.firstMarker < 1)
         return;
@@ -611,8 +601,6 @@ void CMarkerCommands::ApplyKeepCutAction(CURActionIntervalKeepCut& action, bool 
 
 void CMarkerCommands::OnInvertFragments()
 {
-    if (!m_host.IsInputOpen())
-        return;
     RunWithAllMarkers<CURActionIntervalsInvert>();
 }
 
@@ -634,8 +622,6 @@ void CMarkerCommands::ApplyInvertAction(CURActionIntervalsInvert& action, bool u
 
 void CMarkerCommands::OnSetAudioSilence()
 {
-    if (!m_host.IsInputOpen())
-        return;
     // Right after an open the component may still be asked about the file: the command goes
     // on with its answer, on the fragment under the cursor then.
     m_host.WhenAudioSilenceKnown([this](bool available) {
@@ -746,8 +732,6 @@ int32_t CMarkerCommands::MoveMarkerTo(int32_t index, int64_t time)
 
 void CMarkerCommands::OnSelectNextMarker(bool next)
 {
-    if (!m_host.IsInputOpen())
-        return;
     m_slider.SelectNextMarker(next ? TRUE : FALSE);
     const int64_t cursor = m_slider.GetCursorTime();
     m_host.SeekPlayer(cursor);
@@ -770,6 +754,7 @@ void CMarkerCommands::OnSelectSliderCursor()
 
 bool CMarkerCommands::CanRemoveMarkers(int64_t mediaDuration)
 {
+    m_bRemovable = false;
     int32_t index = -1, kind = 0;
     m_slider.GetCurrentObject(&index, &kind);
     if (m_slider.GetMarkerCount() < 3 || kind < 1 || !m_slider.GetEnabled())
@@ -780,7 +765,8 @@ bool CMarkerCommands::CanRemoveMarkers(int64_t mediaDuration)
         if (m_slider.GetMarker(i, m) && m.selected == 1)
             selected.push_back(m);
     }
-    return !(selected.size() == 1 && (selected[0].time == 0 || selected[0].time == mediaDuration));
+    m_bRemovable = !(selected.size() == 1 && (selected[0].time == 0 || selected[0].time == mediaDuration));
+    return m_bRemovable;
 }
 
 void CMarkerCommands::OnKeyFramePositioningSwitched(unsigned command, bool wasChecked)

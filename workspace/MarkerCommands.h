@@ -67,7 +67,7 @@ public:
     // they go from the table with this object.
     void BindCommands(CCommandTable& table);
 
-    // ---- Commands ----
+    // ---- Commands: bound with the rule that a file is open, which their bodies take as given ----
     void OnAddBeginMarker();
     void OnAddEndMarker();
     void OnRemoveMarkers();
@@ -84,7 +84,8 @@ public:
     // Moves a marker by command, recorded as a marker move; returns its new index, -1 when
     // nothing moved. The selected pair follows the control's.
     int32_t MoveMarkerTo(int32_t index, int64_t time);
-    // Whether Remove Marker(s) has something it may remove: not the lone boundary marker.
+    // Whether Remove Marker(s) has something it may remove: not the lone boundary marker. The
+    // answer is the command's state (its Edit item and button show it) until it is asked again.
     bool CanRemoveMarkers(int64_t mediaDuration);
     void GetSelectedPair(int32_t& first, int32_t& second) const { first = m_nSelFirst; second = m_nSelSecond; }
     // The control's selected pair becomes the shown one (a lone second marker moves first).
@@ -163,6 +164,7 @@ private:
     IMarkerCommandsHost& m_host;
     int32_t m_nMarkerMode = 0;
     int32_t m_nSelFirst = -1, m_nSelSecond = -1;
+    bool m_bRemovable = false;  // CanRemoveMarkers' last answer
     tagSLIDERMARKER m_lastAdded;
     std::map<int64_t, CUndoRedoStack> m_stacks;
     int64_t m_nCurrentItem = 0;

@@ -14,6 +14,8 @@ class ISettingsHost {
 public:
     virtual const ViewSettings& GetSettings() const = 0;
     virtual void UpdateSettings(const std::function<void(ViewSettings&)>& change) = 0;
+    // The options to the preference file now: a choice the user just made in a menu.
+    virtual void StoreSettings() = 0;
     // The filter profile every graph and engine run of the program uses: the program's, with
     // the AVI demultiplexer chosen on the playback page.
     virtual QString GetFilterProfile() const = 0;

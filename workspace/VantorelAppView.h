@@ -239,7 +239,7 @@ private:
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pParts->LibraryPreviewSlider(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
-    CViewOptions m_Options {*this, m_Access, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_Routing, m_FrameAccuracy,
+    CViewOptions m_Options {*this, m_Access, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_FrameAccuracy,
         m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
         CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(::IsTouchInterfaceMode(large)); },
                              [this](const ViewSettings& before, bool showLibrary) {
@@ -255,12 +255,11 @@ private:
                              [this] { return IsTwoCameraLayout() != FALSE; }}};
     CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
         [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); }}};
-    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Options, m_NoParts,
+    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_NoParts,
         CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
                                 m_TimelineHost,
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
-        CViewKeyRouting::Links {[this] { m_Options.StoreSettings(); },
-                                [this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
+        CViewKeyRouting::Links {[this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
                                 [this](std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); },
                                 [this] {

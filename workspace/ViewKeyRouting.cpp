@@ -1,11 +1,11 @@
 #include "ViewKeyRouting.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -14,21 +14,17 @@
 #include "CommandTable.h"
 #include "JoinManagerWindows.h"
 #include "OpenedFileHost.h"
-#include "SettingsHost.h"
 #include "ViewMenus.h"
-#include "ViewSettings.h"
 #include "ViewTimelineHost.h"
 #include "VantorelAppView.h"  // the view's private messages
 #include "WorkspaceCommands.h"
 #include "WorkspaceParts.h"
 #include "WorkspaceTray.h"
-#include "controls/MessageBoxes.h"
 #include "controls/SkinEdit.h"
 #include "controls/SkinEditFrames.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "core/Logger.h"
-#include "core/XMLLangTable.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/win/Edit.h"
 #include "platform/win/Keys.h"
@@ -44,12 +40,11 @@ bool IsWithin(const QWidget* focus, const QWidget* control)
 
 }  // namespace
 
-CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, ISettingsHost& settings,
-                                 IWorkspaceParts& parts, State state, Links links)
+CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, IWorkspaceParts& parts,
+                                 State state, Links links)
     : m_owner(owner),
       m_commands(commands),
       m_menus(menus),
-      m_settings(settings),
       m_pParts(&parts),
       m_state(std::move(state)),
       m_links(std::move(links))
@@ -257,79 +252,6 @@ bool CViewKeyRouting::OnMouseWheel(UINT flags, short zDelta)
     return false;
 }
 
-void CViewKeyRouting::OnFrameCommand(UINT id)
-{
-    if (!m_menus.GetFrameMenu())
-        return;
-    auto flip = [](QMenu* menu, UINT item) {
-        QAction* a = menu ? FindMenuCommand(menu, item) : nullptr;
-        if (a) {
-            a->setCheckable(true);
-            a->setChecked(!a->isChecked());
-        }
-        return a && a->isChecked();
-    };
-    switch (id) {
-    case ID_SLIDER_KFRAME_POSITIONING: case ID_MARKERS_KFRAME_POSITIONING:
-        // The switch is a step of the open file's history.
-        m_pParts->OnKeyFramePositioningSwitched(id, !flip(m_menus.GetSubMenu(kControlMenu), id));
-        m_links.storeSettings();
-        break;
-    case ID_IGNORE_TRIMMING_ERRORS: {
-        // The check mark rules this run; the next starts keep the option only when asked to.
-        bool keep = false;
-        if (flip(m_menus.GetSubMenu(kControlMenu), id)) {
-            CDlgYesNo box(&m_owner);
-            box.m_strMessageText = Lang("spl_question_value_in_new_program",
-                                        "Would you like the value to be set in new program starts ?\nIt is not recommended.");
-            box.m_strCaption = QString::fromUtf16(kProductFullName);
-            keep = box.DoModal() == IDYES;
-        }
-        m_settings.UpdateSettings([keep](ViewSettings& o) { o.IgnoreTrimErrors = keep ? 1 : 0; });
-        m_links.storeSettings();
-        break;
-    }
-    case ID_INDEX_LIBRARY_MPEG2:
-        m_commands.Run(id);
-        break;
-    case ID_TIME_AND_FRAMES: case ID_TIME_MODE: {
-        for (UINT item : {ID_TIME_AND_FRAMES, ID_TIME_MODE}) {
-            if (QAction* a = m_menus.Items().Item(kViewMenu, item)) {
-                a->setCheckable(true);
-                a->setChecked(item == id);
-            }
-        }
-        m_commands.Run(id);
-        m_links.storeSettings();
-        break;
-    }
-    case ID_SHOW_FRAME_THUMBNAILS: case ID_SHOW_AUDIO_CURVE: {
-        // The item does what the timeline's button of the layer does: the timeline shows the
-        // layer or not, and the button and the check follow. The button shown while a layer is
-        // off is the one that turns it on.
-        const QAction* a = FindMenuCommand(m_menus.GetSubMenu(kViewMenu), id);
-        const bool on = !(a && a->isChecked());
-        const bool thumbnails = id == ID_SHOW_FRAME_THUMBNAILS;
-        m_commands.Run(thumbnails ? (on ? IDC_THUMBNAILS_OFF_BUTTON : IDC_THUMBNAILS_ON_BUTTON)
-                                  : (on ? IDC_AUDIO_CURVE_OFF_BUTTON : IDC_AUDIO_CURVE_ON_BUTTON));
-        break;
-    }
-    case ID_SHOW_FORMAT_SWITCH_WARNINGS:
-        // The item sits in the Tools menu; its check is found wherever the menu puts it.
-        flip(m_menus.GetFrameMenu(), id);
-        m_links.storeSettings();
-        break;
-    case ID_TOGGLE_INFO_PANEL: m_menus.OnToggleInfoPanel(); break;
-    case ID_TOGGLE_MAP_PANEL: m_menus.OnToggleMapPanel(); break;
-    case ID_TOGGLE_SENSORS_PANEL: m_menus.OnToggleSensorsPanel(); break;
-    case ID_MAP_GOOGLE: case ID_MAP_YANDEX:
-        m_commands.Run(id);
-        break;
-    default:
-        break;
-    }
-}
-
 bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     *result = 0;
@@ -350,12 +272,6 @@ bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case WM_HELP:
         m_commands.Run(ID_HELP_TOPICS);
         return true;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == ID_SLIDER_KFRAME_POSITIONING || LOWORD(wParam) == ID_MARKERS_KFRAME_POSITIONING) {
-            OnFrameCommand(LOWORD(wParam));
-            return true;
-        }
-        break;
     case WM_VIEW_TIME_FIELD_SET: {
         // The field names itself by its id.
         const auto fields = m_controls.fields.All();
@@ -384,15 +300,9 @@ bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case WM_VIEW_MINIMIZE_TO_TRAY:
         m_state.tray->MinimizeToTray();
         return true;
-    case WM_VIEW_APPFRAME_COMMAND: {
-        // The frame's copy of a command: the few the frame's menu owns, else the view's map.
-        const UINT id = LOWORD(wParam);
-        if (HasCommandRule(id, CommandRule::FrameMenuCommand))
-            OnFrameCommand(id);
-        else
-            m_commands.Run(id);
+    case WM_VIEW_APPFRAME_COMMAND:  // the frame's copy of a command of its menu
+        m_commands.Run(LOWORD(wParam));
         return true;
-    }
     case WM_APPVIEW_CLOSE_APP:
         m_links.closeWhenReady([this] {
             g_Logger.Write(u"WM_APPVIEW_CLOSE_APP\r\n");

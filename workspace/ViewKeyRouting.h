@@ -25,7 +25,6 @@ class CViewMenus;
 class CViewTimelineHost;
 class CWnd;
 class CWorkspaceTray;
-class ISettingsHost;
 class IWorkspaceParts;
 struct FileCaps;
 
@@ -33,7 +32,6 @@ class CViewKeyRouting final : public IHotKeyTarget {
 public:
     // What the routing reaches of the view's other concerns, each where it is today.
     struct Links {
-        std::function<void()> storeSettings;
         // A double click the full-screen window passed on.
         std::function<void(UINT flags, QPoint point)> doubleClick;
         std::function<void(int64_t time)> gpsReadout;
@@ -60,8 +58,8 @@ public:
     };
 
     // owner is the view's window: the keys' and the commands' target.
-    CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, ISettingsHost& settings,
-                    IWorkspaceParts& parts, State state, Links links);
+    CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, IWorkspaceParts& parts, State state,
+                    Links links);
     // The editing road; it comes after the view is made.
     void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
     // The view's controls, once made.
@@ -77,8 +75,6 @@ public:
     bool OnMouseWheel(UINT flags, short zDelta);
     // ---- IHotKeyTarget: 0 after running the command, nonzero declines the key ----
     LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey) override;
-    // The frame menu's own commands: checks, options and panels.
-    void OnFrameCommand(UINT id);
 
     // ---- Where the keyboard is ----
     bool IsTimeFieldFocused() const;
@@ -97,7 +93,6 @@ private:
     CWnd& m_owner;
     CCommandTable& m_commands;
     CViewMenus& m_menus;
-    ISettingsHost& m_settings;
     IWorkspaceParts* m_pParts;
     State m_state;
     Links m_links;

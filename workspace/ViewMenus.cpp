@@ -14,6 +14,7 @@
 #include "app/ViewMenuCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/BitmapPainter.h"
+#include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
@@ -122,6 +123,39 @@ void CViewMenus::BindCommands()
     bind(ID_TOGGLE_INFO_PANEL, [this] { OnToggleInfoPanel(); });
     bind(ID_TOGGLE_MAP_PANEL, [this] { OnToggleMapPanel(); });
     bind(ID_TOGGLE_SENSORS_PANEL, [this] { OnToggleSensorsPanel(); });
+    // The checked options: each switches its own item, so it runs only where the item is.
+    const auto bindOption = [this](UINT id, CCommandTable::Handler handler) {
+        m_commands.Bind(this, id, std::move(handler), [this, id] { return m_FrameMenu.FindItem(id) != nullptr; });
+    };
+    for (UINT id : {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING})
+        bindOption(id, [this, id] { OnKeyFramePositioning(id); });
+    bindOption(ID_IGNORE_TRIMMING_ERRORS, [this] { OnIgnoreTrimmingErrors(); });
+    bindOption(ID_SHOW_FORMAT_SWITCH_WARNINGS, [this] {
+        m_FrameMenu.FlipCheck(ID_SHOW_FORMAT_SWITCH_WARNINGS);
+        m_links.storeSettings();
+    });
+}
+
+void CViewMenus::OnKeyFramePositioning(UINT id)
+{
+    // The switch is a step of the open file's history.
+    m_pParts->OnKeyFramePositioningSwitched(id, !m_FrameMenu.FlipCheck(id).value_or(false));
+    m_links.storeSettings();
+}
+
+void CViewMenus::OnIgnoreTrimmingErrors()
+{
+    // The check mark rules this run; the next starts keep the option only when asked to.
+    bool keep = false;
+    if (m_FrameMenu.FlipCheck(ID_IGNORE_TRIMMING_ERRORS).value_or(false)) {
+        CDlgYesNo box(&m_owner);
+        box.m_strMessageText = Lang("spl_question_value_in_new_program",
+                                    "Would you like the value to be set in new program starts ?\nIt is not recommended.");
+        box.m_strCaption = QString::fromUtf16(kProductFullName);
+        keep = box.DoModal() == IDYES;
+    }
+    m_settings.UpdateSettings([keep](ViewSettings& o) { o.IgnoreTrimErrors = keep ? 1 : 0; });
+    m_links.storeSettings();
 }
 
 void CViewMenus::InitSliderContextMenu()

@@ -43,7 +43,7 @@ public:
     void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
     // The view's controls, once made.
     void SetControls(const MenuControls& controls) { m_controls = controls; }
-    // The button menus' and the panel toggles' commands.
+    // The button menus', the panel toggles' and the checked options' commands.
     void BindCommands();
 
     // ---- The main frame's menu: one top-level pop-up per position (File, Edit, View,
@@ -104,6 +104,9 @@ private:
     void OnSaveMenuButton();
     void OnCutOutMenuButton();
     void OnMarkerModeButton();
+    // The Control menu's checked options.
+    void OnKeyFramePositioning(UINT id);
+    void OnIgnoreTrimmingErrors();
     // The option flipped, the menu's checks and the layout after it, the options stored.
     void TogglePanel(const std::function<void(ViewSettings&)>& flip, bool repaint);
 

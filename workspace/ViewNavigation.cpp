@@ -487,8 +487,6 @@ int64_t CViewNavigation::FixedStepForward(int64_t t, bool keyFrame)
 
 void CViewNavigation::StepForward(bool keyFrame)
 {
-    if (!IsInputOpen())
-        return;
     if (m_nActiveMarker != -1) {
         StepMarkerForward(m_nActiveMarker, keyFrame);
         return;
@@ -515,8 +513,6 @@ void CViewNavigation::StepForward(bool keyFrame)
 
 void CViewNavigation::StepBackward(bool keyFrame)
 {
-    if (!IsInputOpen())
-        return;
     if (m_nActiveMarker != -1) {
         StepMarkerBackward(m_nActiveMarker, keyFrame);
         return;
@@ -588,8 +584,6 @@ void CViewNavigation::StepMarkerBackward(int32_t marker, bool keyFrame)
 void CViewNavigation::JumpBy(bool forward, int64_t amount)
 {
     const int64_t end = GetDurationInTimeline();
-    if (!IsInputOpen())
-        return;
     const int64_t step = amount == -1 ? end / 20 : amount;
     const bool marker = MarkerMoves();
     int64_t base = m_rtJumpBase != -1 ? m_rtJumpBase : m_slider.GetCursorTime();
@@ -622,8 +616,6 @@ void CViewNavigation::JumpBy(bool forward, int64_t amount)
 
 void CViewNavigation::JumpToEdge(bool end)
 {
-    if (!IsInputOpen())
-        return;
     FragmentChanged();
     const int64_t target = Snap(end ? GetDurationInTimeline() : 0);
     m_rtRequested = target;

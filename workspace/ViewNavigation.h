@@ -90,6 +90,7 @@ public:
     void Resume();
     void OnPause();
     void OnStop();
+    // The steps and jumps are commands: their rule keeps them from running without a file.
     void StepForward(bool keyFrame);
     void StepBackward(bool keyFrame);
     void StepMarkerForward(int32_t marker, bool keyFrame);

@@ -66,11 +66,11 @@ QString ChoosePreferencesFile(bool import, const QString& filter, QWidget* owner
 } // namespace
 
 CViewOptions::CViewOptions(CWnd& owner, IViewAccess& view, CCommandTable& commands, CViewMenus& menus,
-                           CViewControlSet& controls, const IEditTimelineHost& timeline, CViewKeyRouting& routing,
-                           CViewFrameAccuracy& accuracy, ILibraryTimelineHost& library, XmlSettingsStore* store,
+                           CViewControlSet& controls, const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy,
+                           ILibraryTimelineHost& library, XmlSettingsStore* store,
                            State state, Links links)
     : m_owner(owner), m_view(view), m_commands(commands), m_menus(menus), m_controls(controls), m_timeline(timeline),
-      m_routing(routing), m_accuracy(accuracy), m_library(library), m_state(state), m_links(std::move(links)),
+      m_accuracy(accuracy), m_library(library), m_state(state), m_links(std::move(links)),
       m_Options(store), m_pPreferences(std::make_unique<CPreferencesDialog>(&owner))
 {
 }

@@ -23,7 +23,6 @@ class CPreferencesDialog;
 class CPreferencesPage;
 class CViewControlSet;
 class CViewFrameAccuracy;
-class CViewKeyRouting;
 class CViewMenus;
 class CWnd;
 class IEditTimelineHost;
@@ -58,8 +57,8 @@ public:
     // owner is the view's window: the preferences window's parent and the tutorial's target.
     // Nothing given is used before the view's initial update.
     CViewOptions(CWnd& owner, IViewAccess& view, CCommandTable& commands, CViewMenus& menus, CViewControlSet& controls,
-                 const IEditTimelineHost& timeline, CViewKeyRouting& routing, CViewFrameAccuracy& accuracy,
-                 ILibraryTimelineHost& library, XmlSettingsStore* store, State state, Links links);
+                 const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy, ILibraryTimelineHost& library,
+                 XmlSettingsStore* store, State state, Links links);
     ~CViewOptions() override;
 
     // ---- The options ----
@@ -146,7 +145,6 @@ private:
     CViewMenus& m_menus;
     CViewControlSet& m_controls;
     const IEditTimelineHost& m_timeline;
-    CViewKeyRouting& m_routing;
     CViewFrameAccuracy& m_accuracy;
     ILibraryTimelineHost& m_library;
     State m_state;

@@ -9,7 +9,7 @@
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
 #include "ViewFrameAccuracy.h"
-#include "ViewKeyRouting.h"
+#include "CommandTable.h"
 #include "ViewMenus.h"
 #include "ViewOptions.h"
 #include "app/VantorelApp.h"
@@ -105,7 +105,7 @@ void CViewOptions::OnFrameAlignmentChanged()
     if (target < 0)
         return;
     // As the View menu's own item, so the timeline and the menu marks follow.
-    m_routing.OnFrameCommand(target == 0 ? ID_TIME_MODE : ID_TIME_AND_FRAMES);
+    m_commands.Run(target == 0 ? ID_TIME_MODE : ID_TIME_AND_FRAMES);
     UpdateSettings([target](ViewSettings& o) { o.SavedTimeMode = target; });
 }
 

@@ -112,6 +112,12 @@ void CWorkspaceLayout::BindPaneCommands()
     m_commands.Bind(this, IDC_AUDIO_CURVE_OFF_BUTTON, [this] { ShowTimelineLayer(true, true); });
     m_commands.Bind(this, IDC_THUMBNAILS_ON_BUTTON, [this] { ShowTimelineLayer(false, false); });
     m_commands.Bind(this, IDC_THUMBNAILS_OFF_BUTTON, [this] { ShowTimelineLayer(false, true); });
+    // The View menu's item turns its layer the other way, as the layer's button does.
+    for (const auto& [id, waveform] : {std::pair{ID_SHOW_FRAME_THUMBNAILS, false}, std::pair{ID_SHOW_AUDIO_CURVE, true}})
+        m_commands.Bind(this, id, [this, id = id, waveform = waveform] {
+            const QAction* item = m_menus.Items().Item(kViewMenu, id);
+            ShowTimelineLayer(waveform, !(item && item->isChecked()));
+        });
 }
 
 void CWorkspaceLayout::ShowTimelineLayer(bool waveform, bool on)

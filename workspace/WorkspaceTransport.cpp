@@ -51,15 +51,15 @@ void CWorkspaceTransport::BindCommands(CCommandTable& table)
     bind({IDC_PAUSE_BUTTON, ID_PAUSE}, [&nav] { nav.OnPause(); });
     bind({IDC_STOP_BUTTON, ID_STOP}, [&nav] { nav.OnStop(); });
     bind({IDC_NEXT_FRAME_BUTTON, ID_NEXT_FRAME}, [&nav] { nav.StepForward(false); }, navOpen);
-    bind({IDC_NEXT_KFRAME_BUTTON, ID_NEXT_KFRAME}, [&nav] { nav.StepForward(true); });
+    bind({IDC_NEXT_KFRAME_BUTTON, ID_NEXT_KFRAME}, [&nav] { nav.StepForward(true); }, navOpen);
     bind({IDC_PREV_FRAME_BUTTON, ID_PREV_FRAME}, [&nav] { nav.StepBackward(false); }, navOpen);
-    bind({IDC_PREV_KFRAME_BUTTON, ID_PREV_KFRAME}, [&nav] { nav.StepBackward(true); });
+    bind({IDC_PREV_KFRAME_BUTTON, ID_PREV_KFRAME}, [&nav] { nav.StepBackward(true); }, navOpen);
     bind({ID_JUMP_2MIN_FORWARD}, [&nav] { nav.JumpBy(true, CViewNavigation::kTwoMinutes); }, navOpen);
     bind({ID_JUMP_2MIN_BACKWARD}, [&nav] { nav.JumpBy(false, CViewNavigation::kTwoMinutes); }, navOpen);
-    bind({ID_JUMP_TWENTIETH_FORWARD}, [&nav] { nav.JumpBy(true, -1); });
-    bind({ID_JUMP_TWENTIETH_BACKWARD}, [&nav] { nav.JumpBy(false, -1); });
-    bind({ID_JUMP_TO_END}, [&nav] { nav.JumpToEdge(true); });
-    bind({ID_JUMP_TO_START}, [&nav] { nav.JumpToEdge(false); });
+    bind({ID_JUMP_TWENTIETH_FORWARD}, [&nav] { nav.JumpBy(true, -1); }, navOpen);
+    bind({ID_JUMP_TWENTIETH_BACKWARD}, [&nav] { nav.JumpBy(false, -1); }, navOpen);
+    bind({ID_JUMP_TO_END}, [&nav] { nav.JumpToEdge(true); }, navOpen);
+    bind({ID_JUMP_TO_START}, [&nav] { nav.JumpToEdge(false); }, navOpen);
     bind({IDC_MUTE_BUTTON}, [&nav] { nav.OnMuteUnmute(); });
     bind({ID_ZOOM_IN}, [&zoom] { zoom.ZoomIn(); }, zoomOpen);
     bind({ID_ZOOM_OUT}, [&zoom] { zoom.ZoomOut(); }, zoomOpen);
@@ -73,6 +73,7 @@ void CWorkspaceTransport::BindCommands(CCommandTable& table)
         table.Bind(this, id, [this, &zoom, mode = mode] {
             m_settings.UpdateSettings([mode](ViewSettings& o) { o.SavedTimeMode = mode; });
             zoom.SetSliderMode(mode);
+            m_settings.StoreSettings();
         });
 }
 

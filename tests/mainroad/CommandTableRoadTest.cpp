@@ -1,15 +1,20 @@
 // The command table in the running program: every command the workspace owns has a handler
 // bound, and the main menu shows each row's item in the pop-up the table names, with its text
 // and its key, grayed and enabled as the row's rules say.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
-#include <algorithm>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/FrameCommands.h"
 #include "app/VantorelApp.h"
+#include "app/ViewMenuCommands.h"
 #include "platform/win/Menu.h"
 #include "prefs/HotKeyDefaults.h"
 #include "workspace/WorkspaceCommands.h"
@@ -29,6 +34,32 @@ protected:
                 return GetKeyName(other.hotKey.vk, other.hotKey.modifier);
         }
         return {};
+    }
+    // A right click in the middle of the timeline, then the item of that command clicked in the
+    // menu that opens; false when the menu holds it grayed or not at all.
+    static bool ChooseFromTimelineMenu(UINT id)
+    {
+        QWidget* timeline = View().GetSliderWindow();
+        bool clicked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            for (QAction* a : menu->actions())
+                if (GetActionCommandId(a) == id && a->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    clicked = true;
+                    return;
+                }
+            menu->close();
+        });
+        poll.start(20);
+        const QPoint at(timeline->width() / 2, timeline->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
+        QApplication::sendEvent(timeline, &click);
+        return clicked;
     }
 };
 
@@ -99,3 +130,46 @@ TEST_F(CommandTableRoad, TheRulesGrayItemsWithoutAFileAndEnableThemWithOne)
     for (const auto& [name, enabled] : stateOf(CommandRule::EnabledWithFile))
         EXPECT_TRUE(enabled) << name << " with a file";
 }
+
+// The timeline's menu offers Remove Marker(s) in every state; it removes what the Edit item and
+// the button would, and with nothing removable it records no step either.
+TEST_F(CommandTableRoad, TheTimelineMenuRemovesOnlyWhatTheEditMenuWould)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    struct Row {
+        const char* what;
+        std::function<void()> before;
+        bool removable;
+    };
+    const Row kRows[] = {
+        {"the timeline's two ends only", [] {}, false},
+        {"a begin marker added and selected", [] {
+             for (int i = 0; i < 10; ++i)
+                 Key(Qt::Key_Right, Qt::ControlModifier);
+             Key(Qt::Key_N);
+             Key(Qt::Key_Tab, Qt::ShiftModifier);  // the timeline's start
+             Key(Qt::Key_Tab);                     // the new marker
+         }, true},
+    };
+    for (const Row& row : kRows) {
+        row.before();
+        QTest::qWait(50);
+        const int32_t markers = slider->GetMarkerCount();
+        const bool undoBefore = Item(ID_EDIT_UNDO)->isEnabled();
+        ASSERT_EQ(Item(ID_REMOVE_MARKERS)->isEnabled(), row.removable) << row.what;
+        ASSERT_TRUE(ChooseFromTimelineMenu(ID_CONTEXT_REMOVE_MARKERS)) << row.what;
+        QTest::qWait(50);  // the item's command runs once the menu has gone
+        if (row.removable) {
+            EXPECT_LT(slider->GetMarkerCount(), markers) << row.what;
+            EXPECT_TRUE(Item(ID_EDIT_UNDO)->isEnabled()) << row.what;
+        } else {
+            // Nothing done yet: a step recorded now would show as Undo coming on.
+            ASSERT_FALSE(undoBefore) << row.what;
+            EXPECT_EQ(slider->GetMarkerCount(), markers) << row.what;
+            EXPECT_FALSE(Item(ID_EDIT_UNDO)->isEnabled()) << row.what;
+        }
+    }
+}
+

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <tuple>
 
 #include "PlayerTestSupport.h"
 #include "app/FrameCommands.h"
@@ -36,6 +37,7 @@ protected:
             o.CollapseCutOutIntervals = defaults.CollapseCutOutIntervals;
             o.ShowLogoOnVideoWindowBackGround = defaults.ShowLogoOnVideoWindowBackGround;
             o.AutoBackupProjects1 = defaults.AutoBackupProjects1;
+            o.DisableVideoFrameAlignment = defaults.DisableVideoFrameAlignment;
         });
         MainWindowTest::TearDown();
     }
@@ -395,4 +397,28 @@ TEST_F(PreferenceEffects, AFrameAccurateSaveUsesTheEncoderPreferredOnTheSmartMod
     const QByteArray own = save(QStringLiteral("own.avi"));
     ASSERT_FALSE(own.isEmpty());
     EXPECT_FALSE(own.contains("XviD"));
+}
+
+// Frame alignment switched off shows times without frames: View > Time Format > Time comes on
+// and is kept for the next video; switched on again, Time and Frames returns.
+TEST_F(PreferenceEffects, FrameAlignmentOffChecksTimeAndOnAgainTimeAndFrames)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
+    const auto checked = [](UINT id) {
+        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kViewMenu), id);
+        return item && item->isChecked();
+    };
+    ASSERT_TRUE(checked(ID_TIME_AND_FRAMES));
+    for (const auto& [off, item, mode] : {std::tuple{true, ID_TIME_MODE, 0}, std::tuple{false, ID_TIME_AND_FRAMES, 1}}) {
+        auto* page = OpenPage<CControlPreferencesDlg>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->IsBoxChecked(1332), off);
+        Click(page->GetBox(1332));
+        ASSERT_EQ(page->IsBoxChecked(1332), off);
+        ClosePreferences();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return checked(item); }, 5000)) << off;
+        EXPECT_FALSE(checked(item == ID_TIME_MODE ? ID_TIME_AND_FRAMES : ID_TIME_MODE)) << off;
+        EXPECT_EQ(View().Options().Get().SavedTimeMode, mode) << off;
+    }
 }

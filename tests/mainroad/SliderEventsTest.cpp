@@ -3,6 +3,7 @@
 // or double-clicked shows its picture; the two K-frame positioning items snap the cursor and a
 // dropped marker to key frames. And switching the library and the timeline in step in
 // Preferences puts the library's files on the timeline at once.
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -238,28 +239,50 @@ TEST_F(SliderEvents, SwitchingAKFramePositioningItemIsAStepOfUndoAndRedo)
         {ID_SLIDER_KFRAME_POSITIONING, "(Slider K-Frame Postioning Check)", "(Slider K-Frame Positioning Uncheck)"},
         {ID_MARKERS_KFRAME_POSITIONING, "(Markers K-Frame Positioning Check)", "(Markers K-Frame Positioning Uncheck)"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.check);
-        QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), row.item);
-        ASSERT_TRUE(item && item->isEnabled());
-        const bool was = item->isChecked();
-        ASSERT_TRUE(mainroad::ChooseFromSubMenu(4, row.item));
-        // The frame posts the menu's command to the workspace.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return item->isChecked() != was; }, 5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return EditItemText(ID_EDIT_UNDO).contains(QLatin1String(was ? row.uncheck : row.check)); }, 5000))
-            << EditItemText(ID_EDIT_UNDO).toStdString();
-        Timeline()->setFocus();
-        Key(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(item->isChecked(), was) << "Undo switches it back";
-        EXPECT_EQ(Marker(ids[0]).time, at25) << "and nothing else";
-        Key(Qt::Key_Y, Qt::ControlModifier);
-        EXPECT_NE(item->isChecked(), was) << "Redo switches it again";
-        ASSERT_TRUE(mainroad::ChooseFromSubMenu(4, row.item));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return item->isChecked() == was; }, 5000));
-        // The setting follows the item: the next start shows it so.
-        EXPECT_EQ((row.item == ID_SLIDER_KFRAME_POSITIONING ? View().Options().Get().UseKeyFramesOnSlider
-                                                           : View().Options().Get().UseKeyFramesOnMarkers) == 1, was);
-    }
+    // The item in the Control menu, which the frame posts to the workspace, and in the position
+    // field's own menu, which the field sends on to it.
+    const auto inFieldMenu = [](UINT id) {
+        auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+        CWnd* edit = field ? WndFromHandle(field->GetEditHwnd()) : nullptr;
+        bool offered = false;
+        SetPopupMenuRunner([&offered, id](QMenu* menu, QPoint) -> UINT {
+            const QAction* a = FindMenuCommand(menu, id);
+            offered = a && a->isEnabled();
+            return offered ? id : 0u;
+        });
+        if (edit) {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(edit, &click);
+            QCoreApplication::processEvents();  // the choice comes as a posted command
+        }
+        SetPopupMenuRunner({});
+        return offered;
+    };
+    const std::pair<const char*, std::function<bool(UINT)>> routes[] = {
+        {"Control menu", [](UINT id) { return mainroad::ChooseFromSubMenu(4, id); }},
+        {"position field's menu", inFieldMenu}};
+    for (const auto& [route, choose] : routes)
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(route) + " " + row.check);
+            QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), row.item);
+            ASSERT_TRUE(item && item->isEnabled());
+            const bool was = item->isChecked();
+            ASSERT_TRUE(choose(row.item));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return item->isChecked() != was; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return EditItemText(ID_EDIT_UNDO).contains(QLatin1String(was ? row.uncheck : row.check)); }, 5000))
+                << EditItemText(ID_EDIT_UNDO).toStdString();
+            Timeline()->setFocus();
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(item->isChecked(), was) << "Undo switches it back";
+            EXPECT_EQ(Marker(ids[0]).time, at25) << "and nothing else";
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_NE(item->isChecked(), was) << "Redo switches it again";
+            ASSERT_TRUE(choose(row.item));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return item->isChecked() == was; }, 5000));
+            // The setting follows the item: the next start shows it so.
+            EXPECT_EQ((row.item == ID_SLIDER_KFRAME_POSITIONING ? View().Options().Get().UseKeyFramesOnSlider
+                                                               : View().Options().Get().UseKeyFramesOnMarkers) == 1, was);
+        }
 }
 
 // Fault: switching "Synchronize media library list with files on timeline" on in Preferences

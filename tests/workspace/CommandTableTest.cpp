@@ -152,11 +152,6 @@ TEST(CommandTableTest, RulesGiveTheSpecifiedMenuStatesAndHotKeys)
                                          ID_RESET_ZOOM, ID_MAXIMIZE_ZOOM}},
         {"File items kept", R::KeptWithoutFile, -1, {ID_OPEN_MEDIA_FILE, ID_LOAD_TASK_LIST, ID_APP_EXIT,
                                                      ID_LOAD_PROJECT, ID_LOAD_JOIN_LIST}},
-        {"the frame's copies", R::FrameMenuCommand, -1,
-         {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING, ID_IGNORE_TRIMMING_ERRORS,
-          ID_INDEX_LIBRARY_MPEG2, ID_TIME_AND_FRAMES, ID_TIME_MODE, ID_SHOW_FRAME_THUMBNAILS, ID_SHOW_AUDIO_CURVE,
-          ID_SHOW_FORMAT_SWITCH_WARNINGS, ID_TOGGLE_INFO_PANEL, ID_TOGGLE_MAP_PANEL, ID_TOGGLE_SENSORS_PANEL,
-          ID_MAP_GOOGLE, ID_MAP_YANDEX}},
     };
     for (const Row& row : kRows)
         EXPECT_EQ(AsSet(CommandsWithRule(row.rule, row.menu)), row.ids) << row.what;
@@ -169,7 +164,7 @@ TEST(CommandTableTest, EveryCommandHasOneRow)
         EXPECT_TRUE(ids.insert(row.id).second) << row.name;
     // The frame's own items are ruled but are no commands the workspace binds.
     bool found = true;
-    FindCommandOwner(ID_SLIDER_KFRAME_POSITIONING, &found);
+    FindCommandOwner(ID_TOOLS_NO_FILE_ITEM, &found);
     EXPECT_FALSE(found);
-    ASSERT_NE(FindCommandRow(ID_SLIDER_KFRAME_POSITIONING), nullptr);
+    ASSERT_NE(FindCommandRow(ID_TOOLS_NO_FILE_ITEM), nullptr);
 }

@@ -454,7 +454,8 @@ TEST_F(Transport, TimeFormatsOfTheFieldsAndTheDuration)
     for (const Row& r : {Row {ID_TIME_AND_FRAMES, 1, "00:00:01;01", "/ 00:00:10;00"}, Row {ID_TIME_MODE, 0,
         "00:00:01,061", "/ 00:00:10,021"},
                          Row {ID_TIME_MODE, 0, "00:00:01,061", "/ 00:00:10,021"}}) {
-        view->KeyRouting().OnFrameCommand(r.command);
+        // As the frame relays its View menu's item.
+        view->SendMessage(WM_VIEW_APPFRAME_COMMAND, MAKEWPARAM(r.command, 0), 0);
         EXPECT_EQ(slider->GetTimeMode(), r.mode);
         EXPECT_EQ(PositionText(), QString::fromLatin1(r.position)) << r.command;
         EXPECT_EQ(qobject_cast<CSkinStatic*>(view->GetControl(IDC_DURATION_LABEL))->GetText(),

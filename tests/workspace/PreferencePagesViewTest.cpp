@@ -319,14 +319,18 @@ TEST_F(PreferencePagesViewTest, FrameAlignmentOffSwitchesToTimeAndBackOnReturn)
 {
     OpenFile();
     view->Options().UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = 1; });
+    // The switch runs the View menu's command, whose owner (the transport) marks the item.
+    const auto ran = [this](UINT id) {
+        return !parts.commands.empty() && parts.commands.back() == std::make_pair(CommandOwner::Playback, id);
+    };
     auto* c = static_cast<CControlPreferencesDlg*>(ShowPage(CControlPreferencesDlg::IDD));
     c->SetDisableFrameAlignmentCheck(1);
     LeavePage();
-    EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_MODE)->isChecked());
+    EXPECT_TRUE(ran(ID_TIME_MODE));
     EXPECT_EQ(view->Options().Get().SavedTimeMode, 0);
     c = static_cast<CControlPreferencesDlg*>(ShowPage(CControlPreferencesDlg::IDD));
     c->SetDisableFrameAlignmentCheck(0);
     LeavePage();
-    EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked());
+    EXPECT_TRUE(ran(ID_TIME_AND_FRAMES));
     EXPECT_EQ(view->Options().Get().SavedTimeMode, 1);
 }
