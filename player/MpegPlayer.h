@@ -511,7 +511,7 @@ private:
     bool m_bJobRunning = false;  // owner's thread: a job is on the worker, its report not yet in
     std::vector<std::function<void(HRESULT)>> m_restoreWaiters;  // owner's thread
     std::function<void()> m_fnGone;  // owner's thread: set while a let-go player releases
-    // Guards the hand-over to the worker and its end: the four fields below.
+    // Guards the hand-over to the worker and its end: m_handedJob, m_bWorkerQuit, m_bWorkDone.
     std::mutex m_workMutex;
     std::condition_variable m_jobCv;   // the worker waits for a job or its end
     std::condition_variable m_workCv;  // End waits for the work done

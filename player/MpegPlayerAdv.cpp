@@ -35,7 +35,7 @@ void CMpegPlayerAdvTwin::Release()
     for (CDSFilter* f : {&m_fFLVDmx, &m_fMPADmx, &m_fMPEG2Dmx, &m_fMP4Dmx, &m_fMKVDmx, &m_fDVFilter, &m_fAVIDmx, &m_fFileSourceFilter})
         f->Release();
     Reset();
-    SetSharedGraph(nullptr);  // held, it would keep the main player's file open after a release
+    SetSharedGraph(nullptr);  // held, a released graph went only with the player, on the owner's thread
     m_bGraphCreated = FALSE;
 }
 
