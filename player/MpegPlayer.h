@@ -471,7 +471,10 @@ private:
     void NotifyMapPosition(REFERENCE_TIME position);
     // Jobs run one after another on the worker; done runs on the owner's thread.
     void StartWorker(std::function<HRESULT()> work, std::function<void(HRESULT)> done);
+    // Hands the first waiting job to the worker, started by the first job of all.
     void RunNextJob();
+    // The worker: each job handed is done under the graph job lock and reported.
+    void WorkerLoop();
     void JoinWorker();
     void FinishRestore(HRESULT hr);
     // A second camera's file joining the graph: where the graph was, and what joined.
@@ -501,15 +504,21 @@ private:
     };
     CMpegPlayerAdvTwin m_twin;
     std::atomic<BOOL> m_bGraphCreated {FALSE};  // written by the worker, read by the owner
-    std::thread m_worker;  // the graph-building worker, joined before the next one and at the end
+    // The graph jobs' one worker, for the player's life: started by the first job, asleep
+    // between jobs, ended and joined by the destructor.
+    std::thread m_worker;
     std::deque<Job> m_jobs;      // owner's thread: waiting for the worker
     bool m_bJobRunning = false;  // owner's thread: a job is on the worker, its report not yet in
     std::vector<std::function<void(HRESULT)>> m_restoreWaiters;  // owner's thread
     std::function<void()> m_fnGone;  // owner's thread: set while a let-go player releases
-    // The worker's job has done its work (its report may still be on its way); guarded by
-    // m_workMutex, for End, which cannot wait for the report.
+    // Guards the hand-over to the worker and its end: m_handedJob, m_bWorkerQuit, m_bWorkDone.
     std::mutex m_workMutex;
-    std::condition_variable m_workCv;
+    std::condition_variable m_jobCv;   // the worker waits for a job or its end
+    std::condition_variable m_workCv;  // End waits for the work done
+    std::optional<Job> m_handedJob;    // handed to the worker, not taken yet
+    bool m_bWorkerQuit = false;        // the worker ends, taking no job more
+    // The worker's job has done its work (its report may still be on its way), for End, which
+    // cannot wait for the report.
     bool m_bWorkDone = true;
     bool m_bLetGo = false;           // owner's thread
     // True from the owner's request of a job until its last report is in.

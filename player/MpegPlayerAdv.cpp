@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 #include <set>
 #include <utility>
 
@@ -34,6 +35,7 @@ void CMpegPlayerAdvTwin::Release()
     for (CDSFilter* f : {&m_fFLVDmx, &m_fMPADmx, &m_fMPEG2Dmx, &m_fMP4Dmx, &m_fMKVDmx, &m_fDVFilter, &m_fAVIDmx, &m_fFileSourceFilter})
         f->Release();
     Reset();
+    SetSharedGraph(nullptr);  // held, a released graph went only with the player, on the owner's thread
     m_bGraphCreated = FALSE;
 }
 
@@ -76,8 +78,17 @@ CMpegPlayerAdv::~CMpegPlayerAdv()
 
 void CMpegPlayerAdv::JoinWorker()
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    if (!m_worker.joinable())
+        return;
+    {
+        std::lock_guard lk(m_workMutex);
+        m_bWorkerQuit = true;
+    }
+    m_jobCv.notify_one();
+    // The owner deletes the player once the worker's work is done (in a report, in gone, or in
+    // End after the release): the worker is asleep and ends at once. Deleted mid-job, the
+    // player waits here for the job, which has its graph.
+    m_worker.join();
 }
 
 HRESULT CMpegPlayerAdv::CreateGraph()
@@ -125,26 +136,43 @@ void CMpegPlayerAdv::StartWorker(std::function<HRESULT()> work, std::function<vo
 
 void CMpegPlayerAdv::RunNextJob()
 {
-    JoinWorker();  // the last one has reported: it is ending, if not gone
     Job job = std::move(m_jobs.front());
     m_jobs.pop_front();
     m_bJobRunning = true;
     {
         std::lock_guard lk(m_workMutex);
+        m_handedJob = std::move(job);
         m_bWorkDone = false;
     }
-    m_worker = std::thread([this, work = std::move(job.work), done = std::move(job.done)] {
+    m_jobCv.notify_one();
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { WorkerLoop(); });
+}
+
+void CMpegPlayerAdv::WorkerLoop()
+{
+    pthread_setname_np(pthread_self(), "vantorel-graph");
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lk(m_workMutex);
+            m_jobCv.wait(lk, [this] { return m_bWorkerQuit || m_handedJob; });
+            if (m_bWorkerQuit)
+                return;  // a job handed meanwhile has no one left to report to
+            job = std::move(*m_handedJob);
+            m_handedJob.reset();
+        }
         HRESULT hr;
         {
             std::lock_guard lk(m_graphJobMutex);
-            hr = work();
+            hr = job.work();
         }
         {
             std::lock_guard lk(m_workMutex);
             m_bWorkDone = true;
         }
         m_workCv.notify_all();
-        PostToOwnerThread([this, done, hr] {
+        PostToOwnerThread([this, done = std::move(job.done), hr] {
             m_bJobRunning = false;
             if (m_bLetGo) {
                 // A job that was under way may have shown a picture: the release comes next.
@@ -168,7 +196,7 @@ void CMpegPlayerAdv::RunNextJob()
             if (done)
                 done(hr);
         });
-    });
+    }
 }
 
 void CMpegPlayerAdv::LetGo(std::function<void()> gone)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
@@ -1124,6 +1126,250 @@ TEST(PlayerLetGo, ASlowStopRunsOnTheWorkerWhileThePictureAndSoundAreGoneAtOnce)
     EXPECT_GE(ticks.count, 10) << "the UI thread waited for the stop";
     EXPECT_TRUE(callback.events.empty()) << "a report of the let-go player reached the view";
     EXPECT_TRUE(callback.positions.empty());
+}
+
+// ---- The graph jobs' worker ----
+// The kernel's number of the calling thread: unlike a std::thread::id, it is not given again to
+// a thread started after another has ended.
+pid_t ThreadNumber()
+{
+    return gettid();
+}
+
+int ProcessThreads()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// How often the thread has been switched out so far; -1 once it has ended.
+qint64 ThreadSwitches(pid_t thread)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(thread));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 n = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.contains("ctxt_switches:"))
+            n += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    return n;
+}
+
+// Notes the thread of each MPEG-2 graph built under it: a build without an index tells of it.
+struct BuildThreads final : HelperClasses::CObserver {
+    void Notify(int, const QString&) override
+    {
+        std::lock_guard lk(mutex);
+        threads.push_back(ThreadNumber());
+    }
+    std::vector<pid_t> Threads()
+    {
+        std::lock_guard lk(mutex);
+        return threads;
+    }
+    std::mutex mutex;
+    std::vector<pid_t> threads;
+};
+
+// Notes the thread it leaves its graph on: the one that releases the graph.
+class CLeavingFilter final : public CBaseFilter {
+public:
+    CLeavingFilter() : CBaseFilter(QStringLiteral("leaving"), &m_lock, GUID {}) {}
+    int GetPinCount() override { return 0; }
+    CBasePin* GetPin(int) override { return nullptr; }
+    HRESULT JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override
+    {
+        if (!graph && Graph())
+            left = ThreadNumber();
+        return CBaseFilter::JoinFilterGraph(graph, name);
+    }
+    std::atomic<pid_t> left {0};
+
+private:
+    CCritSec m_lock;
+};
+
+// An MPEG-2 copy without an index beside it, so that every graph built over it tells its
+// observers, on the thread that builds it.
+QString UnindexedCopy(const QTemporaryDir& dir)
+{
+    const QString media = dir.filePath(QStringLiteral("film.ts"));
+    return QFile::copy(FixturePath(QStringLiteral("ts_h264_aac.ts")), media) ? media : QString();
+}
+
+// The build, a second camera joining and the resume after it, the release around an engine run
+// and the rebuild with its settling: each runs on the one worker of the player, in the order
+// asked (a job asked meanwhile waits its turn), reports on the UI thread, and between jobs the
+// worker sleeps.
+TEST(PlayerWorker, EveryGraphJobRunsInTheOrderAskedOnThePlayersOneWorker)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
+    QTemporaryDir dir;
+    const QString media = UnindexedCopy(dir);
+    ASSERT_FALSE(media.isEmpty());
+    SetUpMediaGraph();
+    BuildThreads builds, joins;
+    auto leaving = ComPtr<CLeavingFilter>::Attach(new CLeavingFilter);
+    std::vector<QString> reports;
+    bool offThread = false;
+    const auto report = [&](const QString& what) {
+        return [&, what](HRESULT hr) {
+            reports.push_back(SUCCEEDED(hr) ? what : what + QStringLiteral(" failed"));
+            offThread |= QThread::currentThread() != qApp->thread();
+        };
+    };
+    CMpegPlayerAdv player;
+    player.ViewState().mpegIndexing = true;
+    player.SetMediaFile(media, QString(), nullptr);
+    player.AddObserver(&builds);
+    player.GetTwinPlayer().AddObserver(&joins);
+
+    // The camera waits for the graph.
+    player.CreateGraphAsync(report(QStringLiteral("built")));
+    player.LoadSecondFileAsync(media, 0, report(QStringLiteral("joined")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() == 2; }, 10000));
+    EXPECT_TRUE(player.GetTwinPlayer().IsGraphCreated());
+    ASSERT_EQ(player.Graph()->AddFilter(leaving.Get(), u"leaving"), S_OK);
+    // The rebuild waits for the release.
+    player.TemporaryDestroy([report] { report(QStringLiteral("released"))(S_OK); });
+    player.RestoreGraphAsync(report(QStringLiteral("restored")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() == 4; }, 10000));
+    EXPECT_EQ(reports, (std::vector<QString> {QStringLiteral("built"), QStringLiteral("joined"), QStringLiteral("released"),
+                                              QStringLiteral("restored")}));
+    EXPECT_FALSE(offThread) << "a report came on the worker";
+    EXPECT_FALSE(player.IsCreating());
+    EXPECT_EQ(player.GetGraphState(2000), DSUtils::CDSPlayer::StatePaused);
+
+    const std::vector<pid_t> built = builds.Threads(), joined = joins.Threads();
+    ASSERT_EQ(built.size(), 2u) << "the build and the rebuild";
+    ASSERT_EQ(joined.size(), 1u);
+    const pid_t worker = built[0];
+    EXPECT_NE(worker, ThreadNumber()) << "built on the UI thread";
+    EXPECT_EQ(joined[0], worker);
+    EXPECT_EQ(leaving->left.load(), worker) << "the released graph went elsewhere, or not at all";
+    EXPECT_EQ(built[1], worker);
+
+    // Idle, the worker waits for the next job without waking.
+    const qint64 switches = ThreadSwitches(worker);
+    ASSERT_GE(switches, 0) << "the worker ended with its job";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ThreadSwitches(worker), switches) << "the idle worker woke";
+}
+
+// Let go of while a camera joins, with a release and a rebuild waiting: the join under way
+// finishes, the waiting jobs never run, the player's own release follows, and only gone
+// reaches the owner, on the UI thread once the graph is released, which deletes the player there.
+TEST(PlayerWorker, APlayerLetGoOfMidJobFinishesThatJobAloneThenReleasesAndGoes)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
+    QTemporaryDir dir;
+    const QString media = UnindexedCopy(dir);
+    ASSERT_FALSE(media.isEmpty());
+    SetUpMediaGraph();
+    BuildThreads builds, joins;
+    // The join stops the graph first; this stop takes its time.
+    auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(1500)));
+    bool joined = false, released = false, gone = false, goneOnUIThread = false;
+    bool releasedFirst = false;
+    HRESULT restored = E_ABORT;
+    auto player = std::make_unique<CMpegPlayerAdv>();
+    player->ViewState().mpegIndexing = true;
+    player->SetMediaFile(media, QString(), nullptr);
+    player->AddObserver(&builds);
+    player->GetTwinPlayer().AddObserver(&joins);
+    ASSERT_EQ(player->CreateGraph(), S_OK);
+    ASSERT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
+    ASSERT_EQ(player->Pause(FALSE), S_OK);
+    ASSERT_TRUE(Settled(*player));
+
+    player->LoadSecondFileAsync(media, 0, [&](HRESULT) { joined = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->Stopping(); }, 5000));
+    player->TemporaryDestroy([&] { released = true; });
+    player->RestoreGraphAsync([&](HRESULT hr) { restored = hr; });
+    player->LetGo([&] {
+        gone = true;
+        goneOnUIThread = QThread::currentThread() == qApp->thread();
+        releasedFirst = player->Graph() == nullptr && !player->GetTwinPlayer().IsGraphCreated();
+        player.reset();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone; }, 15000));
+    EXPECT_TRUE(goneOnUIThread);
+    EXPECT_TRUE(releasedFirst) << "gone came before the release";
+    QCoreApplication::processEvents();  // a report posted late would come now
+
+    EXPECT_EQ(joins.Threads().size(), 1u) << "the join under way did not finish";
+    EXPECT_EQ(builds.Threads().size(), 1u) << "the dropped rebuild ran";
+    EXPECT_FALSE(joined) << "a let-go player reported";
+    EXPECT_FALSE(released);
+    EXPECT_EQ(restored, E_ABORT);
+}
+
+// However a player goes, the threads it started go with it; one never given a job starts none.
+TEST(PlayerWorker, EveryThreadOfAPlayerEndsWithIt)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    SetUpMediaGraph();
+    const QString media = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const auto waitFor = [](const bool& flag) { return QTest::qWaitFor([&] { return flag; }, 10000); };
+    {
+        // What the process keeps once a first graph has played.
+        CMpegPlayerAdv first;
+        first.SetMediaFile(media, QString(), nullptr);
+        ASSERT_EQ(first.CreateGraph(), S_OK);
+        ASSERT_EQ(first.Pause(FALSE), S_OK);
+        ASSERT_TRUE(Settled(first));
+    }
+    enum class Goes { NeverGivenAJob, DeletedAfterItsReports, DeletedInItsReport, LetGo, End };
+    for (const Goes goes : {Goes::NeverGivenAJob, Goes::DeletedAfterItsReports, Goes::DeletedInItsReport, Goes::LetGo, Goes::End}) {
+        SCOPED_TRACE(int(goes));
+        const int before = ProcessThreads();
+        auto player = std::make_unique<CMpegPlayerAdv>();
+        player->SetMediaFile(media, QString(), nullptr);
+        bool done = false;
+        switch (goes) {
+        case Goes::NeverGivenAJob:
+            EXPECT_EQ(ProcessThreads(), before) << "an idle player started a thread";
+            player.reset();
+            break;
+        case Goes::DeletedAfterItsReports:
+            player->CreateGraphAsync([&](HRESULT) { done = true; });
+            ASSERT_TRUE(waitFor(done));
+            done = false;
+            player->TemporaryDestroy([&] { done = true; });
+            ASSERT_TRUE(waitFor(done));
+            done = false;
+            player->RestoreGraphAsync([&](HRESULT) { done = true; });
+            ASSERT_TRUE(waitFor(done));
+            player.reset();
+            break;
+        case Goes::DeletedInItsReport:
+            player->CreateGraphAsync([&](HRESULT) {
+                done = true;
+                player.reset();
+            });
+            ASSERT_TRUE(waitFor(done));
+            break;
+        case Goes::LetGo:
+            player->CreateGraphAsync([&](HRESULT) { done = true; });
+            ASSERT_TRUE(waitFor(done));
+            done = false;
+            ASSERT_EQ(player->Run(FALSE), S_OK);
+            player->LetGo([&] {
+                done = true;
+                player.reset();
+            });
+            ASSERT_TRUE(waitFor(done));
+            break;
+        case Goes::End:
+            player->CreateGraphAsync([&](HRESULT) { done = true; });
+            ASSERT_TRUE(waitFor(done));
+            ASSERT_EQ(player->Run(FALSE), S_OK);
+            CMpegPlayerAdv::End(std::move(player), std::chrono::steady_clock::now() + std::chrono::seconds(10));
+            break;
+        }
+        EXPECT_EQ(player, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessThreads() == before; }, 5000))
+            << ProcessThreads() << " threads, " << before << " before the player";
+    }
 }
 
 } // namespace
