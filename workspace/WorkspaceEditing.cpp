@@ -92,7 +92,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy);
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
+                                                              hosts.telemetry);
     m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this, *m_pSession, m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,

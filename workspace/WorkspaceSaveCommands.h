@@ -40,6 +40,7 @@ class CWorkspaceEditing;
 class IFrameAccuracyHost;
 class IOutputNamingHost;
 class ISavingHost;
+class ITelemetryHost;
 class IViewAccess;
 class CViewSlicing;
 class CWindowsMediaRepair;
@@ -57,7 +58,7 @@ class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
     CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host, IOutputNamingHost& naming,
-                           IFrameAccuracyHost& accuracy);
+                           IFrameAccuracyHost& accuracy, ITelemetryHost& telemetry);
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
 
@@ -258,6 +259,7 @@ private:
 
     CWorkspaceEditing& m_editing;
     IViewAccess& m_access;
+    ITelemetryHost& m_telemetry;  // told whether a GPS stream is chosen
     SaveCommandControls m_controls;
     ISavingHost& m_host;
     IOutputNamingHost& m_naming;

@@ -110,7 +110,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_nCarryBuilds = 0;
     m_TaskOfEdit.reset();
     DropStreamSelection();
-    m_editing.Telemetry().SetGpsStreamChosen(false);
+    m_telemetry.SetGpsStreamChosen(false);
     m_pRepair->OnOpenFileClosed();
     m_access.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
     for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
@@ -171,7 +171,7 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
     ApplyCarriedStreams();
     // The preview shows the window's subtitle stream from the open on: GPS data may be chosen.
-    m_editing.Telemetry().SetGpsStreamChosen(IsGPSSubtitleStream(kStreamText, m_pStreams->GetActiveStreamIndex(kStreamText)));
+    m_telemetry.SetGpsStreamChosen(IsGPSSubtitleStream(kStreamText, m_pStreams->GetActiveStreamIndex(kStreamText)));
     // The file's library tile is there by now, and the map may stand beside it.
     m_access.RecalcLayout();
     m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
@@ -255,7 +255,7 @@ void CWorkspaceSaveCommands::UpdateGPSStreamChosen(int kind, int oldIndex, int n
         return;
     // The telemetry lays the panes out again when the map comes or goes with the flag.
     if (IsGPSSubtitleStream(kind, oldIndex) || IsGPSSubtitleStream(kind, newIndex))
-        m_editing.Telemetry().SetGpsStreamChosen(IsGPSSubtitleStream(kind, newIndex));
+        m_telemetry.SetGpsStreamChosen(IsGPSSubtitleStream(kind, newIndex));
 }
 
 void CWorkspaceSaveCommands::OnStreamSelectionCommand()
