@@ -35,32 +35,6 @@ protected:
         }
         return {};
     }
-    // A right click in the middle of the timeline, then the item of that command clicked in the
-    // menu that opens; false when the menu holds it grayed or not at all.
-    static bool ChooseFromTimelineMenu(UINT id)
-    {
-        QWidget* timeline = View().GetSliderWindow();
-        bool clicked = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            poll.stop();
-            for (QAction* a : menu->actions())
-                if (GetActionCommandId(a) == id && a->isEnabled()) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                    clicked = true;
-                    return;
-                }
-            menu->close();
-        });
-        poll.start(20);
-        const QPoint at(timeline->width() / 2, timeline->height() / 2);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
-        QApplication::sendEvent(timeline, &click);
-        return clicked;
-    }
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <utility>
 #include <gtest/gtest.h>
@@ -169,6 +170,32 @@ protected:
 
     static bool ChooseFromMenu(int position, UINT id) { return mainroad::ChooseFromMenu(position, id); }
     static bool ChooseFromFileMenu(UINT id) { return ChooseFromMenu(0, id); }
+    // A right click in the middle of the timeline, then the item of that command clicked in the
+    // menu that opens; false when the menu holds it grayed or not at all.
+    static bool ChooseFromTimelineMenu(UINT id)
+    {
+        QWidget* timeline = View().GetSliderWindow();
+        bool clicked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            for (QAction* a : menu->actions())
+                if (GetActionCommandId(a) == id && a->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    clicked = true;
+                    return;
+                }
+            menu->close();
+        });
+        poll.start(20);
+        const QPoint at(timeline->width() / 2, timeline->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
+        QApplication::sendEvent(timeline, &click);
+        return clicked;
+    }
     static CTaskListDialog& Manager() { return *View().BatchManagerWindow().GetBatchManager(); }
     // A command of the batch manager's own menu bar, chosen as the user chooses it; false when
     // the item is missing or grey.

@@ -1262,30 +1262,7 @@ TEST_F(SaveCommandsWindow, TheTimelineMenuRunsItsCommands)
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     OpenAndMark(kMp4);
     ASSERT_TRUE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
-    // A right-click on the timeline, the item clicked in the menu it shows.
-    auto choose = [](UINT id) {
-        QWidget* timeline = View().GetSliderWindow();
-        bool clicked = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            poll.stop();
-            for (QAction* a : menu->actions())
-                if (GetActionCommandId(a) == id && a->isEnabled()) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                    clicked = true;
-                    return;
-                }
-            menu->close();
-        });
-        poll.start(50);
-        const QPoint at(timeline->width() / 2, timeline->height() / 2);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
-        QApplication::sendEvent(timeline, &click);
-        EXPECT_TRUE(clicked) << id;
-    };
+    const auto choose = [](UINT id) { EXPECT_TRUE(ChooseFromTimelineMenu(id)) << id; };
     choose(ID_CONTEXT_INVERT_FRAGMENTS);  // Invert Time Line Fragments: only the fragment that was cut is kept
     yesNoAnswer = IDNO;
     saveAnswer = out.filePath(QStringLiteral("menu.mp4"));
