@@ -238,8 +238,10 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 
 // ---- The workspace's side ----
 
-CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing)
-    : m_library(library), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_editing(editing)
+CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing,
+                                   CProjectTabs& tabs)
+    : m_library(library), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_editing(editing),
+      m_tabs(tabs)
 {
 }
 
@@ -265,11 +267,8 @@ void CLibraryCommands::BindCommands(CCommandTable& table)
 std::set<const MediaLibraryItem*> CLibraryCommands::CollectTabItemRecords(bool changedOnly) const
 {
     std::set<const MediaLibraryItem*> used;
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
     const CWorkspaceProjects* projects = m_editing.Projects();
-    if (!tabs)
-        return used;
-    for (const auto& [item, ids] : tabs->GetFileLists()) {
+    for (const auto& [item, ids] : m_tabs.GetFileLists()) {
         if (changedOnly && (!projects || !projects->IsItemModified(item)))
             continue;
         for (int32_t id : ids)
@@ -342,29 +341,26 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
         doomedIds.insert(record->m_nId);
     const std::vector<const MediaLibraryItem*> removed(doomed.begin(), doomed.end());
 
-    CProjectTabs* tabs = m_editing.ProjectTabs();
     CLibraryPreview* preview = m_editing.LibraryPreview();
     bool previewing = false;
     bool previewGone = false;
     std::vector<int> touched;  // the items that lose files
-    if (tabs) {
-        tabs->StoreTimelineItemState();
-        // A preview may show a file that goes: it ends, and the editing item decides below.
-        previewing = tabs->GetPlayerItem() != 0 && tabs->GetCurrentItem() == tabs->GetPlayerItem();
-        previewGone = tabs->GetPlayerItem() != 0 && preview && doomedIds.count(preview->GetPreviewedItemId()) != 0;
-        if (previewing && !previewGone)
-            tabs->ResetPlayerItem();
-        // The items whose timelines lose clips: a file may be there under another record.
-        std::map<int, QString> texts;
-        for (const int item : tabs->GetEditingItems())
-            texts.emplace(item, tabs->GetStoredText(item));
-        // The histories are found through the file lists, which the removal then edits.
-        tabs->PurgeUndoHistoryOfFiles(removed);
-        tabs->RemoveFilesFromStoredItems(removed);
-        for (const auto& [item, text] : texts)
-            if (tabs->GetStoredText(item) != text)
-                touched.push_back(item);
-    }
+    m_tabs.StoreTimelineItemState();
+    // A preview may show a file that goes: it ends, and the editing item decides below.
+    previewing = m_tabs.GetPlayerItem() != 0 && m_tabs.GetCurrentItem() == m_tabs.GetPlayerItem();
+    previewGone = m_tabs.GetPlayerItem() != 0 && preview && doomedIds.count(preview->GetPreviewedItemId()) != 0;
+    if (previewing && !previewGone)
+        m_tabs.ResetPlayerItem();
+    // The items whose timelines lose clips: a file may be there under another record.
+    std::map<int, QString> texts;
+    for (const int item : m_tabs.GetEditingItems())
+        texts.emplace(item, m_tabs.GetStoredText(item));
+    // The histories are found through the file lists, which the removal then edits.
+    m_tabs.PurgeUndoHistoryOfFiles(removed);
+    m_tabs.RemoveFilesFromStoredItems(removed);
+    for (const auto& [item, text] : texts)
+        if (m_tabs.GetStoredText(item) != text)
+            touched.push_back(item);
     if (preview)
         preview->ForgetItems(doomedIds);
     QStringList removedPaths;
@@ -396,16 +392,14 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
         EndEditingState();
         return;
     }
-    if (!tabs)
-        return;
     // Each item that lost files changed: a save writes it without them. One left without any
     // goes from the strip with its project (its files' going was the question).
     std::vector<int> emptied;
-    const int live = tabs->GetEditingItem();
+    const int live = m_tabs.GetEditingItem();
     std::optional<QVL_TimeLine> liveTimeline;
     for (const int item : touched) {
         std::vector<QVL_TimeLine> stored;
-        if (FAILED(ReadTimelineListText(tabs->GetStoredText(item), stored)) || stored.empty() || !HasClips(stored.front())) {
+        if (FAILED(ReadTimelineListText(m_tabs.GetStoredText(item), stored)) || stored.empty() || !HasClips(stored.front())) {
             emptied.push_back(item);
             continue;
         }
@@ -417,18 +411,17 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
     // The live timeline comes back from its stored text without them (left for the Player
     // tab, when its item is next activated).
     if (liveTimeline && !previewing)
-        tabs->ReopenCurrentItem(*liveTimeline);
+        m_tabs.ReopenCurrentItem(*liveTimeline);
     if (!emptied.empty())
-        tabs->CloseItems(emptied);
+        m_tabs.CloseItems(emptied);
     if (previewGone)
-        tabs->ClosePlayerItem();
+        m_tabs.ClosePlayerItem();
 }
 
 void CLibraryCommands::UpdateFileList(int item, const QVL_TimeLine& timeline)
 {
-    CProjectTabs* tabs = m_editing.ProjectTabs();
     const QVL_TimeLineTrack* track = FirstTrack(timeline);
-    if (!tabs || !tabs->GetFileList(item))
+    if (!m_tabs.GetFileList(item))
         return;
     std::vector<int32_t> ids;
     if (track)
@@ -436,19 +429,17 @@ void CLibraryCommands::UpdateFileList(int item, const QVL_TimeLine& timeline)
             if (const MediaLibraryItem* record = FindLibraryItemByName(m_library.GetLibraryItems(), clip.src))
                 if (std::find(ids.begin(), ids.end(), record->m_nId) == ids.end())
                     ids.push_back(record->m_nId);
-    tabs->SetFileList(item, std::move(ids));
+    m_tabs.SetFileList(item, std::move(ids));
 }
 
 void CLibraryCommands::EndEditingState()
 {
     m_editing.CloseMediaFile();
-    if (CProjectTabs* tabs = m_editing.ProjectTabs()) {
-        // The tabs went with their files, and their backups with them.
-        if (CWorkspaceProjects* projects = m_editing.Projects())
-            for (const int id : tabs->GetEditingItems())
-                projects->DropItem(id);
-        tabs->ResetTimelineItems();  // the tabs, their histories and the library's rows
-    }
+    // The tabs went with their files, and their backups with them.
+    if (CWorkspaceProjects* projects = m_editing.Projects())
+        for (const int id : m_tabs.GetEditingItems())
+            projects->DropItem(id);
+    m_tabs.ResetTimelineItems();  // the tabs, their histories and the library's rows
     if (CMarkerCommands* markers = m_editing.Markers())
         markers->CurrentStack().Clear();
     theApp.SetMainWindowTitle(QString());
@@ -456,35 +447,31 @@ void CLibraryCommands::EndEditingState()
 
 bool CLibraryCommands::RemoveFilesFromTimeline(bool all, bool withUndo)
 {
-    CProjectTabs* tabs = m_editing.ProjectTabs();
     IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!tabs || !slider || !m_editing.IsFileLoaded() || m_editing.IsOpening() || tabs->GetCurrentItem() < 0)
+    if (!slider || !m_editing.IsFileLoaded() || m_editing.IsOpening() || m_tabs.GetCurrentItem() < 0)
         return false;
-    const QVL_TimeLine before = tabs->GetSliderTimeline();
+    const QVL_TimeLine before = m_tabs.GetSliderTimeline();
     const std::vector<int> chosen = ChooseClipsToRemove(before, all, slider->GetCursorTime());
     if (chosen.empty())
         return false;  // the cursor lies after the last clip
     QVL_TimeLine after = before;
     RemoveClipsFromTimeline(after, chosen);
 
-    const int item = tabs->GetCurrentItem();
+    const int item = m_tabs.GetCurrentItem();
     UpdateFileList(item, after);
     if (withUndo)
         if (CMarkerCommands* markers = m_editing.Markers()) {
             // Done already; undo and redo give the item back the timeline before or after.
             auto apply = [this, item](const QVL_TimeLine& timeline) {
-                CProjectTabs* t = m_editing.ProjectTabs();
-                if (!t)
-                    return;
                 UpdateFileList(item, timeline);
-                if (!t->ReopenCurrentItem(timeline) && !HasClips(timeline))
+                if (!m_tabs.ReopenCurrentItem(timeline) && !HasClips(timeline))
                     m_editing.CloseMediaFile();
             };
             markers->PushUndoAction(
                 std::make_unique<CURActionAddFileToSlider>(CURActionAddFileToSlider::Deleting, before, after, std::move(apply)));
         }
     // An empty timeline is stored as such, and nothing is left to play.
-    if (!tabs->ReopenCurrentItem(after) && !HasClips(after))
+    if (!m_tabs.ReopenCurrentItem(after) && !HasClips(after))
         m_editing.CloseMediaFile();
     return true;
 }

@@ -23,6 +23,7 @@
 
 class CCommandTable;
 class CUndoRedoStack;
+class CProjectTabs;
 class CWorkspaceEditing;
 class ILibraryHost;
 class IViewAccess;
@@ -115,7 +116,8 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 class CLibraryCommands final : public QObject {
     Q_OBJECT
 public:
-    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing);
+    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing,
+                     CProjectTabs& tabs);
     void BindCommands(CCommandTable& table);
 
     // Deletes the records at these grid positions from the library, asking first in free mode
@@ -143,4 +145,5 @@ private:
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     CWorkspaceEditing& m_editing;
+    CProjectTabs& m_tabs;
 };

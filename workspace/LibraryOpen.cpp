@@ -213,8 +213,9 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
     return view;
 }
 
-CLibraryOpen::CLibraryOpen(ILibraryHost& library, IProjectsHost& view, CViewTools& tools, CWorkspaceEditing& editing)
-    : QObject(&editing), m_library(library), m_view(view), m_tools(tools), m_editing(editing)
+CLibraryOpen::CLibraryOpen(ILibraryHost& library, IProjectsHost& view, CViewTools& tools, CWorkspaceEditing& editing,
+                           CProjectTabs& tabs)
+    : QObject(&editing), m_library(library), m_view(view), m_tools(tools), m_editing(editing), m_tabs(tabs)
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CLibraryOpen::OnOpened);
 }
@@ -289,9 +290,7 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
         played = mended->fileName();
     }
     m_editing.CloseMediaFile();
-    CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (tabs)
-        tabs->ResetTimelineItems();
+    m_tabs.ResetTimelineItems();
     m_pMendedCopy = std::move(mended);
     m_eKind = Kind::Preview;
     m_Timeline = timeline;
@@ -303,8 +302,7 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
         Fail();
         return false;
     }
-    if (tabs)
-        tabs->OpenWithoutItem();
+    m_tabs.OpenWithoutItem();
     return true;
 }
 
@@ -332,8 +330,7 @@ bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)
     // asked about). A task opened for editing joins them.
     if (!m_bBesideOpenWork) {
         m_editing.CloseMediaFile();
-        if (CProjectTabs* tabs = m_editing.ProjectTabs())
-            tabs->ResetTimelineItems();
+        m_tabs.ResetTimelineItems();
     }
     m_eStage = Stage::Analysing;
     const ViewSettings& o = m_view.GetSettings();
@@ -384,8 +381,7 @@ bool CLibraryOpen::ApplyProjectTimeline(const QVL_TimeLine& timeline)
         return false;
     }
     m_eStage = Stage::Opening;
-    CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (!tabs || tabs->AddTimelineItem(edited, m_strTitle) < 0 || !m_editing.IsOpening()) {
+    if (m_tabs.AddTimelineItem(edited, m_strTitle) < 0 || !m_editing.IsOpening()) {
         Fail();
         return false;
     }

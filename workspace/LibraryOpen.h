@@ -22,6 +22,7 @@
 
 class CCommandTable;
 class CViewTools;
+class CProjectTabs;
 class CWorkspaceEditing;
 class ILibraryHost;
 class IProjectsHost;
@@ -55,7 +56,8 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track);
 class CLibraryOpen final : public QObject {
     Q_OBJECT
 public:
-    CLibraryOpen(ILibraryHost& library, IProjectsHost& view, CViewTools& tools, CWorkspaceEditing& editing);
+    CLibraryOpen(ILibraryHost& library, IProjectsHost& view, CViewTools& tools, CWorkspaceEditing& editing,
+                 CProjectTabs& tabs);
     ~CLibraryOpen() override;
 
     // Start Preview (button 1354) runs here.
@@ -95,6 +97,7 @@ private:
     IProjectsHost& m_view;
     CViewTools& m_tools;
     CWorkspaceEditing& m_editing;
+    CProjectTabs& m_tabs;
     Stage m_eStage = Stage::Idle;
     Kind m_eKind = Kind::Project;
     std::optional<QVL_TimeLine> m_Timeline;  // the timeline being opened

@@ -110,15 +110,15 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this);
+    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this, *m_pTabs);
     CLibraryIndexing::Host indexing;
     indexing.loaded = [this] { return m_bFileLoaded; };
     indexing.saveCommands = [this] { return m_pSaveCommands.get(); };
     indexing.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
     m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
-    m_pProjects = std::make_unique<CWorkspaceProjects>(hosts.projects, *this, m_OpenProjects);
-    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.projects, m_tools, *this);
+    m_pProjects = std::make_unique<CWorkspaceProjects>(hosts.projects, *this, *m_pTabs, m_OpenProjects);
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.projects, m_tools, *this, *m_pTabs);
     BindCommands();
     // A view built already has its timeline.
     if (m_access.GetSlider())

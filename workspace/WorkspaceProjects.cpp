@@ -109,8 +109,9 @@ void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const st
     slider.SetMarkers(view);
 }
 
-CWorkspaceProjects::CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing, COpenProjects& projects)
-    : QObject(&editing), m_view(view), m_editing(editing), m_Projects(projects),
+CWorkspaceProjects::CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing, CProjectTabs& tabs,
+                                       COpenProjects& projects)
+    : QObject(&editing), m_view(view), m_editing(editing), m_tabs(tabs), m_Projects(projects),
       m_pBackups(std::make_unique<CProjectBackupWorker>(
           this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
 {
@@ -152,8 +153,7 @@ void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
 
 int CWorkspaceProjects::LiveItem() const
 {
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
-    return tabs ? tabs->GetEditingItem() : -1;
+    return m_tabs.GetEditingItem();
 }
 
 QString CWorkspaceProjects::GetProjectPath() const
@@ -323,8 +323,7 @@ bool CWorkspaceProjects::SaveStoredItem(int id, OpenProject& item)
     item.modified = false;
     item.path = path;
     item.proposed.clear();
-    if (CProjectTabs* tabs = m_editing.ProjectTabs())
-        tabs->ShowProjectName(id, path);
+    m_tabs.ShowProjectName(id, path);
     return true;
 }
 
@@ -347,8 +346,7 @@ void CWorkspaceProjects::DropItem(int id)
 
 void CWorkspaceProjects::ShowProjectName(const QString& path)
 {
-    if (CProjectTabs* tabs = m_editing.ProjectTabs())
-        tabs->ShowProjectName(LiveItem(), path);
+    m_tabs.ShowProjectName(LiveItem(), path);
 }
 
 void CWorkspaceProjects::EnableProjectCommands()
@@ -403,8 +401,8 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
         source = commands->KeptSource();
     // A tab's timeline of several files names each of them.
     QStringList files;
-    if (const CProjectTabs* tabs = m_editing.ProjectTabs(); tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
-        const QVL_TimeLine live = tabs->GetSliderTimeline();
+    if (!m_tabs.GetEditedTimelineFile().isEmpty()) {
+        const QVL_TimeLine live = m_tabs.GetSliderTimeline();
         if (!live.groups.empty() && !live.groups.front().tracks.empty())
             for (const QVL_TimeLineClip& sourceClip : live.groups.front().tracks.front().clips)
                 if (!files.contains(sourceClip.src))

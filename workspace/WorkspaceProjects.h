@@ -31,6 +31,7 @@
 #include "platform/win/WinDefs.h"
 
 
+class CProjectTabs;
 class CWorkspaceEditing;
 struct IQVLSliderCtrl;
 
@@ -51,7 +52,7 @@ class CCommandTable;
 class CWorkspaceProjects : public QObject {
     Q_OBJECT
 public:
-    CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing, COpenProjects& projects);
+    CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing, CProjectTabs& tabs, COpenProjects& projects);
     ~CWorkspaceProjects() override;
 
     // Load Project, Save Project, Save Project As, the task list's saves and automatic output
@@ -207,6 +208,7 @@ private:
 
     IProjectsHost& m_view;  // the view, as far as the projects use it
     CWorkspaceEditing& m_editing;
+    CProjectTabs& m_tabs;
     COpenProjects& m_Projects;  // the workspace's; the tabs make and drop its entries
 
     // A project whose media is being opened: applied when the open ends.

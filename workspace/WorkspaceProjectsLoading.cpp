@@ -387,10 +387,9 @@ bool CWorkspaceProjects::RestoreProjectStreams()
     // The file opened with its first streams; another choice re-opens it through its tab's
     // timeline file, as a choice made in the window does. A timeline opened through the library
     // plays its own track's streams already.
-    CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (!tabs || !tabs->GetEditedTimelineFile().isEmpty() || (saved.video <= 1 && saved.audio <= 1 && saved.text <= 1))
+    if (!m_tabs.GetEditedTimelineFile().isEmpty() || (saved.video <= 1 && saved.audio <= 1 && saved.text <= 1))
         return false;
-    QVL_TimeLine live = tabs->GetSliderTimeline();
+    QVL_TimeLine live = m_tabs.GetSliderTimeline();
     if (live.groups.empty() || live.groups.front().tracks.empty())
         return false;
     QVL_TimeLineTrack& track = live.groups.front().tracks.front();
@@ -400,7 +399,7 @@ bool CWorkspaceProjects::RestoreProjectStreams()
     track.video_list = saved.video_list;
     track.audio_list = saved.audio_list;
     track.text_list = saved.text_list;
-    m_bRestoringStreams = tabs->ReopenCurrentItem(live);
+    m_bRestoringStreams = m_tabs.ReopenCurrentItem(live);
     return m_bRestoringStreams;
 }
 
@@ -433,8 +432,8 @@ void CWorkspaceProjects::ApplyView()
     CMarkerCommands* markers = m_editing.Markers();
     // Where each file starts on the opened timeline: a project's clips are in their files' times.
     std::map<QString, int64_t> offsets;
-    if (const CProjectTabs* tabs = m_editing.ProjectTabs()) {
-        const QVL_TimeLine live = tabs->GetSliderTimeline();
+    {
+        const QVL_TimeLine live = m_tabs.GetSliderTimeline();
         int64_t at = 0;
         if (!live.groups.empty() && !live.groups.front().tracks.empty())
             for (const QVL_TimeLineClip& sourceClip : live.groups.front().tracks.front().clips) {
