@@ -44,8 +44,10 @@ QString CLibraryPreview::HexResult(HRESULT hr)
 }
 
 CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry,
-                                 IViewAccess& view, CWorkspaceEditing& editing, CPreviewSession& session)
-    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_editing(editing), m_session(session)
+                                 IViewAccess& view, CWorkspaceEditing& editing, CPreviewSession& session,
+                                 CProjectTabs& tabs)
+    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_editing(editing), m_session(session),
+      m_tabs(tabs)
 {
     m_CameraSwitched = m_cameras.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
 }
@@ -150,10 +152,9 @@ void CLibraryPreview::OnMediaLibraryItemsChanged()
 void CLibraryPreview::PreviewMediaLibrarySelection()
 {
     CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
-    CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (!grid || !tabs)
+    if (!grid)
         return;
-    tabs->StoreTimelineItemState();
+    m_tabs.StoreTimelineItemState();
     std::vector<int> selected;
     grid->GetSelectedItems(selected);
     StopLibraryPreview();
@@ -164,7 +165,7 @@ void CLibraryPreview::PreviewMediaLibrarySelection()
             items.push_back(first);
     const CPerfScope timed("OnMediaLibrarySelChanged_CreatePreviewPlayer");
     if (CreatePreviewPlayer(items))
-        tabs->ShowPlayerItem(items.front()->m_strPath);
+        m_tabs.ShowPlayerItem(items.front()->m_strPath);
 }
 
 bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryItem*>& items)

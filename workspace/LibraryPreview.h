@@ -32,6 +32,7 @@
 
 class CWnd;
 class CPreviewSession;
+class CProjectTabs;
 class CWorkspaceEditing;
 class ILibraryPreviewHost;
 class IViewAccess;
@@ -48,7 +49,7 @@ public:
     static constexpr UINT kTickMs = 200;
 
     CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, IViewAccess& view,
-                    CWorkspaceEditing& editing, CPreviewSession& session);
+                    CWorkspaceEditing& editing, CPreviewSession& session, CProjectTabs& tabs);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
 
@@ -180,6 +181,7 @@ private:
     LibraryPreviewControls m_controls;
     CWorkspaceEditing& m_editing;
     CPreviewSession& m_session;  // the main preview's, which the library preview takes turns with
+    CProjectTabs& m_tabs;
     QMetaObject::Connection m_CameraSwitched;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
     QPointer<CSimpleSliderMediaLibraryPlayer> m_pSlider;  // a child of the view

@@ -98,8 +98,7 @@ void CLibraryPreview::OnCameraSelected(int camera)
     if (partner && (IsFrontCameraRecord(list, *shown) ? 0 : 1) != camera) {
         m_nItemId = partner->m_nId;
         m_cameras.SetPreviewedItem(m_nItemId);
-        if (CProjectTabs* tabs = m_editing.ProjectTabs())
-            tabs->ShowPlayerItem(partner->m_strPath);
+        m_tabs.ShowPlayerItem(partner->m_strPath);
     }
     ShowPairCameras();
 }

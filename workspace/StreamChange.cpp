@@ -32,8 +32,8 @@ int32_t CurrentField(int32_t field, bool has)
 } // namespace
 
 CStreamChange::CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing,
-                             CPreviewSession& session)
-    : m_cameras(cameras), m_library(library), m_editing(editing), m_session(session)
+                             CPreviewSession& session, CProjectTabs& tabs)
+    : m_cameras(cameras), m_library(library), m_editing(editing), m_session(session), m_tabs(tabs)
 {
     if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
         connect(commands, &CWorkspaceSaveCommands::streamsReady, this, &CStreamChange::OnStreamsReady);
@@ -48,8 +48,8 @@ void CStreamChange::OnStreamsReady()
     if (two == m_cameras.HasStreamCameras())
         return;
     int shown = 0;
-    if (two && m_editing.ProjectTabs() && m_editing.ProjectTabs()->GetCurrentItem() >= 0) {
-        const QVL_TimeLine live = m_editing.ProjectTabs()->GetSliderTimeline();
+    if (two && m_tabs.GetCurrentItem() >= 0) {
+        const QVL_TimeLine live = m_tabs.GetSliderTimeline();
         if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].video > 0)
             shown = live.groups[0].tracks[0].video - 1;
     }
@@ -128,10 +128,9 @@ void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
         panel.SetActiveStreams(m_cameras.GetSelectedCamera() == 1 ? 1 : 0, active[1], active[2]);
         return;
     }
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (!tabs || tabs->GetEditedTimelineFile().isEmpty())
+    if (m_tabs.GetEditedTimelineFile().isEmpty())
         return;
-    const QVL_TimeLine timeline = tabs->GetSliderTimeline();
+    const QVL_TimeLine timeline = m_tabs.GetSliderTimeline();
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
         return;
     const QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
@@ -148,11 +147,10 @@ void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
 bool CStreamChange::ChangeEditingStreams(const Choice& choice)
 {
     const CMpegPlayerAdv* player = m_editing.Player();
-    CProjectTabs* tabs = m_editing.ProjectTabs();
-    if (!player || !tabs || !m_editing.IsFileLoaded() || m_editing.IsOpening() || tabs->GetCurrentItem() < 0)
+    if (!player || !m_editing.IsFileLoaded() || m_editing.IsOpening() || m_tabs.GetCurrentItem() < 0)
         return false;
     const bool hasVideo = player->HasVideo(), hasAudio = player->HasAudio();
-    const QVL_TimeLine timeline = tabs->GetSliderTimeline();
+    const QVL_TimeLine timeline = m_tabs.GetSliderTimeline();
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
         return false;
     // Neither picture nor sound would leave nothing to play: refused, the preview stays.
@@ -174,20 +172,18 @@ bool CStreamChange::ChangeEditingStreams(const Choice& choice)
 
 void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunning, bool hasVideo, bool hasAudio)
 {
-    CPreviewSession& session = m_editing.Session();
-    CProjectTabs* tabs = m_editing.ProjectTabs();
     // A player that does not stop is left as it is: never an endless wait.
     if (!stopped) {
         g_Logger.Write(u"\tChangeEditingStream: the player did not stop\r\n");
-        session.ResumePositioning();
+        m_session.ResumePositioning();
         m_editing.ShowBox(GetLanguageString(QStringLiteral("spl_err_player_not_stopped"),
                                             QStringLiteral("The preview did not stop; the stream choice was not applied.")),
                           kCaptionLong);
         return;
     }
-    QVL_TimeLine timeline = tabs ? tabs->GetSliderTimeline() : QVL_TimeLine();
+    QVL_TimeLine timeline = m_tabs.GetSliderTimeline();
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty()) {
-        session.ResumePositioning();  // stopped at its position, as it was
+        m_session.ResumePositioning();  // stopped at its position, as it was
         return;
     }
     QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
@@ -205,8 +201,8 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
     // Both cameras of a two-group timeline follow the video choice.
     if (timeline.groups.size() > 1 && !timeline.groups[1].tracks.empty())
         timeline.groups[1].tracks[0].video = track.video;
-    if (!tabs->ReopenCurrentItem(timeline)) {
-        session.ResumePositioning();
+    if (!m_tabs.ReopenCurrentItem(timeline)) {
+        m_session.ResumePositioning();
         return;
     }
     const int audio = choice[kStreamAudio] != kUnchanged ? choice[kStreamAudio] : -1;

@@ -12,6 +12,7 @@
 
 class CDialogStreamSelection;
 class CPreviewSession;
+class CProjectTabs;
 class CWorkspaceEditing;
 class ICameraViewsHost;
 class ILibraryHost;
@@ -25,7 +26,8 @@ public:
     static constexpr int kStopWaitMs = 5000;
 
     // The camera tabs choose a file's picture track; the library's thumbnails follow the choice.
-    CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing, CPreviewSession& session);
+    CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing, CPreviewSession& session,
+                  CProjectTabs& tabs);
 
     // index: 0-based stream of the kind, -1 none. False when refused at once (no file, an open
     // under way, nothing to re-open); else the re-open follows once the player has stopped. A
@@ -57,6 +59,7 @@ private:
     ILibraryHost& m_library;
     CWorkspaceEditing& m_editing;
     CPreviewSession& m_session;
+    CProjectTabs& m_tabs;
     Choice m_Pending {kUnchanged, kUnchanged, kUnchanged};
     QPointer<CDialogStreamSelection> m_pWatchedPanel;  // applied when it hides
 };

@@ -97,8 +97,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this, *m_pSession, m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
-                                                          *m_pSession);
-    m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this, *m_pSession);
+                                                          *m_pSession, *m_pTabs);
+    m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this, *m_pSession, *m_pTabs);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     CameraFileState cameraFile;
