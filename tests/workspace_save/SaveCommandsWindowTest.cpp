@@ -211,6 +211,24 @@ struct SlowToStopEngineInFactory {
     }
 };
 
+// A copy of the Windows Media fixture cut inside its packets (damaged) or after them (without
+// its index).
+QString CutWindowsMediaCopy(const QTemporaryDir& out, const QString& name, int keepPercent)
+{
+    const QString copy = out.filePath(name);
+    if (!QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), copy))
+        return QString();
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    QFile f(copy);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+    f.seek(headerSize);
+    const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
+    f.close();
+    return QFile::resize(copy, headerSize + dataSize * keepPercent / 100) ? copy : QString();
+}
+
 class SaveCommandsWindow : public MainWindowTest {
 protected:
     static CWorkspaceSaveCommands& Commands() { return *Parts()->SaveCommands(); }
@@ -719,19 +737,8 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
 {
     const WindowsMediaRow row = GetParam();
     VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
-    const QString source = out.filePath(QStringLiteral("source.wmv"));
-    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), source));
-    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        // Everything after the Data Object is the index.
-        QFile f(source);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
-        f.seek(headerSize);
-        const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
-        f.close();
-        ASSERT_TRUE(QFile::resize(source, headerSize + dataSize * row.keepPercent / 100));
-    }
+    const QString source = CutWindowsMediaCopy(out, QStringLiteral("source.wmv"), row.keepPercent);
+    ASSERT_FALSE(source.isEmpty());
     const QByteArray before = [&] {
         QFile f(source);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -820,18 +827,8 @@ INSTANTIATE_TEST_SUITE_P(, WindowsMedia,
 TEST_F(SaveCommandsWindow, ARemuxTheEngineCannotWriteSaysTheRemuxFailed)
 {
     VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
-    const QString source = out.filePath(QStringLiteral("source.wmv"));
-    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), source));
-    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QFile f(source);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
-        f.seek(headerSize);
-        const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
-        f.close();
-        ASSERT_TRUE(QFile::resize(source, headerSize + dataSize));  // the index goes
-    }
+    const QString source = CutWindowsMediaCopy(out, QStringLiteral("source.wmv"), 100);
+    ASSERT_FALSE(source.isEmpty());
     // The copy grows under a hidden name beside the new file: there the disk is full.
     if (!QFile::link(QStringLiteral("/dev/full"), out.filePath(QStringLiteral(".source.Remuxed.repairing.wmv"))))
         GTEST_SKIP() << "no /dev/full";
@@ -864,20 +861,10 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQ
 {
     VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
     const QString indexed = out.filePath(QStringLiteral("indexed.wmv"));
-    const QString bare = out.filePath(QStringLiteral("bare.wmv"));
     ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), indexed));
-    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), bare));
-    for (const QString& copy : {indexed, bare})
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QFile f(bare);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
-        f.seek(headerSize);
-        const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
-        f.close();
-        ASSERT_TRUE(QFile::resize(bare, headerSize + dataSize));
-    }
+    QFile::setPermissions(indexed, QFile::ReadOwner | QFile::WriteOwner);
+    const QString bare = CutWindowsMediaCopy(out, QStringLiteral("bare.wmv"), 100);
+    ASSERT_FALSE(bare.isEmpty());
     int questions = 0;
     SetModalDialogHook([&](CDialog* d) {
         if (qobject_cast<CIndexerWindow*>(d)) {
@@ -920,24 +907,6 @@ struct ProgressKindsShown : QObject {
         return false;
     }
 };
-
-// A copy of the Windows Media fixture cut inside its packets (damaged) or after them (without
-// its index).
-QString CutWindowsMediaCopy(const QTemporaryDir& out, const QString& name, int keepPercent)
-{
-    const QString copy = out.filePath(name);
-    if (!QFile::copy(FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv")), copy))
-        return QString();
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    QFile f(copy);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    const qint64 headerSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
-    f.seek(headerSize);
-    const qint64 dataSize = qint64(qFromLittleEndian<quint64>(f.read(24).constData() + 16));
-    f.close();
-    return QFile::resize(copy, headerSize + dataSize * keepPercent / 100) ? copy : QString();
-}
 
 // The damaged file is checked under the progress window; a repair that fails (its copy runs into
 // a full disk) is told, the file is examined again and the repair offered again, and the second
