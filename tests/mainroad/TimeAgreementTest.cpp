@@ -80,7 +80,10 @@ protected:
     static void ExpectAgreeOn(int frame, const std::string& what)
     {
         EXPECT_TRUE(QTest::qWaitFor([frame] { return ShownFrame() == frame; }, 5000)) << what << ": picture " << ShownFrame();
-        EXPECT_EQ(FieldText(IDC_POSITION_FIELD), FrameText(frame)) << what;
+        // Until the timeline's index of the file is read, the field counts no frames in the second;
+        // it names the frame once the index is in.
+        EXPECT_TRUE(QTest::qWaitFor([frame] { return FieldText(IDC_POSITION_FIELD) == FrameText(frame); }, 5000))
+            << what << ": field " << FieldText(IDC_POSITION_FIELD).toStdString();
         // A cut fragment collapsed off the timeline leaves the cursor's timeline time short of
         // the source's by its length: the picture there is the one after it.
         EXPECT_EQ(Slider().GetSourcePlace(Slider().GetCursorTime()).full, frame * kFrame) << what;
