@@ -23,6 +23,8 @@ public:
     virtual void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) = 0;
     // The library's first file may have changed: the MPEG-2 index item follows it.
     virtual void UpdateIndexMpeg2Item() = 0;
+    // The tiles that could join the edited timeline are marked, files just added among them.
+    virtual void SelectTimelineItemInLibrary() = 0;
 
 protected:
     ~ILibraryAddHost() = default;

@@ -361,6 +361,7 @@ void CLibraryAdding::FinishAdd()
     m_host.UpdateIndexMpeg2Item();
     if (grid && !run.added.empty())
         grid->setFocus(Qt::OtherFocusReason);
+    m_host.SelectTimelineItemInLibrary();
     g_PerfCounters.Stop(kAddTimer);
 
     const std::unique_ptr<Run> ended = std::move(m_pRun);

@@ -16,3 +16,8 @@ void CViewLibraryAddHost::PrepareWindowsMediaFile(const QString& path, std::func
 {
     m_pParts->PrepareWindowsMediaFile(path, std::move(done));
 }
+
+void CViewLibraryAddHost::SelectTimelineItemInLibrary()
+{
+    m_pParts->SelectTimelineItemInLibrary();
+}

@@ -25,6 +25,7 @@ public:
     void NotifyLibrarySelectionChanged() override;
     void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override;
     void UpdateIndexMpeg2Item() override { m_fnIndexItem(); }
+    void SelectTimelineItemInLibrary() override;
 
 private:
     IWorkspaceParts* m_pParts;

@@ -193,6 +193,9 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_TRUE(Parts()->ProjectTabs()->GetFileList(editing));
     EXPECT_EQ(*Parts()->ProjectTabs()->GetFileList(editing), onTimeline);
+    // Every tile that could join the edited timeline is marked, the one just added too.
+    for (int i = 0; i < Grid()->GetItemCount(); ++i)
+        EXPECT_TRUE(Grid()->GetItem(i)->IsMarked()) << Grid()->GetLibraryItemAt(i)->m_strPath.toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
