@@ -88,6 +88,9 @@ void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analy
         return;
     }
     m_pAnalysis = std::move(analysis);
+    CMediaType video;
+    m_host.SetOpenFileIsAvc(m_pAnalysis && SUCCEEDED(m_pAnalysis->GetStreamMediaType(kStreamVideo, 0, &video))
+                            && DSUtils::IsAVCSubtype(video.subtype));
     // The player only learnt the file's type; the library's row needs its streams.
     if (m_pAnalysis)
         m_host.SetLibraryItemAnalysis(m_access.GetInputFileName(), *m_pAnalysis);
@@ -104,6 +107,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_bAnnounceStreams = false;
     m_bKeptAccuracyMark.reset();
     m_pAnalysis.reset();
+    m_host.SetOpenFileIsAvc(false);
     m_pPartnerAnalysis.reset();
     m_strPartner.clear();
     m_CarriedStreams.reset();
