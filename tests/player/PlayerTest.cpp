@@ -27,6 +27,7 @@
 #include "core/ComponentFactory.h"
 #include "media/MediaTypeChecker.h"
 #include "core/Logger.h"
+#include "core/PerfCounters.h"
 #include "media/FileTypeDetection.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/FfmpegDecoder.h"
@@ -332,6 +333,51 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlaysContainer,
                              QString n = QString::fromLatin1(info.param.file);
                              return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
                          });
+
+// How often a named counter of the process ran, from the counters' report (0 when absent).
+int64_t CounterRuns(const std::string& name)
+{
+    const std::string report = g_PerfCounters.Report(), key = name + ": counts=";
+    const size_t at = report.find(key);
+    return at == std::string::npos ? 0 : std::stoll(report.substr(at + key.size()));
+}
+
+// An MPEG graph's build logs its hardware step after the graph is built; the render of a pin
+// and the pause that shows a stopped graph's frame after a seek are timed under their names.
+TEST(PlayerSteps, MpegBuildLogsTheHardwareStepAndTimesRenderAndPause)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_mpeg2_mp2.ts");
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    g_Logger.m_bEnabled = TRUE;
+    ASSERT_TRUE(g_Logger.CreateLog(dir.path(), QStringLiteral("player.log"), true));
+    const int64_t renders = CounterRuns("MpegPlayerAdv->IGraphBuilder_Render");
+    const int64_t pauses = CounterRuns("ReloadFile_PlayerAdv_SetPosition_Pause");
+    {
+        CMpegPlayerAdv player;
+        player.SetMediaFile(FixturePath("ts_mpeg2_mp2.ts"), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        ASSERT_TRUE(player.HasVideo());
+        player.Stop(FALSE);
+        ASSERT_TRUE(Settled(player));
+        EXPECT_TRUE(SUCCEEDED(player.SetPosition(2 * 10'000'000LL, 0)));
+        ASSERT_TRUE(Settled(player));
+        player.Stop(FALSE);
+    }
+    g_Logger.CloseLog();
+    g_Logger.m_bEnabled = FALSE;
+    EXPECT_GT(CounterRuns("MpegPlayerAdv->IGraphBuilder_Render"), renders);
+    EXPECT_GT(CounterRuns("ReloadFile_PlayerAdv_SetPosition_Pause"), pauses);
+    QFile log(dir.filePath(QStringLiteral("player.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    const qsizetype built = text.indexOf("BuildGraph BuildMPEG2Graph end");
+    const qsizetype begin = text.indexOf("BuildGraph disable hardware accell begin");
+    const qsizetype end = text.indexOf("BuildGraph disable hardware accell end");
+    ASSERT_GE(built, 0);
+    EXPECT_GT(begin, built);
+    EXPECT_GT(end, begin);
+}
 
 TEST(PlayerStreams, ActiveStreamsBeyondTheFileAreClampedForTheView)
 {
