@@ -16,35 +16,56 @@
 
 namespace {
 
-// One stream's entry; number is the one its title shows (1-based).
-tagSTREAMSELECTIONINFO StreamEntry(const CMediaTypeChecker& analysis, int i, int kind, int number)
+QString FirstUpper(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+// One stream's entry: "Video (format), Prg. #n" over its name, size and rate.
+tagSTREAMSELECTIONINFO StreamEntry(const CMediaTypeChecker& analysis, int i, int kind)
 {
     tagSTREAMSELECTIONINFO r;
     r.nStreamType = kind;
-    r.nProgram = analysis.GetStreamProgram(i, kind);
-    QString codec, description;
-    analysis.GetStreamCodecInfo(i, kind, codec, description);
-    r.strName = QStringLiteral("%1 %2: %3").arg(StreamKindWord(kind)).arg(number).arg(codec);
-    if (r.nProgram >= 0)
-        r.strName += QStringLiteral(" (%1 %2)")
-                         .arg(GetLanguageString(QStringLiteral("spl_stream_selection_program"), QStringLiteral("Program#")))
-                         .arg(r.nProgram);
-    QStringList info;
-    const QString title = analysis.GetStreamName(i, kind);
-    if (!title.isEmpty())
-        info << title;
+    // A program number only tells streams apart where a kind has several.
+    r.nProgram = analysis.HasMultipleStreams() ? analysis.GetStreamProgram(i, kind) : -1;
+    QString format, description;
+    analysis.GetStreamCodecInfo(i, kind, format, description);
+    r.strName = QStringLiteral("%1 (%2)").arg(StreamKindWord(kind), format);
+    if (r.nProgram != -1)
+        r.strName += QStringLiteral(", %1 #%2").arg(GetLanguageString(QStringLiteral("spl_prg"), QStringLiteral("Prg."))).arg(r.nProgram);
+    QString details = FirstUpper(analysis.GetStreamName(i, kind));
     if (kind == 0) {
         tagVIDEOSTREAMFORMAT f;
-        if (analysis.GetVideoStreamFormat(i, &f) && f.width > 0)
-            info << QStringLiteral("%1x%2").arg(f.width).arg(f.height);
+        if (analysis.GetVideoStreamFormat(i, &f) && f.width > 0) {
+            if (!details.isEmpty())
+                details += QStringLiteral(", ");
+            details += QStringLiteral("%1: %2x%3, %4: %5")
+                           .arg(FirstUpper(GetLanguageString(QStringLiteral("spl_stream_selection_size"), QStringLiteral("size"))))
+                           .arg(f.width)
+                           .arg(f.height)
+                           .arg(GetLanguageString(QStringLiteral("spl_stream_selection_fps"), QStringLiteral("fps")))
+                           .arg(f.framesPerSecond, 0, 'f', 1);
+        }
     } else if (kind == 1) {
         int32_t channels = 0, rate = 0;
-        if (analysis.GetAudioStreamFormat(i, &channels, &rate) && channels > 0)
-            info << QStringLiteral("%1 ch, %2 Hz").arg(channels).arg(rate);
+        if (analysis.GetAudioStreamFormat(i, &channels, &rate) && channels > 0) {
+            QString label = GetLanguageString(QStringLiteral("spl_stream_selection_channels"), QStringLiteral("channels"));
+            if (!details.isEmpty())
+                details += QStringLiteral(", ");
+            else
+                label = FirstUpper(label);
+            details += QStringLiteral("%1: %2, %3: %4")
+                           .arg(label)
+                           .arg(channels)
+                           .arg(GetLanguageString(QStringLiteral("spl_stream_selection_sample_rate"), QStringLiteral("samplerate")))
+                           .arg(rate);
+        }
+    } else if (details.isEmpty()) {
+        details = description;
     }
-    if (info.isEmpty() && !description.isEmpty())
-        info << description;
-    r.strInfo = info.join(QStringLiteral(", "));
+    r.strInfo = details;
     return r;
 }
 
@@ -58,17 +79,16 @@ StreamSelectionData StreamSelectionFromAnalysis(const CMediaTypeChecker& analysi
     data.m_llDuration = analysis.GetDuration();
     for (int kind = 0; kind < 3; ++kind)
         for (int i = 0; i < analysis.GetStreamCount(kind); ++i)
-            data.m_Streams.push_back(StreamEntry(analysis, i, kind, i + 1));
-    // The files beside the source follow its own subtitle streams, numbered on from them: the
-    // player takes a number past its own streams for the side file in that place.
-    const int own = analysis.GetStreamCount(2);
+            data.m_Streams.push_back(StreamEntry(analysis, i, kind));
+    // The files beside the source follow its own subtitle streams: the player takes an index
+    // past its own streams for the side file in that place.
     for (int i = 0; i < analysis.GetExtraStringCount(); ++i) {
         tagSTREAMSELECTIONINFO r;
         r.nStreamType = 2;
         r.strFile = analysis.GetExtraString(i);
         const QString suffix = QFileInfo(r.strFile).suffix().toLower();
         const QString label = suffix == QLatin1String("txt") ? QStringLiteral("GPS") : suffix.toUpper();
-        r.strName = QStringLiteral("%1 %2: %3").arg(StreamKindWord(2)).arg(own + i + 1).arg(label);
+        r.strName = QStringLiteral("%1 (%2)").arg(StreamKindWord(2), label);
         r.strInfo = QFileInfo(r.strFile).fileName();
         data.m_Streams.push_back(r);
     }
@@ -88,7 +108,7 @@ StreamSelectionData StreamSelectionForCameraPair(const CMediaTypeChecker& opened
         openedIsFront ? std::pair {&partner, partnerPath} : std::pair {&opened, QString()}};
     for (int camera = 1; camera >= 0; --camera) {
         const auto& [analysis, file] = files[camera];
-        tagSTREAMSELECTIONINFO r = StreamEntry(*analysis, 0, 0, camera + 1);
+        tagSTREAMSELECTIONINFO r = StreamEntry(*analysis, 0, 0);
         r.nProgram = -1;
         r.strFile = file;
         const QString name = QFileInfo(file.isEmpty() ? openedPath : file).fileName();

@@ -525,6 +525,75 @@ QStringList CMediaTypeChecker::SideFilesOf(const QString& path)
     return sideFiles;
 }
 
+void CMediaTypeChecker::TakeStream(const MediaAnalysisResult& from, int32_t kind, int32_t index)
+{
+    const auto item = [index](const auto& list, auto& to) {
+        if (index >= 0 && index < static_cast<int64_t>(list.size()))
+            to.push_back(list[static_cast<size_t>(index)]);
+    };
+    if (kind == 0) {
+        item(from.m_videoTypes, m_videoTypes);
+        item(from.m_videoNames, m_videoNames);
+        item(from.m_videoPrograms, m_videoPrograms);
+        item(from.m_videoFormats, m_videoFormats);
+        m_nVideoCount = static_cast<int32_t>(m_videoTypes.size());
+    } else if (kind == 1) {
+        item(from.m_audioTypes, m_audioTypes);
+        item(from.m_audioNames, m_audioNames);
+        item(from.m_audioPrograms, m_audioPrograms);
+        item(from.m_audioFormats, m_audioFormats);
+        m_nAudioCount = static_cast<int32_t>(m_audioTypes.size());
+    } else {
+        item(from.m_subtitleTypes, m_subtitleTypes);
+        item(from.m_subtitleNames, m_subtitleNames);
+        item(from.m_subtitlePrograms, m_subtitlePrograms);
+        m_nSubtitleCount = static_cast<int32_t>(m_subtitleTypes.size());
+    }
+}
+
+void CMediaTypeChecker::FollowFirstStreams(bool sameVideo, bool sameAudio)
+{
+    const MediaAnalysisResult none;
+    if (m_videoTypes.empty() || !sameVideo) {
+        m_mtVideo = none.m_mtVideo;
+        m_videoSubtype = none.m_videoSubtype;
+        m_nVideoWidth = m_nVideoHeight = 0;
+        m_dwVideoFourCC = none.m_dwVideoFourCC;
+        m_rtAvgTimePerFrame = 0;
+        m_headerData.clear();
+    }
+    if (!m_videoTypes.empty() && !sameVideo) {
+        m_mtVideo = m_videoTypes.front();
+        m_videoSubtype = m_mtVideo.subtype;
+        if (!m_videoFormats.empty()) {
+            m_nVideoWidth = m_videoFormats.front().width;
+            m_nVideoHeight = m_videoFormats.front().height;
+            if (m_videoFormats.front().framesPerSecond > 0)
+                m_rtAvgTimePerFrame = std::llround(10000000.0 / m_videoFormats.front().framesPerSecond);
+        }
+    }
+    if (m_audioTypes.empty() || !sameAudio) {
+        m_mtAudio = none.m_mtAudio;
+        m_audioSubtype = none.m_audioSubtype;
+        m_nAudioChannels = m_nAudioSampleRate = m_nAudioBitRate = m_nAudioVbr = 0;
+        m_nAudioFormatTag = none.m_nAudioFormatTag;
+    }
+    if (!m_audioTypes.empty() && !sameAudio) {
+        m_mtAudio = m_audioTypes.front();
+        m_audioSubtype = m_mtAudio.subtype;
+        if (!m_audioFormats.empty()) {
+            m_nAudioChannels = m_audioFormats.front().channels;
+            m_nAudioSampleRate = m_audioFormats.front().sampleRate;
+        }
+    }
+    if (m_subtitleTypes.empty()) {
+        m_mtText = none.m_mtText;
+        m_textSubtype = none.m_textSubtype;
+        m_dwTextFourCC = none.m_dwTextFourCC;
+        m_bTextSubtitle = 0;
+    }
+}
+
 bool CMediaTypeChecker::CheckTimelineFile(const QString& path, const std::vector<const CMediaTypeChecker*>& known,
                                           int32_t flags)
 {
@@ -542,14 +611,13 @@ bool CMediaTypeChecker::CheckTimelineFile(const QString& path, const std::vector
     if (!(flags & 1))
         return true;
 
-    m_strTimelineMediaFile = timeline.groups[0].tracks[0].clips[0].src;
+    const QString mediaFile = timeline.groups[0].tracks[0].clips[0].src;
     int32_t sourceType = 0;
     CMediaTypeChecker detector;
     detector.SetProfile(m_strProfile);
     detector.SetPath(m_strComponentsPath);
-    if (FAILED(detector.DetectFileType(m_strTimelineMediaFile, sourceType)) || sourceType == 0)
+    if (FAILED(detector.DetectFileType(mediaFile, sourceType)) || sourceType == 0)
         return false;
-    m_nTimelineSourceFileType = sourceType;
 
     const auto findKnown = [&](const QString& src) -> const CMediaTypeChecker* {
         for (const CMediaTypeChecker* k : known)
@@ -557,10 +625,38 @@ bool CMediaTypeChecker::CheckTimelineFile(const QString& path, const std::vector
                 return k;
         return nullptr;
     };
+    const CMediaTypeChecker* lead = findKnown(mediaFile);
+    if (!lead)
+        return false;
+    // Whatever the streams do not decide (the camera partner, the codec header, the AVI rates)
+    // is the first source's, as an analysis through the timeline source finds it.
+    const QString profile = m_strProfile, componentsPath = m_strComponentsPath;
+    static_cast<MediaAnalysisResult&>(*this) = lead->Result();
+    m_strProfile = profile;
+    m_strComponentsPath = componentsPath;
+    m_strPath = path;
+    m_strIndexFile.clear();
+    m_nFileType = MFT_TIMELINES;
+    m_bTypeKnown = 1;
+    m_rtStatedDuration = 0;
+    m_rtLastSample = m_rtLastVideoSample = 0;
+    m_sampleTimes.clear();
+    m_strTimelineMediaFile = mediaFile;
+    m_nTimelineSourceFileType = sourceType;
+
     m_nVideoCount = m_nAudioCount = m_nSubtitleCount = 0;
     m_videoTypes.clear();
     m_audioTypes.clear();
     m_subtitleTypes.clear();
+    m_videoNames.clear();
+    m_audioNames.clear();
+    m_subtitleNames.clear();
+    m_videoPrograms.clear();
+    m_audioPrograms.clear();
+    m_subtitlePrograms.clear();
+    m_videoFormats.clear();
+    m_audioFormats.clear();
+    m_sideFiles.clear();
     for (const QVL_TimeLineGroup& group : timeline.groups) {
         if (group.tracks.empty() || group.tracks[0].clips.empty())
             return false;
@@ -568,21 +664,25 @@ bool CMediaTypeChecker::CheckTimelineFile(const QString& path, const std::vector
         const CMediaTypeChecker* match = findKnown(track.clips[0].src);
         if (!match)
             return false;
-        const auto take = [](int32_t number, const std::vector<CMediaType>& from, int32_t fromCount,
-                             std::vector<CMediaType>& to, int32_t& count) {
-            if (number >= 1 && number <= fromCount && number <= static_cast<int32_t>(from.size())) {
-                to.push_back(from[static_cast<size_t>(number - 1)]);
-                ++count;
-            } else if (number == -1) {
-                to.insert(to.end(), from.begin(), from.end());
-                count += static_cast<int32_t>(from.size());
+        // Stream number (1-based): that stream; -1 every stream of the kind; anything else none.
+        // A picture or sound left unset plays the file's first, as the timeline source does.
+        const auto played = [](int32_t number) { return number == QVL_STREAM_UNSET ? 1 : number; };
+        const int32_t numbers[3] = {played(track.video), played(track.audio), track.text};
+        for (int32_t kind = 0; kind < 3; ++kind) {
+            const int32_t count = match->GetStreamCount(kind);
+            if (numbers[kind] == -1) {
+                for (int32_t i = 0; i < count; ++i)
+                    TakeStream(match->Result(), kind, i);
+            } else if (numbers[kind] >= 1 && numbers[kind] <= count) {
+                TakeStream(match->Result(), kind, numbers[kind] - 1);
             }
-        };
-        take(track.video, match->m_videoTypes, match->m_nVideoCount, m_videoTypes, m_nVideoCount);
-        take(track.audio, match->m_audioTypes, match->m_nAudioCount, m_audioTypes, m_nAudioCount);
-        take(track.text, match->m_subtitleTypes, match->m_nSubtitleCount, m_subtitleTypes, m_nSubtitleCount);
+        }
         m_sideFiles.append(match->m_sideFiles);
     }
+    // The first group's first stream of a kind is the source's own first: its fields stand.
+    const QVL_TimeLineTrack& first = timeline.groups[0].tracks[0];
+    const auto fromFirst = [](int32_t number) { return number == 1 || number == -1 || number == QVL_STREAM_UNSET; };
+    FollowFirstStreams(fromFirst(first.video), fromFirst(first.audio));
     m_rtDuration = 0;
     for (const QVL_TimeLineClip& clip : timeline.groups[0].tracks[0].clips) {
         if (const CMediaTypeChecker* match = findKnown(clip.src)) {

@@ -356,6 +356,13 @@ private:
     void CheckMpegAudioFrames(const QString& path);
     void ReadTextSubtitle();
 
+    // A timeline's stream: stream index of kind of a source's analysis, with its name, program
+    // and format.
+    void TakeStream(const MediaAnalysisResult& from, int32_t kind, int32_t index);
+    // The fields of the first stream of each kind follow the streams a timeline took; a kind
+    // whose first stream is the first source's own keeps that source's fields.
+    void FollowFirstStreams(bool sameVideo, bool sameAudio);
+
     void DropGraph();
     void SetHeaderData(const BYTE* data, int32_t length);
     void ScanMpegAudioFrames(const BYTE* data, int32_t size, int32_t& lastBitRate, bool& changed);

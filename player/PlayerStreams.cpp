@@ -80,6 +80,7 @@ HRESULT CMpegPlayerAdvBase<T>::BuildGraph()
             return hr;
         }
         g_Logger.Write(u"CMpegPlayerAdvBase<T>::BuildGraph BuildMPEG2Graph end");
+        g_Logger.Write(u"CMpegPlayerAdvBase<T>::BuildGraph disable hardware accell begin");
         std::deque<CDSFilter> filters;
         this->GetFilters(filters);
         for (const CDSFilter& f : filters) {
@@ -87,6 +88,7 @@ HRESULT CMpegPlayerAdvBase<T>::BuildGraph()
             if (c == CLSID_VendorMpeg2Decoder || c == CLSID_VendorAvcDecoderHd)
                 SetFilterValue(f, PARAM_HardwareAccel, UI4Value(0), true);
         }
+        g_Logger.Write(u"CMpegPlayerAdvBase<T>::BuildGraph disable hardware accell end");
         break;
     }
     case MFT_MP4:
@@ -167,7 +169,11 @@ HRESULT CMpegPlayerAdvBase<T>::RenderVPin(int n, CDSPin pin)
     if (FAILED(hrRenderer))
         g_Logger.Write(u"CMpegPlayerAdv::RenderVPin failed AddVideoRenderer\r\n");
     g_Logger.Write(u"static_cast<IGraphBuilder*>(*this)->Render begin\r\n");
-    const HRESULT hr = this->m_pGraph->Render(pin.Pin());
+    HRESULT hr = E_FAIL;
+    {
+        const CPerfScope timed("MpegPlayerAdv->IGraphBuilder_Render");
+        hr = this->m_pGraph->Render(pin.Pin());
+    }
     g_Logger.Write(u"static_cast<IGraphBuilder*>(*this)->Render end\r\n");
     return hr;
 }
@@ -425,6 +431,7 @@ HRESULT CMpegPlayerAdvBase<T>::CheckGraphState()
     if constexpr (std::is_base_of_v<DSUtils::CDSPlayer, T>) {
         if (this->GetGraphState(0) != DSUtils::CDSPlayer::StateStopped)
             return S_OK;
+        const CPerfScope timed("ReloadFile_PlayerAdv_SetPosition_Pause");
         return this->Pause(FALSE);
     }
     return S_OK;

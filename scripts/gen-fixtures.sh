@@ -342,6 +342,8 @@ gen mkv_h264_aac_lang.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$
 gen mp4_h264_pyramid.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -t 4 -map 0:v -map 1:a -c:v libx264 -preset veryfast \
   -profile:v high -g 25 -keyint_min 25 -sc_threshold 0 -x264-params threads=1:bframes=2:b-adapt=0:b-pyramid=normal \
   -c:a aac -b:a 96k -f mp4
+# An MP4 whose pictures are MPEG-4 Visual, not H.264.
+gen mp4_mpeg4.mp4 -f lavfi -i "$vsrc" -c:v mpeg4 -g 25 -bf 0 -q:v 4 -an -f mp4
 # Anamorphic: 320x240 pixels 4:3 wide each, shown 16:9 (2 s).
 gen mp4_h264_anamorphic.mp4 -f lavfi -i "$vsrc" -t 2 -vf setsar=4/3 "${x264[@]}" -an -f mp4
 

@@ -30,6 +30,8 @@ public:
     virtual DWORD GetEngineTrackFlags() const = 0;
     virtual CViewTools& GetTools() = 0;
     virtual MediaLibraryList& GetLibraryItems() = 0;
+    // The open file's analysis found an H.264 picture stream (false once it closes).
+    virtual void SetOpenFileIsAvc(bool avc) = 0;
     // The library record of path takes the file's analysis.
     virtual void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) = 0;
     // Null before it is made.

@@ -114,6 +114,37 @@ void CStreamChange::ApplyPendingChoice()
         ChangeEditingStreams(choice);
 }
 
+StreamChoice KeptStreamsOfTrack(const QVL_TimeLineTrack& track)
+{
+    const int32_t fields[3] = {track.video, track.audio, track.text};
+    const std::vector<int32_t>* further[3] = {&track.video_list, &track.audio_list, &track.text_list};
+    StreamChoice kept;
+    for (int kind = 0; kind < 3; ++kind) {
+        if (fields[kind] == QVL_STREAM_UNSET)
+            continue;
+        kept.present[size_t(kind)] = true;
+        if (fields[kind] <= 0)
+            continue;
+        kept.enabled[size_t(kind)].push_back(fields[kind] - 1);
+        for (int32_t s : *further[kind])
+            if (s > 0)
+                kept.enabled[size_t(kind)].push_back(s - 1);
+    }
+    return kept;
+}
+
+StreamChoice ProjectStreamChoice(const QVL_TimeLine& timeline)
+{
+    StreamChoice choice;
+    if (!timeline.groups.empty() && !timeline.groups.front().tracks.empty())
+        choice = KeptStreamsOfTrack(timeline.groups.front().tracks.front());
+    if (timeline.view && timeline.view->preview_streams) {
+        const QVL_PreviewStreams& p = *timeline.view->preview_streams;
+        choice.active = {p.video, p.audio, p.text};
+    }
+    return choice;
+}
+
 bool CStreamChange::GetCameraPair(QString& front, QString& rear) const
 {
     return m_cameras.GetCameraPairFiles(front, rear);
@@ -136,6 +167,8 @@ void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
     const QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
     // 1-based fields, 0 none; an unset one keeps the window's default.
     const int32_t fields[3] = {track.video, track.audio, track.text};
+    // The save takes the track's streams, its first and its further ones: the window ticks them.
+    panel.ApplyStreamChoice(KeptStreamsOfTrack(track));
     int active[3];
     panel.GetActiveStreams(active);
     for (int kind = 0; kind < 3; ++kind)

@@ -12,6 +12,9 @@
 
 class CDialogStreamSelection;
 class CPreviewSession;
+struct QVL_TimeLine;
+struct QVL_TimeLineTrack;
+struct StreamChoice;
 class CProjectTabs;
 class CWorkspaceEditing;
 class ICameraViewsHost;
@@ -19,6 +22,13 @@ class ILibraryHost;
 
 // Stream kinds of a choice.
 enum StreamKind : int { kStreamVideo = 0, kStreamAudio = 1, kStreamText = 2 };
+
+// The streams a track keeps (its first, 1-based, and its further ones) as the stream window's
+// choice, only for the kinds the track sets; a save of the track takes these.
+StreamChoice KeptStreamsOfTrack(const QVL_TimeLineTrack& track);
+// A project's choice for the window: its first track's kept streams, and the preview streams
+// its view record carries (-1 where it carries none).
+StreamChoice ProjectStreamChoice(const QVL_TimeLine& timeline);
 
 class CStreamChange final : public QObject {
     Q_OBJECT

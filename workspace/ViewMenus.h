@@ -60,6 +60,8 @@ public:
     void EnableIndexMPEG2Item(bool enable) const;
     // The engine's track flags from the Control menu's checks, the options and the open file.
     DWORD GetEngineTrackFlags() const;
+    // Whether the open file's first picture stream is H.264, once its analysis is in.
+    void SetFileIsAvc(bool avc) { m_bFileIsAvc = avc; }
 
     // ---- The modal lock: the top-level menus and every control grayed, then each back as it was ----
     void DisableAllControls();
@@ -128,6 +130,5 @@ private:
     int m_nSaveGroupChoice = 1;
     int m_nCutOutChoice = 0;
     bool m_bEditControlsEnabled = true;
-    // An AVC picture in an MP4 source; nothing sets it yet, so its flag stays off.
-    bool m_bFileIsAvc = false;
+    bool m_bFileIsAvc = false;  // the open file's analysis found an H.264 picture
 };

@@ -39,6 +39,11 @@ DWORD CViewSavingHost::GetEngineTrackFlags() const
     return m_menus.GetEngineTrackFlags();
 }
 
+void CViewSavingHost::SetOpenFileIsAvc(bool avc)
+{
+    m_menus.SetFileIsAvc(avc);
+}
+
 MediaLibraryList& CViewSavingHost::GetLibraryItems()
 {
     return m_library.GetLibraryItems();

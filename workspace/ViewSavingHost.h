@@ -41,6 +41,7 @@ public:
     DWORD GetEngineTrackFlags() const override;
     CViewTools& GetTools() override { return *m_owned.tools; }
     MediaLibraryList& GetLibraryItems() override;
+    void SetOpenFileIsAvc(bool avc) override;
     void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis) override;
     CTaskListDialog* GetBatchManager() const override;
     std::unique_ptr<CViewSlicing> MakeSlicing(ISlicingEditing& editing) override;

@@ -13,6 +13,7 @@
 #include "LibraryOpen.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
+#include "StreamChange.h"
 #include "SaveAnswers.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceEditing.h"
@@ -406,10 +407,11 @@ bool CWorkspaceProjects::RestoreProjectStreams()
 void CWorkspaceProjects::FinishApply(bool ok)
 {
     m_bApplying = false;
-    // The project's preview streams, once its own kept streams are in.
+    // The project's kept and preview streams, once its file is open: the stream window shows
+    // what a save of the project takes.
     CWorkspaceSaveCommands* commands = m_editing.SaveCommands();
-    if (ok && commands && m_Pending && m_Pending->view && m_Pending->view->preview_streams)
-        commands->ApplyProjectStreamSelection(*m_Pending->view->preview_streams);
+    if (ok && commands && m_Pending)
+        commands->CarryStreamChoice(ProjectStreamChoice(*m_Pending));
     if (OpenProject* live = ok ? Live() : nullptr) {
         live->path = m_PendingState.path;
         live->proposed = m_PendingState.proposed;

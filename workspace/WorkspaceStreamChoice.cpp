@@ -45,6 +45,28 @@
 #include "project/XTLParser.h"
 #include "WorkspaceProjects.h"
 
+namespace {
+
+// A "timelines" file described from the library's analyses of its sources, none probed again;
+// null when it is no such file or a source of it is not in the library. On the analysis worker.
+std::shared_ptr<CMediaTypeChecker> AnalyseTimelineFile(const QString& path,
+                                                       const std::vector<std::shared_ptr<const CMediaTypeChecker>>& library,
+                                                       const std::atomic<bool>& cancel)
+{
+    if (cancel || library.empty() || DetectTypeBySignature(path) != MFT_TIMELINES)
+        return nullptr;
+    std::vector<const CMediaTypeChecker*> known;
+    // A record that knows only its file's type cannot stand in for an analysis of it.
+    for (const auto& analysis : library)
+        if (analysis->GetTotalStreamCount() > 0)
+            known.push_back(analysis.get());
+    auto timeline = std::make_shared<CMediaTypeChecker>();
+    timeline->SetProfile(QString::fromWCharArray(kDefaultFilterProfile));
+    return timeline->CheckTimelineFile(path, known, 1) ? timeline : nullptr;
+}
+
+} // namespace
+
 // ---- Stream selection and frame accuracy ----
 
 void CWorkspaceSaveCommands::OnFileOpened()
@@ -68,9 +90,16 @@ void CWorkspaceSaveCommands::StartAnalysis()
     const QString path = m_access.GetInputFileName();
     if (m_editing.StreamChange()->GetCameraPair(front, rear))
         partner = front == path ? rear : front;
+    // Copies: the library may change while the worker reads them.
+    std::vector<std::shared_ptr<const CMediaTypeChecker>> library;
+    for (const MediaLibraryItem* item : m_host.GetLibraryItems())
+        if (item)
+            library.push_back(std::make_shared<const CMediaTypeChecker>(item->m_MediaInfo));
     m_analysisWorker.PostFor(
-        this, [analyse = m_fnAnalyse, path, partner](const std::atomic<bool>& cancel) {
-            auto own = analyse(path, cancel);
+        this, [analyse = m_fnAnalyse, path, partner, library = std::move(library)](const std::atomic<bool>& cancel) {
+            auto own = AnalyseTimelineFile(path, library, cancel);
+            if (!own)
+                own = analyse(path, cancel);
             auto other = own && !partner.isEmpty() && !cancel ? analyse(partner, cancel) : nullptr;
             return std::pair {own, other};
         },
@@ -88,6 +117,9 @@ void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analy
         return;
     }
     m_pAnalysis = std::move(analysis);
+    CMediaType video;
+    m_host.SetOpenFileIsAvc(m_pAnalysis && SUCCEEDED(m_pAnalysis->GetStreamMediaType(kStreamVideo, 0, &video))
+                            && DSUtils::IsAVCSubtype(video.subtype));
     // The player only learnt the file's type; the library's row needs its streams.
     if (m_pAnalysis)
         m_host.SetLibraryItemAnalysis(m_access.GetInputFileName(), *m_pAnalysis);
@@ -104,6 +136,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_bAnnounceStreams = false;
     m_bKeptAccuracyMark.reset();
     m_pAnalysis.reset();
+    m_host.SetOpenFileIsAvc(false);
     m_pPartnerAnalysis.reset();
     m_strPartner.clear();
     m_CarriedStreams.reset();

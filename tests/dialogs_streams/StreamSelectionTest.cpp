@@ -403,7 +403,38 @@ TEST(StreamSelectionFixtures, TwoAudioMp4KeepsBothAndTheUserDropsOne)
     EXPECT_EQ(w.Enabled(1), (std::vector<int> {0, 1}));
     Click(w.Row(1, 0)->GetEditingBox());
     EXPECT_EQ(w.Enabled(1), (std::vector<int> {1}));
-    EXPECT_TRUE(w.Row(1, 0)->GetRecord()->strName.contains(QStringLiteral("Audio 1")));
+    EXPECT_TRUE(w.Row(1, 0)->GetRecord()->strInfo.endsWith(QStringLiteral("samplerate: 48000")));
+}
+
+// Each entry reads "Video (format)" with ", Prg. #n" where the file has several streams of a
+// kind, over the stream's size and rate or its channels and sample rate.
+TEST(StreamSelectionFixtures, EntriesShowFormatProgramPictureAndSound)
+{
+    const struct {
+        const char* fixture;
+        int kind, index;
+        const char* title;
+        const char* details;
+    } rows[] = {
+        {"mp4_h264_2aac.mp4", 0, 0, "Video (MPEG4 AVC)", "Size: 320x240, fps: 25.0"},
+        {"mp4_h264_2aac.mp4", 1, 0, "Audio (AAC)", "Channels: 1, samplerate: 48000"},
+        {"mp4_h264_2aac.mp4", 1, 1, "Audio (AAC)", "Channels: 1, samplerate: 44100"},
+        {"ts_two_programs.ts", 0, 1, "Video (MPEG4 AVC), Prg. #2", "Size: 320x240, fps: 25.0"},
+        {"ts_two_programs.ts", 1, 0, "Audio (AAC), Prg. #1", "Channels: 1, samplerate: 48000"},
+        {"ts_mpeg2_mp2.ts", 0, 0, "Video (MPEG2)", "Size: 320x240, fps: 25.0"},
+    };
+    for (const auto& row : rows) {
+        VANTOREL_REQUIRE_FIXTURE(row.fixture);
+        const StreamSelectionData data = Analyse(row.fixture);
+        const tagSTREAMSELECTIONINFO* entry = nullptr;
+        int seen = 0;
+        for (const tagSTREAMSELECTIONINFO& r : data.m_Streams)
+            if (r.nStreamType == row.kind && seen++ == row.index)
+                entry = &r;
+        ASSERT_NE(entry, nullptr) << row.fixture << " " << row.kind << " " << row.index;
+        EXPECT_EQ(entry->strName, QString::fromLatin1(row.title)) << row.fixture;
+        EXPECT_EQ(entry->strInfo, QString::fromLatin1(row.details)) << row.fixture;
+    }
 }
 
 TEST(StreamSelectionThumbnails, EveryVideoStreamShowsItsOwnPicture)

@@ -10,6 +10,7 @@
 #include "MainWindowFixture.h"
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
+#include "project/XTLParser.h"
 #include "player/MpegPlayer.h"
 #include "workspace/ViewTelemetry.h"
 #include "workspace/WorkspaceProjects.h"
@@ -141,6 +142,63 @@ TEST_F(ProjectPreviewStreams, AnotherSoundChosenLeavesTheSubtitleChoiceAsItWas)
     ASSERT_TRUE(QTest::qWaitFor([] { return Settled(0, 0); }, 20000)) << State();
     ASSERT_TRUE(ClickPreviewBox(1, 1));
     EXPECT_TRUE(QTest::qWaitFor([] { return Settled(1, 0); }, 30000)) << State();
+}
+
+// The sounds a project's track keeps, its first and its further ones, are the ones the stream
+// window ticks for keeping once the project is loaded: the save takes the track's.
+TEST_F(ProjectPreviewStreams, TheWindowTicksTheSoundsTheProjectKeeps)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFilm);
+    const struct {
+        int32_t audio;
+        std::vector<int32_t> further;
+        std::vector<int> ticked;
+    } rows[] = {{2, {}, {1}}, {1, {}, {0}}, {1, {2}, {0, 1}}};
+    int n = 0;
+    for (const auto& row : rows) {
+        QVL_TimeLine t;
+        QVL_TimeLineTrack& track = t.groups.emplace_back().tracks.emplace_back();
+        track.video = 1;
+        track.audio = row.audio;
+        track.audio_list = row.further;
+        QVL_TimeLineClip clip;
+        clip.src = FixturePath(kFilm);
+        clip.stop = 4 * 10'000'000LL;
+        track.clips = {clip};
+        t.view.emplace();
+        QVL_MediaList list;
+        list.items.push_back({clip.src, QString()});
+        t.view->media_library = list;
+        t.view->timeline_files = list;
+        QVL_TimeLines doc;
+        doc.timelines.push_back(t);
+        const QString project = out.filePath(QStringLiteral("kept%1.ssp").arg(n++));
+        ASSERT_EQ(CXTLParser().WriteXTL(project, doc, nullptr, true), S_OK);
+
+        openAnswer = project;
+        yesNoAnswer = IDNO;
+        QSignalSpy applied(Parts()->Projects(), &CWorkspaceProjects::projectApplied);
+        ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
+        ASSERT_TRUE(!applied.isEmpty() || applied.wait(60000));
+        ASSERT_TRUE(applied.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([] { return Window() && Window()->AreStreamsSet() && !Parts()->IsOpening(); }, 30000));
+
+        std::vector<int> ticked;
+        bool seen = false;
+        onDialog = [&](CDialog* d) {
+            if (auto* window = qobject_cast<CDialogStreamSelection*>(d))
+                for (int i = 0; i < window->GetStreamCount(1); ++i)
+                    for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+                        if (row->GetRecord() == window->GetStreamByIndex(1, i) && row->GetEditingBox()->GetCheck() == BST_CHECKED)
+                            ticked.push_back(i);
+            seen = true;
+            return int(IDOK);
+        };
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }, 5000));
+        onDialog = nullptr;
+        EXPECT_EQ(ticked, row.ticked) << "track audio " << row.audio;
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "core/ComponentFactory.h"
 #include "media/MediaTypeChecker.h"
 #include "core/Logger.h"
+#include "core/PerfCounters.h"
 #include "media/FileTypeDetection.h"
 #include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/FfmpegDecoder.h"
@@ -332,6 +333,51 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlaysContainer,
                              QString n = QString::fromLatin1(info.param.file);
                              return n.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
                          });
+
+// How often a named counter of the process ran, from the counters' report (0 when absent).
+int64_t CounterRuns(const std::string& name)
+{
+    const std::string report = g_PerfCounters.Report(), key = name + ": counts=";
+    const size_t at = report.find(key);
+    return at == std::string::npos ? 0 : std::stoll(report.substr(at + key.size()));
+}
+
+// An MPEG graph's build logs its hardware step after the graph is built; the render of a pin
+// and the pause that shows a stopped graph's frame after a seek are timed under their names.
+TEST(PlayerSteps, MpegBuildLogsTheHardwareStepAndTimesRenderAndPause)
+{
+    VANTOREL_REQUIRE_FIXTURE("ts_mpeg2_mp2.ts");
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    g_Logger.m_bEnabled = TRUE;
+    ASSERT_TRUE(g_Logger.CreateLog(dir.path(), QStringLiteral("player.log"), true));
+    const int64_t renders = CounterRuns("MpegPlayerAdv->IGraphBuilder_Render");
+    const int64_t pauses = CounterRuns("ReloadFile_PlayerAdv_SetPosition_Pause");
+    {
+        CMpegPlayerAdv player;
+        player.SetMediaFile(FixturePath("ts_mpeg2_mp2.ts"), QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        ASSERT_TRUE(player.HasVideo());
+        player.Stop(FALSE);
+        ASSERT_TRUE(Settled(player));
+        EXPECT_TRUE(SUCCEEDED(player.SetPosition(2 * 10'000'000LL, 0)));
+        ASSERT_TRUE(Settled(player));
+        player.Stop(FALSE);
+    }
+    g_Logger.CloseLog();
+    g_Logger.m_bEnabled = FALSE;
+    EXPECT_GT(CounterRuns("MpegPlayerAdv->IGraphBuilder_Render"), renders);
+    EXPECT_GT(CounterRuns("ReloadFile_PlayerAdv_SetPosition_Pause"), pauses);
+    QFile log(dir.filePath(QStringLiteral("player.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    const qsizetype built = text.indexOf("BuildGraph BuildMPEG2Graph end");
+    const qsizetype begin = text.indexOf("BuildGraph disable hardware accell begin");
+    const qsizetype end = text.indexOf("BuildGraph disable hardware accell end");
+    ASSERT_GE(built, 0);
+    EXPECT_GT(begin, built);
+    EXPECT_GT(end, begin);
+}
 
 TEST(PlayerStreams, ActiveStreamsBeyondTheFileAreClampedForTheView)
 {
@@ -745,6 +791,85 @@ TEST(TimelineSource, AnAnalysisOfATimelinesFileDescribesItsMediaFile)
     analysis.GetStreamCodecInfo(0, 1, name, description);
     EXPECT_EQ(name, QStringLiteral("AAC"));
     analysis.ReleaseGraph();
+}
+
+// A timelines file described from the analyses of its sources says what an analysis through
+// the timeline source says (the same streams with their names and picture formats, the same
+// camera partner, side files, picture size and rate, length) for each choice of streams, and
+// describes the sound by the chosen source stream where that graph sees only decoded samples.
+TEST(TimelineSource, KnownAnalysesDescribeATimelinesFileAsItsGraphDoes)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("subs.srt"));
+    SetUpMediaGraph();
+    QTemporaryDir dir;
+    const QString front = dir.filePath(QStringLiteral("ride_CAM1_.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), front));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), dir.filePath(QStringLiteral("ride_CAM2_.mp4"))));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("subs.srt")), dir.filePath(QStringLiteral("ride_CAM1_.srt"))));
+    const QString profile = QString::fromWCharArray(kDefaultFilterProfile);
+    HRESULT hr = E_FAIL;
+    const CMediaTypeChecker source(front, 0, &hr, profile, QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    const std::pair<int32_t, int32_t> choices[] = {{1, 1}, {1, 2}, {QVL_STREAM_UNSET, QVL_STREAM_UNSET}, {0, 2}};
+    int n = 0;
+    for (const auto& [video, audio] : choices) {
+        SCOPED_TRACE("video " + std::to_string(video) + ", audio " + std::to_string(audio));
+        const QString project = WriteTimelines(dir.filePath(QStringLiteral("ride%1.timelines").arg(n++)),
+                                               {Clip(front, 0, 20000000), Clip(front, 40000000, 50000000)}, video, audio);
+        CMediaTypeChecker graph;
+        graph.SetProfile(profile);
+        graph.DetectFileType(project, QString(), 0, &hr, 1);
+        ASSERT_EQ(hr, S_OK);
+        graph.ReleaseGraph();
+        CMediaTypeChecker known;
+        known.SetProfile(profile);
+        ASSERT_TRUE(known.CheckTimelineFile(project, {&source}, 1));
+
+        EXPECT_EQ(known.GetFileType(), graph.GetFileType());
+        EXPECT_EQ(known.GetTimelineMediaFile(), graph.GetTimelineMediaFile());
+        EXPECT_EQ(known.GetTimelineSourceFileType(), graph.GetTimelineSourceFileType());
+        EXPECT_EQ(known.GetSecondCameraFile(), graph.GetSecondCameraFile());
+        ASSERT_EQ(known.GetExtraStringCount(), graph.GetExtraStringCount());
+        for (int i = 0; i < graph.GetExtraStringCount(); ++i)
+            EXPECT_EQ(known.GetExtraString(i), graph.GetExtraString(i));
+        for (int kind = 0; kind < 3; ++kind) {
+            ASSERT_EQ(known.GetStreamCount(kind), graph.GetStreamCount(kind)) << "kind " << kind;
+            for (int i = 0; i < graph.GetStreamCount(kind); ++i) {
+                QString knownName, knownText, graphName, graphText;
+                known.GetStreamCodecInfo(i, kind, knownName, knownText);
+                graph.GetStreamCodecInfo(i, kind, graphName, graphText);
+                EXPECT_EQ(knownName, graphName) << "kind " << kind << " stream " << i;
+                EXPECT_EQ(known.GetStreamName(i, kind), graph.GetStreamName(i, kind)) << "kind " << kind << " stream " << i;
+            }
+        }
+        for (int i = 0; i < graph.GetVideoStreamCount(); ++i) {
+            tagVIDEOSTREAMFORMAT a, b;
+            ASSERT_EQ(known.GetVideoStreamFormat(i, &a), graph.GetVideoStreamFormat(i, &b));
+            EXPECT_EQ(a.width, b.width);
+            EXPECT_EQ(a.height, b.height);
+            EXPECT_DOUBLE_EQ(a.framesPerSecond, b.framesPerSecond);
+        }
+        EXPECT_EQ(known.GetVideoWidth(), graph.GetVideoWidth());
+        EXPECT_EQ(known.GetVideoHeight(), graph.GetVideoHeight());
+        EXPECT_EQ(known.GetFrameRate(), graph.GetFrameRate());
+        // The graph's sound is the timeline source's decoded output, the same for any stream:
+        // the sound and picture records here are the chosen source streams' own.
+        const int32_t sound = audio == QVL_STREAM_UNSET ? 0 : audio - 1;
+        if (sound >= 0) {
+            int32_t channels = 0, rate = 0, sourceChannels = 0, sourceRate = 0;
+            ASSERT_TRUE(known.GetAudioStreamFormat(0, &channels, &rate));
+            ASSERT_TRUE(source.GetAudioStreamFormat(sound, &sourceChannels, &sourceRate));
+            EXPECT_EQ(channels, sourceChannels);
+            EXPECT_EQ(rate, sourceRate);
+            EXPECT_EQ(known.GetAudioSampleRate(), sourceRate);
+            CMediaType type;
+            ASSERT_EQ(source.GetStreamMediaType(1, sound, &type), S_OK);
+            EXPECT_EQ(known.GetAudioSubtype(), type.subtype);
+        }
+        EXPECT_EQ(known.GetVideoSubtype(), video == 0 ? GUID_NULL : source.GetVideoSubtype());
+        EXPECT_NEAR(double(known.GetDuration()), double(graph.GetDuration()), 400000.0);
+    }
 }
 
 // "No picture" chosen for the track: the timeline plays as sound alone, its length unchanged;

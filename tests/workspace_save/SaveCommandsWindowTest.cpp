@@ -424,6 +424,30 @@ TEST_F(SaveCommandsWindow, ANewBatchTaskIsWrittenByTheBatchRun)
     View().BatchManagerWindow().GetBatchManager()->ClearTaskList();  // no tasks held for the next tests' saves
 }
 
+// With frame alignment off, a task of an MP4 tells the engine so only when its pictures are H.264.
+TEST_F(SaveCommandsWindow, FrameAlignmentFlagOnlyForAnH264Mp4)
+{
+    const struct {
+        const char* fixture;
+        bool flagged;
+    } rows[] = {{"mp4_h264_2aac.mp4", true}, {"mp4_mpeg4.mp4", false}};
+    View().Options().UpdateSettings([](ViewSettings& o) { o.DisableVideoFrameAlignment = 1; });
+    auto restore = qScopeGuard([] { View().Options().UpdateSettings([](ViewSettings& o) { o.DisableVideoFrameAlignment = 0; }); });
+    for (const auto& row : rows) {
+        const QString fixture = QString::fromLatin1(row.fixture);
+        VANTOREL_REQUIRE_FIXTURE(fixture);
+        OpenAndMark(fixture);
+        const size_t before = Commands().BatchTasks().timelines.size();
+        saveAnswer = out.filePath(QStringLiteral("aligned_") + fixture);
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().BatchTasks().timelines.size() == before + 1; }, 10000)) << row.fixture;
+        const QVL_TimeLine task = Commands().BatchTasks().timelines.back();
+        ASSERT_FALSE(task.groups.empty() || task.groups[0].tracks.empty()) << row.fixture;
+        EXPECT_EQ((task.groups[0].tracks[0].flags & 0x400) != 0, row.flagged) << row.fixture;
+        View().BatchManagerWindow().GetBatchManager()->ClearTaskList();
+    }
+}
+
 // A batch list of three tasks, the second of which cannot be written: the other two
 // are, the failure is told, and the list run is over.
 TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
