@@ -44,6 +44,8 @@ CDialogProgress::CDialogProgress(CWnd* owner, int operation)
       m_clock(std::make_unique<QElapsedTimer>())
 {
     m_clock->start();
+    // Moving the window takes the program's window along.
+    SetOwnerFollows(TRUE);
 }
 
 CDialogProgress::~CDialogProgress() = default;
@@ -103,6 +105,18 @@ void CDialogProgress::showEvent(QShowEvent* e)
     if ((collapsed != 0) != m_bCollapsed)
         SetDetailsCollapsed(collapsed != 0);
     CDialogMovingParent::showEvent(e);
+    if (!m_nTimer)
+        m_nTimer = startTimer(100);
+}
+
+void CDialogProgress::hideEvent(QHideEvent* e)
+{
+    // A hidden window draws nothing: the lines are refreshed again once it shows.
+    if (m_nTimer) {
+        killTimer(m_nTimer);
+        m_nTimer = 0;
+    }
+    CDialogMovingParent::hideEvent(e);
 }
 
 void CDialogProgress::SetBatchListName(const QString& name)
@@ -285,7 +299,7 @@ void CDialogProgress::StartOperation(int kind)
         Layout();
         RefreshLines();
     }
-    if (!m_nTimer)
+    if (!m_nTimer && isVisible())
         m_nTimer = startTimer(100);
 }
 
@@ -465,8 +479,12 @@ void CDialogProgress::Layout()
         m_btnHide.move(kWidth / 2 - 1 - m_btnHide.width(), by);
         m_btnCancel.move(kWidth / 2 + 1, by);
     }
-    if (m_pOwner)
+    if (m_pOwner) {
+        // Centring itself over the program's window leaves that window where it is.
+        SetOwnerFollows(FALSE);
         move(m_pOwner->window()->geometry().center() - QPoint(kWidth / 2, height / 2));
+        SetOwnerFollows(TRUE);
+    }
     update();
 }
 

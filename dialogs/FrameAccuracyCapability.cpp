@@ -1,5 +1,6 @@
 #include "FrameAccuracyCapability.h"
 
+#include <algorithm>
 #include "components/editengine/ComponentRecords.h"
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
@@ -140,6 +141,9 @@ int RemoveSmartModeComponents(tagEEComponentListRequest& list, const std::vector
 {
     if (!list.entries || list.count <= 0)
         return 0;
+    // Only the first three entries are the program's to list; a shorter list is not read past
+    // its end.
+    list.count = std::min<int32_t>(list.count, 3);
     int blanked = 0;
     for (int32_t i = 0; i < list.count; ++i) {
         tagEEComponentEntry& e = list.entries[i];

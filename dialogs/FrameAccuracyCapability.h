@@ -50,8 +50,8 @@ std::vector<tagCODECENTRY> ListFrameAccuracyCodecs(const FormatEncoderFactory& f
 QString FrameAccuracyFailureReason(HRESULT hr, bool* askPreferences);
 
 // Blanks the entries of the required-component list that the frame-accurate mode provides
-// itself, so their absence is not reported; every entry of the list is examined and the count
-// kept. Returns how many were blanked.
+// itself, so their absence is not reported. Only the first three entries are kept: the count
+// becomes at most 3. Returns how many were blanked.
 int RemoveSmartModeComponents(tagEEComponentListRequest& list, const std::vector<QString>& smartModeNames);
 // The filters the frame-accurate mode brings along: its trimmer and the profile's demultiplexer,
 // multiplexer, encoder, decoder and index reader of the formats it cuts.

@@ -108,6 +108,7 @@ public:
     void SetSaveOptions(const OutputFileParams& params, COutputFilesMaskDlg* maskPage);
     int DoModal() override;
     int GetTemplate() const { return m_nTemplate; }
+    const OutputFileParams& GetSaveOptions() const { return m_params; }
     // The start-later box as the user left it; the record's value where the template has none.
     uint32_t GetDontStartNow() const
     {

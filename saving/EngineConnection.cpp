@@ -1,5 +1,6 @@
 #include "EngineConnection.h"
 
+#include <algorithm>
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
 #include "core/XMLLangTable.h"
@@ -110,6 +111,8 @@ std::vector<EngineComponent> CEngineConnection::ReadComponentList(const std::fun
         return list;
     if (sort)
         sort(request);
+    // The sort may shorten the list; never past what was read.
+    entries.resize(size_t(std::clamp<int32_t>(request.count, 0, int32_t(count))));
     for (const tagEEComponentEntry& e : entries) {
         EngineComponent c {Field(e.name, 100), Field(e.version, 100), Field(e.path, 1224)};
         if (!c.name.isEmpty())

@@ -97,13 +97,17 @@ void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, in
 
 void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source)
 {
-    if (!source.gpsStreamInClips)
-        return;
-    const int32_t text = source.streams.text.empty() ? 0 : 1;
+    const int32_t text = source.gpsStreamInClips && !source.streams.text.empty() ? 1 : 0;
     for (QVL_TimeLine& task : list.timelines)
         for (QVL_TimeLineGroup& group : task.groups)
             for (QVL_TimeLineTrack& track : group.tracks)
                 track.text = text;
+}
+
+void SetGpsStreamTypeOfClips(QVL_TimeLines& list, const SaveCommandSource& source)
+{
+    if (source.gpsStreamInClips)
+        SetGpsStreamType(list, source);
 }
 
 QString SecondCameraOutputName(const QString& output, bool partnerIsRear)
@@ -269,7 +273,6 @@ QVL_TimeLines BuildFragmentTasks(const SaveCommandSource& source, const std::vec
         AddSecondCameraGroup(list.timelines.back(), source);
         ++counter;
     }
-    SetGpsStreamType(list, source);
     return list;
 }
 
@@ -306,7 +309,7 @@ QVL_TimeLine MakeBatchTask(const SaveCommandSource& source, IQVLSliderCtrl& slid
 {
     QVL_TimeLines list;
     list.timelines.push_back(MakeSaveTask(source, SliderFragments(slider, false, bool(source.toSourceFiles)), output));
-    SetGpsStreamType(list, source);
+    SetGpsStreamTypeOfClips(list, source);
     return list.timelines.front();
 }
 
@@ -326,7 +329,10 @@ bool CSaveCommands::RunTasks(const QVL_TimeLines& tasks, int32_t operation)
 bool CSaveCommands::SaveAllFragments(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
                                      int32_t& counter, bool withCut, const QString& enabledMask)
 {
-    return SaveEachFragment(source, slider, chosen, counter, true, withCut, enabledMask);
+    QVL_TimeLines list = BuildFragmentTasks(source, SliderFragments(slider, withCut, bool(source.toSourceFiles)), chosen,
+                                            counter, enabledMask);
+    SetGpsStreamType(list, source);
+    return RunTasks(list);
 }
 
 bool CSaveCommands::SaveEachFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
@@ -334,7 +340,9 @@ bool CSaveCommands::SaveEachFragment(const SaveCommandSource& source, IQVLSlider
 {
     std::vector<SliderFragment> fragments = SliderFragments(slider, takeCut, bool(source.toSourceFiles));
     std::erase_if(fragments, [takeKept](const SliderFragment& f) { return f.kept && !takeKept; });
-    return RunTasks(BuildFragmentTasks(source, fragments, chosen, counter, enabledMask));
+    QVL_TimeLines list = BuildFragmentTasks(source, fragments, chosen, counter, enabledMask);
+    SetGpsStreamTypeOfClips(list, source);
+    return RunTasks(list);
 }
 
 QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& chosen,
@@ -345,14 +353,15 @@ QVL_TimeLines BuildSelectedFragmentTask(const SaveCommandSource& source, IQVLSli
     list.timelines.push_back(MakeSaveTask(source, f.span.stop > f.span.start ? std::vector {f} : std::vector<SliderFragment> {},
                                           FragmentOutputName(source.source, chosen, enabledMask, counter)));
     AddSecondCameraGroup(list.timelines.back(), source);
-    SetGpsStreamType(list, source);
     return list;
 }
 
 bool CSaveCommands::SaveSelectedFragment(const SaveCommandSource& source, IQVLSliderCtrl& slider,
                                          const QString& chosen, int32_t counter, const QString& enabledMask)
 {
-    return RunTasks(BuildSelectedFragmentTask(source, slider, chosen, counter, enabledMask));
+    QVL_TimeLines list = BuildSelectedFragmentTask(source, slider, chosen, counter, enabledMask);
+    SetGpsStreamType(list, source);
+    return RunTasks(list);
 }
 
 bool CSaveCommands::SaveKept(const SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output,

@@ -86,9 +86,12 @@ bool HasCutFragment(IQVLSliderCtrl& slider);
 // The track's first streams (counted from 1, 0 none) for the stream mode; the further enabled
 // streams go into the kind lists only when every kind is kept.
 void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, int32_t streamMode);
-// The text stream of every track becomes the camera's GPS stream when a clip has one. Without
-// one, the streams the user chose stay as they are.
+// The text stream of every track becomes the camera's GPS stream when a clip has one and a text
+// stream is enabled, else none: the fragment saves write no subtitle stream without GPS.
 void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source);
+// SetGpsStreamType only when a clip has a GPS stream: the whole-edit save and the queued
+// fragments keep the subtitle streams the user chose otherwise.
+void SetGpsStreamTypeOfClips(QVL_TimeLines& list, const SaveCommandSource& source);
 
 // The other camera's output beside output: every "CAM1" of its file name becomes "CAM2", or,
 // without one, every "CAM2" "CAM1"; a name with neither gains "_CAM2" (or "_CAM1" for a front

@@ -152,7 +152,7 @@ bool CSaveRunner::ConfirmOutputs(const SaveRunRequest& request)
     return m_fnAsk && m_fnAsk(question, kCaptionLong);
 }
 
-bool CSaveRunner::Refuse(HRESULT hr, const QString& text, const QString& caption)
+bool CSaveRunner::Refuse(HRESULT hr, const QString& text, const QString& caption, bool tasksRefused)
 {
     SaveRunResult result;
     result.outcome = SaveRunResult::Outcome::Failed;
@@ -160,6 +160,7 @@ bool CSaveRunner::Refuse(HRESULT hr, const QString& text, const QString& caption
     result.output = Outputs(m_request).join(QLatin1Char('\n'));
     result.message = text;
     result.caption = caption;
+    result.tasksRefused = tasksRefused;
     emit refused(result);
     return false;
 }
@@ -196,15 +197,18 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
         if (SUCCEEDED(hr))
             hr = m_pEngine->SetString(EEP_SmartModeString2, smart.encoders);
     }
-    if (SUCCEEDED(hr))
+    bool tasksRefused = false;
+    if (SUCCEEDED(hr)) {
         hr = m_pEngine->SetString(EEP_TaskTimelines, BuildTaskTimelines(WithOutputsBeside(request)));
+        tasksRefused = FAILED(hr);
+    }
     // No commit: reading a long list would hold the UI thread, so the engine reads the task
     // on its worker and a task it cannot read ends the run (OnStopped).
     if (SUCCEEDED(hr))
         hr = m_pEngine->SetCommonEditEngineFlags(m_fnEngineOptions ? m_fnEngineOptions() : EngineOptions());
     if (FAILED(hr)) {
         DropReplacements();
-        return Refuse(hr, HresultErrorText(Lang(kCantSetKey, kCantSetText), hr), kCaptionLong);
+        return Refuse(hr, HresultErrorText(Lang(kCantSetKey, kCantSetText), hr), kCaptionLong, tasksRefused);
     }
     emit aboutToStart();
     m_Warnings.clear();
@@ -470,6 +474,7 @@ void CSaveRunner::EndRun()
         const QString engineText = AsChosen(m_pEngine->GetLastEngineErrorText());
         g_Logger.Write(u"CSaveRun engine error: ").Write(engineText).Write(u"\r\n");
         if (taskRefused) {
+            result.tasksRefused = true;
             result.message = HresultErrorText(Lang(kCantSetKey, kCantSetText), hr);
             result.caption = kCaptionLong;
         } else if (hr == E_DISK_FULL) {

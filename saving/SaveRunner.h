@@ -72,6 +72,7 @@ struct SaveRunResult {
     int32_t operation = kOperationSave;  // the request's
     quint32 elapsedMs = 0;               // the run's time as the progress window counted it
     int64_t sourceSize = -1;             // the source's new size when the engine rewrote it, else -1
+    bool tasksRefused = false;           // the engine would not take the task list
 };
 
 // A batch run's lines as the engine tells them; an absent value leaves the line as it is.
@@ -162,7 +163,7 @@ signals:
 
 private:
     bool ConfirmOutputs(const SaveRunRequest& request);
-    bool Refuse(HRESULT hr, const QString& text, const QString& caption);
+    bool Refuse(HRESULT hr, const QString& text, const QString& caption, bool tasksRefused = false);
     void OnProgressTimer();
     // The batch run's values, as the engine tells them, into the progress window's lines.
     // task: the request's task the run is known to be at, whose files stand in for names the

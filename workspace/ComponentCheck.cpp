@@ -58,7 +58,9 @@ ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection)
         box.DoModal();
     }
     if (FAILED(out.engine)) {
-        out.entries.push_back({kEditEngine, QString(), QString()});
+        // An engine that is there but too old got the version box instead.
+        if (out.engine != E_NOINTERFACE)
+            out.entries.push_back({kEditEngine, QString(), QString()});
     } else {
         connection.SetStartupParameters(GetComponentsKeyPath(GUID_QVLComponents),
                                         QString::fromWCharArray(kDefaultFilterProfile));

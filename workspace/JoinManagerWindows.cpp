@@ -6,7 +6,9 @@
 #include "ListManagersHost.h"
 #include "OutputNamingHost.h"
 #include "SettingsHost.h"
+#include "VantorelAppView.h"
 #include "ViewSettings.h"
+#include "WorkspaceSaveCommands.h"
 #include "WorkspaceProjects.h"
 #include "app/AppGlobals.h"
 #include "app/FrameCommands.h"
@@ -220,6 +222,15 @@ bool CJoinManagerWindows::LoadChosenJoinList(const QString& path)
 {
     m_host.LoadFile(path);
     return true;
+}
+
+void CJoinManagerWindows::OnFinishOperation()
+{
+    // Only a join that did what was asked offers to close the program, over the join manager.
+    if (!m_settings.GetSettings().CloseAppAfterTrim || m_hrError != S_OK || !m_pManager)
+        return;
+    if (ShowOperationCompleted(m_pManager.get()))
+        m_host.DialogOwner()->PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);
 }
 
 void CJoinManagerWindows::OnProgressHidden()

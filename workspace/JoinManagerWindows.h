@@ -58,7 +58,7 @@ private:
     void SetEngineError(HRESULT code, const QString& text) override;
     HRESULT GetLastEngineError() override { return m_hrError; }
     void ReportEngineError() override;
-    void OnFinishOperation() override {}
+    void OnFinishOperation() override;
     void AddToRecentFileList(const QString& path) override;
     void OpenInMainWindow(const QString& path) override;
     void ShowInFileManager(const QString& path) override;

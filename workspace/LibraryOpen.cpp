@@ -20,6 +20,7 @@
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceEditing.h"
+#include "batch/TaskListDialog.h"
 #include "WorkspaceProjects.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FrameCommands.h"
@@ -400,6 +401,11 @@ void CLibraryOpen::OnOpened(bool ok)
         return;
     const QVL_TimeLineGroup& group = timeline->groups.front();
     const QVL_TimeLineTrack& track = group.tracks.front();
+    // A project loaded is no queued task: Update Task has nothing to replace. A task opened
+    // for editing keeps its row selected, as its update question needs it.
+    if (m_eKind == Kind::Project && !m_bBesideOpenWork)
+        if (CTaskListDialog* batch = m_view.GetBatchManager())
+            batch->SelectTask(-1);
     if (m_eKind == Kind::Preview) {
         // The timeline shows the copy's clips, as for a tab played through its own file.
         QVL_TimeLines clips;

@@ -430,7 +430,12 @@ void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids
     InsertRecordsIntoTimeline(timeline, RecordsOf(library, ids), t, m_host.GetSettings().CollapseCutOutIntervals != 0);
     if (!CheckTimelineClipsInLibrary(library, timeline))
         ClearClipIndexFiles(timeline);
-    g_Logger.Write(u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n");
+    if (!timeline.groups.empty() && !timeline.groups.front().tracks.empty() &&
+        !timeline.groups.front().tracks.front().clips.empty()) {
+        const MediaLibraryItem* first = FindLibraryItemByName(library, timeline.groups.front().tracks.front().clips.front().src);
+        if (first && first->HasSecondCamera())
+            g_Logger.Write(u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n");
+    }
     const QString before = TimelineText(live);
     const std::vector<int32_t> filesBefore = GetFileList(m_nCurrentItem) ? *GetFileList(m_nCurrentItem) : std::vector<int32_t>();
     if (!ReopenCurrentItem(timeline))

@@ -2,6 +2,7 @@
 // requests ("WM_TASKLIST_CMD"), the batch run's lines in its log and the list's share of
 // closing. The manager's window itself is BatchManagerWindow.h's.
 #include <algorithm>
+#include <optional>
 
 #include <QFile>
 #include <QFileInfo>
@@ -176,8 +177,20 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
             Qt::UniqueConnection);
     batch->AddLogLine(Lang("spl_starting_trim_process", "Starting trim process..."), 0);
     batch->AddLogLine(Lang("spl_dropping_temporary_file", "Dropping temporary file..."), 0);
-    if (!StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks, engine::kOperationBatch); }, true)) {
-        batch->AddLogLine(Lang("spl_err_batch_not_started", "The batch run could not start."), 1);
+    std::optional<engine::SaveRunResult> refusal;
+    const QMetaObject::Connection told = connect(&batchRun, &engine::CSaveRun::refused, this,
+                                                 [&refusal](const engine::SaveRunResult& r) { refusal = r; });
+    const bool started = StartRun([&](engine::CSaveCommands& c) { return c.RunTasks(tasks, engine::kOperationBatch); }, true);
+    disconnect(told);
+    if (!started) {
+        // The box has told the user why; the log keeps it beside the run's other lines.
+        if (refusal && refusal->tasksRefused) {
+            batch->AddLogLine(Lang("spl_err_parsing_src_file", "Error due to parsing source file!"), 1);
+        } else {
+            if (refusal && !refusal->message.isEmpty())
+                batch->AddLogLine(refusal->message, 1);
+            batch->AddLogLine(Lang("spl_trim_process_stopped", "Trim process stopped."), 0);
+        }
         return;
     }
     batch->AddLogLine(Lang("spl_trimming", "Trimming..."), 2);
@@ -230,7 +243,9 @@ void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
         return;
     using O = engine::SaveRunResult::Outcome;
     batch->AddLogLines(result.warnings, 4);
-    if (result.outcome == O::Failed) {
+    if (result.outcome == O::Failed && result.tasksRefused) {
+        batch->AddLogLine(Lang("spl_err_parsing_src_file", "Error due to parsing source file!"), 1);
+    } else if (result.outcome == O::Failed) {
         batch->AddLogLine(result.message.isEmpty() ? QString::asprintf("0x%08X", unsigned(result.hr)) : result.message, 1);
     } else if (result.outcome == O::Cancelled) {
         batch->AddLogLine(Lang("spl_canceled_by_user", "Canceled by user."), 4);
@@ -284,7 +299,8 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
             kCaptionShort);
         return false;
     }
-    QString output = selected->groups.empty() ? QString() : selected->groups.front().output;
+    // The edit goes in under the current output name, as a new task would.
+    QString output = m_access.GetOutputFileName();
     for (;;) {
         if (output.isEmpty()) {
             engine::SaveKind kind = engine::SaveKind::AllKept;

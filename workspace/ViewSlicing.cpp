@@ -6,7 +6,9 @@
 #include "OutputNamingHost.h"
 #include "SlicingHost.h"
 #include "project/TimeLines.h"
+#include "VantorelAppView.h"
 #include "ViewSettings.h"
+#include "WorkspaceSaveCommands.h"
 #include "SaveDialogTypes.h"
 #include "app/FileFilterText.h"
 #include "app/AppServices.h"
@@ -189,6 +191,11 @@ void CViewSlicing::RestoreFromTray()
 
 void CViewSlicing::OnFinishOperation()
 {
+    // Only a split that did what was asked offers to close the program, over the split dialog.
+    if (!m_host.GetSettings().CloseAppAfterTrim || GetLastEngineError() != S_OK || !m_pDialog)
+        return;
+    if (ShowOperationCompleted(m_pDialog.get()))
+        m_host.DialogOwner()->PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);
 }
 
 void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track)
@@ -261,14 +268,18 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return false;
     out.path = dialog.GetPathName();
+    // As the main save: the container follows the name's extension where the dialog offers it;
+    // any other name is written as the chosen type and named so.
+    const engine::SaveFilterEntry* entry = EntryForName(filter, map, out.path);
+    if (!entry) {
+        out.path = NameForChosenType(filter, dialog.GetTypeNumber(), out.path);
+        entry = EntryForName(filter, map, out.path);
+    }
     out.maskFromPrefs = !mask.isEmpty();
-    out.mask = out.maskFromPrefs ? mask : GetFileNamePart(out.path, true) + QStringLiteral("[n:4]");
+    out.mask = out.maskFromPrefs ? mask : GetFileNamePart(dialog.GetPathName(), true) + QStringLiteral("[n:4]");
     out.dontStartNow = dialog.GetDontStartNow();
-    const int index = engine::FindSaveFilterIndex(filter, GetFileExtension(out.path));
-    out.writer = 0;
-    out.kind = 0;
-    if (const auto it = map.entries.find(index); it != map.entries.end())
-        out.writer = it->second.outputType;
+    out.writer = entry ? entry->outputType : 0;
+    out.kind = entry ? entry->streamMode : 0;
     return true;
 }
 

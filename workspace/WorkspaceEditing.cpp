@@ -146,7 +146,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnSaveMediaFileAs(true); });
     for (UINT id : {ID_START_TRIMMING, UINT(IDC_SAVE_BUTTON)})
         table.Bind(this, id, [this] {
-            OnSaveMediaFileAs(m_settings.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty());
+            OnSaveMediaFileAs(m_settings.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty(), true);
         });
     table.Bind(this, ID_HISTORY_LIST, [this] { ShowHistoryList(); });
     m_pSaveCommands->BindCommands(table);
@@ -600,14 +600,14 @@ void CWorkspaceEditing::FocusTimeline()
 
 // ---- Saving ----
 
-void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
+void CWorkspaceEditing::OnSaveMediaFileAs(bool ask, bool askBeforeTrim)
 {
     // With nothing loaded there is nothing to save, and nothing to say about it.
     if (!m_bFileLoaded)
         return;
     // Asked while the preview is built again after a run: it runs once the run's end is told.
     if (m_pSession->IsRunEnding()) {
-        m_pSession->AfterRunEnd([this, ask] { OnSaveMediaFileAs(ask); });
+        m_pSession->AfterRunEnd([this, ask, askBeforeTrim] { OnSaveMediaFileAs(ask, askBeforeTrim); });
         return;
     }
     if (IsEngineRunning())
@@ -615,8 +615,8 @@ void CWorkspaceEditing::OnSaveMediaFileAs(bool ask)
     IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!slider)
         return;
-    // With tasks waiting in the batch manager the user picks this edit or the queue.
-    if (m_pSaveCommands && m_pSaveCommands->AskBeforeTrim() != 1)
+    // Save, with tasks waiting in the batch manager: the user picks this edit or the queue.
+    if (askBeforeTrim && m_pSaveCommands && m_pSaveCommands->AskBeforeTrim() != 1)
         return;
     if (m_pSaveCommands)
         m_pSaveCommands->SaveMediaFile(ask);

@@ -177,7 +177,8 @@ public:
     void BackupProject() override;
     bool GetChosenStreams(engine::ChosenStreams& streams) const override;
     // ask: the save dialog first; otherwise the output name already chosen is written again.
-    void OnSaveMediaFileAs(bool ask = true);
+    // askBeforeTrim: the Save command, which first offers to run the batch queue instead.
+    void OnSaveMediaFileAs(bool ask = true, bool askBeforeTrim = false);
 
     // The library preview player, while a tile is previewed.
     CLibraryPreview* LibraryPreview() const { return m_pLibraryPreview.get(); }

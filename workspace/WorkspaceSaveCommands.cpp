@@ -211,6 +211,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     if (const int subtitles = SubtitlesTypeForChoice(map))
         params.filterIndex = subtitles;
     params.defaultName = proposed;
+    params.severalStreams = m_pAnalysis && m_pAnalysis->GetStreamCount(kStreamVideo) + m_pAnalysis->GetStreamCount(kStreamAudio) >= 2;
     params.pFilterMap = &map;
     params.dontStartNow = queue ? m_nOutputMode : 0;
     params.offerStartLater = queue && m_host.GetBatchManager();
@@ -246,6 +247,16 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     if (outputType)
         *outputType = entry ? entry->outputType : 0;
     return true;
+}
+
+QString CWorkspaceSaveCommands::ProposeOutputName(const QString& current, int32_t& counter)
+{
+    // The first proposal of a name given from elsewhere (a project, a list) opens the dialog in
+    // that name's folder.
+    if (counter == 1 && !current.isEmpty())
+        CDialogSeparateInitialPath(g_SettingsStore, false, QString(), QString(), QString(), nullptr, DLG_SAVEFILE_KEY)
+            .SaveFolderOf(current);
+    return m_naming.ProposeOutputName(current, counter);
 }
 
 void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
@@ -285,8 +296,11 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
         m_naming.SetKeptOutputName(engine::SplitOutputPath(chosen).name);
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     if (queue) {
-        QueueTasks(engine::BuildFragmentTasks(source, engine::SliderFragments(slider, saveCut, bool(source.toSourceFiles)),
-                                              chosen, m_nFragmentCounter, m_naming.EnabledOutputMask()));
+        QVL_TimeLines tasks = engine::BuildFragmentTasks(
+            source, engine::SliderFragments(slider, saveCut, bool(source.toSourceFiles)), chosen, m_nFragmentCounter,
+            m_naming.EnabledOutputMask());
+        engine::SetGpsStreamType(tasks, source);
+        QueueTasks(tasks);
         return;
     }
     StartRun([&](engine::CSaveCommands& c) {
@@ -308,7 +322,7 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     AutoBackupProject();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     int32_t counter = m_nFragmentCounter;
-    const QString proposed = m_naming.ProposeOutputName(m_access.GetOutputFileName(), counter);
+    const QString proposed = ProposeOutputName(m_access.GetOutputFileName(), counter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -323,7 +337,10 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
         return;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     if (queue) {
-        QueueTasks(engine::BuildSelectedFragmentTask(source, slider, chosen, m_nFragmentCounter, m_naming.EnabledOutputMask()));
+        QVL_TimeLines tasks =
+            engine::BuildSelectedFragmentTask(source, slider, chosen, m_nFragmentCounter, m_naming.EnabledOutputMask());
+        engine::SetGpsStreamTypeOfClips(tasks, source);
+        QueueTasks(tasks);
         return;
     }
     StartRun([&](engine::CSaveCommands& c) {
@@ -347,7 +364,7 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
         // An output named by a loaded project or list, or by the last save, seeds the proposal:
         // the mask's name in its folder, else itself; the run asks before it replaces a file.
         int32_t counter = m_nFragmentCounter;
-        const QString proposed = m_naming.ProposeOutputName(output, counter);
+        const QString proposed = ProposeOutputName(output, counter);
         if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType,
                            &queue, true))
             return;
@@ -389,8 +406,9 @@ void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engi
     if (queue) {
         // Each fragment a task of its own; a refused one ends the queueing.
         CTaskListDialog* batch = m_host.GetBatchManager();
-        const QVL_TimeLines tasks =
+        QVL_TimeLines tasks =
             engine::BuildFragmentTasks(source, fragments, chosen, m_nFragmentCounter, m_naming.EnabledOutputMask());
+        engine::SetGpsStreamTypeOfClips(tasks, source);
         for (const QVL_TimeLine& task : tasks.timelines) {
             if (batch->AddTask(task) != 1)
                 return;
@@ -498,6 +516,8 @@ void CWorkspaceSaveCommands::QueueTasks(const QVL_TimeLines& tasks)
         // The clash question's rename or Cancel leaves that one out; the next still goes in.
         batch->AddTask(task);
     }
+    // The queued fragments are not the task an update would replace.
+    batch->SelectTask(-1);
 }
 
 void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
@@ -523,7 +543,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         }
     }
     int32_t counter = m_nFragmentCounter;
-    QString proposed = m_naming.ProposeOutputName(m_access.GetOutputFileName(), counter);
+    QString proposed = ProposeOutputName(m_access.GetOutputFileName(), counter);
     // The clash question's Yes asks for another name; Cancel or a cancelled name ends it.
     for (;;) {
         QString output;

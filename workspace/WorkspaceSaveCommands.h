@@ -52,6 +52,10 @@ bool FindGPSStreamInClips(const QVL_TimeLines& document, const MediaLibraryList&
 // A run's time in the finish box: minutes and seconds, "62:05" for 3,725 seconds.
 QString FormatRunTime(quint32 elapsedMs);
 
+// The count-down to closing the program over owner, the window whose run ended; true when the
+// program is to close (Close, or the count-down ran out).
+bool ShowOperationCompleted(CWnd* owner);
+
 class QAction;
 
 class CWorkspaceSaveCommands final : public QObject {
@@ -199,6 +203,8 @@ private:
     // whatever the answer.
     // The dialog opens on the type of the source's own kind where it offers one, else on the
     // proposal's extension; byNameOnly: on the proposal's extension alone.
+    // The save dialog's proposal for the current output name; counter moves past taken names.
+    QString ProposeOutputName(const QString& current, int32_t& counter);
     bool AskOutputName(const QString& title, const QString& proposed, QString& chosen, engine::SaveKind* kind,
                        int32_t* outputType, bool* queue = nullptr, bool fragments = false, bool byNameOnly = false);
     // "Select Streams..." of the save dialog: the stream selection shown modally over it with the

@@ -103,6 +103,13 @@ QString FormatRunTime(quint32 elapsedMs)
     return QString::asprintf("%.2u:%.2u", seconds / 60, seconds % 60);
 }
 
+bool ShowOperationCompleted(CWnd* owner)
+{
+    CDialogCloseAfter countDown(owner);
+    countDown.SetText(Lang("spl_operation_completed", "Operation was completed successfully"));
+    return countDown.DoModal() != 0;
+}
+
 void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
 {
     if (!m_bOwnRun)
@@ -150,9 +157,7 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
     if (cancelled || failed || !m_host.GetSettings().CloseAppAfterTrim)
         return;
     session.Tell([this] {
-        CDialogCloseAfter countDown(m_access.DialogOwner());
-        countDown.SetText(Lang("spl_operation_completed", "Operation was completed successfully"));
-        if (countDown.DoModal() != 0)
+        if (ShowOperationCompleted(m_access.DialogOwner()))
             m_host.CloseProgramLater();
     });
 }

@@ -71,7 +71,6 @@ std::shared_ptr<CMediaTypeChecker> AnalyseTimelineFile(const QString& path,
 
 void CWorkspaceSaveCommands::OnFileOpened()
 {
-    m_nFragmentCounter = 1;
     m_naming.SetKeptOutputName(QString());
     for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
         m_access.EnableMenuItem(kFileMenu, id, true);

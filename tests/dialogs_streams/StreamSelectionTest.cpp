@@ -551,7 +551,7 @@ TEST(FrameAccuracy, MissingComponentGraysTheModeEvenWhenItWasOn)
     EXPECT_FALSE(DecideFrameAccuracy(q).offered);
 }
 
-TEST(FrameAccuracy, SmartModeComponentsBlankedAcrossTheWholeListOnly)
+TEST(FrameAccuracy, SmartModeComponentsBlankedAmongTheFirstThreeWhichAloneStay)
 {
     auto entry = [](const char16_t* name) {
         tagEEComponentEntry e {};
@@ -562,11 +562,11 @@ TEST(FrameAccuracy, SmartModeComponentsBlankedAcrossTheWholeListOnly)
                                                 entry(u"Writer"), entry(u"MPEG2 Frame Accuracy Trimmer Filter")};
     tagEEComponentListRequest list {int32_t(entries.size()), entries.data()};
     const std::vector<QString> names = {QStringLiteral("MPEG2 Frame Accuracy Trimmer Filter"), QStringLiteral("Muxer")};
-    EXPECT_EQ(RemoveSmartModeComponents(list, names), 2);
-    EXPECT_EQ(list.count, 5) << "every entry stays counted";
+    EXPECT_EQ(RemoveSmartModeComponents(list, names), 1);
+    EXPECT_EQ(list.count, 3) << "the list is cut to its first three entries";
     EXPECT_EQ(entries[1].name[0], u'\0');
-    EXPECT_EQ(entries[4].name[0], u'\0');
-    EXPECT_EQ(entries[3].name[0], u'W');
+    EXPECT_EQ(entries[0].name[0], u'D');
+    EXPECT_EQ(entries[2].name[0], u'R');
 
     std::vector<tagEEComponentEntry> one = {entry(u"Muxer")};
     tagEEComponentListRequest shortList {1, one.data()};

@@ -268,6 +268,61 @@ TEST_F(BatchRun, UpdateTaskReplacesTheSelectedTaskWithoutAQuestion)
     manager.SetSaved(true);
 }
 
+// Update Task puts the edit in under the current output name, the name the last save or task
+// was given, not the replaced task's own.
+TEST_F(BatchRun, UpdateTaskTakesTheCurrentOutputName)
+{
+    for (const char* name : {"avi_mpeg4_mp3.avi", "mkv_h264_aac_srt.mkv"})
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(name));
+    AddTask(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), out.filePath(QStringLiteral("first.avi")));
+    AddTask(FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")), out.filePath(QStringLiteral("second.mkv")));
+    CTaskListDialog& manager = Manager();
+    manager.SelectTask(0);
+    ASSERT_EQ(manager.GetSelectedTaskIndex(), 0);
+    MarkFragmentCut(5, 10);
+    boxes.clear();
+    QMetaObject::invokeMethod(View().Menus().GetSubMenu(kControlMenu), "aboutToShow");
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_UPDATE_BATCH_TASK));
+    const QVL_TimeLine* task = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTask(0, &task) && task->groups.front().tracks.front().clips.size() == 3; },
+                                5000))
+        << boxes.join(u'|').toStdString();
+    EXPECT_EQ(task->groups.front().output, out.filePath(QStringLiteral("second.mkv")));
+    EXPECT_EQ(task->groups.front().tracks.front().clips.front().src, FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+// A task list the engine will not read (a task of a split rule it cannot use) runs nothing:
+// the user is told, and the manager's log says the list could not be parsed.
+TEST_F(BatchRun, ATaskListTheEngineRefusesIsLoggedAsAParsingError)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString output = out.filePath(QStringLiteral("split.avi"));
+    AddTask(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), output);
+    CTaskListDialog& manager = Manager();
+    const QVL_TimeLine* task = nullptr;
+    ASSERT_TRUE(manager.GetTask(0, &task));
+    QVL_TimeLine broken = *task;
+    QVL_TimeLineTask split;
+    split.type = QVL_TASK_AUTOSPLIT;
+    split.value = 0;  // parts of no length
+    broken.groups.front().tasks.push_back(split);
+    ASSERT_EQ(manager.ReplaceTask(0, std::make_unique<QVL_TimeLine>(broken), false), 1);
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    boxes.clear();
+    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    constexpr int kManagerEditMenu = 1;
+    ASSERT_TRUE(ChooseFromManagerMenu(kManagerEditMenu, ID_BM_START));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << manager.LogView().GetAllText().toStdString();
+    EXPECT_NE(finished.takeFirst().at(0).toInt(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.IsRunning(); }, 5000));
+    const QString log = manager.LogView().GetAllText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error due to parsing source file!"))) << log.toStdString();
+    EXPECT_TRUE(boxes.join(u'|').contains(QStringLiteral("Can`t set trimming parameters"))) << boxes.join(u'|').toStdString();
+    EXPECT_FALSE(QFile::exists(output));
+}
+
 // Save All Fragments and Save Selected Fragment with the start-later box ticked queue their
 // tasks, one per fragment, and write nothing.
 TEST_F(BatchRun, DontStartNowQueuesFragmentSaves)
@@ -300,6 +355,7 @@ TEST_F(BatchRun, DontStartNowQueuesFragmentSaves)
         ASSERT_TRUE(ChooseFromFileMenu(step.command));
         ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == step.tasksAfter; }, 5000))
             << manager.GetTaskCount() << " " << boxes.join(u'|').toStdString();
+        EXPECT_EQ(manager.GetSelectedTaskIndex(), -1) << "a queued fragment stays selected";
     }
     QTest::qWait(200);
     EXPECT_TRUE(finished.isEmpty()) << "a queued save ran";
@@ -334,7 +390,7 @@ TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
     });
     CTaskListDialog& manager = Manager();
     QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    // With tasks waiting, a save first asks whether to run the edit or the queue: the edit.
+    // Were Save Media File As to ask whether to run the edit or the queue: the edit.
     std::vector<int> askedWithTasks;
     onDialog = [&](CDialog* d) {
         if (!qobject_cast<CDialogAskBeforeTrim*>(d))
@@ -385,7 +441,21 @@ TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
     // Offered every time; Save As ticked from its first to its second, as the user left it.
     const std::vector<std::pair<bool, bool>> expected {{true, false}, {true, false}, {true, true}, {true, true}};
     EXPECT_EQ(offered, expected);
-    EXPECT_EQ(askedWithTasks, (std::vector<int> {1, 2}));
+    EXPECT_TRUE(askedWithTasks.empty()) << "Save Media File As asked whether to run the queue";
+    // Start Trimming with tasks waiting asks whether to run the edit or the queue; Cancel leaves
+    // everything as it was.
+    onDialog = [&](CDialog* d) {
+        if (qobject_cast<CDialogAskBeforeTrim*>(d))
+            askedWithTasks.push_back(manager.GetTaskCount());
+        return 0;
+    };
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_START_TRIMMING));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !askedWithTasks.empty(); }, 5000));
+    EXPECT_EQ(askedWithTasks, (std::vector<int> {2}));
+    QTest::qWait(200);
+    EXPECT_TRUE(finished.isEmpty()) << "a run started after Cancel";
+    EXPECT_EQ(offered.size(), expected.size()) << "the save dialog opened after Cancel";
+    EXPECT_EQ(manager.GetTaskCount(), 2);
     onDialog = nullptr;
     yesNoAnswer = IDNO;
 

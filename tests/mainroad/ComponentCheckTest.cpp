@@ -174,7 +174,7 @@ public:
 };
 
 // Fault: an engine without IModuleConfig was taken for a missing one without a word; the user
-// is told which version is needed, and no save reaches that engine.
+// is told which version is needed, only that, and no save reaches that engine.
 TEST_F(ComponentCheck, AnEngineWithoutParametersIsNamedWithTheVersionNeeded)
 {
     // The program's own engine comes back in TearDown.
@@ -190,6 +190,10 @@ TEST_F(ComponentCheck, AnEngineWithoutParametersIsNamedWithTheVersionNeeded)
     EXPECT_EQ(m_Boxes.first(), QStringLiteral("The Quorvelan Video Editing Engine doesn't support IModuleConfig interface. \n"
                                               "The version 1.2.3.13 or later is needed."));
     EXPECT_FALSE(mainroad::Parts()->Engine()->HasEngine());
+    // The engine is there: that box alone tells of it, none lists it as missing.
+    QTest::qWait(50);  // a missing-components box would come right after the window
+    EXPECT_EQ(m_Boxes.size(), 1) << m_Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(theApp.AreComponentsMissing());
 }
 
 // Our engine, listing one more component after its own: one the frame-accurate mode brings.

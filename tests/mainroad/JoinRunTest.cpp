@@ -22,6 +22,7 @@
 #include "batch/JointDialog.h"
 #include "platform/shell/FileDialogs.h"
 #include "dialogs/DialogProgress.h"
+#include "dialogs/RunDialogs.h"
 #include "workspace/JoinManagerWindows.h"
 #include "batch/JoinListModel.h"
 #include "project/ProjectBackups.h"
@@ -238,6 +239,33 @@ TEST_F(JoinRoad, TheJoinsEngineTakesTheChosenAviDemultiplexer)
     }
     // The next join's engine is not kept.
     Join()->SetEngineFactory([](ComPtr<ITrimmerObjControl>& control) { return KeptJoinEngine().Create(control); });
+}
+
+// With "close the program after the operation" on, a join that ends well offers the count-down
+// over the join manager; Cancel keeps the program.
+TEST_F(JoinRoad, AFinishedJoinOffersToCloseTheProgramOverTheJoinManager)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac.mkv");
+    AddThroughIns(Copies(QStringLiteral("mkv_h264_aac.mkv"), QStringLiteral("mkv")));
+    View().Options().UpdateSettings([](ViewSettings& o) { o.CloseAppAfterTrim = 1; });
+    QList<QWidget*> owners;
+    onDialog = [&](CDialog* d) {
+        if (qobject_cast<CDialogCloseAfter*>(d)) {
+            owners << d->parentWidget();
+            return 0;  // Cancel
+        }
+        return int(IDCANCEL);
+    };
+    saveAnswer = work.filePath(QStringLiteral("joined.mkv"));
+    QSignalSpy finished(Join(), &CJointDialog::joinFinished);
+    ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_START));
+    ASSERT_TRUE(finished.wait(60000)) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(saveAnswer));
+    EXPECT_EQ(owners, QList<QWidget*> {Join()});
+    QTest::qWait(50);  // a close would come as a posted message
+    EXPECT_TRUE(theApp.GetMainFrame() && theApp.GetMainFrame()->isVisible());
+    View().Options().UpdateSettings([](ViewSettings& o) { o.CloseAppAfterTrim = 0; });
+    onDialog = nullptr;
 }
 
 TEST_F(JoinRoad, SavedJoinListLoadsBackThroughTheView)

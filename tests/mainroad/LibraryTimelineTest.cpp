@@ -9,12 +9,14 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
+#include "core/Logger.h"
 #include "MediaOracle.h"
 #include "app/FrameCommands.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -120,10 +122,27 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
     });
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
     QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    // With the logs on, the drop is logged as a camera pair's only for a paired file: these
+    // two are none.
+    QTemporaryDir logs;
+    const bool logsWereOn = g_Logger.m_bEnabled;
+    if (!logsWereOn) {
+        g_Logger.m_bEnabled = TRUE;
+        ASSERT_TRUE(g_Logger.CreateLog(logs.path(), QStringLiteral("drop.log"), true));
+    }
     DragTile(tile);
     EXPECT_EQ(drags, 1);
     ASSERT_TRUE(opened.size() > 0 || opened.wait(20000));
     ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+    if (!logsWereOn) {
+        g_Logger.CloseLog();
+        g_Logger.m_bEnabled = FALSE;
+        QFile log(logs.filePath(QStringLiteral("drop.log")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        EXPECT_FALSE(text.isEmpty()) << "the log was written";
+        EXPECT_FALSE(text.contains("Detect cobra 2cam file"));
+    }
     // Beside the position, once the streams are known: the whole timeline's length.
     EXPECT_TRUE(analysed.size() > 0 || analysed.wait(20000));
     auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));

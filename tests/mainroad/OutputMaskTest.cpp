@@ -17,6 +17,7 @@
 #include "MainWindowFixture.h"
 #include "app/AppServices.h"
 #include "app/FrameCommands.h"
+#include "core/XmlSettingsStore.h"
 #include "batch/TaskListDialog.h"
 #include "dialogs/RunDialogs.h"
 #include "dialogs/SeparateInitialPath.h"
@@ -215,6 +216,52 @@ TEST_F(OutputMask, TheSaveDialogOpensInTheFolderThePageChose)
     }
 }
 
+// A name given from elsewhere (a project's output) at the first proposal opens the save dialog
+// in that name's folder when the page follows the last output's folder; the dialog learns
+// whether the source has more than one picture and sound stream.
+TEST_F(OutputMask, AGivenNameOpensTheDialogInItsFolderAndTheStreamCountIsPassed)
+{
+    const struct {
+        const char* fixture;
+        uint32_t severalStreams;
+    } rows[] = {{"mkv_h264_aac.mkv", 1}, {"mp4_h264_anamorphic.mp4", 0}};
+    for (const auto& row : rows)
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
+    ASSERT_TRUE(Start());
+    COutputFilesMaskDlg* page = View().OutputNames().GetOutputMaskPage();
+    ASSERT_TRUE(page);
+    pugi::xml_document doc;
+    pugi::xml_node node = doc.append_child("options");
+    node.append_attribute("of_location") = "1";
+    ASSERT_TRUE(page->LoadFromXML(node));
+    // Each dialog is cancelled: the numbering stays at its start.
+    yesNoAnswer = IDNO;  // the marks of the first file are not kept as a project
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        const QString fixture = QString::fromLatin1(row.fixture);
+        // The last save went elsewhere.
+        QTemporaryDir last, given;
+        CDialogSeparateInitialPath(g_SettingsStore, false, QString(), QString(), QString(), nullptr, DLG_SAVEFILE_KEY)
+            .RememberFolder(last.path());
+        ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+        MarkFragmentCut(10, 20);
+        const QString name = given.filePath(QStringLiteral("given.mkv"));
+        View().OpenedFile().SetOutputFileName(name);
+        QString offered;
+        uint32_t several = 99;
+        SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+            offered = request.initialPath;
+            if (auto* dialog = dynamic_cast<CDialogSaveFile*>(request.options))
+                several = dialog->GetSaveOptions().severalStreams;
+            return SHELL_IDCANCEL;
+        });
+        ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); }, 60000));
+        EXPECT_EQ(offered, name);
+        EXPECT_EQ(several, row.severalStreams);
+    }
+}
+
 TEST_F(OutputMask, CustomizeShowsThePageAndTheNameFollowsIt)
 {
     const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
@@ -275,8 +322,9 @@ TEST_F(OutputMask, TheNextFilesProposalsComeFromTheMaskNotTheLastOutput)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(second)));
     MarkFragmentCut(20, 40);
     ASSERT_EQ(SaveWithCtrlS(), 0) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(proposed, QStringLiteral("mkv_h264_ac3_part01.mkv")) << "the last output was proposed";
-    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("mkv_h264_ac3_part01.mkv"))));
+    // The numbering goes on across files.
+    EXPECT_EQ(proposed, QStringLiteral("mkv_h264_ac3_part02.mkv")) << "the last output was proposed";
+    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("mkv_h264_ac3_part02.mkv"))));
 
     yesNoAnswer = IDNO;  // the cut fragment stays out
     ASSERT_EQ(SaveAllFragments(), 0) << boxes.join(QLatin1Char('|')).toStdString();
@@ -358,8 +406,8 @@ TEST_F(OutputMask, AnAcceptedNameMovesTheNumberingOn)
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
     ASSERT_TRUE(QTest::qWaitFor([&] { return batch->GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
     proposals << proposed;
-    // The task's accepted name moved the numbering on too. With the task waiting, the save
-    // first asks whether to run the edit or the queue: the edit.
+    // The task's accepted name moved the numbering on too. Were the save to ask whether to run
+    // the edit or the queue, with the task waiting: the edit.
     onDialog = [](CDialog* d) {
         if (!qobject_cast<CDialogAskBeforeTrim*>(d))
             return int(IDCANCEL);
@@ -401,7 +449,7 @@ TEST_F(OutputMask, SavingTheSelectedFragmentTwiceIsProposedTwoNames)
 }
 
 // The name a save of every fragment was given is the next such save's proposal for that file;
-// the next file opened is proposed its own name again.
+// the next file opened is proposed its own name again, numbered on from the last.
 TEST_F(OutputMask, ASeriesNameIsProposedAgainUntilAnotherFileIsOpened)
 {
     const QString first = QStringLiteral("mkv_h264_aac.mkv"), second = QStringLiteral("mkv_h264_ac3.mkv");
@@ -426,5 +474,8 @@ TEST_F(OutputMask, ASeriesNameIsProposedAgainUntilAnotherFileIsOpened)
     proposals << proposed;
     EXPECT_EQ(proposals, (QStringList {QStringLiteral("mkv_h264_aac_.mkv"), QStringLiteral("trip.mkv"),
                                        QStringLiteral("mkv_h264_ac3_.mkv")}));
+    // The numbers keep rising across files: the next file's pieces are not numbered from 1 again.
+    EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("mkv_h264_ac3_*.mkv")}, QDir::Files, QDir::Name),
+              (QStringList {QStringLiteral("mkv_h264_ac3_0005.mkv"), QStringLiteral("mkv_h264_ac3_0006.mkv")}));
     Parts()->CloseMediaFile();
 }

@@ -16,6 +16,8 @@
 #include "app/FrameCommands.h"
 #include "controls/MessageBoxes.h"
 #include "dialogs/DialogProgress.h"
+#include "dialogs/RunDialogs.h"
+#include "workspace/ViewSettings.h"
 #include "batch/TaskListDialog.h"
 #include "controls/SkinListCtrl.h"
 #include "controls/SkinSplitEditors.h"
@@ -177,6 +179,76 @@ TEST_F(Slicing, ThreeFilesIntoThreePartsEach)
     EXPECT_TRUE(QTest::qWaitFor([] { return mainroad::VideoShown(); }, 20000));
     QTest::mouseClick(d.GetDlgItem(IDCANCEL), Qt::LeftButton);
     EXPECT_FALSE(d.isVisible());
+}
+
+// With "close the program after the operation" on, a split that ends well offers the
+// count-down over the split window; Cancel keeps the program.
+TEST_F(Slicing, AFinishedSplitOffersToCloseTheProgramOverTheSplitWindow)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    const QString source = FixturePath("mp4_h264_2aac.mp4");
+    QTemporaryDir out;
+    CDialogSplitByTimeSizeParts* d = OpenWithThreeFiles({source});
+    ASSERT_TRUE(d);
+    View().Options().UpdateSettings([](ViewSettings& o) { o.CloseAppAfterTrim = 1; });
+    QList<QWidget*> owners;
+    onDialog = [&](CDialog* dialog) {
+        if (qobject_cast<CDialogCloseAfter*>(dialog)) {
+            owners << dialog->parentWidget();
+            return 0;  // Cancel
+        }
+        return int(IDCANCEL);
+    };
+    AnswerSaveToRunNow(QDir(out.path()).filePath(QStringLiteral("part.mp4")));
+    QSignalSpy finished(d, &CDialogSplitByTimeSizeParts::runFinished);
+    QTest::mouseClick(d->GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(180000)) << boxes.join(u'|').toStdString();
+    EXPECT_FALSE(finished.takeFirst().at(0).value<SplitRunResult>().cancelled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !owners.isEmpty(); }, 5000)) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(owners, QList<QWidget*> {d});
+    QTest::qWait(50);  // a close would come as a posted message
+    EXPECT_TRUE(theApp.GetMainFrame() && theApp.GetMainFrame()->isVisible());
+    View().Options().UpdateSettings([](ViewSettings& o) { o.CloseAppAfterTrim = 0; });
+    onDialog = nullptr;
+}
+
+// A name typed with an extension the save dialog does not list is written as the type chosen
+// in the dialog, and named so, as the main save does.
+TEST_F(Slicing, ANameOfAnUnlistedExtensionIsWrittenAsTheChosenType)
+{
+    VANTOREL_REQUIRE_FIXTURE("flv_h264_aac.flv");
+    const QString source = FixturePath("flv_h264_aac.flv");
+    QTemporaryDir out;
+    CDialogSplitByTimeSizeParts* d = OpenWithThreeFiles({source});
+    ASSERT_TRUE(d);
+    const QString typed = QDir(out.path()).filePath(QStringLiteral("trip.part"));
+    QString chosenType;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
+        if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
+            request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+        // An FLV source's second type: MP4.
+        chosenType = request.filter.split(u'|').value(2);
+        if (request.options)
+            request.options->SelectType(2);
+        chosen = QStringList {typed};
+        return SHELL_IDOK;
+    });
+    QSignalSpy finished(d, &CDialogSplitByTimeSizeParts::runFinished);
+    QTest::mouseClick(d->GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(180000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(chosenType.contains(QStringLiteral("*.mp4"))) << chosenType.toStdString();
+    const auto result = finished.takeFirst().at(0).value<SplitRunResult>();
+    ASSERT_FALSE(result.outputs.isEmpty()) << boxes.join(u'|').toStdString();
+    for (const QString& part : result.outputs) {
+        SCOPED_TRACE(part.toStdString());
+        EXPECT_TRUE(part.endsWith(QStringLiteral(".mp4")));
+        const ProbedFile probe = Probe(part, false);
+        ASSERT_TRUE(probe.ok);
+        EXPECT_TRUE(probe.format.contains(QStringLiteral("mp4"))) << probe.format.toStdString();
+        EXPECT_TRUE(probe.First(QStringLiteral("video")));
+        EXPECT_TRUE(probe.First(QStringLiteral("audio")));
+    }
 }
 
 TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -403,24 +404,88 @@ TEST_F(SaveCommandsTest, KeptFragmentsOfEachKind)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
 }
 
-// The subtitle stream chosen in the stream panel stays in every fragment's output when no
-// clip brings a camera GPS stream.
-TEST_F(SaveCommandsTest, ChosenSubtitleStreamIsKept)
+// Without a camera GPS stream in the clips, the whole-edit save keeps the subtitle stream
+// chosen in the stream panel; the fragment saves write their outputs without one.
+TEST_F(SaveCommandsTest, ChosenSubtitleStreamIsKeptOnlyByTheWholeEditSave)
 {
     VANTOREL_REQUIRE_FIXTURE(kMkv);
     MarkTwoCut();
     SaveCommandSource src = Source(kMkv);
     src.streams.text = {0};
-    int32_t counter = 1;
-    const QString chosen = dir.filePath(QStringLiteral("part.mkv"));
-    const SaveRunResult r = Wait(commands.SaveAllFragments(src, *slider, chosen, counter, false));
-    EXPECT_EQ(r.outcome, SaveRunResult::Outcome::Done);
-    for (const char* name : {"part0001.mkv", "part0002.mkv"}) {
-        const ProbedFile probe = Probe(dir.filePath(QLatin1String(name)), false);
-        ASSERT_TRUE(probe.ok) << name;
-        const ProbedStream* text = probe.First(QStringLiteral("subtitle"));
-        ASSERT_NE(text, nullptr) << name;
-        EXPECT_EQ(text->codec, QLatin1String("subrip"));
+    const auto wholeEdit = [&] { return commands.SaveKept(src, *slider, dir.filePath(QStringLiteral("kept.mkv")), SaveKind::AllKept); };
+    const auto allFragments = [&] {
+        int32_t counter = 1;
+        return commands.SaveAllFragments(src, *slider, dir.filePath(QStringLiteral("part.mkv")), counter, false);
+    };
+    const auto selected = [&] {
+        slider->SetCursorTime(6 * S);
+        return commands.SaveSelectedFragment(src, *slider, dir.filePath(QStringLiteral("one.mkv")), 7);
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> save;
+        QStringList outputs;
+        bool subtitles;
+    } rows[] = {
+        {"whole edit", wholeEdit, {"kept.mkv"}, true},
+        {"all fragments", allFragments, {"part0001.mkv", "part0002.mkv"}, false},
+        {"selected fragment", selected, {"one0007.mkv"}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SaveRunResult r = Wait(row.save());
+        EXPECT_EQ(r.outcome, SaveRunResult::Outcome::Done);
+        for (const QString& name : row.outputs) {
+            const ProbedFile probe = Probe(dir.filePath(name), false);
+            ASSERT_TRUE(probe.ok) << name.toStdString();
+            EXPECT_TRUE(probe.First(QStringLiteral("video"))) << name.toStdString();
+            const ProbedStream* text = probe.First(QStringLiteral("subtitle"));
+            EXPECT_EQ(text != nullptr, row.subtitles) << name.toStdString();
+            if (text)
+                EXPECT_EQ(text->codec, QLatin1String("subrip"));
+        }
+    }
+}
+
+// The text stream of every task, the subtitle groups' included: a camera's GPS stream when a
+// clip has one and a text stream is enabled, else none; only the fragment saves' rule writes
+// none over the user's choice.
+TEST(GpsStreamType, TheFragmentSavesRuleOverridesTheChosenTextStream)
+{
+    const struct {
+        const char* name;
+        bool gps;
+        std::vector<int32_t> text;
+        bool onlyWithGps;  // SetGpsStreamTypeOfClips
+        int32_t expected;
+    } rows[] = {
+        {"gps, a text stream enabled", true, {2}, false, 1},
+        {"gps, none enabled", true, {}, false, 0},
+        {"no gps, a text stream enabled", false, {2}, false, 0},
+        {"no gps, whole edit", false, {2}, true, 3},
+        {"gps, whole edit", true, {2}, true, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SaveCommandSource src;
+        src.gpsStreamInClips = row.gps;
+        src.streams.text = row.text;
+        QVL_TimeLines list;
+        list.timelines.resize(2);
+        for (QVL_TimeLine& t : list.timelines) {
+            t.groups.resize(2);
+            for (QVL_TimeLineGroup& g : t.groups) {
+                g.tracks.resize(1);
+                g.tracks[0].text = 3;
+            }
+        }
+        if (row.onlyWithGps)
+            SetGpsStreamTypeOfClips(list, src);
+        else
+            SetGpsStreamType(list, src);
+        for (const QVL_TimeLine& t : list.timelines)
+            for (const QVL_TimeLineGroup& g : t.groups)
+                EXPECT_EQ(g.tracks[0].text, row.expected);
     }
 }
 

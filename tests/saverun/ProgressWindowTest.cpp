@@ -1,4 +1,5 @@
 // The progress window as the user sees it: lines per kind of run, the time texts, Cancel.
+#include <QAbstractEventDispatcher>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -133,4 +134,51 @@ TEST(ProgressWindow, KeepsTheDetailsAsTheUserLeftThem)
     run(next);
     EXPECT_EQ(next.height(), 174);
     EXPECT_FALSE(next.GetDlgItem(IDC_PROGRESS_OUTPUT_FILE)->isVisible());
+}
+
+// Dragging the progress window takes the program's window along; the window centring itself
+// at each layout leaves it where it is.
+TEST(ProgressWindow, MovingTheWindowMovesTheProgramsWindow)
+{
+    CWnd owner;
+    owner.setGeometry(100, 100, 900, 600);
+    owner.show();
+    CDialogProgress progress(&owner);
+    progress.ShowModeless();
+    progress.StartOperation(3);
+    progress.show();
+    QCoreApplication::processEvents();
+    const QPoint before = owner.pos();
+    progress.SetDetailsCollapsed(false);  // lays out, centred again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.pos(), before);
+    progress.move(progress.pos() + QPoint(40, 30));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.pos(), before + QPoint(40, 30));
+    progress.FinishRun(0);
+}
+
+// The window's refresh timer runs only while it shows: hidden (to the notification area or at
+// the end of the run) nothing is polled.
+TEST(ProgressWindow, TheRefreshTimerRunsOnlyWhileTheWindowShows)
+{
+    CWnd owner;
+    CDialogProgress progress(&owner);
+    const auto refreshTimers = [&] {
+        int n = 0;
+        for (const QAbstractEventDispatcher::TimerInfo& t : QAbstractEventDispatcher::instance()->registeredTimers(&progress))
+            n += t.interval == 100 ? 1 : 0;
+        return n;
+    };
+    progress.ShowModeless();
+    progress.StartOperation(3);
+    EXPECT_EQ(refreshTimers(), 0) << "not shown yet";
+    progress.show();
+    EXPECT_EQ(refreshTimers(), 1);
+    progress.hide();
+    EXPECT_EQ(refreshTimers(), 0);
+    progress.show();
+    EXPECT_EQ(refreshTimers(), 1);
+    progress.FinishRun(0);
+    EXPECT_EQ(refreshTimers(), 0);
 }
