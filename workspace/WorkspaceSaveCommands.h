@@ -150,10 +150,6 @@ public:
     // The stream choice of the file left, for the file just opened once its streams are listed:
     // kept streams and the preview's, where this file has them.
     void CarryStreamChoice(const StreamChoice& choice);
-    // A project's preview streams (video, audio, subtitles; -1 keeps the window's own): the
-    // window shows them once the file's streams are listed, and the preview follows as after a
-    // choice in the window. Nothing when all three are -1.
-    void ApplyProjectStreamSelection(const QVL_PreviewStreams& streams);
     // The preview streams a project records: the window's, none without a window.
     std::optional<QVL_PreviewStreams> ProjectPreviewStreams() const;
     // Whether stream index of kind carries GPS data: only subtitles (kind 2), the file's own

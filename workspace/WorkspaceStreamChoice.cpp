@@ -243,16 +243,6 @@ void CWorkspaceSaveCommands::ApplyCarriedStreams()
     }
 }
 
-void CWorkspaceSaveCommands::ApplyProjectStreamSelection(const QVL_PreviewStreams& streams)
-{
-    if (streams.video < 0 && streams.audio < 0 && streams.text < 0)
-        return;
-    StreamChoice choice;
-    choice.previewOnly = true;
-    choice.active = {streams.video, streams.audio, streams.text};
-    CarryStreamChoice(choice);
-}
-
 std::optional<QVL_PreviewStreams> CWorkspaceSaveCommands::ProjectPreviewStreams() const
 {
     if (!m_pStreams || !m_pStreams->AreStreamsSet())

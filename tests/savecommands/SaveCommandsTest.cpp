@@ -441,8 +441,9 @@ TEST_F(SaveCommandsTest, ChosenSubtitleStreamIsKeptOnlyByTheWholeEditSave)
             EXPECT_TRUE(probe.First(QStringLiteral("video"))) << name.toStdString();
             const ProbedStream* text = probe.First(QStringLiteral("subtitle"));
             EXPECT_EQ(text != nullptr, row.subtitles) << name.toStdString();
-            if (text)
+            if (text) {
                 EXPECT_EQ(text->codec, QLatin1String("subrip"));
+            }
         }
     }
 }
