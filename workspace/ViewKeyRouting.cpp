@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -38,6 +39,50 @@ bool IsWithin(const QWidget* focus, const QWidget* control)
     return focus && control && (focus == control || control->isAncestorOf(focus));
 }
 
+// The keys the library grid knows, as it names them.
+int GridKey(UINT vk)
+{
+    if (vk >= 'A' && vk <= 'Z')
+        return Qt::Key_A + static_cast<int>(vk - 'A');
+    switch (vk) {
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_RETURN: return Qt::Key_Return;
+    default: return 0;
+    }
+}
+
+// Left presses, to the routing. A press reaches the window before Qt moves the keyboard to the
+// control clicked, and the control after: the field that held the keyboard is taken at the
+// first and handed on with the second.
+class PressWatch final : public QObject {
+public:
+    explicit PressWatch(CViewKeyRouting& routing) : m_routing(routing) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+            return false;
+        if (watched->isWindowType()) {
+            m_field = m_routing.FocusedField();
+            return false;
+        }
+        auto* target = qobject_cast<QWidget*>(watched);
+        QPointer<QWidget> field = m_field ? m_field : QPointer<QWidget>(m_routing.FocusedField());
+        m_field = nullptr;
+        if (target && field)
+            m_routing.OnLeftPress(target, field);
+        return false;
+    }
+
+private:
+    CViewKeyRouting& m_routing;
+    QPointer<QWidget> m_field;
+};
+
 }  // namespace
 
 CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, IWorkspaceParts& parts,
@@ -47,8 +92,41 @@ CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenu
       m_menus(menus),
       m_pParts(&parts),
       m_state(std::move(state)),
-      m_links(std::move(links))
+      m_links(std::move(links)),
+      m_pPressWatch(std::make_unique<PressWatch>(*this))
 {
+    qApp->installEventFilter(m_pPressWatch.get());
+}
+
+CViewKeyRouting::~CViewKeyRouting() = default;
+
+QWidget* CViewKeyRouting::FocusedField() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* field : m_controls.fields.All())
+        if (IsWithin(focus, field))
+            return field;
+    for (QWidget* field : {static_cast<QWidget*>(m_controls.coords.data()), static_cast<QWidget*>(m_controls.altitude.data()),
+                           static_cast<QWidget*>(m_controls.search.data())})
+        if (IsWithin(focus, field))
+            return field;
+    return nullptr;
+}
+
+void CViewKeyRouting::OnLeftPress(QWidget* target, QWidget* field)
+{
+    if (target != &m_owner && !m_owner.isAncestorOf(target))
+        return;
+    if (IsWithin(target, field))
+        return;
+    // A control that takes the keyboard on a click takes it itself; the view's own background
+    // hands it to the timeline.
+    for (QWidget* w = target; w && w != &m_owner; w = w->parentWidget())
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus))
+            return;
+    QWidget* slider = m_state.timeline.GetSliderWindow();
+    if (slider && slider->isVisible())
+        slider->setFocus(Qt::MouseFocusReason);
 }
 
 void CViewKeyRouting::BindCommands()
@@ -92,6 +170,22 @@ bool CViewKeyRouting::IsTextFieldFocused() const
 bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
 {
     const bool keyMessage = pMsg->message >= WM_KEYDOWN && pMsg->message <= WM_SYSCHAR;
+    const bool keyDown = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN;
+    // The focused library takes its own keys first: its arrows move the selection, Delete
+    // deletes the selected files and Ctrl+A selects every file, none of them a hot key there.
+    if (keyDown && IsLibraryFocused()) {
+        CMediaLibraryCtrlThumbnails* grid = m_links.libraryGrid();
+        Qt::KeyboardModifiers modifiers;
+        if (GetKeyState(VK_SHIFT) < 0)
+            modifiers |= Qt::ShiftModifier;
+        if (GetKeyState(VK_CONTROL) < 0)
+            modifiers |= Qt::ControlModifier;
+        if (static_cast<uint32_t>(pMsg->lParam) & (1u << 29))
+            modifiers |= Qt::AltModifier;
+        const int key = GridKey(static_cast<UINT>(pMsg->wParam));
+        if (grid && key && grid->PreTranslateKey(key, modifiers))
+            return true;
+    }
     const bool timeField = IsTimeFieldFocused();
     // A text field of the workspace (search, names, numbers) keeps every key, editing keys
     // and letters alike; only the time fields share some keys with the hot keys below.
@@ -99,7 +193,7 @@ bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
         return false;
     bool mayBeHotKey = true;
     bool keyBelongsToField = false;
-    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+    if (keyDown) {
         if (IsSearchFieldFocused())
             mayBeHotKey = false;
         if (timeField) {
@@ -122,15 +216,11 @@ bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
     }
     if (keyBelongsToField)
         return false;
-    // Delete in the library deletes its selected files, not the timeline's markers.
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_DELETE && IsLibraryFocused() && m_links.libraryGrid() &&
-        m_links.libraryGrid()->PreTranslateKey(Qt::Key_Delete, Qt::NoModifier))
-        return true;
     if (mayBeHotKey && m_state.preferences && m_state.preferences->TranslateHotKey(*this, pMsg))
         return true;
     if (pMsg->message == WM_KEYDOWN && TranslateOwnKeys(*pMsg, mayBeHotKey))
         return true;
-    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+    if (keyDown) {
         bool handled = false;
         TranslateAccelerator(pMsg, &handled);
         if (handled)
