@@ -339,9 +339,10 @@ TEST_F(HotKeysStayHome, TheFocusedLibraryTakesItsArrowsAndCtrlA)
         {Qt::Key_A, Qt::ControlModifier, {0, 1}},
     };
     for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(QKeyCombination(step.modifiers, Qt::Key(step.key))).toString().toStdString());
         Type(step.key, step.modifiers);
-        EXPECT_EQ(selected(), step.selection) << QKeySequence(step.key | step.modifiers).toString().toStdString();
-        EXPECT_EQ(slider->GetZoom(), zoom) << QKeySequence(step.key | step.modifiers).toString().toStdString() << " zoomed the timeline";
+        EXPECT_EQ(selected(), step.selection);
+        EXPECT_EQ(slider->GetZoom(), zoom) << "the key zoomed the timeline";
     }
     EXPECT_NE(none, selected());
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
