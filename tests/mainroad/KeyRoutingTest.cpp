@@ -325,7 +325,11 @@ TEST_F(HotKeysStayHome, TheFocusedLibraryTakesItsArrowsAndCtrlA)
         Grid()->GetSelectedItems(positions);
         return positions;
     };
-    const std::vector<int> none = selected();
+    // Down twice stands on the last row whatever the opens left selected.
+    for (int i = 0; i < 2; ++i)
+        Type(Qt::Key_Down);
+    ASSERT_EQ(selected(), std::vector<int> {1});
+    ASSERT_EQ(slider->GetZoom(), zoom) << "Down zoomed the timeline";
 
     struct Step {
         int key;
@@ -333,7 +337,7 @@ TEST_F(HotKeysStayHome, TheFocusedLibraryTakesItsArrowsAndCtrlA)
         std::vector<int> selection;
     };
     const Step steps[] = {
-        {Qt::Key_Down, Qt::NoModifier, {0}},
+        {Qt::Key_Up, Qt::NoModifier, {0}},
         {Qt::Key_Down, Qt::NoModifier, {1}},
         {Qt::Key_Up, Qt::NoModifier, {0}},
         {Qt::Key_A, Qt::ControlModifier, {0, 1}},
@@ -344,7 +348,6 @@ TEST_F(HotKeysStayHome, TheFocusedLibraryTakesItsArrowsAndCtrlA)
         EXPECT_EQ(selected(), step.selection);
         EXPECT_EQ(slider->GetZoom(), zoom) << "the key zoomed the timeline";
     }
-    EXPECT_NE(none, selected());
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
 }
 
