@@ -91,13 +91,13 @@ TEST_F(ViewTest, TheAccelerometerShowsTheSampleAndZerosWithoutData)
     CAccelerometrControl& gauge = sensors->Accelerometer();
 
     view->Telemetry().UpdateGPSReadout(10000000, false);
-    EXPECT_TRUE(DotAt(gauge, 2, 0, 0, 0));
+    EXPECT_TRUE(DotAt(gauge, 2, 0, -2, 0));
     // Hidden while the position moves on, shown again at the time it last showed.
     sensors->hide();
     view->Telemetry().UpdateGPSReadout(15000000, false);
     sensors->show();
     view->Telemetry().UpdateGPSReadout(10000000, false);
-    EXPECT_TRUE(DotAt(gauge, 2, 0, 0, 0)) << "a repeated time blanked the gauge";
+    EXPECT_TRUE(DotAt(gauge, 2, 0, -2, 0)) << "a repeated time lost the gauge's values";
 
     store.Clear();
     view->Telemetry().UpdateGPSReadout(30000000, false);

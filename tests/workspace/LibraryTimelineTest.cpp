@@ -546,6 +546,8 @@ TEST_F(LibraryDrop, TheTutorialsSynchroniseBoxPutsTheLibraryOnTheTimelineAtOnce)
             QTest::mouseClick(&sync->m_chkOption, Qt::LeftButton, {}, QPoint(5, sync->m_chkOption.height() / 2));
             QCoreApplication::processEvents();
         }
+        // The timeline is built again while the wizard waits, its buttons locked until then.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editing->IsOpening() && wizard->m_btnFinish.isEnabled(); }, 20000));
         QTest::mouseClick(&wizard->m_btnFinish, Qt::LeftButton);
         return kRunModalLoop;
     });
