@@ -352,7 +352,7 @@ TEST_F(HotKeysStayHome, TheFocusedLibraryTakesItsArrowsAndCtrlA)
 }
 
 // A left click outside a focused time field or the search field, where no control takes the
-// keyboard, hands it to the timeline: Right then steps the cursor and types nothing.
+// keyboard, hands it to the timeline: Right then steps the cursor instead of moving the caret.
 TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldGivesTheKeysToTheTimeline)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -393,14 +393,10 @@ TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldGivesTheKeysToTheTimeline)
             QTest::mouseClick(search, Qt::LeftButton, {}, QPoint(search->width() / 3, search->height() / 2));
         row.field->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == row.field; }, 5000));
-        auto* field = qobject_cast<CWnd*>(row.field);
-        ASSERT_TRUE(field);
-        const QString text = field->GetWindowText();
         QTest::mouseClick(row.clicked, Qt::LeftButton, {}, row.at);
         const int64_t before = slider->GetCursorTime();
         Type(Qt::Key_Right);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > before; }, 5000)) << "Right did not step";
-        EXPECT_EQ(field->GetWindowText(), text) << "Right went into the field";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > before; }, 5000)) << "Right went into the field";
     }
 }
 

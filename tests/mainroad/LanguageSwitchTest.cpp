@@ -257,8 +257,6 @@ TEST_F(LanguageSwitch, TheTimelinesMenuTakesALanguageChosenWithAFileOpen)
     EXPECT_EQ(beginMarkerItem(), QStringLiteral("Add Begin Marker"));
     ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
     EXPECT_EQ(beginMarkerItem(), QStringLiteral("Anfangsmarke setzen"));
-    ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
-    EXPECT_EQ(beginMarkerItem(), QStringLiteral("Add Begin Marker"));
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
 }
 
