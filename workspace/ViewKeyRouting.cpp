@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -55,34 +54,6 @@ int GridKey(UINT vk)
     }
 }
 
-// Left presses, to the routing. A press reaches the window before Qt moves the keyboard to the
-// control clicked, and the control after: the field that held the keyboard is taken at the
-// first and handed on with the second.
-class PressWatch final : public QObject {
-public:
-    explicit PressWatch(CViewKeyRouting& routing) : m_routing(routing) {}
-
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
-            return false;
-        if (watched->isWindowType()) {
-            m_field = m_routing.FocusedField();
-            return false;
-        }
-        auto* target = qobject_cast<QWidget*>(watched);
-        QPointer<QWidget> field = m_field ? m_field : QPointer<QWidget>(m_routing.FocusedField());
-        m_field = nullptr;
-        if (target && field)
-            m_routing.OnLeftPress(target, field);
-        return false;
-    }
-
-private:
-    CViewKeyRouting& m_routing;
-    QPointer<QWidget> m_field;
-};
-
 }  // namespace
 
 CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, IWorkspaceParts& parts,
@@ -92,41 +63,8 @@ CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenu
       m_menus(menus),
       m_pParts(&parts),
       m_state(std::move(state)),
-      m_links(std::move(links)),
-      m_pPressWatch(std::make_unique<PressWatch>(*this))
+      m_links(std::move(links))
 {
-    qApp->installEventFilter(m_pPressWatch.get());
-}
-
-CViewKeyRouting::~CViewKeyRouting() = default;
-
-QWidget* CViewKeyRouting::FocusedField() const
-{
-    QWidget* focus = QApplication::focusWidget();
-    for (QWidget* field : m_controls.fields.All())
-        if (IsWithin(focus, field))
-            return field;
-    for (QWidget* field : {static_cast<QWidget*>(m_controls.coords.data()), static_cast<QWidget*>(m_controls.altitude.data()),
-                           static_cast<QWidget*>(m_controls.search.data())})
-        if (IsWithin(focus, field))
-            return field;
-    return nullptr;
-}
-
-void CViewKeyRouting::OnLeftPress(QWidget* target, QWidget* field)
-{
-    if (target != &m_owner && !m_owner.isAncestorOf(target))
-        return;
-    if (IsWithin(target, field))
-        return;
-    // A control that takes the keyboard on a click takes it itself; the view's own background
-    // hands it to the timeline.
-    for (QWidget* w = target; w && w != &m_owner; w = w->parentWidget())
-        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus))
-            return;
-    QWidget* slider = m_state.timeline.GetSliderWindow();
-    if (slider && slider->isVisible())
-        slider->setFocus(Qt::MouseFocusReason);
 }
 
 void CViewKeyRouting::BindCommands()

@@ -60,9 +60,6 @@ public:
     // owner is the view's window: the keys' and the commands' target.
     CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, IWorkspaceParts& parts, State state,
                     Links links);
-    ~CViewKeyRouting();
-    CViewKeyRouting(const CViewKeyRouting&) = delete;
-    CViewKeyRouting& operator=(const CViewKeyRouting&) = delete;
     // The editing road; it comes after the view is made.
     void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
     // The view's controls, once made.
@@ -80,16 +77,10 @@ public:
     LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey) override;
 
     // ---- Where the keyboard is ----
-    // The time field or search field that holds the keyboard; null when none does.
-    QWidget* FocusedField() const;
     bool IsTimeFieldFocused() const;
     bool IsSearchFieldFocused() const;
     bool IsLibraryFocused() const;
     bool IsTextFieldFocused() const;
-
-    // A left press on target, in the view or not, while field held the keyboard: outside the
-    // field, the timeline takes the keyboard so the next keys act on it.
-    void OnLeftPress(QWidget* target, QWidget* field);
 
 private:
     // Escape, F1, A and the zoom keys; true when taken.
@@ -106,5 +97,4 @@ private:
     State m_state;
     Links m_links;
     RoutingControls m_controls;
-    std::unique_ptr<QObject> m_pPressWatch;  // sees the application's left presses
 };

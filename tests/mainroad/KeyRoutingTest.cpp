@@ -351,9 +351,10 @@ TEST_F(HotKeysStayHome, TheFocusedLibraryTakesItsArrowsAndCtrlA)
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
 }
 
-// A left click outside a focused time field or the search field, where no control takes the
-// keyboard, hands it to the timeline: Right then steps the cursor instead of moving the caret.
-TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldGivesTheKeysToTheTimeline)
+// A left click outside a focused time field or the search field, on the view's background or a
+// control that takes no keyboard, takes the keyboard from the field: Right then steps the cursor
+// instead of moving the caret.
+TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldTakesTheKeysFromIt)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
