@@ -9,6 +9,7 @@
 #include "ManagerMenus.h"
 #include "TaskListTexts.h"
 #include "controls/NewFrameEx.h"
+#include "controls/SkinEdit.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Keys.h"
@@ -169,7 +170,7 @@ void CTaskListCtrl::DeleteRow(int row)
     if (row < 0 || row >= GetRowCount())
         return;
     if (m_nEditRow == row && m_pCombo)
-        m_pCombo->hide();
+        HideCombo(m_pCombo);
     CMultilineList::DeleteRow(row);
     if (static_cast<size_t>(row) < m_unresolved.size())
         m_unresolved.erase(m_unresolved.begin() + row);
@@ -179,7 +180,7 @@ void CTaskListCtrl::DeleteRow(int row)
 void CTaskListCtrl::ClearRows()
 {
     if (m_pCombo)
-        m_pCombo->hide();
+        HideCombo(m_pCombo);
     SetTableSize(TLC_COUNT, 0);
     m_unresolved.clear();
     m_nCellRow = m_nCellColumn = -1;
@@ -247,7 +248,7 @@ void CTaskListCtrl::CommitEditor()
     if (!GetEditor())
         return;
     m_pCombo->hidePopup();
-    m_pCombo->hide();
+    HideCombo(m_pCombo);
     const int item = m_pCombo->currentIndex();
     const int row = m_nEditRow;
     const int column = m_nEditColumn;

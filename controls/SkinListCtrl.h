@@ -31,6 +31,8 @@ public:
     void SetListFont(LOGFONTW lf);
     void SetColors(COLORREF bk, COLORREF alternateBk, COLORREF selectedBk);
     void SetTextColor(COLORREF c) { m_crText = c; update(); }
+    // The one-pixel frame around every row; light unless a dark window asks for its own.
+    void SetFrameColor(COLORREF c) { m_crFrame = c; update(); }
     void SetScrollBarVisible(int bar, bool on);
     // Odd rows in the alternate colour (no window of the program asks for it).
     void SetAlternateRows(bool on) { m_bAlternate = on; update(); }

@@ -156,6 +156,7 @@ int CFixedTicksSlider::OnCreate()
 {
     m_tooltip.Create(this);
     m_tooltip.AddTool(this, QString());
+    m_tooltip.SetDelayTime(100);
     m_tooltip.Activate(TRUE);
     m_tooltip.UpdateTipText(m_ticks.empty() ? QString() : m_ticks.front(), this);
     return 0;
@@ -358,6 +359,7 @@ int CSimpleSlider::OnCreate()
 {
     m_tooltip.Create(this);
     m_tooltip.AddTool(this, QString());
+    m_tooltip.SetDelayTime(100);
     m_tooltip.Activate(TRUE);
     m_tooltip.UpdateTipText(QStringLiteral("%1%").arg(m_nPos), this);
     return 0;

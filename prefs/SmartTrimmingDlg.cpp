@@ -25,28 +25,6 @@ QString Name(const tagCODECENTRY& e)
 
 } // namespace
 
-void CCodecListBox::SetRowColors(COLORREF text, COLORREF bk, COLORREF selectedBk, COLORREF frame)
-{
-    m_crText = text;
-    m_crBk = bk;
-    m_crSelectedBk = selectedBk;
-    m_crFrame = frame;
-    update();
-}
-
-void CCodecListBox::SetListFont(const LOGFONTW& lf)
-{
-    m_font.DeleteObject();
-    m_font.CreateFontIndirect(&lf);
-    update();
-}
-
-void CCodecListBox::DrawItem(LPDRAWITEMSTRUCT dis)
-{
-    const COLORREF bk = (dis->itemState & ODS_SELECTED) ? m_crSelectedBk : m_crBk;
-    DrawRow(dis, ColorFromRef(bk), ColorFromRef(m_crFrame), ColorFromRef(m_crText), m_font.Font(), 16);
-}
-
 CSmartTrimmingDlg::CSmartTrimmingDlg(CWnd* parent) : CColoredPreferencesPage(IDD, parent) {}
 
 BOOL CSmartTrimmingDlg::OnInitDialog()
@@ -80,12 +58,14 @@ BOOL CSmartTrimmingDlg::OnInitDialog()
     return TRUE;
 }
 
-void CSmartTrimmingDlg::SetupList(CCodecListBox& list, int id, const QRect& rect, bool sorted)
+void CSmartTrimmingDlg::SetupList(CSkinListBox& list, int id, const QRect& rect, bool sorted)
 {
     list.CreateList(LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | (sorted ? LBS_SORT : 0), rect, this,
                     static_cast<UINT>(id));
     list.SetItemHeight(kItemHeight);
-    list.SetRowColors(GetDialogViewInfo().textColor, kPageBackground, kPageBand, kPageFrame);
+    list.SetColors(kPageBackground, kPageBackground, kPageBand);
+    list.SetTextColor(GetDialogViewInfo().textColor);
+    list.SetFrameColor(kPageFrame);
     list.SetListFont(PageFont(false));
     AttachSkinScrollBars(&list, IDB_SCROLLBAR);
 }
@@ -115,7 +95,7 @@ void CSmartTrimmingDlg::paintEvent(QPaintEvent* e)
     CColoredPreferencesPage::paintEvent(e);
     QPainter p(this);
     const QColor frame = ColorFromRef(kPageFrame);
-    for (const CCodecListBox* list : {&m_lbAvailable, &m_lbPreferred}) {
+    for (const CSkinListBox* list : {&m_lbAvailable, &m_lbPreferred}) {
         if (!list->HasWindow())
             continue;
         const QRect g = list->geometry();

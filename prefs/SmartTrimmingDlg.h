@@ -11,22 +11,6 @@
 #include "controls/SkinListCtrl.h"
 #include "prefs/MediaPagesSkin.h"
 
-// The page's two lists: dark rows, the selected one lighter, no light frames.
-class CCodecListBox : public CSkinOwnerDrawListBox {
-    Q_OBJECT
-public:
-    using CSkinOwnerDrawListBox::CSkinOwnerDrawListBox;
-    void SetRowColors(COLORREF text, COLORREF bk, COLORREF selectedBk, COLORREF frame);
-    void SetListFont(const LOGFONTW& lf);
-
-protected:
-    void DrawItem(LPDRAWITEMSTRUCT dis) override;
-
-private:
-    CFont m_font;
-    COLORREF m_crText = 0xE6E6E6, m_crBk = 0x313131, m_crSelectedBk = 0x464646, m_crFrame = 0x1A1A1A;
-};
-
 class CSmartTrimmingDlg : public CColoredPreferencesPage {
     Q_OBJECT
 public:
@@ -84,7 +68,7 @@ private:
     void OnClear();
     void OnMove(int step);
     void OnCopyInfo();
-    void SetupList(CCodecListBox& list, int id, const QRect& rect, bool sorted);
+    void SetupList(CSkinListBox& list, int id, const QRect& rect, bool sorted);
 
     std::vector<tagCODECENTRY> m_AllCodecs;
     std::vector<tagCODECENTRY> m_FileCodecs;
@@ -92,7 +76,7 @@ private:
 
     CSkinStatic m_stAccuracy, m_stAvailable, m_stPreferred, m_stChosen, m_stInfo;
     CSkinRadioButton m_rbFrame, m_rbGop;
-    CCodecListBox m_lbAvailable, m_lbPreferred;
+    CSkinListBox m_lbAvailable, m_lbPreferred;  // dark rows, the selected one lighter, no light frames
     CSkinButton m_btnDelete, m_btnClear, m_btnUp, m_btnDown, m_btnCopy, m_btnForce, m_btnProperties;
     CSkinCheckButton m_chkFileCodecs;
 };

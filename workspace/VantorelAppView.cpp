@@ -232,6 +232,8 @@ void CVantorelAppView::ApplyLanguage()
     m_pJoinWindows->ApplyLanguage();
     m_pBatchWindow->ApplyLanguage();
     m_Options.GetPreferences()->UpdateTexts();
+    // The timeline's menu is otherwise labelled only when a file opens.
+    m_Menus.InitSliderContextMenu();
     // The buttons' tips were written anew with the default keys: the current ones go back.
     m_Options.GetPreferences()->UpdateAllMenus();
     if (m_pParts)

@@ -87,6 +87,12 @@ const std::vector<ControlEntry>& ControlEntries()
     return entries;
 }
 
+// The search field's frame: its end pieces' width, its height, and the text's inset from its
+// top and bottom edges.
+constexpr int kSearchFrameCap = 12;
+constexpr int kSearchFrameHeight = 30;
+constexpr int kSearchFrameInset = 6;
+
 LOGFONTW MakeFont(const QString& face, int height, int weight)
 {
     LOGFONTW lf;
@@ -293,6 +299,12 @@ void CViewControlSet::Style()
         duration->SetBkColor(0x464646, TRUE);
         duration->SetTextColor(0x7E7E7E);
     }
+    // The search field waits, disabled, for the library's first file.
+    if (auto* search = qobject_cast<CSkinSearchCtrl*>(Get(IDC_SEARCH_FIELD))) {
+        search->SetTextColors(0xF0F0F0, 0x7A7A7A);
+        search->SetBkColor(0x313131);
+        search->EnableWindow(FALSE);
+    }
     for (int id : {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD}) {
         if (auto* field = qobject_cast<CSkinEditFramesEx*>(Get(id))) {
             field->SetTextColors(id == IDC_POSITION_FIELD ? 0xF0F0F0 : 0xC8C8C8, 0x7A7A7A);
@@ -332,6 +344,13 @@ void CViewControlSet::LoadBitmaps(bool large)
     }
     if (auto* b = qobject_cast<CSkinButton*>(Get(IDC_INPUT_BUTTON)))
         b->SetTextMargins(10 * (large ? 2 : 1), -1, -1, -1);
+    if (auto* search = qobject_cast<CSkinSearchCtrl*>(Get(IDC_SEARCH_FIELD))) {
+        // The text sits inside the frame's picture, which is drawn from the field's top.
+        const int k = large ? 2 : 1;
+        search->SetMargins(8);
+        search->SetVerticalMargins(kSearchFrameInset, 38 * k - kSearchFrameHeight + kSearchFrameInset);
+        search->SetBitmaps(IDB_SEARCH_FRAME, kSearchFrameCap, 1, kSearchFrameCap, IDB_SEARCH_BUTTON, IDB_CLEAR_BUTTON);
+    }
     if (auto* coords = qobject_cast<CSkinEditCoords*>(Get(IDC_GPS_COORDS_FIELD)))
         coords->ApplyBitmaps();
     if (auto* altitude = qobject_cast<CSkinEditLevel*>(Get(IDC_ALTITUDE_FIELD)))

@@ -38,6 +38,22 @@ bool IsWithin(const QWidget* focus, const QWidget* control)
     return focus && control && (focus == control || control->isAncestorOf(focus));
 }
 
+// The keys the library grid knows, as it names them.
+int GridKey(UINT vk)
+{
+    if (vk >= 'A' && vk <= 'Z')
+        return Qt::Key_A + static_cast<int>(vk - 'A');
+    switch (vk) {
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_RETURN: return Qt::Key_Return;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, IWorkspaceParts& parts,
@@ -92,6 +108,22 @@ bool CViewKeyRouting::IsTextFieldFocused() const
 bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
 {
     const bool keyMessage = pMsg->message >= WM_KEYDOWN && pMsg->message <= WM_SYSCHAR;
+    const bool keyDown = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN;
+    // The focused library takes its own keys first: its arrows move the selection, Delete
+    // deletes the selected files and Ctrl+A selects every file, none of them a hot key there.
+    if (keyDown && IsLibraryFocused()) {
+        CMediaLibraryCtrlThumbnails* grid = m_links.libraryGrid();
+        Qt::KeyboardModifiers modifiers;
+        if (GetKeyState(VK_SHIFT) < 0)
+            modifiers |= Qt::ShiftModifier;
+        if (GetKeyState(VK_CONTROL) < 0)
+            modifiers |= Qt::ControlModifier;
+        if (static_cast<uint32_t>(pMsg->lParam) & (1u << 29))
+            modifiers |= Qt::AltModifier;
+        const int key = GridKey(static_cast<UINT>(pMsg->wParam));
+        if (grid && key && grid->PreTranslateKey(key, modifiers))
+            return true;
+    }
     const bool timeField = IsTimeFieldFocused();
     // A text field of the workspace (search, names, numbers) keeps every key, editing keys
     // and letters alike; only the time fields share some keys with the hot keys below.
@@ -99,7 +131,7 @@ bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
         return false;
     bool mayBeHotKey = true;
     bool keyBelongsToField = false;
-    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+    if (keyDown) {
         if (IsSearchFieldFocused())
             mayBeHotKey = false;
         if (timeField) {
@@ -122,15 +154,11 @@ bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
     }
     if (keyBelongsToField)
         return false;
-    // Delete in the library deletes its selected files, not the timeline's markers.
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_DELETE && IsLibraryFocused() && m_links.libraryGrid() &&
-        m_links.libraryGrid()->PreTranslateKey(Qt::Key_Delete, Qt::NoModifier))
-        return true;
     if (mayBeHotKey && m_state.preferences && m_state.preferences->TranslateHotKey(*this, pMsg))
         return true;
     if (pMsg->message == WM_KEYDOWN && TranslateOwnKeys(*pMsg, mayBeHotKey))
         return true;
-    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+    if (keyDown) {
         bool handled = false;
         TranslateAccelerator(pMsg, &handled);
         if (handled)

@@ -668,9 +668,16 @@ void CViewNavigation::SeekTo(int64_t t)
         return;
     SetKeyFramePositioning(false);
     FragmentChanged();
-    t = std::clamp<int64_t>(t, 0, std::max<int64_t>(GetDurationInTimeline(), 0));
+    const int64_t end = std::max<int64_t>(GetDurationInTimeline(), 0);
+    t = std::clamp<int64_t>(t, 0, end);
     if (m_player.HasVideo() || m_player.HasAudio()) {
-        t = TypedTimeTarget(t);
+        // While the position field counts frames the time stands where a released cursor would:
+        // on the key frame holding it while the slider's key-frame positioning is checked, else
+        // on its picture. The plain time display takes the time as it is.
+        CSkinEditFramesEx* position = m_controls.fields.position;
+        if (t < end && position && position->GetTimeMode() == 1)
+            t = IsControlItemChecked(ID_SLIDER_KFRAME_POSITIONING) && HasKeyFrameNavigation() ? KeyFrameHolding(t)
+                                                                                               : std::max<int64_t>(0, Snap(t));
         m_player.Seek(t);
     }
     if (t != m_slider.GetCursorTime())

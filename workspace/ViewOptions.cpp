@@ -270,7 +270,11 @@ public:
     bool GetSyncMediaLibrary() const override { return m_options.Get().SyncMedialibraryAndTimeline != 0; }
     void SetSyncMediaLibrary(bool on) override
     {
+        const bool was = GetSyncMediaLibrary();
         m_options.UpdateSettings([on](ViewSettings& o) { o.SyncMedialibraryAndTimeline = on ? 1 : 0; });
+        // Switched on here as on the preferences page: the timeline takes the library at once.
+        if (on && !was)
+            m_options.OnLibrarySyncSwitchedOn();
         StoreSettings();
     }
 

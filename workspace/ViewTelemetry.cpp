@@ -393,10 +393,12 @@ void CViewTelemetry::UpdateGPSReadout(int64_t time, bool force)
     CSensorsWindow* sensors = GetSensorsPanel();
     if (!sensors || !sensors->isVisible())
         return;
-    // The query answers 1 when it produced a sample; the same time asked again keeps the gauge.
+    // Where the timeline has no sample the gauge reads zeros. The sample is read even for the
+    // time the query last saw (the panel may have been away since): skipping it would read as
+    // no data and blank the gauge.
     tagGPSSENSORSAMPLE samplePrevious, sample, sampleNext;
-    if (m_GPSStore.GetSensorSampleAt(time, samplePrevious, sample, sampleNext, !force) == 1)
-        sensors->Accelerometer().SetValues(sample.values[0], sample.values[1], sample.values[2]);
+    m_GPSStore.GetSensorSampleAt(time, samplePrevious, sample, sampleNext, false);
+    sensors->Accelerometer().SetValues(sample.values[0], sample.values[1], sample.values[2]);
     sensors->Speedometer().SetTrend(current.speed, previous.speed, next.speed);
     sensors->Compass().SetAngle(360 - course);
 }

@@ -1,6 +1,30 @@
 #include "ToolTip.h"
 
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
+
 #include "Wnd.h"
+
+namespace {
+
+// The application's style with the tool's own wake-up delay; Qt asks the widget's style.
+class TipDelayStyle final : public QProxyStyle {
+public:
+    explicit TipDelayStyle(int milliseconds)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), m_nDelay(milliseconds)
+    {
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override
+    {
+        return hint == SH_ToolTip_WakeUpDelay ? m_nDelay : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+private:
+    int m_nDelay;
+};
+
+}  // namespace
 
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD)
 {
@@ -34,6 +58,12 @@ void CToolTipCtrl::Activate(BOOL active)
     Apply();
 }
 
+void CToolTipCtrl::SetDelayTime(int milliseconds)
+{
+    m_nDelay = milliseconds;
+    Apply();
+}
+
 void CToolTipCtrl::RelayEvent(const MSG* msg)
 {
     if (msg)
@@ -55,6 +85,12 @@ void CToolTipCtrl::RelayMouse(HWND hwnd, UINT message, UINT flags, QPoint point)
 
 void CToolTipCtrl::Apply()
 {
-    if (m_pTool)
-        m_pTool->setToolTip(m_active ? m_text : QString());
+    if (!m_pTool)
+        return;
+    m_pTool->setToolTip(m_active ? m_text : QString());
+    if (m_nDelay >= 0 && m_pTool->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, m_pTool) != m_nDelay) {
+        auto* style = new TipDelayStyle(m_nDelay);
+        style->setParent(m_pTool);  // goes with the tool
+        m_pTool->setStyle(style);
+    }
 }

@@ -14,6 +14,9 @@ public:
     BOOL AddTool(CWnd* tool, const QString& text);
     void UpdateTipText(const QString& text, CWnd* tool);
     void Activate(BOOL active);
+    // How long the mouse rests on the tool before the tip shows (TTDT_AUTOMATIC); Qt's own
+    // delay until set.
+    void SetDelayTime(int milliseconds);
     bool IsActive() const { return m_active; }
     QString GetText() const { return m_text; }
     // Qt follows the mouse itself; relayed messages only keep the last one for callers.
@@ -30,5 +33,6 @@ private:
     bool m_active = false;
     QPointer<CWnd> m_pTool;
     QString m_text;
+    int m_nDelay = -1;  // -1: Qt's own
     MSG m_last;
 };

@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStyle>
+#include <QApplication>
 #include <QTest>
 #include <functional>
 #include <QScreen>
@@ -131,6 +133,20 @@ TEST_F(SliderFixture, ClicksBeyondTheTrackClampAndSimpleSliderPosts)
     Release(s.get(), QPoint(s->width() - 1, 5));
     QCoreApplication::processEvents();
     EXPECT_EQ(LOWORD(parent.Of(WM_HSCROLL).back().wParam), SB_THUMBTRACK);
+}
+
+// Both sliders' tips wake after 100 ms of rest, the delay Qt reads from the slider's own style;
+// a widget beside them keeps the application's.
+TEST_F(SliderFixture, SliderTipsWakeAfterAHundredMilliseconds)
+{
+    auto ticks = MakeSlider<CFixedTicksSlider>(&parent, 200);
+    auto simple = MakeSlider<CSimpleSlider>(&parent, 200);
+    QWidget other(&parent);
+    for (QWidget* w : {static_cast<QWidget*>(ticks.get()), static_cast<QWidget*>(simple.get())})
+        EXPECT_EQ(w->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, w), 100) << w->metaObject()->className();
+    EXPECT_EQ(other.style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, &other),
+              QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, &other));
+    EXPECT_FALSE(simple->toolTip().isEmpty()) << "the tip itself is still there";
 }
 
 TEST_F(SliderFixture, LibrarySliderKeepsTheExact64BitPosition)

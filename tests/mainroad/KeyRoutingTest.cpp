@@ -1,12 +1,14 @@
 // The main window's hot keys belong to the workspace: a dialog, a message box or a text field
 // keeps every key typed into it, and the workspace still takes its keys when it has the focus.
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "controls/SkinEditFrames.h"
+#include "controls/SkinSearchCtrl.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -297,6 +301,104 @@ TEST_F(HotKeysStayHome, AfterPreferencesCloseWithOkRightStepsTheTimeline)
     Type(Qt::Key_Right);
     EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > before; }, 5000)) << "Right did not step";
     EXPECT_EQ(slider->GetZoom(), zoom) << "Right zoomed";
+}
+
+// The focused library's own keys come before the hot keys: the arrows walk its rows and Ctrl+A
+// selects them all, while the timeline keeps its zoom and its cursor.
+TEST_F(HotKeysStayHome, TheFocusedLibraryTakesItsArrowsAndCtrlA)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mpeg2_program.mpg"));
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first_take.mpg");
+    const QString second = dir.filePath("second_take.mpg");
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), first));
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), second));
+    ASSERT_TRUE(OpenThroughMenu(first));
+    ASSERT_TRUE(OpenThroughMenu(second));
+    ASSERT_EQ(Grid()->GetItemCount(), 2);
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    Grid()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == Grid(); }, 5000));
+    const double zoom = slider->GetZoom();
+    const auto selected = [] {
+        std::vector<int> positions;
+        Grid()->GetSelectedItems(positions);
+        return positions;
+    };
+    // Down twice stands on the last row whatever the opens left selected.
+    for (int i = 0; i < 2; ++i)
+        Type(Qt::Key_Down);
+    ASSERT_EQ(selected(), std::vector<int> {1});
+    ASSERT_EQ(slider->GetZoom(), zoom) << "Down zoomed the timeline";
+
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> selection;
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, Qt::NoModifier, {0}},
+        {Qt::Key_Down, Qt::NoModifier, {1}},
+        {Qt::Key_Up, Qt::NoModifier, {0}},
+        {Qt::Key_A, Qt::ControlModifier, {0, 1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(QKeyCombination(step.modifiers, Qt::Key(step.key))).toString().toStdString());
+        Type(step.key, step.modifiers);
+        EXPECT_EQ(selected(), step.selection);
+        EXPECT_EQ(slider->GetZoom(), zoom) << "the key zoomed the timeline";
+    }
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
+}
+
+// A left click outside a focused time field or the search field, on the view's background or a
+// control that takes no keyboard, takes the keyboard from the field: Right then steps the cursor
+// instead of moving the caret.
+TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldTakesTheKeysFromIt)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    auto* search = qobject_cast<CSkinSearchCtrl*>(View().GetControl(IDC_SEARCH_FIELD));
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled() && search->isVisible(); }, 10000));
+    // A point of the view's own background, off the splitters' bands.
+    QPoint background(-1, -1);
+    for (int y = View().height() / 2; y < View().height() && background.x() < 0; y += 3)
+        for (int x = View().width() / 2; x < View().width(); x += 3)
+            if (!View().childAt(QPoint(x, y)) && !View().childAt(QPoint(x, y - 6)) && !View().childAt(QPoint(x, y + 6))) {
+                background = QPoint(x, y);
+                break;
+            }
+    ASSERT_GE(background.x(), 0) << "no background to click";
+    QWidget* label = View().GetControl(IDC_DURATION_LABEL);
+    ASSERT_TRUE(label && label->isVisible());
+
+    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+    ASSERT_TRUE(position);
+    QWidget* positionEdit = WndFromHandle(position->GetEditHwnd());
+    struct Row {
+        const char* name;
+        QWidget* field;  // where the keyboard is
+        QWidget* clicked;
+        QPoint at;
+    };
+    const Row rows[] = {
+        {"time field, background", positionEdit, &View(), background},
+        {"search field, background", &search->GetEdit(), &View(), background},
+        {"time field, duration label", positionEdit, label, label->rect().center()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.field == &search->GetEdit())
+            QTest::mouseClick(search, Qt::LeftButton, {}, QPoint(search->width() / 3, search->height() / 2));
+        row.field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == row.field; }, 5000));
+        QTest::mouseClick(row.clicked, Qt::LeftButton, {}, row.at);
+        const int64_t before = slider->GetCursorTime();
+        Type(Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > before; }, 5000)) << "Right went into the field";
+    }
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
 #include "MainWindowDriver.h"
 #include "app/FrameCommands.h"
+#include "app/ViewMenuCommands.h"
 #include "app/ViewControls.h"
 #include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
@@ -60,6 +63,7 @@ protected:
                                                   R"(<Text id="spl_search_enter_name" text="Titel eingeben"/>)"
                                                   R"(<Text id="spl_search" text="Suchen"/>)"
                                                   R"(<Text id="spl_clear" text="Leeren"/>)"
+                                                  R"(<Text id="spl_act_add_marker_begin" text="Anfangsmarke setzen"/>)"
                                                   R"(<Text id="spl_all_files" text="Alle Dateien"/>)"
                                                   R"(<Text id="spl_media_files" text="Mediendateien"/>)"
                                                   R"(<Text id="spl_splitter_project_files" text="Schnittprojekte"/>)")));
@@ -218,6 +222,41 @@ TEST_F(LanguageSwitch, TheFileLabelMenusAndTheSearchBoxTakeTheNewLanguage)
     ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
     EXPECT_EQ(labelMenu(IDC_INPUT_FILE_NAME), english);
     EXPECT_EQ(search->GetHint().GetText(), QStringLiteral("Enter the title"));
+    EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
+}
+
+// The timeline's menu, labelled when the file opened, takes the language chosen after.
+TEST_F(LanguageSwitch, TheTimelinesMenuTakesALanguageChosenWithAFileOpen)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    theApp.ExitInstance();
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {FixturePath(fixture)}, {}, m_Home.filePath(QStringLiteral("program"))));
+    ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::Parts()->IsFileLoaded(); }, 20000)) << m_Boxes.join(u'|').toStdString();
+    // The Add Begin Marker item of the menu a right click on the timeline opens, without its key.
+    const auto beginMarkerItem = [] {
+        QWidget* timeline = mainroad::View().GetSliderWindow();
+        QString text;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            for (QAction* a : menu->actions())
+                if (GetActionCommandId(a) == ID_CONTEXT_ADD_BEGIN_MARKER)
+                    text = a->text().section(u'\t', 0, 0);
+            menu->close();
+        });
+        poll.start(20);
+        const QPoint at(timeline->width() / 2, timeline->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
+        QApplication::sendEvent(timeline, &click);
+        return text;
+    };
+    EXPECT_EQ(beginMarkerItem(), QStringLiteral("Add Begin Marker"));
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
+    EXPECT_EQ(beginMarkerItem(), QStringLiteral("Anfangsmarke setzen"));
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
 }
 

@@ -492,6 +492,39 @@ TEST_F(LibraryPane, ASearchEndsWithTheLibraryAndHidesNoFileAddedAfter)
     EXPECT_TRUE(search->GetHint().isVisible());
 }
 
+// The search field as the main window shows it: its Clear button stands where the user sees it
+// at the field's right end once a title is typed; clicking there empties the field, which keeps
+// the focus, and the library shows every row again.
+TEST_F(LibraryPane, TheSearchFieldsClearButtonEmptiesItAndBringsBackEveryRow)
+{
+    VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
+    QTemporaryDir dir;
+    const QString program = dir.filePath("mpeg2_program.mpg");
+    const QString take = dir.filePath("second_take.mpg");
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
+    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), take));
+    auto* search = qobject_cast<CSkinSearchCtrl*>(View().GetControl(IDC_SEARCH_FIELD));
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(OpenThroughMenu(program));
+    ASSERT_TRUE(OpenThroughMenu(take));
+    ASSERT_EQ(Grid()->GetItemCount(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled() && search->isVisible(); }, 10000));
+    QTest::mouseClick(search, Qt::LeftButton, {}, QPoint(search->width() / 3, search->height() / 2));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("prog"));
+    ASSERT_EQ(Grid()->GetWorkingCount(), 1);
+
+    // Whatever stands under the field's right end takes the click, as on the screen.
+    const QPoint end(search->width() - 8, search->height() / 2);
+    QWidget* under = search->childAt(end);
+    ASSERT_TRUE(under) << "nothing to click at the field's right end";
+    EXPECT_EQ(under, &search->GetClearButton());
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(search, end));
+    EXPECT_TRUE(search->GetEdit().GetWindowText().isEmpty());
+    EXPECT_EQ(Grid()->GetWorkingCount(), 2) << "the cleared search still hides a row";
+    EXPECT_EQ(QApplication::focusWidget(), &search->GetEdit());
+    EXPECT_TRUE(search->GetSearchButton().isVisible());
+}
+
 namespace {
 
 // Tools > Index MPEG Files from a Playlist where a file's index can be written neither beside it

@@ -19,9 +19,12 @@
 
 #include "app/FrameCommands.h"
 #include "controls/SkinEdit.h"
+#include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinTabs.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/com/Variant.h"
+#include "platform/win/Menu.h"
 #include "telemetry/MapBrowser.h"
 #include "telemetry/SensorGauges.h"
 #include "workspace/CameraViews.h"
@@ -501,6 +504,64 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     ASSERT_TRUE(QTest::qWaitFor([] { return Coords().startsWith(QLatin1String("48.0")); }, 5000)) << Coords().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 10000));
     EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
+}
+
+// A click on the route stands the player where the position field's display asks: the plain
+// time display takes the track point's time as it is; time and frames puts it where a released
+// cursor would stand, on its picture, or on its key frame while the slider's key-frame
+// positioning is checked. The track runs north in half seconds: 6.5 s lies between two pictures
+// (25 a second) and two key frames (one a second).
+TEST_F(TelemetryMap, ARouteClickStandsWhereTheTimeDisplayAsks)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const auto pointAt = [](int half) { return RidePoint {48 + kNorthStep * half / 2, 11}; };
+    QByteArray track;
+    for (int half = 0; half <= 20; ++half) {
+        const QByteArray time = QByteArray::number(120000 + half / 2) + (half % 2 ? ".5" : ".0");
+        const QByteArray lat = mainroad::NmeaDegrees(pointAt(half).latitude, 4);
+        track += mainroad::NmeaSentence("GPRMC," + time + ",A," + lat + ",N,01100.0000,E,21.6,0.0,131226,,,A");
+    }
+    const QString media = out.filePath(QStringLiteral("north.mp4"));
+    QFile log(out.filePath(QStringLiteral("north.txt")));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), media) && log.open(QIODevice::WriteOnly));
+    log.write(track);
+    log.close();
+    ASSERT_TRUE(OpenThroughMenu(media));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map() && Map()->isVisible() && Map()->width() > 100; }, 10000));
+    // The timeline knows its key frames once it has read the file's index.
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(View().ControlSet().Slider()->GetModuleConfig());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        CVariant v = CVariant::FromI8(0);
+        return SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
+    }, 20000));
+    QAction* keyFrames = FindMenuCommand(Frame().GetMenu(), ID_SLIDER_KFRAME_POSITIONING);
+    ASSERT_TRUE(keyFrames);
+
+    struct Row {
+        const char* name;
+        UINT display;  // the View menu's time display
+        bool keyFrames;
+        int64_t expected;
+    };
+    const Row rows[] = {
+        {"time", ID_TIME_MODE, true, 65000000},
+        {"time and frames", ID_TIME_AND_FRAMES, false, 162 * 400000},
+        {"time and frames, key frames", ID_TIME_AND_FRAMES, true, 60000000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, row.display));
+        if (keyFrames->isChecked() != row.keyFrames) {
+            ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SLIDER_KFRAME_POSITIONING));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return keyFrames->isChecked() == row.keyFrames; }, 5000));
+        }
+        // From the start each time, so every click moves the player.
+        QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(pointAt(0)));
+        ASSERT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Slider()->GetCursorTime() == 0; }, 10000));
+        QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(pointAt(13)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return View().ControlSet().Slider()->GetCursorTime() == row.expected; }, 10000))
+            << View().ControlSet().Slider()->GetCursorTime();
+    }
 }
 
 } // namespace

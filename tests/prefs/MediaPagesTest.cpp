@@ -246,6 +246,19 @@ TEST_F(SmartModePage, LongCodecListsScrollWithTheSkinnedBar)
     }
 }
 
+// The codec lists as the page shows them: dark rows in thin dark frames, the chosen row lighter.
+TEST_F(SmartModePage, TheCodecListsDrawDarkRowsAndTheChosenOneLighter)
+{
+    ClickRow(*page, CSmartTrimmingDlg::IDC_AVAILABLE_LIST, 1);
+    auto* list = Item<CListBox>(*page, CSmartTrimmingDlg::IDC_AVAILABLE_LIST);
+    ASSERT_NE(list, nullptr);
+    const int h = list->GetItemHeight();
+    const QImage shot = list->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(6, h / 2), QColor(49, 49, 49)) << "a row";
+    EXPECT_EQ(shot.pixelColor(6, h + h / 2), QColor(70, 70, 70)) << "the chosen row";
+    EXPECT_EQ(shot.pixelColor(6, 0), QColor(26, 26, 26)) << "a row's frame";
+}
+
 TEST_F(SmartModePage, TheAccuracyRadiosAreOneChoiceAndTellTheView)
 {
     int told = 0;

@@ -16,6 +16,7 @@
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
+#include "app/TutorialWizard.h"
 #include "app/ViewControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
@@ -514,6 +515,50 @@ TEST_F(LibraryDrop, TheSynchronisedLibrarysNewOrderRebuildsTheLiveTimelineWithou
     QSignalSpy opened(editing, &CWorkspaceEditing::opened);
     EXPECT_TRUE(editing->ProjectTabs()->RebuildTimelineFromLibrary(true));
     EXPECT_FALSE(opened.wait(500));
+}
+
+// The tutorial's Synchronise box, switched on, puts the library's files on the timeline at once,
+// as the preferences page's box does; the option is kept.
+TEST_F(LibraryDrop, TheTutorialsSynchroniseBoxPutsTheLibraryOnTheTimelineAtOnce)
+{
+    ASSERT_TRUE(Open("mkv_h264_aac.mkv"));
+    view->Options().UpdateSettings([](ViewSettings& o) {
+        o.SyncMedialibraryAndTimeline = 0;
+        o.ShowTutorial1 = 1;
+    });
+    const int32_t a = view->Library().GetLibraryItems().front()->m_nId;
+    const int32_t b = AddRecord("mkv_h264_aac_srt.mkv");
+    ASSERT_EQ(Look().clips.size(), 1u);
+    int shown = 0;
+    SetModalDialogHook([&](CDialog* d) {
+        auto* wizard = dynamic_cast<CTutorialWizardDlg*>(d);
+        if (!wizard)
+            return int(IDOK);
+        ++shown;
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(&wizard->m_btnNext, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        auto* sync = dynamic_cast<CTutorialWizardPage*>(wizard->GetActivePage());
+        EXPECT_EQ(wizard->GetActivePage(), wizard->GetPageByTemplateId(IDD_TUTORIAL_SYNC));
+        if (sync) {
+            EXPECT_EQ(sync->m_chkOption.GetCheck(), BST_UNCHECKED);
+            QTest::mouseClick(&sync->m_chkOption, Qt::LeftButton, {}, QPoint(5, sync->m_chkOption.height() / 2));
+            QCoreApplication::processEvents();
+        }
+        // The timeline is built again while the wizard waits, its buttons locked until then.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editing->IsOpening() && wizard->m_btnFinish.isEnabled(); }, 20000));
+        QTest::mouseClick(&wizard->m_btnFinish, Qt::LeftButton);
+        return kRunModalLoop;
+    });
+    EXPECT_TRUE(WaitOpened([&] { view->ShowTutorialWizard(); })) << "the timeline was not built again";
+    EXPECT_EQ(shown, 1);
+    std::vector<QString> order;
+    for (const auto& [src, length] : Look().clips)
+        order.push_back(src);
+    EXPECT_EQ(order, (std::vector<QString> {Record(a).m_strPath, Record(b).m_strPath}));
+    EXPECT_NE(view->Options().Get().SyncMedialibraryAndTimeline, 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
