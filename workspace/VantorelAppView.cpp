@@ -411,7 +411,6 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_Cameras.SetParts(*m_pParts);
     m_Telemetry.SetParts(*m_pParts);
     m_Closing.SetParts(*m_pParts);
-    m_ProjectsHost.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());
 }
@@ -427,7 +426,10 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .accuracy = m_FrameAccuracy,
                            .saving = m_SavingHost,
                            .naming = m_SavingHost.OutputNames(),
-                           .projects = m_ProjectsHost,
+                           .menuItems = m_Menus.Items(),
+                           .closing = m_Closing,
+                           .batchWindow = *m_pBatchWindow,
+                           .joinWindows = *m_pJoinWindows,
                            .tabs = m_TabsHost,
                            .cameras = m_Cameras,
                            .telemetry = m_Telemetry,

@@ -30,7 +30,6 @@
 #include "ViewListManagersHost.h"
 #include "ViewNavigationHost.h"
 #include "ViewOpenedFile.h"
-#include "ViewProjectsHost.h"
 #include "ViewSavingHost.h"
 #include "ViewTabsHost.h"
 #include "ViewTrayHost.h"
@@ -284,7 +283,7 @@ private:
     CViewTimelineHost m_TimelineHost {m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
     // The save commands' side: the save button, the output names, the split dialog's side.
-    CViewSavingHost m_SavingHost {*this, m_Menus, m_Options, m_Library, m_ProjectsHost, {m_pTools, m_pBatchWindow, m_pTray},
+    CViewSavingHost m_SavingHost {*this, m_Menus, m_Options, m_Library, m_OpenedFile, {m_pTools, m_pBatchWindow, m_pTray},
                                   [this] { PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0); }};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
                                         m_Options.PreferencesWindow(), [this] { m_Options.StoreSettings(); }};
@@ -310,9 +309,6 @@ private:
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
     // The save questions, the bounded waits and the last steps of closing; the backup timer.
     CViewClosing m_Closing {*this, m_Access, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
-    // The projects' side of the view: file names, menu items, options, the managers.
-    CViewProjectsHost m_ProjectsHost {m_Access, m_Menus.Items(), m_OpenedFile, m_Options, m_Closing, m_NoParts,
-                                      {m_pBatchWindow, m_pJoinWindows}};
     // The editing road's side: the window, commands, tools, options' notices, save questions.
     CViewEditingHost m_EditingHost {*this, m_Commands, m_Options, m_Library, m_Closing, {m_pTools, m_pBatchWindow, m_pJoinWindows}};
 };

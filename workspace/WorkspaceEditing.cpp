@@ -117,8 +117,12 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     indexing.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
     m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
-    m_pProjects = std::make_unique<CWorkspaceProjects>(hosts.projects, *this, *m_pTabs, m_OpenProjects);
-    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.projects, m_tools, *this, *m_pTabs);
+    m_pProjects = std::make_unique<CWorkspaceProjects>(
+        CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.settings, hosts.closing,
+                                       hosts.batchWindow, hosts.joinWindows},
+        *this, *m_pTabs, m_OpenProjects);
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.access, hosts.openedFile, hosts.menuItems,
+                                                    hosts.settings, m_tools, *this, *m_pTabs);
     BindCommands();
     // A view built already has its timeline.
     if (m_access.GetSlider())

@@ -1,8 +1,14 @@
 #pragma once
 // The view's narrow parts, one per concern, as the editing road hands them on: each concern it
-// makes takes its own, none the whole view.
+// makes takes its own, none the whole view. Where only the program's own object can do the
+// work, the concern takes that object itself.
 //
 // Threads: UI thread only.
+class CBatchManagerWindow;
+class CFrameMenuItems;
+class CJoinManagerWindows;
+class CViewClosing;
+class CViewOpenedFile;
 class ICameraViewsHost;
 class IEditTimelineHost;
 class IEditingHost;
@@ -11,9 +17,7 @@ class ILibraryHost;
 class ILibraryPreviewHost;
 class ILibraryTimelineHost;
 class INavigationHost;
-class IOpenedFileHost;
 class IOutputNamingHost;
-class IProjectsHost;
 class ISavingHost;
 class ISettingsHost;
 class ITabsHost;
@@ -25,12 +29,16 @@ struct WorkspaceHosts {
     IViewAccess& access;
     ISettingsHost& settings;
     INavigationHost& navigation;
-    IOpenedFileHost& openedFile;
+    CViewOpenedFile& openedFile;
     IEditTimelineHost& timeline;
     IFrameAccuracyHost& accuracy;
     ISavingHost& saving;
     IOutputNamingHost& naming;
-    IProjectsHost& projects;
+    // The main menu's check marks, the save question and the backup timer, the managers.
+    const CFrameMenuItems& menuItems;
+    CViewClosing& closing;
+    CBatchManagerWindow& batchWindow;
+    CJoinManagerWindows& joinWindows;
     ITabsHost& tabs;
     ICameraViewsHost& cameras;
     ITelemetryHost& telemetry;
