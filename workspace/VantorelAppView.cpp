@@ -430,7 +430,15 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .closing = m_Closing,
                            .batchWindow = *m_pBatchWindow,
                            .joinWindows = *m_pJoinWindows,
-                           .tabs = m_TabsHost,
+                           .largeInterface = m_Layout.LargeInterfaceFlag(),
+                           .sliderWindow = m_ControlSet.SliderWindow(),
+                           .clearPreviewPanes =
+                               [this] {
+                                   m_Telemetry.EndPreviewGPS();  // the preview's track goes; the edited file's comes back
+                                   m_Cameras.DestroyExtraCameraView();
+                                   m_Layout.UpdateFullScreenButtons();
+                                   m_Access.RecalcLayout();
+                               },
                            .cameras = m_Cameras,
                            .telemetry = m_Telemetry,
                            .library = m_Library,

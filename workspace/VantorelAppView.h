@@ -31,7 +31,6 @@
 #include "ViewNavigationHost.h"
 #include "ViewOpenedFile.h"
 #include "ViewSavingHost.h"
-#include "ViewTabsHost.h"
 #include "ViewTrayHost.h"
 #include "controls/SkinClosableTab.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
@@ -294,9 +293,6 @@ private:
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
                                                  [this] { m_Options.StoreSettings(); }, [this] { return m_Options.GetFilterProfile(); }}};
     CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
-    // The project tabs' side of the view: the library they fill, the timeline, the preview's panes.
-    CViewTabsHost m_TabsHost {m_Access, m_Layout.LargeInterfaceFlag(), m_Options, m_Library, m_OpenedFile, m_Telemetry, m_Cameras,
-                              m_ControlSet.SliderWindow(), [this] { m_Layout.UpdateFullScreenButtons(); }};
     CViewTelemetry m_Telemetry {*this, m_Access, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
         [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToLeast(); },

@@ -94,7 +94,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
                                                               hosts.telemetry);
-    m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this, *m_pSession, m_OpenProjects);
+    m_pTabs = std::make_unique<CProjectTabs>(
+        CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.settings, hosts.sliderWindow,
+                                 hosts.openedFile, hosts.clearPreviewPanes},
+        *this, *m_pSession, m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
                                                           *m_pSession, *m_pTabs);

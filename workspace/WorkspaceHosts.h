@@ -4,6 +4,11 @@
 // work, the concern takes that object itself.
 //
 // Threads: UI thread only.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
 class CBatchManagerWindow;
 class CFrameMenuItems;
 class CJoinManagerWindows;
@@ -20,7 +25,6 @@ class INavigationHost;
 class IOutputNamingHost;
 class ISavingHost;
 class ISettingsHost;
-class ITabsHost;
 class ITelemetryHost;
 class IViewAccess;
 
@@ -39,7 +43,11 @@ struct WorkspaceHosts {
     CViewClosing& closing;
     CBatchManagerWindow& batchWindow;
     CJoinManagerWindows& joinWindows;
-    ITabsHost& tabs;
+    const bool& largeInterface;  // the view's flag
+    const QPointer<QWidget>& sliderWindow;  // the timeline control's, made with the controls
+    // The library preview's file went from the Player tab: its GPS track and the second
+    // camera's window go with it.
+    std::function<void()> clearPreviewPanes;
     ICameraViewsHost& cameras;
     ITelemetryHost& telemetry;
     ILibraryHost& library;
