@@ -417,7 +417,10 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
 
 WorkspaceHosts CVantorelAppView::Hosts()
 {
-    return WorkspaceHosts {.editing = m_EditingHost,
+    return WorkspaceHosts {.window = *this,
+                           .commands = m_Commands,
+                           .tools = *m_pTools,
+                           .options = m_Options,
                            .access = m_Access,
                            .settings = m_Options,
                            .navigation = m_NavigationHost,

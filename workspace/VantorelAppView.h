@@ -22,7 +22,6 @@
 #include "ViewCameras.h"
 #include "ViewAccessHost.h"
 #include "ViewClosing.h"
-#include "ViewEditingHost.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewTelemetry.h"
 #include "ViewKeyRouting.h"
@@ -305,6 +304,4 @@ private:
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
     // The save questions, the bounded waits and the last steps of closing; the backup timer.
     CViewClosing m_Closing {*this, m_Access, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
-    // The editing road's side: the window, commands, tools, options' notices, save questions.
-    CViewEditingHost m_EditingHost {*this, m_Commands, m_Options, m_Library, m_Closing, {m_pTools, m_pBatchWindow, m_pJoinWindows}};
 };

@@ -10,13 +10,15 @@
 #include <functional>
 
 class CBatchManagerWindow;
+class CCommandTable;
 class CFrameMenuItems;
 class CJoinManagerWindows;
 class CViewClosing;
 class CViewOpenedFile;
+class CViewOptions;
+class CViewTools;
 class ICameraViewsHost;
 class IEditTimelineHost;
-class IEditingHost;
 class IFrameAccuracyHost;
 class ILibraryHost;
 class ILibraryPreviewHost;
@@ -29,7 +31,10 @@ class ITelemetryHost;
 class IViewAccess;
 
 struct WorkspaceHosts {
-    IEditingHost& editing;
+    QWidget& window;  // the view's: the dialogs' parent, disabled while an open runs
+    CCommandTable& commands;
+    CViewTools& tools;
+    CViewOptions& options;  // the filter profile and the subtitle style, with their notices
     IViewAccess& access;
     ISettingsHost& settings;
     INavigationHost& navigation;
