@@ -15,7 +15,8 @@
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
 #include "LibraryHost.h"
-#include "ProjectsHost.h"
+#include "FrameMenuItems.h"
+#include "ViewOpenedFile.h"
 #include "app/ViewControls.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
@@ -214,9 +215,11 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
     return view;
 }
 
-CLibraryOpen::CLibraryOpen(ILibraryHost& library, IProjectsHost& view, CViewTools& tools, CWorkspaceEditing& editing,
-                           CProjectTabs& tabs)
-    : QObject(&editing), m_library(library), m_view(view), m_tools(tools), m_editing(editing), m_tabs(tabs)
+CLibraryOpen::CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile,
+                           const CFrameMenuItems& menuItems, ISettingsHost& settings, CViewTools& tools,
+                           CWorkspaceEditing& editing, CProjectTabs& tabs)
+    : QObject(&editing), m_library(library), m_access(access), m_openedFile(openedFile), m_menuItems(menuItems),
+      m_settings(settings), m_tools(tools), m_editing(editing), m_tabs(tabs)
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CLibraryOpen::OnOpened);
 }
@@ -230,7 +233,7 @@ void CLibraryOpen::BindCommands(CCommandTable& table)
 
 void CLibraryOpen::ShowBox(const QString& text)
 {
-    CDlgOK box(m_view.DialogOwner());
+    CDlgOK box(m_access.DialogOwner());
     box.m_strMessageText = text;
     box.m_strCaption = QString::fromUtf16(kProductFullName);
     box.DoModal();
@@ -270,7 +273,7 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
     // Its media named by path may be gone or moved: the user finds them or they are dropped,
     // before anything of the open work goes.
     const std::vector<QString> named = ClipSources(timeline);
-    CWorkspaceProjects::ValidateTimelinePaths(timeline, m_view.DialogOwner());
+    CWorkspaceProjects::ValidateTimelinePaths(timeline, m_access.DialogOwner());
     if (!HasUsableFirstClips(timeline)) {
         ShowBox(cannotOpen + QLatin1Char('\n') +
                 Lang("spl_err_project_no_media", "The project names no media file that can be opened."));
@@ -334,7 +337,7 @@ bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)
         m_tabs.ResetTimelineItems();
     }
     m_eStage = Stage::Analysing;
-    const ViewSettings& o = m_view.GetSettings();
+    const ViewSettings& o = m_settings.GetSettings();
     m_worker.PostFor(
         this,
         [files, mpeg = o.IndexMPEG != 0, mpa = o.IndexMPA != 0](const std::atomic<bool>& cancel) {
@@ -396,7 +399,7 @@ void CLibraryOpen::OnOpened(bool ok)
     m_eStage = Stage::Idle;
     const std::optional<QVL_TimeLine> timeline = std::exchange(m_Timeline, std::nullopt);
     m_fnFailed = nullptr;
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!ok || !timeline || !slider || timeline->groups.empty() || timeline->groups.front().tracks.empty())
         return;
     const QVL_TimeLineGroup& group = timeline->groups.front();
@@ -417,7 +420,7 @@ void CLibraryOpen::OnOpened(bool ok)
             markers->ReadSelectedPair();
             markers->CurrentStack().Clear();
         }
-        m_view.SetOutputFileName(group.output);
+        m_openedFile.SetOutputFileName(group.output);
         // The reader gives every clip the track's accuracy: only 0, a key-frame cut, is no
         // frame-accurate one.
         const int32_t accuracy = track.accuracy != -2 ? track.accuracy : track.clips.empty() ? -2 : track.clips.front().accuracy;
@@ -425,7 +428,7 @@ void CLibraryOpen::OnOpened(bool ok)
     }
     // A timeline cut on the source's sample times says so in the Control menu.
     if (!track.clips.empty() && (track.clips.front().flags & 0x2))
-        m_view.CheckMenuItem(ID_OBEY_SAMPLE_TIMES, true);
+        m_menuItems.Check(ID_OBEY_SAMPLE_TIMES, true);
 }
 
 void CLibraryOpen::Fail()
@@ -438,12 +441,12 @@ void CLibraryOpen::Fail()
 
 bool CLibraryOpen::OpenCopyInAnotherInstance()
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     CWorkspaceSaveCommands* commands = m_editing.SaveCommands();
     if (!m_editing.IsFileLoaded() || !slider || !commands)
         return false;
     QVL_TimeLines doc;
-    doc.timelines.push_back(engine::MakeBatchTask(commands->KeptSource(), *slider, m_view.GetOutputFileName()));
+    doc.timelines.push_back(engine::MakeBatchTask(commands->KeptSource(), *slider, m_openedFile.GetOutputFileName()));
     // A name of its own in the temporary folder: the other instance reads it after this one
     // may have gone, so it stays.
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("vantorel-copy-XXXXXX.pp")));

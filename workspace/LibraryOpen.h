@@ -21,11 +21,14 @@
 #include "project/TimeLines.h"
 
 class CCommandTable;
+class CFrameMenuItems;
+class CViewOpenedFile;
 class CViewTools;
 class CProjectTabs;
 class CWorkspaceEditing;
 class ILibraryHost;
-class IProjectsHost;
+class ISettingsHost;
+class IViewAccess;
 
 // One file to put into the library with what its analysis found.
 struct AnalysedLibraryFile {
@@ -56,8 +59,8 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track);
 class CLibraryOpen final : public QObject {
     Q_OBJECT
 public:
-    CLibraryOpen(ILibraryHost& library, IProjectsHost& view, CViewTools& tools, CWorkspaceEditing& editing,
-                 CProjectTabs& tabs);
+    CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile, const CFrameMenuItems& menuItems,
+                 ISettingsHost& settings, CViewTools& tools, CWorkspaceEditing& editing, CProjectTabs& tabs);
     ~CLibraryOpen() override;
 
     // Start Preview (button 1354) runs here.
@@ -94,7 +97,10 @@ private:
     std::unique_ptr<QTemporaryFile> WriteMendedCopy(const QVL_TimeLine& timeline);
 
     ILibraryHost& m_library;
-    IProjectsHost& m_view;
+    IViewAccess& m_access;
+    CViewOpenedFile& m_openedFile;
+    const CFrameMenuItems& m_menuItems;
+    ISettingsHost& m_settings;
     CViewTools& m_tools;
     CWorkspaceEditing& m_editing;
     CProjectTabs& m_tabs;

@@ -376,13 +376,13 @@ bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t 
     if (m_editing.IsOpening() || m_nActivating >= 0)
         return false;
     StoreTimelineItemState();
-    const MediaLibraryList& library = m_host.GetLibraryItems();
+    const MediaLibraryList& library = m_library.GetLibraryItems();
     std::map<int, std::vector<int32_t>> tabGroups;
     std::vector<std::vector<int32_t>> newGroups;
     GroupItemsByProjectTab(library, GetFileLists(), ids, tabGroups, newGroups);
     const int active = m_editing.IsFileLoaded() ? m_nCurrentItem : -1;
     int target = -1;
-    if (m_host.GetSettings().SyncMedialibraryAndTimeline) {
+    if (m_settings.GetSettings().SyncMedialibraryAndTimeline) {
         // In step with the library a timeline holds each file once: a file already on a tab
         // only brings that tab forward.
         for (auto it = tabGroups.begin(); it != tabGroups.end();) {
@@ -417,17 +417,17 @@ bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t 
     if (target != -1 && target != m_nCurrentItem)
         SwitchToTimelineItem(target);
     SelectTimelineItemInLibrary();
-    if (QWidget* slider = m_host.GetSliderWindow())
+    if (QWidget* slider = m_sliderWindow)
         slider->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids, int64_t t, bool recordUndo)
 {
-    const MediaLibraryList& library = m_host.GetLibraryItems();
+    const MediaLibraryList& library = m_library.GetLibraryItems();
     const QVL_TimeLine live = GetSliderTimeline();
     QVL_TimeLine timeline = live;
-    InsertRecordsIntoTimeline(timeline, RecordsOf(library, ids), t, m_host.GetSettings().CollapseCutOutIntervals != 0);
+    InsertRecordsIntoTimeline(timeline, RecordsOf(library, ids), t, m_settings.GetSettings().CollapseCutOutIntervals != 0);
     if (!CheckTimelineClipsInLibrary(library, timeline))
         ClearClipIndexFiles(timeline);
     if (!timeline.groups.empty() && !timeline.groups.front().tracks.empty() &&
@@ -445,7 +445,7 @@ void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids
     if (recordUndo)
         PushAddAction(m_nCurrentItem, before, GetStoredText(m_nCurrentItem), filesBefore, filesAfter);
     SetFileList(m_nCurrentItem, filesAfter);
-    if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid())
+    if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid())
         grid->ClearSelection(true);
 }
 
@@ -455,7 +455,7 @@ void CProjectTabs::AppendItemsToTabTimeline(int tab, const std::vector<int32_t>&
     QVL_TimeLine timeline;
     if (!ReadTimelineText(before, timeline))
         return;
-    if (!AppendRecordsToTimeline(timeline, m_host.GetLibraryItems(), RecordsOf(m_host.GetLibraryItems(), ids)))
+    if (!AppendRecordsToTimeline(timeline, m_library.GetLibraryItems(), RecordsOf(m_library.GetLibraryItems(), ids)))
         return;
     OpenProject* project = m_Projects.Find(tab);
     if (!project)
@@ -470,7 +470,7 @@ void CProjectTabs::AppendItemsToTabTimeline(int tab, const std::vector<int32_t>&
 std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::vector<int32_t>>& groups, bool recordUndo)
 {
     std::vector<int> tabs;
-    const MediaLibraryList& library = m_host.GetLibraryItems();
+    const MediaLibraryList& library = m_library.GetLibraryItems();
     for (const std::vector<int32_t>& group : groups) {
         const QString text = BuildTimelineTextForItems(library, group);
         if (text.isEmpty())
@@ -545,7 +545,7 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text, const std::ve
     // Records deleted since keep out.
     std::vector<int32_t> ids;
     for (int32_t id : files)
-        if (FindLibraryItemById(m_host.GetLibraryItems(), id))
+        if (FindLibraryItemById(m_library.GetLibraryItems(), id))
             ids.push_back(id);
     project->files = ids;
     UpdateTabTooltips();
@@ -566,7 +566,7 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text, const std::ve
 
 bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
 {
-    const MediaLibraryList& library = m_host.GetLibraryItems();
+    const MediaLibraryList& library = m_library.GetLibraryItems();
     if (library.empty())
         return false;
     if (m_editing.IsOpening() || m_nActivating >= 0)
@@ -689,10 +689,10 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
 
 void CProjectTabs::SelectTimelineItemInLibrary()
 {
-    CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
+    CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
     if (!grid)
         return;
-    const MediaLibraryList& library = m_host.GetLibraryItems();
+    const MediaLibraryList& library = m_library.GetLibraryItems();
     const std::vector<int32_t>* items = GetFileList(m_nCurrentItem);
     const MediaLibraryItem* first = items && !items->empty() ? FindLibraryItemById(library, items->front()) : nullptr;
     std::vector<int32_t> marked;

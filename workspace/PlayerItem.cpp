@@ -7,7 +7,9 @@
 
 #include "LibraryPreview.h"
 #include "ProjectTabs.h"
-#include "TabsHost.h"
+#include "LibraryHost.h"
+#include "ViewAccess.h"
+#include "ViewOpenedFile.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "controls/SkinTabs.h"
@@ -51,7 +53,7 @@ void CProjectTabs::ResetPlayerItem()
     if (strip->GetActiveTabID() == m_nPlayerItem) {
         if (CLibraryPreview* preview = m_editing.LibraryPreview())
             preview->DestroyPreviewPlayer();
-        m_host.ClearPreviewPanes();
+        m_fnClearPreviewPanes();
     }
     if (const int index = strip->FindTab(m_nPlayerItem); index >= 0)
         strip->SetTabText(index, GetLanguageString(QStringLiteral("spl_player"), QStringLiteral("Player")));
@@ -67,7 +69,7 @@ void CProjectTabs::ClosePlayerItem()
     if (CLibraryPreview* preview = m_editing.LibraryPreview())
         preview->DestroyPreviewPlayer();
     if (current)
-        m_host.ClearPreviewPanes();
+        m_fnClearPreviewPanes();
     strip->RemoveTab(std::exchange(m_nPlayerItem, 0));
     if (current) {
         m_nCurrentItem = -1;
@@ -89,8 +91,8 @@ void CProjectTabs::ReopenPlayerItem()
     if (!strip || !preview || m_nPlayerItem == 0)
         return;
     const int32_t id = preview->GetPreviewedItemId();
-    if (const MediaLibraryItem* item = FindLibraryItemById(m_host.GetLibraryItems(), id)) {
-        if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid()) {
+    if (const MediaLibraryItem* item = FindLibraryItemById(m_library.GetLibraryItems(), id)) {
+        if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid()) {
             grid->SelectItemsById({id});
             grid->viewport()->update();
         }

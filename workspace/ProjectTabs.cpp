@@ -14,7 +14,9 @@
 #include "LibraryPreview.h"
 #include "TimelineClips.h"
 #include "TimelineItems.h"
-#include "TabsHost.h"
+#include "LibraryHost.h"
+#include "ViewAccess.h"
+#include "ViewOpenedFile.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "components/slider/SliderRecords.h"
@@ -54,8 +56,10 @@ bool IsDefaultStream(int32_t field)
 
 } // namespace
 
-CProjectTabs::CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing, CPreviewSession& session, COpenProjects& projects)
-    : m_host(host), m_editing(editing), m_session(session), m_Projects(projects)
+CProjectTabs::CProjectTabs(ViewParts view, CWorkspaceEditing& editing, CPreviewSession& session, COpenProjects& projects)
+    : m_access(view.access), m_bLargeInterface(view.largeInterface), m_library(view.library),
+      m_settings(view.settings), m_sliderWindow(view.sliderWindow), m_openedFile(view.openedFile),
+      m_fnClearPreviewPanes(std::move(view.clearPreviewPanes)), m_editing(editing), m_session(session), m_Projects(projects)
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CProjectTabs::OnOpened);
 }
@@ -79,7 +83,7 @@ LOGFONTW CProjectTabs::StripFont(int scale)
 int CProjectTabs::AddTab(const QString& title)
 {
     CSkinProjectTab* strip = Strip();
-    const LOGFONTW font = StripFont(m_host.Scale());
+    const LOGFONTW font = StripFont(m_bLargeInterface ? 2 : 1);
     strip->SetTabFont(&font);
     strip->SetCloseQuery([this](int tab) { return MayCloseItem(tab); });
     const int id = strip->AddTab(IDB_PROJECT_TAB, IDB_PROJECT_TAB_CLOSE, &title, -1, -1);
@@ -185,7 +189,7 @@ void CProjectTabs::OnOpened(bool ok)
         ResetTimelineItems();
     }
     CSkinProjectTab* strip = Strip();
-    IQVLSliderCtrl* slider = m_host.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!ok && m_nCurrentItem >= 0) {
         // The file that failed took the live timeline out of the workspace: it comes back.
         QTimer::singleShot(0, this, [this, id = m_nCurrentItem] {
@@ -225,7 +229,7 @@ void CProjectTabs::OnOpened(bool ok)
 
 void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& ids)
 {
-    MediaLibraryList& library = m_host.GetLibraryItems();
+    MediaLibraryList& library = m_library.GetLibraryItems();
     MediaLibraryItem* item = FindLibraryItemByName(library, path);
     if (!item) {
         item = new MediaLibraryItem;
@@ -236,10 +240,10 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
         if (m_editing.Player() && m_editing.Player()->GetFileName() == path)
             item->m_MediaInfo = m_editing.Player()->Analysis();
         library.push_back(item);
-        m_host.RebuildLibraryGrid();
+        m_library.RebuildLibraryGrid();
         // The player learnt the file's type only, and the editing's own analysis of the file
         // is dropped when another file opens before it ends.
-        if (CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid())
+        if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid())
             grid->AnalyseAgain(item);
     }
     ids.push_back(item->m_nId);
@@ -253,7 +257,7 @@ int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& t
     // Every clip needs its file in the library: the item's file list names them.
     ClipList clips;
     QString error;
-    if (timeline.groups.empty() || !GetTimelineFileItems(m_host.GetLibraryItems(), timeline.groups.front(), clips, &error) ||
+    if (timeline.groups.empty() || !GetTimelineFileItems(m_library.GetLibraryItems(), timeline.groups.front(), clips, &error) ||
         clips.empty()) {
         if (error.isEmpty())
             error = GetLanguageString(QStringLiteral("spl_err_timeline_without_clips"), QStringLiteral("The timeline holds no clips."));
@@ -328,7 +332,7 @@ void CProjectTabs::StoreTimelineItemState()
 
 QVL_TimeLine CProjectTabs::GetSliderTimeline() const
 {
-    IQVLSliderCtrl* slider = m_host.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!slider)
         return {};
     QVL_TimeLine timeline = slider->ExportTimeline();
@@ -371,7 +375,7 @@ bool CProjectTabs::ActivateEditingTab(int id)
         return false;
     ClipList clips;
     QString error;
-    if (!GetTimelineFileItems(m_host.GetLibraryItems(), timeline.groups.front(), clips, &error)) {
+    if (!GetTimelineFileItems(m_library.GetLibraryItems(), timeline.groups.front(), clips, &error)) {
         m_editing.ShowBox(error, kCaptionLong);
         return false;
     }
@@ -404,9 +408,9 @@ void CProjectTabs::FollowOutputName(int id)
     if (id == m_nOutputItem)
         return;
     if (OpenProject* left = m_Projects.Find(m_nOutputItem))
-        left->output = m_host.GetOutputFileName();
+        left->output = m_openedFile.GetOutputFileName();
     const OpenProject* project = m_Projects.Find(id);
-    m_host.SetOutputFileName(project ? project->output : QString());
+    m_openedFile.SetOutputFileName(project ? project->output : QString());
     m_nOutputItem = id;
 }
 
@@ -424,7 +428,7 @@ bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
 
 void CProjectTabs::ApplyItemState(int id)
 {
-    IQVLSliderCtrl* slider = m_host.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     QVL_TimeLine timeline;
     if (!slider || !ReadStoredTimeline(GetStoredText(id), timeline) || !FirstTrack(timeline))
         return;
@@ -433,7 +437,7 @@ void CProjectTabs::ApplyItemState(int id)
         QVL_TimeLine clipsOnly;
         clipsOnly.groups.push_back(timeline.groups.front());
         slider->SetTimelineXml(TimelineText(clipsOnly), TRUE);
-        m_host.SetInputFileName(FirstTrack(timeline)->clips.front().src);
+        m_openedFile.SetInputFileName(FirstTrack(timeline)->clips.front().src);
         // The waveform follows the chosen audio stream.
         if (FirstTrack(timeline)->audio > 0)
             slider->SetAudioStream(FirstTrack(timeline)->audio - 1);
@@ -472,7 +476,7 @@ void CProjectTabs::UpdateEditMenu()
     if (!markers)
         return;
     CUndoRedoStack& stack = markers->CurrentStack();
-    stack.SetMenuItems([this](unsigned id) { return m_host.GetMenuItem(kEditMenu, id); });
+    stack.SetMenuItems([this](unsigned id) { return m_access.GetMenuItem(kEditMenu, id); });
     stack.EnableItem(ID_EDIT_UNDO, stack.GetIndex() > 0);
     stack.EnableItem(ID_EDIT_REDO, stack.GetIndex() < stack.GetCount());
     // The items name the live tab's last step, not that of the tab left.
@@ -572,8 +576,8 @@ void CProjectTabs::ResetTimelineItems()
         preview->DestroyPreviewPlayer();
     m_strEditedTimelineFile.clear();
     // The library holds the files of the tabs only: it empties with them.
-    ClearMediaLibraryItems(m_host.GetLibraryItems());
-    m_host.RebuildLibraryGrid();
+    ClearMediaLibraryItems(m_library.GetLibraryItems());
+    m_library.RebuildLibraryGrid();
     ShowProjectStrip();
 }
 
@@ -598,14 +602,14 @@ void CProjectTabs::PurgeUndoHistoryOfFiles(const std::vector<const MediaLibraryI
     CMarkerCommands* markers = m_editing.Markers();
     if (!markers)
         return;
-    ::PurgeUndoHistoryOfFiles(GetFileLists(), [markers](int id) { return &markers->GetUndoStack(id); }, removed, m_host.GetLibraryItems());
+    ::PurgeUndoHistoryOfFiles(GetFileLists(), [markers](int id) { return &markers->GetUndoStack(id); }, removed, m_library.GetLibraryItems());
     UpdateEditMenu();
 }
 
 void CProjectTabs::UpdateTabTooltips()
 {
     CSkinProjectTab* strip = Strip();
-    const MediaLibraryList& library = m_host.GetLibraryItems();
+    const MediaLibraryList& library = m_library.GetLibraryItems();
     for (int i = 0; strip && i < strip->GetTabCount(); ++i) {
         CSkinClosableTab* tab = strip->GetTab(i);
         const OpenProject* project = m_Projects.Find(strip->GetTabID(i));
@@ -648,7 +652,7 @@ void CProjectTabs::ShowProjectStrip()
         PlaceStrip();
     } else {
         // The video gets its full height back.
-        m_host.RecalcLayout();
+        m_access.RecalcLayout();
     }
 }
 

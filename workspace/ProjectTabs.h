@@ -7,9 +7,11 @@
 // Threads: UI thread only. Re-opening an item goes through the workspace's asynchronous open;
 // the item's markers, zoom and position are put back when the open reports.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -21,15 +23,31 @@
 #include "project/TimeLines.h"
 
 class CPreviewSession;
+class CViewOpenedFile;
 class CWorkspaceEditing;
 class CSkinProjectTab;
-class ITabsHost;
+class ILibraryHost;
+class ISettingsHost;
+class IViewAccess;
+class QWidget;
 class MediaLibraryItem;
 
 class CProjectTabs final : public QObject {
     Q_OBJECT
 public:
-    CProjectTabs(ITabsHost& host, CWorkspaceEditing& editing, CPreviewSession& session, COpenProjects& projects);
+    // The view's objects the tabs work with.
+    struct ViewParts {
+        IViewAccess& access;  // the layout, the timeline, the Edit menu's items
+        const bool& largeInterface;  // the view's flag: the strip's font follows it
+        ILibraryHost& library;  // the records a tab's timeline is made of, and their grid
+        ISettingsHost& settings;
+        const QPointer<QWidget>& sliderWindow;  // the control set's, made with the controls
+        CViewOpenedFile& openedFile;  // the names under Input and Output
+        // The library preview's file went from the Player tab: its GPS track and second
+        // camera's window go with it.
+        std::function<void()> clearPreviewPanes;
+    };
+    CProjectTabs(ViewParts view, CWorkspaceEditing& editing, CPreviewSession& session, COpenProjects& projects);
     ~CProjectTabs() override;
     void SetControls(const TabsControls& controls) { m_controls = controls; }
 
@@ -166,7 +184,13 @@ private:
     // The close button: a changed project is asked about first; false keeps the tab.
     bool MayCloseItem(int id);
 
-    ITabsHost& m_host;
+    IViewAccess& m_access;
+    const bool& m_bLargeInterface;
+    ILibraryHost& m_library;
+    ISettingsHost& m_settings;
+    const QPointer<QWidget>& m_sliderWindow;
+    CViewOpenedFile& m_openedFile;
+    std::function<void()> m_fnClearPreviewPanes;
     TabsControls m_controls;
     CWorkspaceEditing& m_editing;
     CPreviewSession& m_session;

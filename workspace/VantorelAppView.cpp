@@ -413,14 +413,16 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_Cameras.SetParts(*m_pParts);
     m_Telemetry.SetParts(*m_pParts);
     m_Closing.SetParts(*m_pParts);
-    m_ProjectsHost.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());
 }
 
 WorkspaceHosts CVantorelAppView::Hosts()
 {
-    return WorkspaceHosts {.editing = m_EditingHost,
+    return WorkspaceHosts {.window = *this,
+                           .commands = m_Commands,
+                           .tools = *m_pTools,
+                           .options = m_Options,
                            .access = m_Access,
                            .settings = m_Options,
                            .navigation = m_NavigationHost,
@@ -429,8 +431,19 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .accuracy = m_FrameAccuracy,
                            .saving = m_SavingHost,
                            .naming = m_SavingHost.OutputNames(),
-                           .projects = m_ProjectsHost,
-                           .tabs = m_TabsHost,
+                           .menuItems = m_Menus.Items(),
+                           .closing = m_Closing,
+                           .batchWindow = *m_pBatchWindow,
+                           .joinWindows = *m_pJoinWindows,
+                           .largeInterface = m_Layout.LargeInterfaceFlag(),
+                           .sliderWindow = m_ControlSet.SliderWindow(),
+                           .clearPreviewPanes =
+                               [this] {
+                                   m_Telemetry.EndPreviewGPS();  // the preview's track goes; the edited file's comes back
+                                   m_Cameras.DestroyExtraCameraView();
+                                   m_Layout.UpdateFullScreenButtons();
+                                   m_Access.RecalcLayout();
+                               },
                            .cameras = m_Cameras,
                            .telemetry = m_Telemetry,
                            .library = m_Library,

@@ -22,7 +22,6 @@
 #include "ViewCameras.h"
 #include "ViewAccessHost.h"
 #include "ViewClosing.h"
-#include "ViewEditingHost.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewTelemetry.h"
 #include "ViewKeyRouting.h"
@@ -30,9 +29,7 @@
 #include "ViewListManagersHost.h"
 #include "ViewNavigationHost.h"
 #include "ViewOpenedFile.h"
-#include "ViewProjectsHost.h"
 #include "ViewSavingHost.h"
-#include "ViewTabsHost.h"
 #include "ViewTrayHost.h"
 #include "controls/SkinClosableTab.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
@@ -284,7 +281,7 @@ private:
     CViewTimelineHost m_TimelineHost {m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
     // The save commands' side: the save button, the output names, the split dialog's side.
-    CViewSavingHost m_SavingHost {*this, m_Menus, m_Options, m_Library, m_ProjectsHost, {m_pTools, m_pBatchWindow, m_pTray},
+    CViewSavingHost m_SavingHost {*this, m_Menus, m_Options, m_Library, m_OpenedFile, {m_pTools, m_pBatchWindow, m_pTray},
                                   [this] { PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0); }};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
                                         m_Options.PreferencesWindow(), [this] { m_Options.StoreSettings(); }};
@@ -295,9 +292,6 @@ private:
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
                                                  [this] { m_Options.StoreSettings(); }, [this] { return m_Options.GetFilterProfile(); }}};
     CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
-    // The project tabs' side of the view: the library they fill, the timeline, the preview's panes.
-    CViewTabsHost m_TabsHost {m_Access, m_Layout.LargeInterfaceFlag(), m_Options, m_Library, m_OpenedFile, m_Telemetry, m_Cameras,
-                              m_ControlSet.SliderWindow(), [this] { m_Layout.UpdateFullScreenButtons(); }};
     CViewTelemetry m_Telemetry {*this, m_Access, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
         [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToLeast(); },
@@ -310,9 +304,4 @@ private:
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
     // The save questions, the bounded waits and the last steps of closing; the backup timer.
     CViewClosing m_Closing {*this, m_Access, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
-    // The projects' side of the view: file names, menu items, options, the managers.
-    CViewProjectsHost m_ProjectsHost {m_Access, m_Menus.Items(), m_OpenedFile, m_Options, m_Closing, m_NoParts,
-                                      {m_pBatchWindow, m_pJoinWindows}};
-    // The editing road's side: the window, commands, tools, options' notices, save questions.
-    CViewEditingHost m_EditingHost {*this, m_Commands, m_Options, m_Library, m_Closing, {m_pTools, m_pBatchWindow, m_pJoinWindows}};
 };

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "EditingHost.h"
+#include "BatchManagerWindow.h"
 #include "SavingHost.h"
 #include "ViewAccess.h"
 #include "WorkspaceEditing.h"
@@ -53,12 +53,12 @@ QString TaskOutputs(const QVL_TimeLine& task)
 
 bool CWorkspaceEditing::HasBatchManager()
 {
-    return m_view.GetBatchManager() != nullptr;
+    return m_batchWindow.GetBatchManager() != nullptr;
 }
 
 bool CWorkspaceEditing::IsBatchListModified()
 {
-    const CTaskListDialog* batch = m_view.GetBatchManager();
+    const CTaskListDialog* batch = m_batchWindow.GetBatchManager();
     return batch && batch->NeedsSaveQuestion();
 }
 
@@ -70,7 +70,7 @@ void CWorkspaceEditing::SaveBatchList()
 void CWorkspaceEditing::DropBatchListChanges()
 {
     // Answered: the list is not asked about again until it changes.
-    if (CTaskListDialog* batch = m_view.GetBatchManager())
+    if (CTaskListDialog* batch = m_batchWindow.GetBatchManager())
         batch->SetSaved(true);
     m_pProjects->DropBatchListBackup();
 }
@@ -83,7 +83,7 @@ void CWorkspaceEditing::OnBatchListChanged()
 
 void CWorkspaceEditing::AddBatchLogLine(const QString& text, int kind)
 {
-    if (CTaskListDialog* batch = m_view.GetBatchManager())
+    if (CTaskListDialog* batch = m_batchWindow.GetBatchManager())
         batch->AddLogLine(text, kind);
 }
 

@@ -1,6 +1,6 @@
 // The editing road's side of the join list: the list's share of closing. The manager's window
 // and its tool bar are JoinManagerWindows.h's.
-#include "EditingHost.h"
+#include "JoinManagerWindows.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "batch/JointDialog.h"
@@ -9,12 +9,12 @@
 
 bool CWorkspaceEditing::HasJoinManager()
 {
-    return m_view.GetJoinManager() != nullptr;
+    return m_joinWindows.GetJoinManager() != nullptr;
 }
 
 bool CWorkspaceEditing::IsJoinListModified()
 {
-    const CJointDialog* join = m_view.GetJoinManager();
+    const CJointDialog* join = m_joinWindows.GetJoinManager();
     return join && join->NeedsSaveQuestion();
 }
 
@@ -25,7 +25,7 @@ void CWorkspaceEditing::SaveJoinList()
 
 void CWorkspaceEditing::DropJoinListChanges()
 {
-    if (CJointDialog* join = m_view.GetJoinManager())
+    if (CJointDialog* join = m_joinWindows.GetJoinManager())
         join->DeleteBackupFile();
 }
 

@@ -14,6 +14,8 @@
 #include "WorkspaceCameras.h"
 #include "WorkspaceEditing.h"
 #include "LibraryPreview.h"
+#include "ViewClosing.h"
+#include "ViewOptions.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FileFilterText.h"
@@ -105,15 +107,15 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
         // asked about first.
         if (CWorkspaceSaveCommands* commands = SaveCommands())
             commands->AskUpdateTask();
-        if (askToSave && !m_view.AskSaveBatchList(answers))
+        if (askToSave && !m_closing.AskSaveBatchList(answers))
             return FALSE;
         went = m_pProjects->LoadTaskListFile(path, toRecent);
     } else if (ext == QLatin1String("JXTL")) {
-        if (askToSave && !m_view.AskSaveJoinList(answers))
+        if (askToSave && !m_closing.AskSaveJoinList(answers))
             return FALSE;
         went = m_pProjects->LoadJoinListFile(path, toRecent);
     } else if (ext == QLatin1String("PP")) {
-        if (askToSave && !m_view.AskSaveProject(answers))
+        if (askToSave && !m_closing.AskSaveProject(answers))
             return FALSE;
         went = m_pLibraryOpen->LoadPreviewProjectFile(path);
     } else {
@@ -163,7 +165,7 @@ void CWorkspaceEditing::WarnApplyProjectSettings()
     if (!warning.GetDontShow())
         return;
     m_settings.UpdateSettings([](ViewSettings& o) { o.ShowWarnOnApplyProjectSettingsOnOpenedFiles = 0; });
-    m_view.StoreSettings();
+    m_options.StoreSettings();
 }
 
 void CWorkspaceEditing::RestoreMarkersAfterReopen()
@@ -214,8 +216,8 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
     m_bOpening = true;
     m_strOpening = QFileInfo(path).absoluteFilePath();
     m_pWaitCursor = std::make_unique<WaitCursorScope>();
-    SetFrameBusy(m_view.Window(), true);
-    m_view.Window()->setEnabled(false);
+    SetFrameBusy(&m_window, true);
+    m_window.setEnabled(false);
 
     // The analysis and the graph are built on the player's worker; OnGraphBuilt follows.
     g_PerfCounters.Start("CVantorelAppView::ReLoadFile");
@@ -333,7 +335,7 @@ bool CWorkspaceEditing::IndexBeforeOpen(const CMpegPlayerAdv& player, const QStr
     m_pMpaIndexing->Start(path, m_access.DialogOwner(), [this, path](bool) {
         if (!m_bOpening || m_strOpening != path)
             return;
-        m_view.Window()->setEnabled(false);  // the progress window gave the view back as it closed
+        m_window.setEnabled(false);  // the progress window gave the view back as it closed
         m_pSession->Open(path, PreviewSubtitleStream());
     });
     return true;
@@ -455,8 +457,8 @@ void CWorkspaceEditing::EndOpen(bool ok)
     g_PerfCounters.Stop("CVantorelAppView::ReLoadFile");
     m_bOpening = false;
     m_pWaitCursor.reset();
-    SetFrameBusy(m_view.Window(), false);
-    m_view.Window()->setEnabled(true);
+    SetFrameBusy(&m_window, false);
+    m_window.setEnabled(true);
     if (ok) {
         UpdateMovieInformation();
         FollowSilenceStreams();

@@ -2,7 +2,8 @@
 
 #include <QPushButton>
 
-#include "ProjectsHost.h"
+#include "BatchManagerWindow.h"
+#include "ViewOpenedFile.h"
 #include "WorkspaceSettings.h"
 #include "app/VantorelApp.h"
 #include "batch/TaskListDialog.h"
@@ -36,14 +37,14 @@ QString CViewOutputNames::EnabledOutputMask() const
 
 QString CViewOutputNames::MakeDefaultOutputName(bool noMask, int32_t& counter) const
 {
-    const engine::PathPieces source = engine::SplitOutputPath(m_files.GetInputFileName());
-    const engine::PathPieces output = engine::SplitOutputPath(m_files.GetOutputFileName());
-    const QString ext = m_files.GetOutputFileName().isEmpty() ? source.ext : output.ext;
+    const engine::PathPieces source = engine::SplitOutputPath(m_openedFile.GetInputFileName());
+    const engine::PathPieces output = engine::SplitOutputPath(m_openedFile.GetOutputFileName());
+    const QString ext = m_openedFile.GetOutputFileName().isEmpty() ? source.ext : output.ext;
     const QString base = m_strKeptOutputName.isEmpty() ? source.name + QLatin1Char('_') : m_strKeptOutputName;
     const QString name = base + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
     if (noMask || EnabledOutputMask().isEmpty())
         return name;
-    return MakeTemplateOutputName(m_files.GetInputFileName(), name, counter);
+    return MakeTemplateOutputName(m_openedFile.GetInputFileName(), name, counter);
 }
 
 QString CViewOutputNames::MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const
@@ -57,7 +58,7 @@ bool CViewOutputNames::IsOutputNameTaken(const QString& path) const
 {
     if (engine::FileExistsOnDisk(path))
         return true;
-    const CTaskListDialog* batch = m_files.GetBatchManager();
+    const CTaskListDialog* batch = m_batch->GetBatchManager();
     const QVL_TimeLine* task = nullptr;
     for (int i = 0; batch && i < batch->GetTaskCount(); ++i)
         if (batch->GetTask(i, &task) && task)
@@ -69,18 +70,18 @@ bool CViewOutputNames::IsOutputNameTaken(const QString& path) const
 
 QString CViewOutputNames::MakeTemplateNameForDialog(int32_t& counter) const
 {
-    return MakeTemplateOutputName(m_files.GetInputFileName(), m_files.GetOutputFileName(), counter);
+    return MakeTemplateOutputName(m_openedFile.GetInputFileName(), m_openedFile.GetOutputFileName(), counter);
 }
 
 QString CViewOutputNames::ProposeOutputName(const QString& current, int32_t& counter) const
 {
-    return engine::ProposeOutputName(m_files.GetInputFileName(), current, EnabledOutputMask(), counter,
+    return engine::ProposeOutputName(m_openedFile.GetInputFileName(), current, EnabledOutputMask(), counter,
                                      [this](const QString& path) { return IsOutputNameTaken(path); });
 }
 
 QString CViewOutputNames::NextOutputName(const QString& current, int32_t& counter) const
 {
-    return engine::NextOutputName(m_files.GetInputFileName(), current, EnabledOutputMask(), counter,
+    return engine::NextOutputName(m_openedFile.GetInputFileName(), current, EnabledOutputMask(), counter,
                                   [this](const QString& path) { return IsOutputNameTaken(path); });
 }
 
@@ -112,7 +113,7 @@ QString CViewOutputNames::GetOutputFolder(const QString& source) const
 
 QString CViewOutputNames::InitialOutputPath(const QString& proposed) const
 {
-    const QString folder = GetOutputFolder(m_files.GetInputFileName());
+    const QString folder = GetOutputFolder(m_openedFile.GetInputFileName());
     return folder.isEmpty() ? proposed : folder + FilePart(proposed);
 }
 
@@ -140,7 +141,7 @@ void CViewOutputNames::SetSaveDialogOptions(CDialogSaveFile& dialog, const Outpu
     OutputFileParams record = params;
     record.maskEnabled = page && page->IsMaskEnableChecked() ? 1 : 0;
     record.browseOutput = page && page->IsBrowseOutputChecked() ? 1 : 0;
-    record.sourceName = engine::SplitOutputPath(m_files.GetInputFileName()).name;
+    record.sourceName = engine::SplitOutputPath(m_openedFile.GetInputFileName()).name;
     record.counter = counter;
     dialog.SetSaveOptions(record, page);
     dialog.m_strLanguageName = theApp.GetLanguageName();
@@ -161,7 +162,7 @@ void CViewOutputNames::ShowOutputMaskPageModal()
     QWidget* home = page->parentWidget();
     const QRect placed = page->geometry();
     const bool shown = page->isVisible();
-    CDialog host(COutputFilesMaskDlg::IDD, m_files.DialogOwner());
+    CDialog host(COutputFilesMaskDlg::IDD, &m_window);
     host.setWindowTitle(Lang("spl_ouput_files_settings", "Output Files Settings"));
     host.setAutoFillBackground(true);
     QPalette palette = host.palette();
@@ -186,7 +187,7 @@ void CViewOutputNames::ShowOutputMaskPageModal()
 
 void CViewOutputNames::SetOutputFileName(const QString& path)
 {
-    m_files.SetOutputFileName(path);
+    m_openedFile.SetOutputFileName(path);
 }
 
 void CViewOutputNames::SavePreferences() const

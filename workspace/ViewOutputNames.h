@@ -8,16 +8,19 @@
 
 #include "OutputNamingHost.h"
 
+class CBatchManagerWindow;
 class CPreferencesDialog;
+class CViewOpenedFile;
+class CWnd;
 class CWorkspaceSettings;
-class IProjectsHost;
 
 class CViewOutputNames final : public IOutputNamingHost {
 public:
-    // files: the open and output files, the batch manager's tasks and the dialogs' owner.
-    CViewOutputNames(IProjectsHost& files, const std::unique_ptr<CPreferencesDialog>& preferences,
-                     const CWorkspaceSettings& options)
-        : m_files(files), m_preferences(preferences), m_options(options)
+    // window: the dialogs' owner; openedFile: the open and output files; batch: the manager whose
+    // tasks' outputs are taken, made after this.
+    CViewOutputNames(CWnd& window, CViewOpenedFile& openedFile, const std::unique_ptr<CBatchManagerWindow>& batch,
+                     const std::unique_ptr<CPreferencesDialog>& preferences, const CWorkspaceSettings& options)
+        : m_window(window), m_openedFile(openedFile), m_batch(batch), m_preferences(preferences), m_options(options)
     {
     }
 
@@ -48,7 +51,9 @@ private:
     bool IsOutputNameTaken(const QString& path) const;
     void SavePreferences() const;
 
-    IProjectsHost& m_files;
+    CWnd& m_window;
+    CViewOpenedFile& m_openedFile;
+    const std::unique_ptr<CBatchManagerWindow>& m_batch;
     const std::unique_ptr<CPreferencesDialog>& m_preferences;
     const CWorkspaceSettings& m_options;
     QString m_strKeptOutputName;

@@ -8,13 +8,13 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 
 CViewSavingHost::CViewSavingHost(CWnd& window, CViewMenus& menus, CViewOptions& options, CViewLibrary& library,
-                                 IProjectsHost& files, Owned owned, std::function<void()> closeProgramLater)
+                                 CViewOpenedFile& openedFile, Owned owned, std::function<void()> closeProgramLater)
     : m_menus(menus),
       m_options(options),
       m_library(library),
       m_owned(owned),
       m_fnCloseProgramLater(std::move(closeProgramLater)),
-      m_OutputNames(files, options.PreferencesWindow(), options.Values()),
+      m_OutputNames(window, openedFile, owned.batch, options.PreferencesWindow(), options.Values()),
       m_SlicingHost(window, owned.batch, options, owned.tray)
 {
 }

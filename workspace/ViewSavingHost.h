@@ -14,10 +14,10 @@
 class CBatchManagerWindow;
 class CViewLibrary;
 class CViewMenus;
+class CViewOpenedFile;
 class CViewOptions;
 class CWnd;
 class CWorkspaceTray;
-class IProjectsHost;
 
 class CViewSavingHost final : public ISavingHost {
 public:
@@ -28,9 +28,9 @@ public:
         const std::unique_ptr<CBatchManagerWindow>& batch;
         const std::unique_ptr<CWorkspaceTray>& tray;
     };
-    // files: the open and output files the names start from; closeProgramLater posts the close.
-    CViewSavingHost(CWnd& window, CViewMenus& menus, CViewOptions& options, CViewLibrary& library, IProjectsHost& files,
-                    Owned owned, std::function<void()> closeProgramLater);
+    // openedFile: the open and output files the names start from; closeProgramLater posts the close.
+    CViewSavingHost(CWnd& window, CViewMenus& menus, CViewOptions& options, CViewLibrary& library,
+                    CViewOpenedFile& openedFile, Owned owned, std::function<void()> closeProgramLater);
 
     // The save commands', the split dialog's and the join manager's output names.
     CViewOutputNames& OutputNames() { return m_OutputNames; }

@@ -46,22 +46,24 @@
 #include "WorkspaceCommands.h"
 
 CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
-    : QObject(hosts.editing.Window()), m_view(hosts.editing), m_settings(hosts.settings), m_access(hosts.access),
+    : QObject(&hosts.window), m_window(hosts.window), m_options(hosts.options), m_library(hosts.library),
+      m_closing(hosts.closing), m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
+      m_settings(hosts.settings), m_access(hosts.access),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
       m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
-      m_commands(hosts.editing.Commands()), m_tools(hosts.editing.GetTools())
+      m_commands(hosts.commands), m_tools(hosts.tools)
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
     m_pSession->SetMessageShower([this](const std::vector<CPlayerMessage>& messages) {
         if (m_pTaskDialogs)
             m_pTaskDialogs->ShowPlayerMessages(messages);
     });
-    m_view.OnSubtitleStyleChanged(m_pSession.get(),
-                                  [session = m_pSession.get()](const SubtitleOverlayStyle& style) { session->SetSubtitleStyle(style); });
-    m_pSession->SetSubtitleStyle(m_view.GetSubtitleOverlayStyle());
+    connect(&m_options, &CViewOptions::subtitleStyleChanged, m_pSession.get(),
+            [session = m_pSession.get()](const SubtitleOverlayStyle& style) { session->SetSubtitleStyle(style); });
+    m_pSession->SetSubtitleStyle(m_options.GetSubtitleOverlayStyle());
     m_pSession->SetPlayerSettings([this](CPlayerViewState& state) {
         const ViewSettings& o = m_settings.GetSettings();
-        state.profile = m_view.GetFilterProfile();
+        state.profile = m_options.GetFilterProfile();
         state.navigateToInterlacedFields = o.NavigateToInterlacedFields != 0;
         state.restoreFramesWithErrorAVC = o.RestoreFramesWithErrorAVC != 0;
         state.videoRendererSetting = o.VideoRenderer;
@@ -71,7 +73,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         const QString& media = m_bOpening ? m_strOpening : m_strInputFile;
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });
-    m_viewConnections[0] = m_view.OnPreviewRebuildRequested(this, [this] { RebuildPreview(); });
+    m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this] { RebuildPreview(); });
     connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
     connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
     connect(m_pSession.get(), &CPreviewSession::restored, this, &CWorkspaceEditing::OnPreviewRestored);
@@ -80,8 +82,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     StartEditEngine(*m_pEngine);
     // The engine works with the view's filter profile, which carries the AVI demultiplexer choice.
     auto takeProfile = [this](const QString& profile) { m_pEngine->SetStartupParameters(QString(), profile); };
-    m_viewConnections[1] = m_view.OnFilterProfileChanged(this, takeProfile);
-    takeProfile(m_view.GetFilterProfile());
+    m_viewConnections[1] = connect(&m_options, &CViewOptions::filterProfileChanged, this, takeProfile);
+    takeProfile(m_options.GetFilterProfile());
     // The engine writes its own logs beside the program's only while logging is on.
     m_tools.m_fnSetModuleDataFolder = [this](const QString& folder) {
         m_pEngine->SetString(EEP_WorkFolder, folder.isEmpty() ? folder : QFileInfo(folder).absoluteFilePath());
@@ -94,7 +96,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     });
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
                                                               hosts.telemetry);
-    m_pTabs = std::make_unique<CProjectTabs>(hosts.tabs, *this, *m_pSession, m_OpenProjects);
+    m_pTabs = std::make_unique<CProjectTabs>(
+        CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.settings, hosts.sliderWindow,
+                                 hosts.openedFile, hosts.clearPreviewPanes},
+        *this, *m_pSession, m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
                                                           *m_pSession, *m_pTabs);
@@ -117,12 +122,21 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     indexing.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
     m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
-    m_pProjects = std::make_unique<CWorkspaceProjects>(hosts.projects, *this, *m_pTabs, m_OpenProjects);
-    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.projects, m_tools, *this, *m_pTabs);
+    m_pProjects = std::make_unique<CWorkspaceProjects>(
+        CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.settings, hosts.closing,
+                                       hosts.batchWindow, hosts.joinWindows},
+        *this, *m_pTabs, m_OpenProjects);
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.access, hosts.openedFile, hosts.menuItems,
+                                                    hosts.settings, m_tools, *this, *m_pTabs);
     BindCommands();
     // A view built already has its timeline.
     if (m_access.GetSlider())
         AttachSlider();
+}
+
+QString CWorkspaceEditing::FilterProfile() const
+{
+    return m_options.GetFilterProfile();
 }
 
 void CWorkspaceEditing::BindCommands()
@@ -132,7 +146,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
         CSaveAnswers answers;
-        if (m_view.AskSaveProject(answers) && CloseMediaFile()) {
+        if (m_closing.AskSaveProject(answers) && CloseMediaFile()) {
             answers.Commit();
             m_pCameras->HideStreamCameras();
             m_pSaveCommands->ResetOutputChoices();
@@ -218,7 +232,7 @@ void CWorkspaceEditing::AttachSlider()
             if (!m_access.GetInputFileName().isEmpty()) {
                 if (m_pTransport)
                     m_pTransport->Navigation().Resume();
-            } else if (m_view.GetLibraryItems().empty()) {
+            } else if (m_library.GetLibraryItems().empty()) {
                 OnFileInput();
             }
         };
@@ -388,7 +402,7 @@ void CWorkspaceEditing::OnMainFrameMoved()
 {
     // A progress window is a window of its own: it would stay behind where the main window was.
     // The controls over the video and the library's panel are children and move along.
-    QWidget* frame = m_view.Window()->window();
+    QWidget* frame = m_window.window();
     for (CDialogProgress* progress : frame->findChildren<CDialogProgress*>())
         if (progress->isWindow() && progress->isVisible() && progress->parentWidget() && progress->parentWidget()->window() == frame)
             progress->CenterWindow();
@@ -574,7 +588,7 @@ void CWorkspaceEditing::SetKeyFrameMenuCheck(unsigned command, bool checked)
         return;
     item->setCheckable(true);
     item->setChecked(checked);
-    m_view.StoreSettings();
+    m_options.StoreSettings();
 }
 
 void CWorkspaceEditing::ShowBox(const QString& text, const QString& caption)
@@ -589,7 +603,7 @@ void CWorkspaceEditing::FocusTimeline()
 {
     // The default hot keys act on the timeline: the main window is active and the slider has
     // the focus, also after a window of ours (a box, the progress window) went away.
-    QWidget* target = m_timeline.GetSliderWindow() ? m_timeline.GetSliderWindow() : m_view.Window();
+    QWidget* target = m_timeline.GetSliderWindow() ? m_timeline.GetSliderWindow() : &m_window;
     target->window()->activateWindow();
     // A window that came and went (the renderer's picture before it is placed) can leave the
     // frame focused by the platform yet inactive for the widgets; the widgets are told.
@@ -672,7 +686,7 @@ void CWorkspaceEditing::ReleasePreviewForRun(std::function<void()> released)
     m_pSession->ReleaseForRun(place, std::move(released));
     if (slider)
         slider->EnableControl(FALSE);
-    m_view.Window()->update();
+    m_window.update();
     g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs End\r\n");
 }
 
@@ -720,7 +734,7 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
     m_pCameras->FollowPlayer();
     if (place.playing)
         ResumePlayer();
-    m_view.Window()->update();
+    m_window.update();
 }
 
 void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)

@@ -17,7 +17,6 @@
 
 #include "CameraViewsHost.h"
 #include "EditTimelineHost.h"
-#include "EditingHost.h"
 #include "FrameAccuracyHost.h"
 #include "OpenedFileHost.h"
 #include "SettingsHost.h"
@@ -40,6 +39,7 @@
 #include "dialogs/StreamSelection.h"
 
 class CAudioSilenceStreams;
+class CBatchManagerWindow;
 class CCommandTable;
 class CVantorelAppView;
 class CViewTools;
@@ -48,6 +48,10 @@ class CLibraryIndexing;
 class CLibraryOpen;
 class CLibraryCommands;
 class CLibraryPreview;
+class CJoinManagerWindows;
+class CViewClosing;
+class CViewOptions;
+class ILibraryHost;
 class CMpaOpenIndexing;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
@@ -148,7 +152,7 @@ public:
     CPreviewSession& Session() const { return *m_pSession; }
     ITelemetryHost& Telemetry() const { return m_telemetry; }
     // The filter profile the preview and the engine read files with.
-    QString FilterProfile() const { return m_view.GetFilterProfile(); }
+    QString FilterProfile() const;
     CWorkspaceTransport* Transport() const { return m_pTransport.get(); }
     // The stream selection's preview subtitle stream changed: the preview shows the new one.
     void OnPreviewSubtitleChanged();
@@ -330,7 +334,12 @@ private:
     // The run's end, once the preview is back: its boxes and the commands' own, told in order.
     void TellRunEnd(const engine::SaveRunResult& result);
 
-    IEditingHost& m_view;  // the view, as far as the editing road uses it
+    QWidget& m_window;  // the view's
+    CViewOptions& m_options;
+    ILibraryHost& m_library;
+    CViewClosing& m_closing;  // the save questions
+    CBatchManagerWindow& m_batchWindow;
+    CJoinManagerWindows& m_joinWindows;
     ISettingsHost& m_settings;
     IViewAccess& m_access;
     EditingControls m_controls;

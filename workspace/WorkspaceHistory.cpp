@@ -20,7 +20,7 @@ void CWorkspaceEditing::ShowHistoryList()
             return;
         }
         m_pHistoryList->winId();
-        if (QWindow* owner = m_view.Window()->window()->windowHandle())
+        if (QWindow* owner = m_window.window()->windowHandle())
             m_pHistoryList->windowHandle()->setTransientParent(owner);
         m_pHistoryList->SetView(m_pMarkers.get());
         m_pMarkers->SetHistoryList(m_pHistoryList);

@@ -1,37 +1,58 @@
 #pragma once
 // The view's narrow parts, one per concern, as the editing road hands them on: each concern it
-// makes takes its own, none the whole view.
+// makes takes its own, none the whole view. Where only the program's own object can do the
+// work, the concern takes that object itself.
 //
 // Threads: UI thread only.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class CBatchManagerWindow;
+class CCommandTable;
+class CFrameMenuItems;
+class CJoinManagerWindows;
+class CViewClosing;
+class CViewOpenedFile;
+class CViewOptions;
+class CViewTools;
 class ICameraViewsHost;
 class IEditTimelineHost;
-class IEditingHost;
 class IFrameAccuracyHost;
 class ILibraryHost;
 class ILibraryPreviewHost;
 class ILibraryTimelineHost;
 class INavigationHost;
-class IOpenedFileHost;
 class IOutputNamingHost;
-class IProjectsHost;
 class ISavingHost;
 class ISettingsHost;
-class ITabsHost;
 class ITelemetryHost;
 class IViewAccess;
 
 struct WorkspaceHosts {
-    IEditingHost& editing;
+    QWidget& window;  // the view's: the dialogs' parent, disabled while an open runs
+    CCommandTable& commands;
+    CViewTools& tools;
+    CViewOptions& options;  // the filter profile and the subtitle style, with their notices
     IViewAccess& access;
     ISettingsHost& settings;
     INavigationHost& navigation;
-    IOpenedFileHost& openedFile;
+    CViewOpenedFile& openedFile;
     IEditTimelineHost& timeline;
     IFrameAccuracyHost& accuracy;
     ISavingHost& saving;
     IOutputNamingHost& naming;
-    IProjectsHost& projects;
-    ITabsHost& tabs;
+    // The main menu's check marks, the save question and the backup timer, the managers.
+    const CFrameMenuItems& menuItems;
+    CViewClosing& closing;
+    CBatchManagerWindow& batchWindow;
+    CJoinManagerWindows& joinWindows;
+    const bool& largeInterface;  // the view's flag
+    const QPointer<QWidget>& sliderWindow;  // the timeline control's, made with the controls
+    // The library preview's file went from the Player tab: its GPS track and the second
+    // camera's window go with it.
+    std::function<void()> clearPreviewPanes;
     ICameraViewsHost& cameras;
     ITelemetryHost& telemetry;
     ILibraryHost& library;

@@ -1,6 +1,9 @@
 #include "WorkspaceProjects.h"
 
 #include "CommandTable.h"
+#include "BatchManagerWindow.h"
+#include "FrameMenuItems.h"
+#include "JoinManagerWindows.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -9,6 +12,8 @@
 #include <utility>
 
 #include "ProjectTabs.h"
+#include "ViewClosing.h"
+#include "ViewOpenedFile.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FileFilterText.h"
@@ -109,9 +114,11 @@ void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const st
     slider.SetMarkers(view);
 }
 
-CWorkspaceProjects::CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing, CProjectTabs& tabs,
+CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, CWorkspaceEditing& editing, CProjectTabs& tabs,
                                        COpenProjects& projects)
-    : QObject(&editing), m_view(view), m_editing(editing), m_tabs(tabs), m_Projects(projects),
+    : QObject(&editing), m_access(view.access), m_openedFile(view.openedFile), m_menuItems(view.menuItems),
+      m_settings(view.settings), m_closing(view.closing), m_batchWindow(view.batchWindow), m_joinWindows(view.joinWindows),
+      m_editing(editing), m_tabs(tabs), m_Projects(projects),
       m_pBackups(std::make_unique<CProjectBackupWorker>(
           this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
 {
@@ -130,13 +137,13 @@ void CWorkspaceProjects::BindCommands(CCommandTable& table)
     table.Bind(this, ID_SAVE_PROJECT_AS, [this] { SaveProjectAs(); });
     // The check mark is the option.
     table.Bind(this, ID_AUTO_OUTPUT_NAMING, [this] {
-        if (const std::optional<bool> on = m_view.FlipMenuCheck(ID_AUTO_OUTPUT_NAMING))
-            m_view.UpdateSettings([on = *on](ViewSettings& o) { o.BatchAutoFileNaming = on ? 1 : 0; });
+        if (const std::optional<bool> on = m_menuItems.FlipCheck(ID_AUTO_OUTPUT_NAMING))
+            m_settings.UpdateSettings([on = *on](ViewSettings& o) { o.BatchAutoFileNaming = on ? 1 : 0; });
     });
     table.Bind(this, ID_SAVE_TASK_LIST, [this] { SaveTaskList(false); });
     table.Bind(this, ID_SAVE_TASK_LIST_AS, [this] { SaveTaskList(true); });
     table.Bind(this, ID_SHOW_JOIN_MANAGER, [this] { ShowJoinManager(); });
-    table.Bind(this, ID_JOIN_MANAGER_TOOLBAR, [this] { m_view.ToggleJoinManagerBar(); });
+    table.Bind(this, ID_JOIN_MANAGER_TOOLBAR, [this] { m_joinWindows.ToggleBar(); });
     table.Bind(this, ID_LOAD_JOIN_LIST, [this] { BrowseAndLoadJoinList(); });
     table.Bind(this, ID_SAVE_JOIN_LIST, [this] { SaveJoinList(); });
     table.Bind(this, ID_SAVE_JOIN_LIST_AS, [this] { SaveJoinListAs(); });
@@ -144,9 +151,9 @@ void CWorkspaceProjects::BindCommands(CCommandTable& table)
 
 void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
 {
-    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), filter, m_view.DialogOwner(), DLG_OPENSOURCE_KEY);
+    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), filter, m_access.DialogOwner(), DLG_OPENSOURCE_KEY);
     if (dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty())
-        m_view.LoadFile(dialog.GetPathName(), TRUE, TRUE);  // dispatched by its extension
+        m_editing.LoadFile(dialog.GetPathName(), TRUE, TRUE);  // dispatched by its extension
 }
 
 // ---- Changes ----
@@ -260,7 +267,7 @@ QString CWorkspaceProjects::ItemName(int id) const
 
 int CWorkspaceProjects::AskSaveQuestion(const std::vector<int>& ids)
 {
-    CDlgYesNoCancel box(m_view.DialogOwner());
+    CDlgYesNoCancel box(m_access.DialogOwner());
     QString text = QStringLiteral("\n\n");
     if (ids.size() == 1 && ids.front() != LiveItem()) {
         // A tab that is not the one shown: "current project" would name another.
@@ -353,7 +360,7 @@ void CWorkspaceProjects::EnableProjectCommands()
 {
     const bool live = Live() != nullptr && m_editing.IsFileLoaded();
     for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
-        m_view.EnableMenuItem(kFileMenu, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
+        m_access.EnableMenuItem(kFileMenu, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
 }
 
 // ---- Saving ----
@@ -391,8 +398,8 @@ void CWorkspaceProjects::ProposeName(int id, const QString& name)
 QVL_TimeLines CWorkspaceProjects::BuildProject() const
 {
     QVL_TimeLines doc;
-    IQVLSliderCtrl* slider = m_view.GetSlider();
-    const QString input = m_view.GetInputFileName();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
+    const QString input = m_openedFile.GetInputFileName();
     if (!slider || input.isEmpty())
         return doc;
     engine::SaveCommandSource source;
@@ -408,7 +415,7 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
                 if (!files.contains(sourceClip.src))
                     files << sourceClip.src;
     }
-    doc.timelines.push_back(MakeProjectTimeline(*slider, source, m_view.GetOutputFileName(), files));
+    doc.timelines.push_back(MakeProjectTimeline(*slider, source, m_openedFile.GetOutputFileName(), files));
     // The preview streams chosen go along: the project opens showing them again.
     if (const CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
         doc.timelines.back().view->preview_streams = commands->ProjectPreviewStreams();
@@ -428,7 +435,7 @@ bool CWorkspaceProjects::WriteProject(const QString& path)
 
 bool CWorkspaceProjects::AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen)
 {
-    CDialogSeparateInitialPath dialog(g_SettingsStore, false, ext, initial, filter, m_view.DialogOwner(), DLG_SAVETASKLIST_KEY);
+    CDialogSeparateInitialPath dialog(g_SettingsStore, false, ext, initial, filter, m_access.DialogOwner(), DLG_SAVETASKLIST_KEY);
     if (dialog.DoModal() != SHELL_IDOK)
         return false;
     chosen = dialog.GetPathName();
@@ -445,7 +452,7 @@ bool CWorkspaceProjects::AskSavePath(const QString& initial, const QString& ext,
         return false;
     }
     // The media being edited is never replaced by a document about it.
-    if (QFileInfo(chosen).absoluteFilePath() == QFileInfo(m_view.GetInputFileName()).absoluteFilePath()) {
+    if (QFileInfo(chosen).absoluteFilePath() == QFileInfo(m_openedFile.GetInputFileName()).absoluteFilePath()) {
         ShowBox(cannot + QStringLiteral("\n") + chosen + QStringLiteral("\n") +
                 Lang("spl_err_output_is_input", "The file is the media being edited. Please choose another name."));
         return false;

@@ -22,7 +22,6 @@
 
 #include "OpenProjects.h"
 #include "ProjectBackupWorker.h"
-#include "ProjectsHost.h"
 #include "saving/SaveCommands.h"
 #include "project/ProjectBackups.h"
 #include "project/TimeLines.h"
@@ -31,8 +30,15 @@
 #include "platform/win/WinDefs.h"
 
 
+class CBatchManagerWindow;
+class CFrameMenuItems;
+class CJoinManagerWindows;
 class CProjectTabs;
+class CViewClosing;
+class CViewOpenedFile;
 class CWorkspaceEditing;
+class ISettingsHost;
+class IViewAccess;
 struct IQVLSliderCtrl;
 
 // The project records of a timeline: its kept fragments as the clips of a save of them (each
@@ -52,7 +58,18 @@ class CCommandTable;
 class CWorkspaceProjects : public QObject {
     Q_OBJECT
 public:
-    CWorkspaceProjects(IProjectsHost& view, CWorkspaceEditing& editing, CProjectTabs& tabs, COpenProjects& projects);
+    // The view's objects the projects work with.
+    struct ViewParts {
+        IViewAccess& access;  // the dialogs' owner, the timeline, the File menu's items
+        CViewOpenedFile& openedFile;  // the names under Input and Output
+        const CFrameMenuItems& menuItems;  // check marks
+        ISettingsHost& settings;
+        CViewClosing& closing;  // the save question and the backup timer
+        CBatchManagerWindow& batchWindow;
+        CJoinManagerWindows& joinWindows;
+    };
+    // editing: also the open sequence every file loaded here goes through.
+    CWorkspaceProjects(const ViewParts& view, CWorkspaceEditing& editing, CProjectTabs& tabs, COpenProjects& projects);
     ~CWorkspaceProjects() override;
 
     // Load Project, Save Project, Save Project As, the task list's saves and automatic output
@@ -206,7 +223,13 @@ private:
     const OpenProject* Live() const { return m_Projects.Find(LiveItem()); }
     void EnableProjectCommands();
 
-    IProjectsHost& m_view;  // the view, as far as the projects use it
+    IViewAccess& m_access;
+    CViewOpenedFile& m_openedFile;
+    const CFrameMenuItems& m_menuItems;
+    ISettingsHost& m_settings;
+    CViewClosing& m_closing;
+    CBatchManagerWindow& m_batchWindow;
+    CJoinManagerWindows& m_joinWindows;
     CWorkspaceEditing& m_editing;
     CProjectTabs& m_tabs;
     COpenProjects& m_Projects;  // the workspace's; the tabs make and drop its entries

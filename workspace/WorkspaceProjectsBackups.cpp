@@ -2,7 +2,11 @@
 
 #include <QPointer>
 
+#include "BatchManagerWindow.h"
+#include "JoinManagerWindows.h"
 #include "ProjectBackupWorker.h"
+#include "ViewClosing.h"
+#include "ViewOpenedFile.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
 #include "batch/JointDialog.h"
@@ -20,7 +24,7 @@ void CWorkspaceProjects::BackupProject()
 {
     // Backups exist while there are unsaved changes.
     const OpenProject* live = Live();
-    if (!m_view.GetSettings().AutoBackupProjects1 || !live || !live->modified || m_bApplying || !m_editing.IsFileLoaded())
+    if (!m_settings.GetSettings().AutoBackupProjects1 || !live || !live->modified || m_bApplying || !m_editing.IsFileLoaded())
         return;
     m_pBackups->Post(LiveItem(), GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
     MarkBackupDue();
@@ -28,10 +32,10 @@ void CWorkspaceProjects::BackupProject()
 
 void CWorkspaceProjects::BackupBatchList()
 {
-    const CTaskListDialog* batch = m_view.GetBatchManager();
+    const CTaskListDialog* batch = m_batchWindow.GetBatchManager();
     if (!batch)
         return;
-    if (!m_view.GetSettings().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
+    if (!m_settings.GetSettings().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
         DropBatchListBackup();
         return;
     }
@@ -42,10 +46,10 @@ void CWorkspaceProjects::BackupBatchList()
 void CWorkspaceProjects::PostBatchListBackup()
 {
     m_BatchBackupDelay.stop();
-    const CTaskListDialog* batch = m_view.GetBatchManager();
+    const CTaskListDialog* batch = m_batchWindow.GetBatchManager();
     if (!batch)
         return;
-    if (!m_view.GetSettings().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
+    if (!m_settings.GetSettings().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
         m_pBackups->Delete(kBatchListBackupItem);
         return;
     }
@@ -67,7 +71,7 @@ void CWorkspaceProjects::PostBatchListBackup()
 void CWorkspaceProjects::MarkBackupDue()
 {
     m_bBackupDue = true;
-    m_view.UpdateAutosaveTimer();
+    m_closing.UpdateAutosaveTimer();
 }
 
 void CWorkspaceProjects::AutoBackup()
@@ -76,9 +80,9 @@ void CWorkspaceProjects::AutoBackup()
     m_bBackupDue = false;
     BackupProject();
     PostBatchListBackup();
-    if (CJointDialog* join = m_view.GetJoinManager())
+    if (CJointDialog* join = m_joinWindows.GetJoinManager())
         join->AutoSaveJoinList();
-    m_view.UpdateAutosaveTimer();
+    m_closing.UpdateAutosaveTimer();
 }
 
 void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QString& writeError)
@@ -92,13 +96,13 @@ void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QStri
     // A failed write stays due: the timer tries again.
     if (folderError.isEmpty() && writeError.isEmpty() && !m_pBackups->IsBusy()) {
         m_bBackupDue = false;
-        m_view.UpdateAutosaveTimer();
+        m_closing.UpdateAutosaveTimer();
     }
 }
 
 void CWorkspaceProjects::OfferProjectRecovery()
 {
-    if (!m_view.GetSettings().AutoBackupProjects1)
+    if (!m_settings.GetSettings().AutoBackupProjects1)
         return;
     QString error;
     const QStringList offers = FindRecoveryOffers(true, &error);
@@ -112,16 +116,17 @@ void CWorkspaceProjects::OfferProjectRecovery()
     if (offers.isEmpty())
         return;
     delete m_pRecovery.data();  // an earlier offer's window
-    m_pRecovery = new CDialogProjectFilesRecovery(m_view.DialogOwner());
+    m_pRecovery = new CDialogProjectFilesRecovery(m_access.DialogOwner());
     m_pRecovery->SetBackupFiles(offers);
-    m_pRecovery->SetOutputFolder(GetFileFolder(m_view.GetOutputFileName()));
-    // The owner window is the host's own: while it stands, so does the host.
-    QPointer<CWnd> owner(m_view.DialogOwner());
-    m_pRecovery->SetOpener([owner, host = &m_view](const QString& path) {
+    m_pRecovery->SetOutputFolder(GetFileFolder(m_openedFile.GetOutputFileName()));
+    // The dialog is the view's child and may outlive the editing road (a test's): the open goes
+    // only while both stand.
+    QPointer<CWnd> owner(m_access.DialogOwner());
+    m_pRecovery->SetOpener([owner, editing = QPointer<CWorkspaceEditing>(&m_editing)](const QString& path) {
         // The dialog stays open for the next backup. A project opens beside the open work
         // unasked; a list replaces the batch or join list, whose changes are asked about first.
-        if (owner)
-            host->LoadFile(path, TRUE, FALSE);
+        if (owner && editing)
+            editing->LoadFile(path, TRUE, FALSE);
     });
     m_pRecovery->CreateModeless();
     m_pRecovery->CenterWindow();

@@ -16,6 +16,8 @@
 #include "StreamChange.h"
 #include "SaveAnswers.h"
 #include "ViewTaskDialogs.h"
+#include "ViewClosing.h"
+#include "ViewOpenedFile.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FileFilterText.h"
@@ -282,7 +284,7 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
     // so nothing is asked.
     const bool fromBackup = IsInBackupFolder(path);
     CSaveAnswers answers;
-    if (askToSave && !fromBackup && !m_view.AskSaveProject(answers))
+    if (askToSave && !fromBackup && !m_closing.AskSaveProject(answers))
         return false;
     QVL_TimeLine timeline;
     CXTLParser parser;
@@ -291,10 +293,10 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
         hr = parser.ReadTimeline(timeline);
     else {
         bool textTimes = false;
-        hr = ParseProjectFile(path, timeline, m_view.DialogOwner(), &textTimes);  // the older single-timeline form
+        hr = ParseProjectFile(path, timeline, m_access.DialogOwner(), &textTimes);  // the older single-timeline form
         // Times written in the older 10-ms unit: the display is about to show another format.
-        if (SUCCEEDED(hr) && textTimes && m_view.GetSlider())
-            m_editing.TaskDialogs()->WarnTimeFormatSwitch(2, m_view.GetSlider()->GetTimeMode(), 0);
+        if (SUCCEEDED(hr) && textTimes && m_access.GetSlider())
+            m_editing.TaskDialogs()->WarnTimeFormatSwitch(2, m_access.GetSlider()->GetTimeMode(), 0);
     }
     if (FAILED(hr)) {
         const QString why = parser.GetLastError();
@@ -317,7 +319,7 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
 bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure,
                                        bool besideOpenWork)
 {
-    ValidateTimelinePaths(timeline, m_view.DialogOwner());
+    ValidateTimelinePaths(timeline, m_access.DialogOwner());
     bool usable = !timeline.groups.empty();
     for (const QVL_TimeLineGroup& g : timeline.groups)
         if (g.tracks.empty() || g.tracks.front().clips.empty() || g.tracks.front().clips.front().src.isEmpty())
@@ -426,7 +428,7 @@ void CWorkspaceProjects::FinishApply(bool ok)
 
 void CWorkspaceProjects::ApplyView()
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!slider || !m_Pending)
         return;
     const QVL_TimeLine& t = *m_Pending;
@@ -452,7 +454,7 @@ void CWorkspaceProjects::ApplyView()
     if (markers)
         markers->CurrentStack().Clear();  // a new project starts a new history
     if (!t.groups.empty())
-        m_view.SetOutputFileName(t.groups.front().output);
+        m_openedFile.SetOutputFileName(t.groups.front().output);
     if (t.view) {
         if (t.view->scale > 0 && length > 0) {
             tagSLIDERVIEWSTATE state;
@@ -467,7 +469,7 @@ void CWorkspaceProjects::ApplyView()
         // The timeline's layers as the project had them, switched as their buttons do.
         const auto layer = [this](bool shown, int32_t wanted, UINT turnOn, UINT turnOff) {
             if (shown != (wanted != 0))
-                if (CWnd* view = m_view.DialogOwner())
+                if (CWnd* view = m_access.DialogOwner())
                     view->SendMessage(WM_COMMAND, MAKEWPARAM(wanted ? turnOn : turnOff, 0), 0);
         };
         layer(slider->GetThumbnailsShown() != FALSE, t.view->thumbnails, IDC_THUMBNAILS_OFF_BUTTON, IDC_THUMBNAILS_ON_BUTTON);
@@ -478,5 +480,5 @@ void CWorkspaceProjects::ApplyView()
 
 void CWorkspaceProjects::ShowBox(const QString& text)
 {
-    ShowMessage(m_view.DialogOwner(), text);
+    ShowMessage(m_access.DialogOwner(), text);
 }

@@ -1,5 +1,7 @@
 #include "WorkspaceProjects.h"
 
+#include "BatchManagerWindow.h"
+#include "JoinManagerWindows.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "batch/JointDialog.h"
@@ -23,7 +25,7 @@ bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
     // The batch manager keeps the list's name; a backup is no list of the user's. What it holds
     // was never saved: closing asks about it, and it is backed up again under this process.
     if (IsInBackupFolder(path)) {
-        if (CTaskListDialog* manager = m_view.GetBatchManager()) {
+        if (CTaskListDialog* manager = m_batchWindow.GetBatchManager()) {
             manager->SetTaskListFileName(QString());
             manager->SetSaved(false);
             BackupBatchList();
@@ -43,7 +45,7 @@ void CWorkspaceProjects::BrowseAndLoadTaskList()
 
 bool CWorkspaceProjects::SaveTaskList(bool askName)
 {
-    CTaskListDialog* manager = m_view.GetBatchManager();
+    CTaskListDialog* manager = m_batchWindow.GetBatchManager();
     if (!manager)
         return false;
     // Without tasks the item in the editor is saved as a list of one task.
@@ -87,23 +89,23 @@ bool CWorkspaceProjects::OpenTask(const QVL_TimeLine& task)
 
 void CWorkspaceProjects::ShowJoinManager()
 {
-    m_view.ShowJoinManager();
+    m_joinWindows.Show();
 }
 
 void CWorkspaceProjects::BrowseAndLoadJoinList()
 {
-    CJointDialog* join = m_view.GetJoinManager();
+    CJointDialog* join = m_joinWindows.GetJoinManager();
     if (!join)
         return;
     // Loaded as every list is: the join list's save question first, then the recent list.
-    const QString path = join->AskJoinListToOpen(m_view.DialogOwner());
+    const QString path = join->AskJoinListToOpen(m_access.DialogOwner());
     if (!path.isEmpty())
-        m_view.LoadFile(path, TRUE, TRUE);
+        m_editing.LoadFile(path, TRUE, TRUE);
 }
 
 bool CWorkspaceProjects::LoadJoinListFile(const QString& path, bool addToRecent)
 {
-    CJointDialog* join = m_view.GetJoinManager();
+    CJointDialog* join = m_joinWindows.GetJoinManager();
     if (!join || FAILED(join->LoadJoinList(path)))
         return false;
     if (IsInBackupFolder(path)) {
@@ -118,12 +120,12 @@ bool CWorkspaceProjects::LoadJoinListFile(const QString& path, bool addToRecent)
 
 bool CWorkspaceProjects::SaveJoinList()
 {
-    CJointDialog* join = m_view.GetJoinManager();
+    CJointDialog* join = m_joinWindows.GetJoinManager();
     return join && join->GetRowCount() > 0 && join->SaveJoinList();
 }
 
 bool CWorkspaceProjects::SaveJoinListAs()
 {
-    CJointDialog* join = m_view.GetJoinManager();
+    CJointDialog* join = m_joinWindows.GetJoinManager();
     return join && join->GetRowCount() > 0 && join->SaveJoinListAs();
 }
