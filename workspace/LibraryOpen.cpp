@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "BatchManagerWindow.h"
 #include "CommandTable.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
@@ -217,9 +218,9 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
 
 CLibraryOpen::CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile,
                            const CFrameMenuItems& menuItems, ISettingsHost& settings, CViewTools& tools,
-                           CWorkspaceEditing& editing, CProjectTabs& tabs)
+                           CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing, CProjectTabs& tabs)
     : QObject(&editing), m_library(library), m_access(access), m_openedFile(openedFile), m_menuItems(menuItems),
-      m_settings(settings), m_tools(tools), m_editing(editing), m_tabs(tabs)
+      m_settings(settings), m_tools(tools), m_batchWindow(batchWindow), m_editing(editing), m_tabs(tabs)
 {
     connect(&m_editing, &CWorkspaceEditing::opened, this, &CLibraryOpen::OnOpened);
 }
@@ -407,7 +408,7 @@ void CLibraryOpen::OnOpened(bool ok)
     // A project loaded is no queued task: Update Task has nothing to replace. A task opened
     // for editing keeps its row selected, as its update question needs it.
     if (m_eKind == Kind::Project && !m_bBesideOpenWork)
-        if (CTaskListDialog* batch = m_view.GetBatchManager())
+        if (CTaskListDialog* batch = m_batchWindow.GetBatchManager())
             batch->SelectTask(-1);
     if (m_eKind == Kind::Preview) {
         // The timeline shows the copy's clips, as for a tab played through its own file.

@@ -29,6 +29,7 @@ class CWorkspaceEditing;
 class ILibraryHost;
 class ISettingsHost;
 class IViewAccess;
+class CBatchManagerWindow;
 
 // One file to put into the library with what its analysis found.
 struct AnalysedLibraryFile {
@@ -60,7 +61,8 @@ class CLibraryOpen final : public QObject {
     Q_OBJECT
 public:
     CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile, const CFrameMenuItems& menuItems,
-                 ISettingsHost& settings, CViewTools& tools, CWorkspaceEditing& editing, CProjectTabs& tabs);
+                 ISettingsHost& settings, CViewTools& tools, CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing,
+                 CProjectTabs& tabs);
     ~CLibraryOpen() override;
 
     // Start Preview (button 1354) runs here.
@@ -102,6 +104,7 @@ private:
     const CFrameMenuItems& m_menuItems;
     ISettingsHost& m_settings;
     CViewTools& m_tools;
+    CBatchManagerWindow& m_batchWindow;
     CWorkspaceEditing& m_editing;
     CProjectTabs& m_tabs;
     Stage m_eStage = Stage::Idle;

@@ -127,7 +127,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                        hosts.batchWindow, hosts.joinWindows},
         *this, *m_pTabs, m_OpenProjects);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.access, hosts.openedFile, hosts.menuItems,
-                                                    hosts.settings, m_tools, *this, *m_pTabs);
+                                                    hosts.settings, m_tools, hosts.batchWindow, *this, *m_pTabs);
     BindCommands();
     // A view built already has its timeline.
     if (m_access.GetSlider())
