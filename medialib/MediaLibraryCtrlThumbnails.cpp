@@ -146,6 +146,9 @@ void CMediaLibraryCtrlThumbnails::AttachLibraryItem(MLCThumbnailsItem* entry, Me
     if (!entry)
         return;
     entry->SetLibraryItem(record);
+    // A tile made again (the grid rebuilt) keeps the mark its record had.
+    entry->SetMarked(record && std::find(m_markedIds.begin(), m_markedIds.end(), record->m_nId) != m_markedIds.end());
+    entry->SetNothingMarked(m_markedIds.empty());
     if (record)
         m_llTotalDuration += record->m_MediaInfo.GetDuration();
     if (record && record->m_bSelected && std::find(m_selection.begin(), m_selection.end(), entry) == m_selection.end())
@@ -381,6 +384,7 @@ void CMediaLibraryCtrlThumbnails::SelectIndex(int position)
 
 void CMediaLibraryCtrlThumbnails::MarkItems(const std::vector<int32_t>& ids)
 {
+    m_markedIds = ids;
     for (MLCThumbnailsItem* entry : m_items) {
         const MediaLibraryItem* record = entry->GetLibraryItem();
         entry->SetMarked(record && std::find(ids.begin(), ids.end(), record->m_nId) != ids.end());

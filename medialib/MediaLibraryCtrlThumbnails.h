@@ -172,6 +172,7 @@ private:
     void LayoutProgressPanel();
 
     std::vector<MLCThumbnailsItem*> m_items;   // owned, library order
+    std::vector<int32_t> m_markedIds;           // the records MarkItems named last
     std::vector<MLCThumbnailsItem*> m_shown;   // the filter's matches
     std::vector<MLCThumbnailsItem*> m_selection;
     MLCThumbnailsItem* m_pHover = nullptr;
