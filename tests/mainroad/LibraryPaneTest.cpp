@@ -63,6 +63,17 @@ protected:
         const QPoint p(r.left() + 55, r.bottom() - 40 - Grid()->verticalScrollBar()->value());
         return (image.pixel(p) & 0xFFFFFF) != 0x151A1Bu;
     }
+    // Two copies of a program stream to open (program, take) and the view's search field.
+    CSkinSearchCtrl* TwoTakesAndTheSearchField()
+    {
+        program = takes.filePath("mpeg2_program.mpg");
+        take = takes.filePath("second_take.mpg");
+        EXPECT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
+        EXPECT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), take));
+        return qobject_cast<CSkinSearchCtrl*>(View().GetControl(IDC_SEARCH_FIELD));
+    }
+    QTemporaryDir takes;
+    QString program, take;
 };
 
 TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
@@ -467,12 +478,7 @@ TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
 TEST_F(LibraryPane, ASearchEndsWithTheLibraryAndHidesNoFileAddedAfter)
 {
     VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
-    QTemporaryDir dir;
-    const QString program = dir.filePath("mpeg2_program.mpg");
-    const QString take = dir.filePath("second_take.mpg");
-    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
-    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), take));
-    auto* search = qobject_cast<CSkinSearchCtrl*>(View().GetControl(IDC_SEARCH_FIELD));
+    CSkinSearchCtrl* search = TwoTakesAndTheSearchField();
     ASSERT_TRUE(search);
     ASSERT_TRUE(OpenThroughMenu(program));
     ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 10000));
@@ -498,12 +504,7 @@ TEST_F(LibraryPane, ASearchEndsWithTheLibraryAndHidesNoFileAddedAfter)
 TEST_F(LibraryPane, TheSearchFieldsClearButtonEmptiesItAndBringsBackEveryRow)
 {
     VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
-    QTemporaryDir dir;
-    const QString program = dir.filePath("mpeg2_program.mpg");
-    const QString take = dir.filePath("second_take.mpg");
-    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
-    ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), take));
-    auto* search = qobject_cast<CSkinSearchCtrl*>(View().GetControl(IDC_SEARCH_FIELD));
+    CSkinSearchCtrl* search = TwoTakesAndTheSearchField();
     ASSERT_TRUE(search);
     ASSERT_TRUE(OpenThroughMenu(program));
     ASSERT_TRUE(OpenThroughMenu(take));
