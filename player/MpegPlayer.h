@@ -387,7 +387,9 @@ public:
     // givenUp answers true while it waits.
     HRESULT SeekSettled(const std::function<REFERENCE_TIME()>& take, const std::function<void()>& queued, bool force,
                         const std::function<bool()>& givenUp);
-    HRESULT RefreshPosition() { return SetPosition(GetPosition(), 0); }
+    // Where the graph stands, sought again: the pictures made ahead of the one shown are made
+    // anew too (a new subtitle style), never stepped through.
+    HRESULT RefreshPosition();
     // The graph's position, or the newest seek's target while that seek waits in the queue.
     REFERENCE_TIME GetPosition();
     REFERENCE_TIME GetDuration();

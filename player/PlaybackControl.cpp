@@ -240,6 +240,24 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
     return QueueSeek([this, position, stop] { return SeekNow(position, stop); }, shown);
 }
 
+HRESULT CMpegPlayerAdv::RefreshPosition()
+{
+    // A graph let go of is built anew, with everything new, when it is needed again.
+    if (m_bTemporaryDestroyed)
+        return S_FALSE;
+    const REFERENCE_TIME position = GetPosition();
+    // Not a seek that the next one takes the place of: the pictures made before must go even
+    // when a step follows at once, or the step would show the next of them.
+    return QueueSeek([this, position] {
+        // A paused graph serves a seek a little ahead by stepping through the pictures it made
+        // before; a seek that gives the stop too flushes them.
+        LONGLONG stop = 0;
+        if (!m_pMediaSeeking || FAILED(m_pMediaSeeking->GetStopPosition(&stop)) || stop <= 0)
+            stop = 0;
+        return SeekNow(position, stop);
+    }, position, CommandKind::Plain);
+}
+
 HRESULT CMpegPlayerAdv::SeekNow(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
     HRESULT hr = S_OK;
