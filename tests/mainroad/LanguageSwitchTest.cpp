@@ -235,23 +235,13 @@ TEST_F(LanguageSwitch, TheTimelinesMenuTakesALanguageChosenWithAFileOpen)
     ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::Parts()->IsFileLoaded(); }, 20000)) << m_Boxes.join(u'|').toStdString();
     // The Add Begin Marker item of the menu a right click on the timeline opens, without its key.
     const auto beginMarkerItem = [] {
-        QWidget* timeline = mainroad::View().GetSliderWindow();
         QString text;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            poll.stop();
+        mainroad::WithTimelineMenu([&](QMenu* menu) {
             for (QAction* a : menu->actions())
                 if (GetActionCommandId(a) == ID_CONTEXT_ADD_BEGIN_MARKER)
                     text = a->text().section(u'\t', 0, 0);
             menu->close();
         });
-        poll.start(20);
-        const QPoint at(timeline->width() / 2, timeline->height() / 2);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
-        QApplication::sendEvent(timeline, &click);
         return text;
     };
     EXPECT_EQ(beginMarkerItem(), QStringLiteral("Add Begin Marker"));

@@ -3,12 +3,15 @@
 // the built-in components, the main frame with the workspace, the File menu's items picked,
 // and whether the video window shows a picture. Shared by the main-road tests and benchmark.
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "app/MainFrame.h"
@@ -95,6 +98,25 @@ inline bool StreamsListed()
 {
     const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
     return w && w->AreStreamsSet();
+}
+
+// A right click in the middle of the timeline; act gets the menu that opens and clicks in it or
+// closes it.
+inline void WithTimelineMenu(const std::function<void(QMenu*)>& act)
+{
+    QWidget* timeline = View().GetSliderWindow();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        act(menu);
+    });
+    poll.start(20);
+    const QPoint at(timeline->width() / 2, timeline->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
+    QApplication::sendEvent(timeline, &click);
 }
 
 // Opens the bar's menu at position as the user clicks it and picks the item of that command;

@@ -174,14 +174,8 @@ protected:
     // menu that opens; false when the menu holds it grayed or not at all.
     static bool ChooseFromTimelineMenu(UINT id)
     {
-        QWidget* timeline = View().GetSliderWindow();
         bool clicked = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            poll.stop();
+        mainroad::WithTimelineMenu([&](QMenu* menu) {
             for (QAction* a : menu->actions())
                 if (GetActionCommandId(a) == id && a->isEnabled()) {
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
@@ -190,10 +184,6 @@ protected:
                 }
             menu->close();
         });
-        poll.start(20);
-        const QPoint at(timeline->width() / 2, timeline->height() / 2);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, timeline->mapToGlobal(at));
-        QApplication::sendEvent(timeline, &click);
         return clicked;
     }
     static CTaskListDialog& Manager() { return *View().BatchManagerWindow().GetBatchManager(); }
