@@ -5,6 +5,7 @@
 
 #include "AsfIndexCheck.h"
 #include "AviHeaderReader.h"
+#include "CodecGuids.h"
 #include "platform/com/ModuleConfig.h"
 #include "platform/dshow/BuiltinFilters.h"
 
@@ -696,9 +697,7 @@ void CopyFilterName(const WCHAR* src, WCHAR* dst128)
 
 bool IsAVCSubtype(REFGUID s)
 {
-    return s == MEDIASUBTYPE_AVC || s == FourCCGuid(MakeFourCC('h', '2', '6', '4')) || s == FourCCGuid(MakeFourCC('X', '2', '6', '4'))
-        || s == FourCCGuid(MakeFourCC('H', '2', '6', '4')) || s == FourCCGuid(MakeFourCC('V', 'S', 'S', 'H'))
-        || s == FourCCGuid(MakeFourCC('A', 'V', 'C', '1'));
+    return IsAvcVideoSubtype(s);
 }
 
 bool IsNonTextSubtitleSubtype(REFGUID s)
