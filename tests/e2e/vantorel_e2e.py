@@ -1506,6 +1506,12 @@ def keep_evidence(desk, evidence, error):
             print(f"  stacks: {stacks}")
     with open(os.path.join(evidence, "error.txt"), "w") as f:
         f.write("".join(traceback.format_exception(error)))
+        # Which window had the keyboard: a key sent to another window than meant is told apart
+        # from one the program refused.
+        if desk.display:
+            active = desk.run(["xdotool", "getactivewindow"], check=False).strip()
+            name = desk.run(["xdotool", "getactivewindow", "getwindowname"], check=False).strip()
+            f.write(f"active window at the failure: {active or 'none'} {name!r}\n")
 
 
 def main(argv):
