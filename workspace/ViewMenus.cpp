@@ -38,7 +38,8 @@ QAction* AddItem(QMenu* menu, UINT id, const QString& text)
 }
 
 // Relabels by the menu's key table: the label before the first tab is translated, the
-// shortcut after it kept, and a tab written in every case.
+// shortcut after it kept, and a tab written in every case. A key the language lacks takes the
+// row's own words, not the last language's.
 void Localise(QMenu* menu, const std::vector<MenuRow>& rows)
 {
     for (QAction* a : menu->actions()) {
@@ -50,7 +51,8 @@ void Localise(QMenu* menu, const std::vector<MenuRow>& rows)
         const int tab = text.indexOf(QLatin1Char('\t'));
         const QString label = tab < 0 ? text : text.left(tab);
         const QString shortcut = tab < 0 ? QString() : text.mid(tab + 1);
-        a->setText(GetLanguageString(QString::fromLatin1(it->key), label) + QLatin1Char('\t') + shortcut);
+        const QString fallback = it->text ? QString::fromLatin1(it->text) : label;
+        a->setText(GetLanguageString(QString::fromLatin1(it->key), fallback) + QLatin1Char('\t') + shortcut);
     }
 }
 

@@ -247,6 +247,9 @@ TEST_F(LanguageSwitch, TheTimelinesMenuTakesALanguageChosenWithAFileOpen)
     EXPECT_EQ(beginMarkerItem(), QStringLiteral("Add Begin Marker"));
     ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
     EXPECT_EQ(beginMarkerItem(), QStringLiteral("Anfangsmarke setzen"));
+    // Back to a language whose file lacks the item: the menu's own words, not the last ones.
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
+    EXPECT_EQ(beginMarkerItem(), QStringLiteral("Add Begin Marker"));
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
 }
 
