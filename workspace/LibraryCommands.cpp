@@ -434,7 +434,7 @@ void CLibraryCommands::UpdateFileList(int item, const QVL_TimeLine& timeline)
 
 void CLibraryCommands::EndEditingState()
 {
-    m_editing.CloseMediaFile();
+    m_editing.Opening().CloseMediaFile();
     // The tabs went with their files, and their backups with them.
     if (CWorkspaceProjects* projects = m_editing.Projects())
         for (const int id : m_tabs.GetEditingItems())
@@ -448,7 +448,7 @@ void CLibraryCommands::EndEditingState()
 bool CLibraryCommands::RemoveFilesFromTimeline(bool all, bool withUndo)
 {
     IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!slider || !m_editing.IsFileLoaded() || m_editing.IsOpening() || m_tabs.GetCurrentItem() < 0)
+    if (!slider || !m_editing.IsFileLoaded() || m_editing.Opening().IsOpening() || m_tabs.GetCurrentItem() < 0)
         return false;
     const QVL_TimeLine before = m_tabs.GetSliderTimeline();
     const std::vector<int> chosen = ChooseClipsToRemove(before, all, slider->GetCursorTime());
@@ -465,13 +465,13 @@ bool CLibraryCommands::RemoveFilesFromTimeline(bool all, bool withUndo)
             auto apply = [this, item](const QVL_TimeLine& timeline) {
                 UpdateFileList(item, timeline);
                 if (!m_tabs.ReopenCurrentItem(timeline) && !HasClips(timeline))
-                    m_editing.CloseMediaFile();
+                    m_editing.Opening().CloseMediaFile();
             };
             markers->PushUndoAction(
                 std::make_unique<CURActionAddFileToSlider>(CURActionAddFileToSlider::Deleting, before, after, std::move(apply)));
         }
     // An empty timeline is stored as such, and nothing is left to play.
     if (!m_tabs.ReopenCurrentItem(after) && !HasClips(after))
-        m_editing.CloseMediaFile();
+        m_editing.Opening().CloseMediaFile();
     return true;
 }

@@ -243,7 +243,7 @@ void CLibraryOpen::ShowBox(const QString& text)
 bool CLibraryOpen::OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const QString& title, std::function<void()> failed,
                                            bool besideOpenWork)
 {
-    if (IsBusy() || m_editing.IsOpening() || m_editing.IsEngineRunning() || timeline.groups.empty() ||
+    if (IsBusy() || m_editing.Opening().IsOpening() || m_editing.IsEngineRunning() || timeline.groups.empty() ||
         timeline.groups.front().tracks.empty())
         return false;
     const std::vector<MediaFileEntry> files = TimelineLibraryFiles(timeline);
@@ -259,7 +259,7 @@ bool CLibraryOpen::OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const Q
 
 bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
 {
-    if (IsBusy() || m_editing.IsOpening() || m_editing.IsEngineRunning())
+    if (IsBusy() || m_editing.Opening().IsOpening() || m_editing.IsEngineRunning())
         return false;
     QVL_TimeLine timeline;
     CXTLParser parser;
@@ -294,7 +294,7 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
             return false;
         played = mended->fileName();
     }
-    m_editing.CloseMediaFile();
+    m_editing.Opening().CloseMediaFile();
     m_tabs.ResetTimelineItems();
     m_pMendedCopy = std::move(mended);
     m_eKind = Kind::Preview;
@@ -303,7 +303,7 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
     m_fnFailed = nullptr;
     m_bBesideOpenWork = false;
     m_eStage = Stage::Opening;
-    if (!m_editing.OpenMediaFile(played)) {
+    if (!m_editing.Opening().OpenMediaFile(played)) {
         Fail();
         return false;
     }
@@ -334,7 +334,7 @@ bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)
     // A project replaces the workspace: the tabs and the library go first (their changes were
     // asked about). A task opened for editing joins them.
     if (!m_bBesideOpenWork) {
-        m_editing.CloseMediaFile();
+        m_editing.Opening().CloseMediaFile();
         m_tabs.ResetTimelineItems();
     }
     m_eStage = Stage::Analysing;
@@ -386,7 +386,7 @@ bool CLibraryOpen::ApplyProjectTimeline(const QVL_TimeLine& timeline)
         return false;
     }
     m_eStage = Stage::Opening;
-    if (m_tabs.AddTimelineItem(edited, m_strTitle) < 0 || !m_editing.IsOpening()) {
+    if (m_tabs.AddTimelineItem(edited, m_strTitle) < 0 || !m_editing.Opening().IsOpening()) {
         Fail();
         return false;
     }
@@ -425,7 +425,7 @@ void CLibraryOpen::OnOpened(bool ok)
         // The reader gives every clip the track's accuracy: only 0, a key-frame cut, is no
         // frame-accurate one.
         const int32_t accuracy = track.accuracy != -2 ? track.accuracy : track.clips.empty() ? -2 : track.clips.front().accuracy;
-        m_editing.ShowPreviewProject(accuracy != 0, track.clips.empty() ? QString() : track.clips.front().src);
+        m_editing.Opening().ShowPreviewProject(accuracy != 0, track.clips.empty() ? QString() : track.clips.front().src);
     }
     // A timeline cut on the source's sample times says so in the Control menu.
     if (!track.clips.empty() && (track.clips.front().flags & 0x2))

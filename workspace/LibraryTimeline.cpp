@@ -373,7 +373,7 @@ bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t 
 {
     if (ids.empty())
         return true;
-    if (m_editing.IsOpening() || m_nActivating >= 0)
+    if (m_editing.Opening().IsOpening() || m_nActivating >= 0)
         return false;
     StoreTimelineItemState();
     const MediaLibraryList& library = m_library.GetLibraryItems();
@@ -561,7 +561,7 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text, const std::ve
     if (hasClips)
         ActivateEditingTab(tab);
     else if (m_editing.IsFileLoaded())
-        m_editing.CloseMediaFile();
+        m_editing.Opening().CloseMediaFile();
 }
 
 bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
@@ -569,7 +569,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
     const MediaLibraryList& library = m_library.GetLibraryItems();
     if (library.empty())
         return false;
-    if (m_editing.IsOpening() || m_nActivating >= 0)
+    if (m_editing.Opening().IsOpening() || m_nActivating >= 0)
         return false;
     // While a tile previews, the editing item it was opened from is the one that follows.
     const int editing = GetEditingItem();
@@ -612,7 +612,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
             if (target == -1 && !tabs.empty())
                 target = tabs.front();
             ShowProjectStrip();
-            if (target != -1 && (previewing || !m_editing.IsFileLoaded()) && !m_editing.IsOpening()) {
+            if (target != -1 && (previewing || !m_editing.IsFileLoaded()) && !m_editing.Opening().IsOpening()) {
                 // The library's files are, from now on, as the user who added them expects
                 // (N and M work at once).
                 m_nEditingItem = target;
@@ -655,7 +655,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
         ShowProjectStrip();
     }
     const auto bringUp = [&] {
-        if (!libraryOrder && target >= 0 && target != m_nCurrentItem && m_nActivating < 0 && !m_editing.IsOpening())
+        if (!libraryOrder && target >= 0 && target != m_nCurrentItem && m_nActivating < 0 && !m_editing.Opening().IsOpening())
             SwitchToTimelineItem(target);
     };
     if (wanted == held) {

@@ -78,7 +78,7 @@ void CProjectTabs::ClosePlayerItem()
         if (back || !left.empty())
             SwitchToTimelineItem(back ? m_nEditingItem : left.front());
         else
-            m_editing.CloseMediaFile();  // nothing else to show: the timeline empties
+            m_editing.Opening().CloseMediaFile();  // nothing else to show: the timeline empties
     }
     ShowProjectStrip();
     PlaceStrip();

@@ -193,7 +193,7 @@ void CProjectTabs::OnOpened(bool ok)
     if (!ok && m_nCurrentItem >= 0) {
         // The file that failed took the live timeline out of the workspace: it comes back.
         QTimer::singleShot(0, this, [this, id = m_nCurrentItem] {
-            if (id == m_nCurrentItem && m_nActivating < 0 && !m_editing.IsFileLoaded() && !m_editing.IsOpening())
+            if (id == m_nCurrentItem && m_nActivating < 0 && !m_editing.IsFileLoaded() && !m_editing.Opening().IsOpening())
                 ActivateEditingTab(id);
         });
         return;
@@ -207,7 +207,7 @@ void CProjectTabs::OnOpened(bool ok)
     timeline.groups[0].tracks.resize(1);
     QVL_TimeLineClip clip;
     clip.src = path;
-    clip.stop = m_editing.Duration();
+    clip.stop = m_editing.Opening().Duration();
     timeline.groups[0].tracks[0].clips.push_back(clip);
     std::vector<int32_t> ids;
     AddFileToLibrary(path, ids);
@@ -252,7 +252,7 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
 int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& title)
 {
     CSkinProjectTab* strip = Strip();
-    if (!strip || m_editing.IsOpening())
+    if (!strip || m_editing.Opening().IsOpening())
         return -1;
     // Every clip needs its file in the library: the item's file list names them.
     ClipList clips;
@@ -291,7 +291,7 @@ void CProjectTabs::SwitchToTimelineItem(int id)
     CSkinProjectTab* strip = Strip();
     if (!strip || id < 0 || (id == m_nCurrentItem && m_nActivating < 0))
         return;
-    if (m_editing.IsOpening() || m_editing.IsEngineRunning()) {
+    if (m_editing.Opening().IsOpening() || m_editing.IsEngineRunning()) {
         // The live item stays until its own open or the save run is over.
         strip->SelectTabByID(m_nCurrentItem);
         return;
@@ -346,7 +346,7 @@ QVL_TimeLine CProjectTabs::GetSliderTimeline() const
         // collapsed cuts leave of the axis.
         QVL_TimeLineClip clip;
         clip.src = m_editing.InputFile();
-        clip.stop = m_editing.Duration();
+        clip.stop = m_editing.Opening().Duration();
         track.clips.push_back(clip);
     }
     return timeline;
@@ -395,7 +395,7 @@ bool CProjectTabs::ActivateEditingTab(int id)
             return false;
     }
     m_nActivating = id;
-    if (!m_editing.OpenMediaFile(source))
+    if (!m_editing.Opening().OpenMediaFile(source))
         m_nActivating = -1;
     if (m_nActivating != id)
         return false;
@@ -417,7 +417,7 @@ void CProjectTabs::FollowOutputName(int id)
 bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
 {
     OpenProject* project = m_Projects.Find(GetEditingItem());
-    if (!project || m_nActivating >= 0 || m_editing.IsOpening())
+    if (!project || m_nActivating >= 0 || m_editing.Opening().IsOpening())
         return false;
     project->text = TimelineText(timeline);
     // Behind the Player tab the editing tab takes its text when the user comes back to it.
@@ -488,7 +488,7 @@ bool CProjectTabs::MayCloseItem(int id)
     if (id == m_nPlayerItem || !m_Projects.Contains(id))
         return true;
     // The live timeline goes only when nothing is being opened or written from it.
-    if (id == GetEditingItem() && (m_editing.IsOpening() || m_editing.IsEngineRunning()))
+    if (id == GetEditingItem() && (m_editing.Opening().IsOpening() || m_editing.IsEngineRunning()))
         return false;
     CWorkspaceProjects* projects = m_editing.Projects();
     return !projects || projects->AskSaveItem(id);
@@ -514,7 +514,7 @@ void CProjectTabs::CloseItems(const std::vector<int>& ids)
     if (liveGone) {
         const bool previewing = m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem;
         m_strEditedTimelineFile.clear();
-        m_editing.CloseMediaFile();
+        m_editing.Opening().CloseMediaFile();
         const std::vector<int> left = GetEditingItems();
         if (previewing) {
             m_nEditingItem = left.empty() ? -1 : left.front();
@@ -554,7 +554,7 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
     CSkinProjectTab* strip = Strip();
     if (!strip || strip->GetTabCount() == 0) {
         m_nCurrentItem = -1;
-        m_editing.CloseMediaFile();
+        m_editing.Opening().CloseMediaFile();
     }
     ShowProjectStrip();
     return 0;

@@ -80,7 +80,7 @@ void CStreamChange::OnPanelChoice(CDialogStreamSelection* panel, int kind, int i
             m_cameras.ShowStreamCameras(true, index);
     }
     if (kind == kStreamText) {
-        m_editing.OnPreviewSubtitleChanged();
+        m_editing.Opening().OnPreviewSubtitleChanged();
         return;
     }
     if (kind != kStreamVideo && kind != kStreamAudio)
@@ -180,7 +180,7 @@ void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
 bool CStreamChange::ChangeEditingStreams(const Choice& choice)
 {
     const CMpegPlayerAdv* player = m_editing.Player();
-    if (!player || !m_editing.IsFileLoaded() || m_editing.IsOpening() || m_tabs.GetCurrentItem() < 0)
+    if (!player || !m_editing.IsFileLoaded() || m_editing.Opening().IsOpening() || m_tabs.GetCurrentItem() < 0)
         return false;
     const bool hasVideo = player->HasVideo(), hasAudio = player->HasAudio();
     const QVL_TimeLine timeline = m_tabs.GetSliderTimeline();

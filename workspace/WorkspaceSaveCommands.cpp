@@ -102,7 +102,7 @@ CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, IView
     connect(m_pRepair.get(), &CWindowsMediaRepair::indexCheckDone, this, &CWorkspaceSaveCommands::indexCheckDone);
     // A cancelled index question gives the open up: nothing of the file stays open.
     connect(m_pRepair.get(), &CWindowsMediaRepair::openAbandoned, this, [this] {
-        m_editing.CloseMediaFile();
+        m_editing.Opening().CloseMediaFile();
         m_access.FocusView();
     }, Qt::QueuedConnection);
 }
