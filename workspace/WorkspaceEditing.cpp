@@ -114,7 +114,11 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pTabs = std::make_unique<CProjectTabs>(
         CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.settings, hosts.sliderWindow,
                                  hosts.openedFile, hosts.clearPreviewPanes},
-        *this, *m_pSession, m_OpenProjects);
+        *m_pOpening, *m_pSession,
+        CProjectTabs::Siblings {m_pProjects, m_pMarkers, m_pTransport, m_pLibraryPreview, [this] { return IsEngineRunning(); },
+                                [this](const QString& text, const QString& caption) { ShowBox(text, caption); },
+                                [this] { UpdateMovieInformation(); }},
+        m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
                                                           *m_pSession, *m_pTabs);
