@@ -134,7 +134,9 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this, *m_pTabs);
+    m_pLibrary = std::make_unique<CLibraryCommands>(
+        hosts.library, hosts.access, hosts.settings,
+        CLibraryCommands::Siblings {*m_pOpening, m_pProjects, m_pMarkers, m_pLibraryPreview}, *m_pTabs);
     CLibraryIndexing::Host indexing;
     indexing.loaded = [this] { return m_pOpening->IsFileLoaded(); };
     indexing.saveCommands = [this] { return m_pSaveCommands.get(); };
