@@ -148,7 +148,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                        hosts.batchWindow, hosts.joinWindows},
         *this, *m_pTabs, m_OpenProjects);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.access, hosts.openedFile, hosts.menuItems,
-                                                    hosts.settings, m_tools, hosts.batchWindow, *this, *m_pTabs);
+                                                    hosts.settings, m_tools, hosts.batchWindow,
+                                                    CLibraryOpen::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands,
+                                                                            [this] { return IsEngineRunning(); }},
+                                                    *m_pTabs);
     BindCommands();
     // After the concerns' own: they have taken the open before its other listeners hear of it.
     connect(m_pOpening.get(), &CWorkspaceOpening::opened, this, &CWorkspaceEditing::opened);
