@@ -122,7 +122,13 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
                                                           *m_pSession, *m_pTabs);
-    m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this, *m_pSession, *m_pTabs);
+    CStreamChange::Siblings streams {*m_pOpening, m_pSaveCommands};
+    streams.playing = [this] { return IsPlaying(); };
+    streams.pausePlayer = [this] { PausePlayer(); };
+    streams.resumePlayer = [this] { ResumePlayer(); };
+    streams.checkSilence = [this](int stream) { CheckSilenceAfterStreamChange(stream); };
+    streams.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
+    m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, std::move(streams), *m_pSession, *m_pTabs);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     CameraFileState cameraFile;
