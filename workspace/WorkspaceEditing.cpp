@@ -152,7 +152,9 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pProjects = std::make_unique<CWorkspaceProjects>(
         CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.settings, hosts.closing,
                                        hosts.batchWindow, hosts.joinWindows},
-        *this, *m_pTabs, m_OpenProjects);
+        CWorkspaceProjects::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands, m_pTaskDialogs, m_pLibraryOpen,
+                                      [this] { OnCursorMoved(); }},
+        *m_pTabs, m_OpenProjects);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.access, hosts.openedFile, hosts.menuItems,
                                                     hosts.settings, m_tools, hosts.batchWindow,
                                                     CLibraryOpen::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands,
