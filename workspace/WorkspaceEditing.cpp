@@ -120,8 +120,11 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                 [this] { UpdateMovieInformation(); }},
         m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
-                                                          *m_pSession, *m_pTabs);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(
+        hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access,
+        CLibraryPreview::Siblings {*m_pOpening, m_pTransport, m_pSaveCommands,
+                                   [this](std::function<void()> released) { ReleasePreviewForRun(std::move(released)); }},
+        *m_pSession, *m_pTabs);
     CStreamChange::Siblings streams {*m_pOpening, m_pSaveCommands};
     streams.playing = [this] { return IsPlaying(); };
     streams.pausePlayer = [this] { PausePlayer(); };
