@@ -109,7 +109,13 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
+    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, m_pTabs, m_pStreams, m_pTaskDialogs, m_pProjects};
+    saving.saveRun = [this] { return SaveRun(); };
+    saving.prepareSaveRun = [this]() -> engine::CSaveRun& { return PrepareSaveRun(); };
+    saving.pausePlayer = [this] { PausePlayer(); };
+    saving.seekTimeline = [this](int64_t time) { SeekTimeline(time); };
+    saving.updateMovieInformation = [this] { UpdateMovieInformation(); };
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(std::move(saving), hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
                                                               hosts.telemetry);
     m_pTabs = std::make_unique<CProjectTabs>(
         CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.settings, hosts.sliderWindow,
