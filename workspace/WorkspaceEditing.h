@@ -121,8 +121,6 @@ public:
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
     const COpenProjects& OpenProjects() const { return m_OpenProjects; }
     CMarkerCommands* Markers() const { return m_pMarkers.get(); }
-    // Projects, tasks and preview projects opened through the media library.
-    CLibraryOpen* LibraryOpen() const { return m_pLibraryOpen.get(); }
 
     // ---- Opening (the open sequence and the preview graph) ----
     CWorkspaceOpening& Opening() const { return *m_pOpening; }
@@ -134,7 +132,6 @@ public:
     ITelemetryHost& Telemetry() const { return m_telemetry; }
     // The filter profile the preview and the engine read files with.
     QString FilterProfile() const;
-    CWorkspaceTransport* Transport() const { return m_pTransport.get(); }
     engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
     engine::CEngineConnection* Engine() const { return m_pEngine.get(); }
     // The one save run of the workspace, made on first use, its warnings of the last run cleared;
