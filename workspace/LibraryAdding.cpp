@@ -16,7 +16,7 @@
 #include "ViewAccess.h"
 #include "app/ViewControls.h"
 #include "ViewSettings.h"
-#include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
 #include "app/AppCommandLine.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrame.h"
@@ -84,7 +84,7 @@ void CLibraryAdding::AddFilesFromDialog(bool logged)
         return;  // one add at a time: its dialog cannot open over the running one
     const MediaLibraryList& library = m_library.GetLibraryItems();
     const QString initial = library.empty() ? m_view.GetInputFileName() : library.back()->m_strPath;
-    CDialogOpenSourceFile dialog(g_SettingsStore, initial, CWorkspaceEditing::GetOpenMediaFilter(), m_view.DialogOwner(), true);
+    CDialogOpenSourceFile dialog(g_SettingsStore, initial, CWorkspaceOpening::GetOpenMediaFilter(), m_view.DialogOwner(), true);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathNames().isEmpty()) {
         g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
         return;

@@ -13,7 +13,7 @@
 #include "SettingsHost.h"
 #include "TimelineClips.h"
 #include "ViewSettings.h"
-#include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
 #include "WorkspaceProjects.h"
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -238,9 +238,9 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 
 // ---- The workspace's side ----
 
-CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing,
+CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, const Siblings& editing,
                                    CProjectTabs& tabs)
-    : m_library(library), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_editing(editing),
+    : m_library(library), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_siblings(editing),
       m_tabs(tabs)
 {
 }
@@ -255,7 +255,7 @@ void CLibraryCommands::BindCommands(CCommandTable& table)
         grid->GetSelectedItems(positions);
         DeleteLibraryItems(positions);
         // The commands that need a selection follow at once, not when the grid's notice comes.
-        if (CLibraryPreview* preview = m_editing.LibraryPreview())
+        if (CLibraryPreview* preview = m_siblings.libraryPreview.get())
             preview->UpdateLibraryButtons();
     });
     // The timeline follows the library by itself while the two are kept in step.
@@ -267,7 +267,7 @@ void CLibraryCommands::BindCommands(CCommandTable& table)
 std::set<const MediaLibraryItem*> CLibraryCommands::CollectTabItemRecords(bool changedOnly) const
 {
     std::set<const MediaLibraryItem*> used;
-    const CWorkspaceProjects* projects = m_editing.Projects();
+    const CWorkspaceProjects* projects = m_siblings.projects.get();
     for (const auto& [item, ids] : m_tabs.GetFileLists()) {
         if (changedOnly && (!projects || !projects->IsItemModified(item)))
             continue;
@@ -341,7 +341,7 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
         doomedIds.insert(record->m_nId);
     const std::vector<const MediaLibraryItem*> removed(doomed.begin(), doomed.end());
 
-    CLibraryPreview* preview = m_editing.LibraryPreview();
+    CLibraryPreview* preview = m_siblings.libraryPreview.get();
     bool previewing = false;
     bool previewGone = false;
     std::vector<int> touched;  // the items that lose files
@@ -403,7 +403,7 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
             emptied.push_back(item);
             continue;
         }
-        if (CWorkspaceProjects* projects = m_editing.Projects())
+        if (CWorkspaceProjects* projects = m_siblings.projects.get())
             projects->OnItemFilesRemoved(item, removedPaths);
         if (item == live)
             liveTimeline = stored.front();
@@ -434,13 +434,13 @@ void CLibraryCommands::UpdateFileList(int item, const QVL_TimeLine& timeline)
 
 void CLibraryCommands::EndEditingState()
 {
-    m_editing.CloseMediaFile();
+    m_siblings.opening.CloseMediaFile();
     // The tabs went with their files, and their backups with them.
-    if (CWorkspaceProjects* projects = m_editing.Projects())
+    if (CWorkspaceProjects* projects = m_siblings.projects.get())
         for (const int id : m_tabs.GetEditingItems())
             projects->DropItem(id);
     m_tabs.ResetTimelineItems();  // the tabs, their histories and the library's rows
-    if (CMarkerCommands* markers = m_editing.Markers())
+    if (CMarkerCommands* markers = m_siblings.markers.get())
         markers->CurrentStack().Clear();
     theApp.SetMainWindowTitle(QString());
 }
@@ -448,7 +448,7 @@ void CLibraryCommands::EndEditingState()
 bool CLibraryCommands::RemoveFilesFromTimeline(bool all, bool withUndo)
 {
     IQVLSliderCtrl* slider = m_view.GetSlider();
-    if (!slider || !m_editing.IsFileLoaded() || m_editing.IsOpening() || m_tabs.GetCurrentItem() < 0)
+    if (!slider || !m_siblings.opening.IsFileLoaded() || m_siblings.opening.IsOpening() || m_tabs.GetCurrentItem() < 0)
         return false;
     const QVL_TimeLine before = m_tabs.GetSliderTimeline();
     const std::vector<int> chosen = ChooseClipsToRemove(before, all, slider->GetCursorTime());
@@ -460,18 +460,18 @@ bool CLibraryCommands::RemoveFilesFromTimeline(bool all, bool withUndo)
     const int item = m_tabs.GetCurrentItem();
     UpdateFileList(item, after);
     if (withUndo)
-        if (CMarkerCommands* markers = m_editing.Markers()) {
+        if (CMarkerCommands* markers = m_siblings.markers.get()) {
             // Done already; undo and redo give the item back the timeline before or after.
             auto apply = [this, item](const QVL_TimeLine& timeline) {
                 UpdateFileList(item, timeline);
                 if (!m_tabs.ReopenCurrentItem(timeline) && !HasClips(timeline))
-                    m_editing.CloseMediaFile();
+                    m_siblings.opening.CloseMediaFile();
             };
             markers->PushUndoAction(
                 std::make_unique<CURActionAddFileToSlider>(CURActionAddFileToSlider::Deleting, before, after, std::move(apply)));
         }
     // An empty timeline is stored as such, and nothing is left to play.
     if (!m_tabs.ReopenCurrentItem(after) && !HasClips(after))
-        m_editing.CloseMediaFile();
+        m_siblings.opening.CloseMediaFile();
     return true;
 }

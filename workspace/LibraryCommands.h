@@ -24,7 +24,10 @@
 class CCommandTable;
 class CUndoRedoStack;
 class CProjectTabs;
-class CWorkspaceEditing;
+class CLibraryPreview;
+class CMarkerCommands;
+class CWorkspaceOpening;
+class CWorkspaceProjects;
 class ILibraryHost;
 class IViewAccess;
 class ISettingsHost;
@@ -116,7 +119,15 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 class CLibraryCommands final : public QObject {
     Q_OBJECT
 public:
-    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing,
+    // The editing road's concerns the commands act on. The projects are made after these
+    // commands, the markers with the timeline: read only once it runs.
+    struct Siblings {
+        CWorkspaceOpening& opening;
+        const std::unique_ptr<CWorkspaceProjects>& projects;
+        const std::unique_ptr<CMarkerCommands>& markers;
+        const std::unique_ptr<CLibraryPreview>& libraryPreview;
+    };
+    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, const Siblings& editing,
                      CProjectTabs& tabs);
     void BindCommands(CCommandTable& table);
 
@@ -144,6 +155,6 @@ private:
     IViewAccess& m_view;
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
-    CWorkspaceEditing& m_editing;
+    const Siblings m_siblings;
     CProjectTabs& m_tabs;
 };

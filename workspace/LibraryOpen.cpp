@@ -22,6 +22,7 @@
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
 #include "batch/TaskListDialog.h"
 #include "WorkspaceProjects.h"
 #include "WorkspaceSaveCommands.h"
@@ -218,11 +219,11 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
 
 CLibraryOpen::CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile,
                            const CFrameMenuItems& menuItems, ISettingsHost& settings, CViewTools& tools,
-                           CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing, CProjectTabs& tabs)
-    : QObject(&editing), m_library(library), m_access(access), m_openedFile(openedFile), m_menuItems(menuItems),
-      m_settings(settings), m_tools(tools), m_batchWindow(batchWindow), m_editing(editing), m_tabs(tabs)
+                           CBatchManagerWindow& batchWindow, const Siblings& editing, CProjectTabs& tabs)
+    : m_library(library), m_access(access), m_openedFile(openedFile), m_menuItems(menuItems),
+      m_settings(settings), m_tools(tools), m_batchWindow(batchWindow), m_siblings(editing), m_tabs(tabs)
 {
-    connect(&m_editing, &CWorkspaceEditing::opened, this, &CLibraryOpen::OnOpened);
+    connect(&m_siblings.opening, &CWorkspaceOpening::opened, this, &CLibraryOpen::OnOpened);
 }
 
 CLibraryOpen::~CLibraryOpen() = default;
@@ -243,7 +244,7 @@ void CLibraryOpen::ShowBox(const QString& text)
 bool CLibraryOpen::OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const QString& title, std::function<void()> failed,
                                            bool besideOpenWork)
 {
-    if (IsBusy() || m_editing.IsOpening() || m_editing.IsEngineRunning() || timeline.groups.empty() ||
+    if (IsBusy() || m_siblings.opening.IsOpening() || m_siblings.engineRunning() || timeline.groups.empty() ||
         timeline.groups.front().tracks.empty())
         return false;
     const std::vector<MediaFileEntry> files = TimelineLibraryFiles(timeline);
@@ -259,7 +260,7 @@ bool CLibraryOpen::OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const Q
 
 bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
 {
-    if (IsBusy() || m_editing.IsOpening() || m_editing.IsEngineRunning())
+    if (IsBusy() || m_siblings.opening.IsOpening() || m_siblings.engineRunning())
         return false;
     QVL_TimeLine timeline;
     CXTLParser parser;
@@ -294,7 +295,7 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
             return false;
         played = mended->fileName();
     }
-    m_editing.CloseMediaFile();
+    m_siblings.opening.CloseMediaFile();
     m_tabs.ResetTimelineItems();
     m_pMendedCopy = std::move(mended);
     m_eKind = Kind::Preview;
@@ -303,7 +304,7 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
     m_fnFailed = nullptr;
     m_bBesideOpenWork = false;
     m_eStage = Stage::Opening;
-    if (!m_editing.OpenMediaFile(played)) {
+    if (!m_siblings.opening.OpenMediaFile(played)) {
         Fail();
         return false;
     }
@@ -334,7 +335,7 @@ bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)
     // A project replaces the workspace: the tabs and the library go first (their changes were
     // asked about). A task opened for editing joins them.
     if (!m_bBesideOpenWork) {
-        m_editing.CloseMediaFile();
+        m_siblings.opening.CloseMediaFile();
         m_tabs.ResetTimelineItems();
     }
     m_eStage = Stage::Analysing;
@@ -386,7 +387,7 @@ bool CLibraryOpen::ApplyProjectTimeline(const QVL_TimeLine& timeline)
         return false;
     }
     m_eStage = Stage::Opening;
-    if (m_tabs.AddTimelineItem(edited, m_strTitle) < 0 || !m_editing.IsOpening()) {
+    if (m_tabs.AddTimelineItem(edited, m_strTitle) < 0 || !m_siblings.opening.IsOpening()) {
         Fail();
         return false;
     }
@@ -417,7 +418,7 @@ void CLibraryOpen::OnOpened(bool ok)
         slider->SetTimelineXml(WriteTimelinesText(clips), TRUE);
         slider->SetMarkers(PreviewProjectMarkers(track));
         slider->Redraw();
-        if (CMarkerCommands* markers = m_editing.Markers()) {
+        if (CMarkerCommands* markers = m_siblings.markers.get()) {
             markers->ReadSelectedPair();
             markers->CurrentStack().Clear();
         }
@@ -425,7 +426,7 @@ void CLibraryOpen::OnOpened(bool ok)
         // The reader gives every clip the track's accuracy: only 0, a key-frame cut, is no
         // frame-accurate one.
         const int32_t accuracy = track.accuracy != -2 ? track.accuracy : track.clips.empty() ? -2 : track.clips.front().accuracy;
-        m_editing.ShowPreviewProject(accuracy != 0, track.clips.empty() ? QString() : track.clips.front().src);
+        m_siblings.opening.ShowPreviewProject(accuracy != 0, track.clips.empty() ? QString() : track.clips.front().src);
     }
     // A timeline cut on the source's sample times says so in the Control menu.
     if (!track.clips.empty() && (track.clips.front().flags & 0x2))
@@ -443,8 +444,8 @@ void CLibraryOpen::Fail()
 bool CLibraryOpen::OpenCopyInAnotherInstance()
 {
     IQVLSliderCtrl* slider = m_access.GetSlider();
-    CWorkspaceSaveCommands* commands = m_editing.SaveCommands();
-    if (!m_editing.IsFileLoaded() || !slider || !commands)
+    CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get();
+    if (!m_siblings.opening.IsFileLoaded() || !slider || !commands)
         return false;
     QVL_TimeLines doc;
     doc.timelines.push_back(engine::MakeBatchTask(commands->KeptSource(), *slider, m_openedFile.GetOutputFileName()));

@@ -25,7 +25,9 @@ class CFrameMenuItems;
 class CViewOpenedFile;
 class CViewTools;
 class CProjectTabs;
-class CWorkspaceEditing;
+class CMarkerCommands;
+class CWorkspaceOpening;
+class CWorkspaceSaveCommands;
 class ILibraryHost;
 class ISettingsHost;
 class IViewAccess;
@@ -60,8 +62,16 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track);
 class CLibraryOpen final : public QObject {
     Q_OBJECT
 public:
+    // The editing road's concerns the open goes through. The markers are made with the timeline,
+    // the save commands go with the view: read when an open runs.
+    struct Siblings {
+        CWorkspaceOpening& opening;
+        const std::unique_ptr<CMarkerCommands>& markers;
+        const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands;
+        std::function<bool()> engineRunning;
+    };
     CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile, const CFrameMenuItems& menuItems,
-                 ISettingsHost& settings, CViewTools& tools, CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing,
+                 ISettingsHost& settings, CViewTools& tools, CBatchManagerWindow& batchWindow, const Siblings& editing,
                  CProjectTabs& tabs);
     ~CLibraryOpen() override;
 
@@ -105,7 +115,7 @@ private:
     ISettingsHost& m_settings;
     CViewTools& m_tools;
     CBatchManagerWindow& m_batchWindow;
-    CWorkspaceEditing& m_editing;
+    const Siblings m_siblings;
     CProjectTabs& m_tabs;
     Stage m_eStage = Stage::Idle;
     Kind m_eKind = Kind::Project;

@@ -16,7 +16,8 @@
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "PreviewSession.h"
-#include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
+#include "WorkspaceTransport.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FrameCommands.h"
 #include "controls/BitmapPainter.h"
@@ -44,9 +45,9 @@ QString CLibraryPreview::HexResult(HRESULT hr)
 }
 
 CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry,
-                                 IViewAccess& view, CWorkspaceEditing& editing, CPreviewSession& session,
+                                 IViewAccess& view, Siblings editing, CPreviewSession& session,
                                  CProjectTabs& tabs)
-    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_editing(editing), m_session(session),
+    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_siblings(std::move(editing)), m_session(session),
       m_tabs(tabs)
 {
     m_CameraSwitched = m_cameras.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
@@ -177,7 +178,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
     // picture now. Its graph stops on its worker; the preview's player is built after that.
     if (!m_session.IsReleased()) {
         m_bAwaitingRelease = true;
-        m_editing.ReleasePreviewForRun([self = QPointer<CLibraryPreview>(this)] {
+        m_siblings.releasePreview([self = QPointer<CLibraryPreview>(this)] {
             if (!self)
                 return;
             self->m_bAwaitingRelease = false;
@@ -440,12 +441,12 @@ void CLibraryPreview::DestroyPreviewPlayer()
     EndCameraState();
     m_cameras.SetPreviewedItem(-1);
     m_cameras.UpdateCameraButtons();
-    if (std::exchange(m_bHidVideo, false) && m_editing.IsFileLoaded())
+    if (std::exchange(m_bHidVideo, false) && m_siblings.opening.IsFileLoaded())
         if (CWnd* video = m_controls.video)
             video->show();
     // The command goes back to the edited file's streams.
     delete m_pStreams.data();
-    const CWorkspaceSaveCommands* save = m_editing.SaveCommands();
+    const CWorkspaceSaveCommands* save = m_siblings.saveCommands.get();
     const CDialogStreamSelection* edited = save ? save->StreamSelection() : nullptr;
     m_view.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, edited && edited->AreStreamsSet());
 }
@@ -649,7 +650,7 @@ void CLibraryPreview::SetVolume(int level)
 
 void CLibraryPreview::ApplyVolume()
 {
-    CWorkspaceTransport* transport = m_editing.Transport();
+    CWorkspaceTransport* transport = m_siblings.transport.get();
     if (!IsBuilt() || !transport)
         return;
     CViewNavigation& nav = transport->Navigation();
@@ -685,7 +686,7 @@ void CLibraryPreview::EnableStepButtons(bool enable)
 
 void CLibraryPreview::ShowPosition(int64_t t)
 {
-    if (CWorkspaceTransport* transport = m_editing.Transport())
+    if (CWorkspaceTransport* transport = m_siblings.transport.get())
         transport->Navigation().ShowPosition(t, false);
 }
 

@@ -33,7 +33,9 @@
 class CWnd;
 class CPreviewSession;
 class CProjectTabs;
-class CWorkspaceEditing;
+class CWorkspaceOpening;
+class CWorkspaceSaveCommands;
+class CWorkspaceTransport;
 class ILibraryPreviewHost;
 class IViewAccess;
 class CCommandTable;
@@ -48,8 +50,17 @@ public:
     static constexpr int64_t kMinSeekStep = 100000;
     static constexpr UINT kTickMs = 200;
 
+    // The editing road's concerns the preview takes the picture from and gives it back to. The
+    // transport is made with the timeline; the save commands go with the view.
+    struct Siblings {
+        CWorkspaceOpening& opening;
+        const std::unique_ptr<CWorkspaceTransport>& transport;
+        const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands;
+        // The workspace's preview lets go of its source; released() once it has.
+        std::function<void(std::function<void()> released)> releasePreview;
+    };
     CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, IViewAccess& view,
-                    CWorkspaceEditing& editing, CPreviewSession& session, CProjectTabs& tabs);
+                    Siblings editing, CPreviewSession& session, CProjectTabs& tabs);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
 
@@ -179,7 +190,7 @@ private:
     ITelemetryHost& m_telemetry;  // the previewed files' track
     IViewAccess& m_view;
     LibraryPreviewControls m_controls;
-    CWorkspaceEditing& m_editing;
+    const Siblings m_siblings;
     CPreviewSession& m_session;  // the main preview's, which the library preview takes turns with
     CProjectTabs& m_tabs;
     QMetaObject::Connection m_CameraSwitched;

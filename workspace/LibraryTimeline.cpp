@@ -10,7 +10,8 @@
 #include "TimelineClips.h"
 #include "TimelineItems.h"
 #include "VantorelAppView.h"
-#include "WorkspaceEditing.h"
+#include "MarkerCommands.h"
+#include "WorkspaceOpening.h"
 #include "controls/SkinTabs.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
@@ -373,14 +374,14 @@ bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t 
 {
     if (ids.empty())
         return true;
-    if (m_editing.IsOpening() || m_nActivating >= 0)
+    if (m_opening.IsOpening() || m_nActivating >= 0)
         return false;
     StoreTimelineItemState();
     const MediaLibraryList& library = m_library.GetLibraryItems();
     std::map<int, std::vector<int32_t>> tabGroups;
     std::vector<std::vector<int32_t>> newGroups;
     GroupItemsByProjectTab(library, GetFileLists(), ids, tabGroups, newGroups);
-    const int active = m_editing.IsFileLoaded() ? m_nCurrentItem : -1;
+    const int active = m_opening.IsFileLoaded() ? m_nCurrentItem : -1;
     int target = -1;
     if (m_settings.GetSettings().SyncMedialibraryAndTimeline) {
         // In step with the library a timeline holds each file once: a file already on a tab
@@ -483,7 +484,7 @@ std::vector<int> CProjectTabs::CreateTabsForItemGroups(const std::vector<std::ve
             if (!Strip())
                 break;
             // A tab of library files is a project of its own until it is saved under a name.
-            CWorkspaceProjects* projects = m_editing.Projects();
+            CWorkspaceProjects* projects = m_siblings.projects.get();
             const QString name = projects ? projects->MakeNewProjectName() : QString();
             tab = AddTab(name);
             AddProject(tab, name).proposed = name;
@@ -514,7 +515,7 @@ int CProjectTabs::FindTabWithoutItems() const
 void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& after, const std::vector<int32_t>& filesBefore,
                                  const std::vector<int32_t>& filesAfter)
 {
-    CMarkerCommands* markers = m_editing.Markers();
+    CMarkerCommands* markers = m_siblings.markers.get();
     if (!markers)
         return;
     QVL_TimeLine was, is;
@@ -529,7 +530,7 @@ void CProjectTabs::PushAddAction(int tab, const QString& before, const QString& 
     markers->PushUndoAction(
         std::make_unique<CURActionAddFileToSlider>(CURActionAddFileToSlider::Adding, std::move(was), std::move(is), std::move(apply)), tab);
     // Files the user put on a timeline are a change of its project, asked about like a marker.
-    if (CWorkspaceProjects* projects = m_editing.Projects())
+    if (CWorkspaceProjects* projects = m_siblings.projects.get())
         projects->MarkItemChanged(tab);
     // A push on another tab's history named its step in the shared Edit menu.
     UpdateEditMenu();
@@ -550,7 +551,7 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text, const std::ve
     project->files = ids;
     UpdateTabTooltips();
     const bool hasClips = readable && HasClips(timeline);
-    if (tab == m_nCurrentItem && hasClips && m_editing.IsFileLoaded()) {
+    if (tab == m_nCurrentItem && hasClips && m_opening.IsFileLoaded()) {
         ReopenCurrentItem(timeline);
         return;
     }
@@ -560,8 +561,8 @@ void CProjectTabs::ApplyTimelineText(int tab, const QString& text, const std::ve
     // The add that made the tab undone leaves it empty, and redone it shows its files again.
     if (hasClips)
         ActivateEditingTab(tab);
-    else if (m_editing.IsFileLoaded())
-        m_editing.CloseMediaFile();
+    else if (m_opening.IsFileLoaded())
+        m_opening.CloseMediaFile();
 }
 
 bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
@@ -569,7 +570,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
     const MediaLibraryList& library = m_library.GetLibraryItems();
     if (library.empty())
         return false;
-    if (m_editing.IsOpening() || m_nActivating >= 0)
+    if (m_opening.IsOpening() || m_nActivating >= 0)
         return false;
     // While a tile previews, the editing item it was opened from is the one that follows.
     const int editing = GetEditingItem();
@@ -597,7 +598,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
         // Nothing being edited: every record goes onto timelines, the first group live.
         if (loose.empty())
             return true;
-        if (previewing || m_nCurrentItem < 0 || !m_editing.IsFileLoaded()) {
+        if (previewing || m_nCurrentItem < 0 || !m_opening.IsFileLoaded()) {
             // Files that fit a tab join it; only the others get tabs of their own.
             std::map<int, std::vector<int32_t>> tabGroups;
             std::vector<std::vector<int32_t>> groups;
@@ -612,7 +613,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
             if (target == -1 && !tabs.empty())
                 target = tabs.front();
             ShowProjectStrip();
-            if (target != -1 && (previewing || !m_editing.IsFileLoaded()) && !m_editing.IsOpening()) {
+            if (target != -1 && (previewing || !m_opening.IsFileLoaded()) && !m_opening.IsOpening()) {
                 // The library's files are, from now on, as the user who added them expects
                 // (N and M work at once).
                 m_nEditingItem = target;
@@ -655,7 +656,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
         ShowProjectStrip();
     }
     const auto bringUp = [&] {
-        if (!libraryOrder && target >= 0 && target != m_nCurrentItem && m_nActivating < 0 && !m_editing.IsOpening())
+        if (!libraryOrder && target >= 0 && target != m_nCurrentItem && m_nActivating < 0 && !m_opening.IsOpening())
             SwitchToTimelineItem(target);
     };
     if (wanted == held) {
@@ -663,7 +664,7 @@ bool CProjectTabs::RebuildTimelineFromLibrary(bool libraryOrder)
         return true;
     }
     // What the user did to the files already there stays: only new or moved files change it.
-    const bool live = !previewing && m_nCurrentItem == editing && m_editing.IsFileLoaded();
+    const bool live = !previewing && m_nCurrentItem == editing && m_opening.IsFileLoaded();
     QString before;
     if (live) {
         const QVL_TimeLine now = GetSliderTimeline();

@@ -10,7 +10,8 @@
 #include "LibraryHost.h"
 #include "ViewAccess.h"
 #include "ViewOpenedFile.h"
-#include "WorkspaceEditing.h"
+#include "MarkerCommands.h"
+#include "WorkspaceOpening.h"
 #include "WorkspaceProjects.h"
 #include "controls/SkinTabs.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -36,10 +37,10 @@ void CProjectTabs::ShowPlayerItem(const QString& path)
     m_strPreviewFile = path;
     // The item left keeps its project as it stands until it comes back.
     if (previous != m_nPlayerItem)
-        if (CWorkspaceProjects* projects = m_editing.Projects())
+        if (CWorkspaceProjects* projects = m_siblings.projects.get())
             projects->StoreDocument(previous);
-    if (m_editing.Markers())
-        m_editing.Markers()->SetCurrentItem(m_nPlayerItem);
+    if (m_siblings.markers.get())
+        m_siblings.markers.get()->SetCurrentItem(m_nPlayerItem);
     UpdateEditMenu();
     ShowProjectStrip();
     PlaceStrip();
@@ -51,7 +52,7 @@ void CProjectTabs::ResetPlayerItem()
     if (!strip || m_nPlayerItem == 0)
         return;
     if (strip->GetActiveTabID() == m_nPlayerItem) {
-        if (CLibraryPreview* preview = m_editing.LibraryPreview())
+        if (CLibraryPreview* preview = m_siblings.libraryPreview.get())
             preview->DestroyPreviewPlayer();
         m_fnClearPreviewPanes();
     }
@@ -66,7 +67,7 @@ void CProjectTabs::ClosePlayerItem()
     if (!strip || m_nPlayerItem == 0)
         return;
     const bool current = m_nCurrentItem == m_nPlayerItem;
-    if (CLibraryPreview* preview = m_editing.LibraryPreview())
+    if (CLibraryPreview* preview = m_siblings.libraryPreview.get())
         preview->DestroyPreviewPlayer();
     if (current)
         m_fnClearPreviewPanes();
@@ -78,7 +79,7 @@ void CProjectTabs::ClosePlayerItem()
         if (back || !left.empty())
             SwitchToTimelineItem(back ? m_nEditingItem : left.front());
         else
-            m_editing.CloseMediaFile();  // nothing else to show: the timeline empties
+            m_opening.CloseMediaFile();  // nothing else to show: the timeline empties
     }
     ShowProjectStrip();
     PlaceStrip();
@@ -87,7 +88,7 @@ void CProjectTabs::ClosePlayerItem()
 void CProjectTabs::ReopenPlayerItem()
 {
     CSkinProjectTab* strip = Strip();
-    CLibraryPreview* preview = m_editing.LibraryPreview();
+    CLibraryPreview* preview = m_siblings.libraryPreview.get();
     if (!strip || !preview || m_nPlayerItem == 0)
         return;
     const int32_t id = preview->GetPreviewedItemId();
@@ -102,11 +103,11 @@ void CProjectTabs::ReopenPlayerItem()
         strip->SelectTabByID(m_nPlayerItem);
     if (m_nCurrentItem != m_nPlayerItem) {
         m_nEditingItem = m_nCurrentItem;
-        if (CWorkspaceProjects* projects = m_editing.Projects())
+        if (CWorkspaceProjects* projects = m_siblings.projects.get())
             projects->StoreDocument(m_nCurrentItem);
     }
     m_nCurrentItem = m_nPlayerItem;
-    if (m_editing.Markers())
-        m_editing.Markers()->SetCurrentItem(m_nPlayerItem);
+    if (m_siblings.markers.get())
+        m_siblings.markers.get()->SetCurrentItem(m_nPlayerItem);
     UpdateEditMenu();
 }

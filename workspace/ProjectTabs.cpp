@@ -17,7 +17,10 @@
 #include "LibraryHost.h"
 #include "ViewAccess.h"
 #include "ViewOpenedFile.h"
-#include "WorkspaceEditing.h"
+#include "MarkerCommands.h"
+#include "PreviewSession.h"
+#include "WorkspaceOpening.h"
+#include "WorkspaceTransport.h"
 #include "WorkspaceProjects.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/SkinTabs.h"
@@ -56,12 +59,14 @@ bool IsDefaultStream(int32_t field)
 
 } // namespace
 
-CProjectTabs::CProjectTabs(ViewParts view, CWorkspaceEditing& editing, CPreviewSession& session, COpenProjects& projects)
+CProjectTabs::CProjectTabs(ViewParts view, CWorkspaceOpening& opening, CPreviewSession& session, Siblings siblings,
+                           COpenProjects& projects)
     : m_access(view.access), m_bLargeInterface(view.largeInterface), m_library(view.library),
       m_settings(view.settings), m_sliderWindow(view.sliderWindow), m_openedFile(view.openedFile),
-      m_fnClearPreviewPanes(std::move(view.clearPreviewPanes)), m_editing(editing), m_session(session), m_Projects(projects)
+      m_fnClearPreviewPanes(std::move(view.clearPreviewPanes)), m_opening(opening), m_session(session),
+      m_siblings(std::move(siblings)), m_Projects(projects)
 {
-    connect(&m_editing, &CWorkspaceEditing::opened, this, &CProjectTabs::OnOpened);
+    connect(&m_opening, &CWorkspaceOpening::opened, this, &CProjectTabs::OnOpened);
 }
 
 CProjectTabs::~CProjectTabs() = default;
@@ -173,7 +178,7 @@ void CProjectTabs::OnOpened(bool ok)
             ApplyItemState(id);
             // A change made while the timeline re-opened (files joining it) is backed up now
             // that the workspace holds it.
-            if (CWorkspaceProjects* projects = m_editing.Projects(); projects && projects->IsItemModified(id))
+            if (CWorkspaceProjects* projects = m_siblings.projects.get(); projects && projects->IsItemModified(id))
                 projects->BackupProject();
         }
         SelectTimelineItemInLibrary();
@@ -193,7 +198,7 @@ void CProjectTabs::OnOpened(bool ok)
     if (!ok && m_nCurrentItem >= 0) {
         // The file that failed took the live timeline out of the workspace: it comes back.
         QTimer::singleShot(0, this, [this, id = m_nCurrentItem] {
-            if (id == m_nCurrentItem && m_nActivating < 0 && !m_editing.IsFileLoaded() && !m_editing.IsOpening())
+            if (id == m_nCurrentItem && m_nActivating < 0 && !m_opening.IsFileLoaded() && !m_opening.IsOpening())
                 ActivateEditingTab(id);
         });
         return;
@@ -201,13 +206,13 @@ void CProjectTabs::OnOpened(bool ok)
     if (!ok || !strip || !slider)
         return;
     // The opened file is a timeline of one clip: the whole file.
-    const QString path = m_editing.InputFile();
+    const QString path = m_opening.InputFile();
     QVL_TimeLine timeline;
     timeline.groups.resize(1);
     timeline.groups[0].tracks.resize(1);
     QVL_TimeLineClip clip;
     clip.src = path;
-    clip.stop = m_editing.Duration();
+    clip.stop = m_opening.Duration();
     timeline.groups[0].tracks[0].clips.push_back(clip);
     std::vector<int32_t> ids;
     AddFileToLibrary(path, ids);
@@ -220,8 +225,8 @@ void CProjectTabs::OnOpened(bool ok)
     FollowOutputName(id);
     m_strEditedTimelineFile.clear();
     strip->SelectTabByID(id);
-    if (m_editing.Markers())
-        m_editing.Markers()->SetCurrentItem(id);
+    if (m_siblings.markers.get())
+        m_siblings.markers.get()->SetCurrentItem(id);
     UpdateEditMenu();
     ShowProjectStrip();
     SelectTimelineItemInLibrary();
@@ -237,8 +242,8 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
         item->m_nId = GetFreeLibraryItemId(library);
         item->m_llFileSize = QFileInfo(path).size();
         item->m_bUseIndexFile = 0;
-        if (m_editing.Player() && m_editing.Player()->GetFileName() == path)
-            item->m_MediaInfo = m_editing.Player()->Analysis();
+        if (m_session.Player() && m_session.Player()->GetFileName() == path)
+            item->m_MediaInfo = m_session.Player()->Analysis();
         library.push_back(item);
         m_library.RebuildLibraryGrid();
         // The player learnt the file's type only, and the editing's own analysis of the file
@@ -252,7 +257,7 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
 int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& title)
 {
     CSkinProjectTab* strip = Strip();
-    if (!strip || m_editing.IsOpening())
+    if (!strip || m_opening.IsOpening())
         return -1;
     // Every clip needs its file in the library: the item's file list names them.
     ClipList clips;
@@ -261,7 +266,7 @@ int CProjectTabs::AddTimelineItem(const QVL_TimeLine& timeline, const QString& t
         clips.empty()) {
         if (error.isEmpty())
             error = GetLanguageString(QStringLiteral("spl_err_timeline_without_clips"), QStringLiteral("The timeline holds no clips."));
-        m_editing.ShowBox(error, kCaptionLong);
+        m_siblings.showBox(error, kCaptionLong);
         return -1;
     }
     std::vector<int32_t> ids;
@@ -291,7 +296,7 @@ void CProjectTabs::SwitchToTimelineItem(int id)
     CSkinProjectTab* strip = Strip();
     if (!strip || id < 0 || (id == m_nCurrentItem && m_nActivating < 0))
         return;
-    if (m_editing.IsOpening() || m_editing.IsEngineRunning()) {
+    if (m_opening.IsOpening() || m_siblings.engineRunning()) {
         // The live item stays until its own open or the save run is over.
         strip->SelectTabByID(m_nCurrentItem);
         return;
@@ -316,17 +321,17 @@ void CProjectTabs::StoreTimelineItemState()
 {
     // The Player item keeps no text: only where its preview stands.
     if (m_nPlayerItem > 0 && m_nCurrentItem == m_nPlayerItem) {
-        if (CLibraryPreview* preview = m_editing.LibraryPreview())
+        if (CLibraryPreview* preview = m_siblings.libraryPreview.get())
             preview->StorePosition();
         return;
     }
     OpenProject* project = m_Projects.Find(m_nCurrentItem);
-    if (!project || m_nActivating >= 0 || !m_editing.IsFileLoaded())
+    if (!project || m_nActivating >= 0 || !m_opening.IsFileLoaded())
         return;
     project->text = TimelineText(GetSliderTimeline());
     // The project as it stands goes with the text: a save of the tab while another is live
     // writes it.
-    if (CWorkspaceProjects* projects = m_editing.Projects())
+    if (CWorkspaceProjects* projects = m_siblings.projects.get())
         projects->StoreDocument(m_nCurrentItem);
 }
 
@@ -341,12 +346,12 @@ QVL_TimeLine CProjectTabs::GetSliderTimeline() const
     if (timeline.groups[0].tracks.empty())
         timeline.groups[0].tracks.resize(1);
     QVL_TimeLineTrack& track = timeline.groups[0].tracks[0];
-    if (track.clips.empty() && !m_editing.InputFile().isEmpty()) {
+    if (track.clips.empty() && !m_opening.InputFile().isEmpty()) {
         // A file opened by itself: one clip over the whole of it, not over what the
         // collapsed cuts leave of the axis.
         QVL_TimeLineClip clip;
-        clip.src = m_editing.InputFile();
-        clip.stop = m_editing.Duration();
+        clip.src = m_opening.InputFile();
+        clip.stop = m_opening.Duration();
         track.clips.push_back(clip);
     }
     return timeline;
@@ -376,7 +381,7 @@ bool CProjectTabs::ActivateEditingTab(int id)
     ClipList clips;
     QString error;
     if (!GetTimelineFileItems(m_library.GetLibraryItems(), timeline.groups.front(), clips, &error)) {
-        m_editing.ShowBox(error, kCaptionLong);
+        m_siblings.showBox(error, kCaptionLong);
         return false;
     }
     // A whole file without a stream choice or an index plays as itself; anything else through
@@ -395,7 +400,7 @@ bool CProjectTabs::ActivateEditingTab(int id)
             return false;
     }
     m_nActivating = id;
-    if (!m_editing.OpenMediaFile(source))
+    if (!m_opening.OpenMediaFile(source))
         m_nActivating = -1;
     if (m_nActivating != id)
         return false;
@@ -417,7 +422,7 @@ void CProjectTabs::FollowOutputName(int id)
 bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
 {
     OpenProject* project = m_Projects.Find(GetEditingItem());
-    if (!project || m_nActivating >= 0 || m_editing.IsOpening())
+    if (!project || m_nActivating >= 0 || m_opening.IsOpening())
         return false;
     project->text = TimelineText(timeline);
     // Behind the Player tab the editing tab takes its text when the user comes back to it.
@@ -446,8 +451,8 @@ void CProjectTabs::ApplyItemState(int id)
         const QVL_TimeLineView& v = *timeline.view;
         // The tab's own marker mode comes first: the commands read it, and the mode's look of a
         // timeline must not override the markers read.
-        if ((v.mode == 1 || v.mode == 2) && m_editing.Markers())
-            m_editing.Markers()->SetMarkersMode(v.mode - 1);
+        if ((v.mode == 1 || v.mode == 2) && m_siblings.markers.get())
+            m_siblings.markers.get()->SetMarkersMode(v.mode - 1);
         slider->SetMarkers(v);
         const int64_t length = std::max<int64_t>(slider->GetTimelineLength(), 1);
         tagSLIDERVIEWSTATE state;
@@ -460,19 +465,19 @@ void CProjectTabs::ApplyItemState(int id)
         slider->SetViewState(state);
         slider->SetCursorTime(std::clamp<int64_t>(v.slider_time, 0, length));
         m_session.Seek(slider->GetCursorTime());
-        if (m_editing.Transport())
-            m_editing.Transport()->Navigation().ShowPosition(slider->GetCursorTime(), true);
+        if (m_siblings.transport.get())
+            m_siblings.transport.get()->Navigation().ShowPosition(slider->GetCursorTime(), true);
     }
-    if (m_editing.Markers())
-        m_editing.Markers()->SetCurrentItem(id);
+    if (m_siblings.markers.get())
+        m_siblings.markers.get()->SetCurrentItem(id);
     UpdateEditMenu();
     // The panel describes the tab's own file, known only now.
-    m_editing.UpdateMovieInformation();
+    m_siblings.updateMovieInformation();
 }
 
 void CProjectTabs::UpdateEditMenu()
 {
-    CMarkerCommands* markers = m_editing.Markers();
+    CMarkerCommands* markers = m_siblings.markers.get();
     if (!markers)
         return;
     CUndoRedoStack& stack = markers->CurrentStack();
@@ -488,9 +493,9 @@ bool CProjectTabs::MayCloseItem(int id)
     if (id == m_nPlayerItem || !m_Projects.Contains(id))
         return true;
     // The live timeline goes only when nothing is being opened or written from it.
-    if (id == GetEditingItem() && (m_editing.IsOpening() || m_editing.IsEngineRunning()))
+    if (id == GetEditingItem() && (m_opening.IsOpening() || m_siblings.engineRunning()))
         return false;
-    CWorkspaceProjects* projects = m_editing.Projects();
+    CWorkspaceProjects* projects = m_siblings.projects.get();
     return !projects || projects->AskSaveItem(id);
 }
 
@@ -505,16 +510,16 @@ void CProjectTabs::CloseItems(const std::vector<int>& ids)
         liveGone = liveGone || id == editing;
         if (strip)
             strip->RemoveTab(id);
-        if (CWorkspaceProjects* projects = m_editing.Projects())
+        if (CWorkspaceProjects* projects = m_siblings.projects.get())
             projects->DropItem(id);
         m_Projects.Remove(id);
-        if (m_editing.Markers())
-            m_editing.Markers()->GetUndoStack(id).Clear();
+        if (m_siblings.markers.get())
+            m_siblings.markers.get()->GetUndoStack(id).Clear();
     }
     if (liveGone) {
         const bool previewing = m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem;
         m_strEditedTimelineFile.clear();
-        m_editing.CloseMediaFile();
+        m_opening.CloseMediaFile();
         const std::vector<int> left = GetEditingItems();
         if (previewing) {
             m_nEditingItem = left.empty() ? -1 : left.front();
@@ -534,16 +539,16 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
         return 0;
     const int id = nm->nTabID;
     if (id == m_nPlayerItem && m_nPlayerItem > 0) {
-        if (CLibraryPreview* preview = m_editing.LibraryPreview())
+        if (CLibraryPreview* preview = m_siblings.libraryPreview.get())
             preview->DestroyPreviewPlayer();
         m_nPlayerItem = 0;
     }
     // Its changes were asked about before the tab went (MayCloseItem).
-    if (CWorkspaceProjects* projects = m_editing.Projects())
+    if (CWorkspaceProjects* projects = m_siblings.projects.get())
         projects->DropItem(id);
     m_Projects.Remove(id);
-    if (m_editing.Markers())
-        m_editing.Markers()->GetUndoStack(id).Clear();
+    if (m_siblings.markers.get())
+        m_siblings.markers.get()->GetUndoStack(id).Clear();
     if (id == m_nOutputItem)
         m_nOutputItem = -1;
     if (id == m_nCurrentItem) {
@@ -554,7 +559,7 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
     CSkinProjectTab* strip = Strip();
     if (!strip || strip->GetTabCount() == 0) {
         m_nCurrentItem = -1;
-        m_editing.CloseMediaFile();
+        m_opening.CloseMediaFile();
     }
     ShowProjectStrip();
     return 0;
@@ -564,15 +569,15 @@ void CProjectTabs::ResetTimelineItems()
 {
     if (CSkinProjectTab* strip = Strip())
         strip->RemoveAllTabs();
-    if (m_editing.Markers())
+    if (m_siblings.markers.get())
         for (const auto& [id, project] : m_Projects.All())
-            m_editing.Markers()->GetUndoStack(id).Clear();
+            m_siblings.markers.get()->GetUndoStack(id).Clear();
     m_Projects.Clear();
     m_nCurrentItem = -1;
     m_nActivating = -1;
     m_nOutputItem = -1;
     m_nPlayerItem = 0;
-    if (CLibraryPreview* preview = m_editing.LibraryPreview())
+    if (CLibraryPreview* preview = m_siblings.libraryPreview.get())
         preview->DestroyPreviewPlayer();
     m_strEditedTimelineFile.clear();
     // The library holds the files of the tabs only: it empties with them.
@@ -599,7 +604,7 @@ void CProjectTabs::RemoveFilesFromStoredItems(const std::vector<const MediaLibra
 
 void CProjectTabs::PurgeUndoHistoryOfFiles(const std::vector<const MediaLibraryItem*>& removed)
 {
-    CMarkerCommands* markers = m_editing.Markers();
+    CMarkerCommands* markers = m_siblings.markers.get();
     if (!markers)
         return;
     ::PurgeUndoHistoryOfFiles(GetFileLists(), [markers](int id) { return &markers->GetUndoStack(id); }, removed, m_library.GetLibraryItems());

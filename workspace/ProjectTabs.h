@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,9 +23,13 @@
 #include "platform/win/WinDefs.h"
 #include "project/TimeLines.h"
 
+class CLibraryPreview;
+class CMarkerCommands;
 class CPreviewSession;
 class CViewOpenedFile;
-class CWorkspaceEditing;
+class CWorkspaceOpening;
+class CWorkspaceProjects;
+class CWorkspaceTransport;
 class CSkinProjectTab;
 class ILibraryHost;
 class ISettingsHost;
@@ -47,7 +52,20 @@ public:
         // camera's window go with it.
         std::function<void()> clearPreviewPanes;
     };
-    CProjectTabs(ViewParts view, CWorkspaceEditing& editing, CPreviewSession& session, COpenProjects& projects);
+    // The editing road's concerns the tabs act on. The projects and the library preview are made
+    // after the tabs, the markers and the transport with the timeline: read only once it runs.
+    struct Siblings {
+        const std::unique_ptr<CWorkspaceProjects>& projects;
+        const std::unique_ptr<CMarkerCommands>& markers;
+        const std::unique_ptr<CWorkspaceTransport>& transport;
+        const std::unique_ptr<CLibraryPreview>& libraryPreview;
+        std::function<bool()> engineRunning;
+        std::function<void(const QString& text, const QString& caption)> showBox;
+        // The file information panel reads the item now shown.
+        std::function<void()> updateMovieInformation;
+    };
+    CProjectTabs(ViewParts view, CWorkspaceOpening& opening, CPreviewSession& session, Siblings siblings,
+                 COpenProjects& projects);
     ~CProjectTabs() override;
     void SetControls(const TabsControls& controls) { m_controls = controls; }
 
@@ -192,8 +210,9 @@ private:
     CViewOpenedFile& m_openedFile;
     std::function<void()> m_fnClearPreviewPanes;
     TabsControls m_controls;
-    CWorkspaceEditing& m_editing;
+    CWorkspaceOpening& m_opening;
     CPreviewSession& m_session;
+    const Siblings m_siblings;
     COpenProjects& m_Projects;  // the workspace's; every editing item has its project there
     int m_nCurrentItem = -1;
     int m_nActivating = -1;     // the item whose open is under way

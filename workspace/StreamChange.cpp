@@ -9,7 +9,7 @@
 #include "ProjectTabs.h"
 #include "CameraViewsHost.h"
 #include "LibraryHost.h"
-#include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
 #include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
@@ -31,18 +31,18 @@ int32_t CurrentField(int32_t field, bool has)
 
 } // namespace
 
-CStreamChange::CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing,
+CStreamChange::CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, Siblings editing,
                              CPreviewSession& session, CProjectTabs& tabs)
-    : m_cameras(cameras), m_library(library), m_editing(editing), m_session(session), m_tabs(tabs)
+    : m_cameras(cameras), m_library(library), m_siblings(std::move(editing)), m_session(session), m_tabs(tabs)
 {
-    if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
+    if (CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get())
         connect(commands, &CWorkspaceSaveCommands::streamsReady, this, &CStreamChange::OnStreamsReady);
     m_cameras.OnStreamCameraChosen(this, [this](int track) { ChangeEditingStream(kStreamVideo, track); });
 }
 
 void CStreamChange::OnStreamsReady()
 {
-    const CMediaTypeChecker* analysis = m_editing.SaveCommands() ? m_editing.SaveCommands()->Analysis() : nullptr;
+    const CMediaTypeChecker* analysis = m_siblings.saveCommands.get() ? m_siblings.saveCommands.get()->Analysis() : nullptr;
     const bool two = analysis && analysis->GetStreamCount(kStreamVideo) == 2;
     // Tabs already shown keep the user's choice: the analysis may come from an earlier open.
     if (two == m_cameras.HasStreamCameras())
@@ -80,7 +80,7 @@ void CStreamChange::OnPanelChoice(CDialogStreamSelection* panel, int kind, int i
             m_cameras.ShowStreamCameras(true, index);
     }
     if (kind == kStreamText) {
-        m_editing.OnPreviewSubtitleChanged();
+        m_siblings.opening.OnPreviewSubtitleChanged();
         return;
     }
     if (kind != kStreamVideo && kind != kStreamAudio)
@@ -179,8 +179,8 @@ void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
 
 bool CStreamChange::ChangeEditingStreams(const Choice& choice)
 {
-    const CMpegPlayerAdv* player = m_editing.Player();
-    if (!player || !m_editing.IsFileLoaded() || m_editing.IsOpening() || m_tabs.GetCurrentItem() < 0)
+    const CMpegPlayerAdv* player = m_session.Player();
+    if (!player || !m_siblings.opening.IsFileLoaded() || m_siblings.opening.IsOpening() || m_tabs.GetCurrentItem() < 0)
         return false;
     const bool hasVideo = player->HasVideo(), hasAudio = player->HasAudio();
     const QVL_TimeLine timeline = m_tabs.GetSliderTimeline();
@@ -193,8 +193,8 @@ bool CStreamChange::ChangeEditingStreams(const Choice& choice)
     };
     if (!after(kStreamVideo, now.video, hasVideo) && !after(kStreamAudio, now.audio, hasAudio))
         return false;
-    const bool wasRunning = m_editing.IsPlaying();
-    m_editing.PausePlayer();
+    const bool wasRunning = m_siblings.playing();
+    m_siblings.pausePlayer();
     QPointer<CStreamChange> self(this);
     m_session.StopThen(kStopWaitMs, [self, choice, wasRunning, hasVideo, hasAudio](bool stopped) {
         if (self)
@@ -209,7 +209,7 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
     if (!stopped) {
         g_Logger.Write(u"\tChangeEditingStream: the player did not stop\r\n");
         m_session.ResumePositioning();
-        m_editing.ShowBox(GetLanguageString(QStringLiteral("spl_err_player_not_stopped"),
+        m_siblings.showBox(GetLanguageString(QStringLiteral("spl_err_player_not_stopped"),
                                             QStringLiteral("The preview did not stop; the stream choice was not applied.")),
                           kCaptionLong);
         return;
@@ -223,7 +223,7 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
     track.video = CurrentField(track.video, hasVideo);
     track.audio = CurrentField(track.audio, hasAudio);
     // The subtitles shown stay shown: a picture or sound choice must not turn them off.
-    const CDialogStreamSelection* panel = m_editing.SaveCommands() ? m_editing.SaveCommands()->StreamSelection() : nullptr;
+    const CDialogStreamSelection* panel = m_siblings.saveCommands.get() ? m_siblings.saveCommands.get()->StreamSelection() : nullptr;
     if (track.text == QVL_STREAM_UNSET && panel && panel->AreStreamsSet())
         track.text = std::max(panel->GetActiveStreamIndex(kStreamText), -1) + 1;
     track.text = CurrentField(track.text, false);
@@ -240,16 +240,15 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
     }
     const int audio = choice[kStreamAudio] != kUnchanged ? choice[kStreamAudio] : -1;
     if (wasRunning || audio >= 0) {
-        QPointer<CWorkspaceEditing> editing(&m_editing);
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(&m_editing, &CWorkspaceEditing::opened, this, [editing, once, wasRunning, audio](bool ok) {
+        *once = connect(&m_siblings.opening, &CWorkspaceOpening::opened, this, [this, once, wasRunning, audio](bool ok) {
             QObject::disconnect(*once);
-            if (!ok || !editing)
+            if (!ok)
                 return;
             if (wasRunning)
-                editing->ResumePlayer();
+                m_siblings.resumePlayer();
             // Fragments marked silent keep their mark; the new sound may not take it.
-            editing->CheckSilenceAfterStreamChange(audio);
+            m_siblings.checkSilence(audio);
         });
     }
 }

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <array>
 #include <climits>
+#include <functional>
+#include <memory>
 
 class CDialogStreamSelection;
 class CPreviewSession;
@@ -16,7 +18,8 @@ struct QVL_TimeLine;
 struct QVL_TimeLineTrack;
 struct StreamChoice;
 class CProjectTabs;
-class CWorkspaceEditing;
+class CWorkspaceOpening;
+class CWorkspaceSaveCommands;
 class ICameraViewsHost;
 class ILibraryHost;
 
@@ -35,8 +38,19 @@ class CStreamChange final : public QObject {
 public:
     static constexpr int kStopWaitMs = 5000;
 
+    // The editing road's concerns and its one play state; the save commands go with the view.
+    struct Siblings {
+        CWorkspaceOpening& opening;
+        const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands;
+        std::function<bool()> playing;
+        std::function<void()> pausePlayer;
+        std::function<void()> resumePlayer;
+        // After the sound was switched: a fragment marked silent the new stream cannot carry is told of.
+        std::function<void(int stream)> checkSilence;
+        std::function<void(const QString& text, const QString& caption)> showBox;
+    };
     // The camera tabs choose a file's picture track; the library's thumbnails follow the choice.
-    CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing, CPreviewSession& session,
+    CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, Siblings editing, CPreviewSession& session,
                   CProjectTabs& tabs);
 
     // index: 0-based stream of the kind, -1 none. False when refused at once (no file, an open
@@ -67,7 +81,7 @@ private:
 
     ICameraViewsHost& m_cameras;
     ILibraryHost& m_library;
-    CWorkspaceEditing& m_editing;
+    const Siblings m_siblings;
     CPreviewSession& m_session;
     CProjectTabs& m_tabs;
     Choice m_Pending {kUnchanged, kUnchanged, kUnchanged};

@@ -135,10 +135,10 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
     CTaskListDialog* batch = m_host.GetBatchManager();
     if (!batch || batch->GetTaskCount() == 0 || batch->IsRunning())
         return;
-    engine::CSaveRun* run = m_editing.SaveRun();
+    engine::CSaveRun* run = m_siblings.saveRun();
     if (run && run->IsRunning())
         return;
-    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    m_siblings.pausePlayer();
     AskUpdateTask();
     batch->CheckTaskPaths();
     // The tasks the manager hands to a run: those whose sources are gone stay out. The run
@@ -172,7 +172,7 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
     }
     if (tasks.timelines.empty())
         return;
-    engine::CSaveRun& batchRun = m_editing.PrepareSaveRun();
+    engine::CSaveRun& batchRun = m_siblings.prepareSaveRun();
     connect(&batchRun, &engine::CSaveRun::taskEnded, this, &CWorkspaceSaveCommands::OnBatchTaskEnded,
             Qt::UniqueConnection);
     batch->AddLogLine(Lang("spl_starting_trim_process", "Starting trim process..."), 0);
@@ -260,7 +260,7 @@ void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
 bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLine& task) const
 {
     IQVLSliderCtrl* slider = m_access.GetSlider();
-    if (!m_editing.IsFileLoaded() || !slider || m_access.GetInputFileName().isEmpty() ||
+    if (!m_siblings.opening.IsFileLoaded() || !slider || m_access.GetInputFileName().isEmpty() ||
         engine::SliderFragments(*slider, false).empty())
         return false;
     task = engine::MakeBatchTask(KeptSource(), *slider, output);
@@ -346,7 +346,7 @@ void CWorkspaceSaveCommands::OpenBatchTask(int index)
         batch->AddLogLine(Lang("spl_clips_list_is_empty", "Clips list is empty"), 4);
         return;
     }
-    if (CWorkspaceProjects* projects = m_editing.Projects(); projects && projects->OpenTask(*task)) {
+    if (CWorkspaceProjects* projects = m_siblings.projects.get(); projects && projects->OpenTask(*task)) {
         m_TaskOfEdit = *task;
         batch->SelectTask(index);
         batch->UpdateMenuState();
@@ -355,7 +355,7 @@ void CWorkspaceSaveCommands::OpenBatchTask(int index)
 
 bool CWorkspaceSaveCommands::IsTaskInEditor(const QVL_TimeLine& task) const
 {
-    if (!m_editing.IsFileLoaded() || task.groups.empty() || task.groups.front().tracks.empty())
+    if (!m_siblings.opening.IsFileLoaded() || task.groups.empty() || task.groups.front().tracks.empty())
         return false;
     const std::vector<QVL_TimeLineClip>& clips = task.groups.front().tracks.front().clips;
     const QString input = QFileInfo(m_access.GetInputFileName()).absoluteFilePath();
@@ -374,10 +374,10 @@ void CWorkspaceSaveCommands::OpenSelectedTask(int clip)
     if (IsTaskInEditor(*task)) {
         const std::vector<QVL_TimeLineClip>& clips = task->groups.front().tracks.front().clips;
         if (IQVLSliderCtrl* slider = m_access.GetSlider(); slider && clip >= 0 && clip < int(clips.size()))
-            m_editing.SeekTimeline(slider->MediaToTimeline(clips[size_t(clip)].start));
+            m_siblings.seekTimeline(slider->MediaToTimeline(clips[size_t(clip)].start));
         return;
     }
-    if (m_editing.IsFileLoaded() &&
+    if (m_siblings.opening.IsFileLoaded() &&
         !AskYesNo(m_access.DialogOwner(), Lang("spl_question_open_selected_task", "Open selected task?")))
         return;
     OpenBatchTask(batch->GetSelectedTaskIndex());

@@ -8,7 +8,7 @@
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceCommands.h"
-#include "WorkspaceEditing.h"
+#include "PreviewSession.h"
 #include "WorkspaceSaveCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
@@ -30,8 +30,10 @@ QAction* ToolsItem(IViewAccess& view, UINT id)
 
 } // namespace
 
-CViewTaskDialogs::CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing)
-    : QObject(view.DialogOwner()), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_editing(editing)
+CViewTaskDialogs::CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CPreviewSession& session,
+                                   const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands)
+    : QObject(view.DialogOwner()), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_session(session),
+      m_saveCommands(saveCommands)
 {
 }
 
@@ -150,7 +152,7 @@ void CViewTaskDialogs::ShowPlayerMessages(const std::vector<CPlayerMessage>& mes
 
 void CViewTaskDialogs::ShowPreviewFilters()
 {
-    const CMpegPlayerAdv* player = m_editing.Player();
+    const CMpegPlayerAdv* player = m_session.Player();
     if (!player || !player->Graph())
         return;
     CDialogShowFiltersInfo window(m_view.DialogOwner());
@@ -160,6 +162,6 @@ void CViewTaskDialogs::ShowPreviewFilters()
 
 void CViewTaskDialogs::RepairCurrentFile()
 {
-    if (CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
+    if (CWorkspaceSaveCommands* commands = m_saveCommands.get())
         commands->RepairCurrentFile();
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "dialogs/DialogCalc.h"
@@ -14,7 +15,8 @@
 
 class CCommandTable;
 struct CPlayerMessage;
-class CWorkspaceEditing;
+class CPreviewSession;
+class CWorkspaceSaveCommands;
 class IViewAccess;
 class ISettingsHost;
 struct ViewSettings;
@@ -22,8 +24,10 @@ struct ViewSettings;
 class CViewTaskDialogs final : public QObject {
     Q_OBJECT
 public:
-    // settings: the view's options, which the notices' boxes switch off.
-    CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing);
+    // settings: the view's options, which the notices' boxes switch off. saveCommands: null once
+    // the view has gone.
+    CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CPreviewSession& session,
+                     const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands);
     ~CViewTaskDialogs() override;
 
     void BindCommands(CCommandTable& table);
@@ -55,6 +59,7 @@ private:
     IViewAccess& m_view;
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
-    CWorkspaceEditing& m_editing;
+    CPreviewSession& m_session;
+    const std::unique_ptr<CWorkspaceSaveCommands>& m_saveCommands;
     QPointer<CDialogCalc> m_pCalc;
 };

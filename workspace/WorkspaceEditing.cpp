@@ -70,12 +70,27 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         state.frameAlignmentDisabled = o.DisableVideoFrameAlignment == 1;
         state.mpaIndexing = o.IndexMPA != 0;
         state.mpegIndexing = o.IndexMPEG != 0;
-        const QString& media = m_bOpening ? m_strOpening : m_strInputFile;
+        const QString& media = m_pOpening->PlayerFile();
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });
     m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this] { RebuildPreview(); });
-    connect(m_pSession.get(), &CPreviewSession::opened, this, &CWorkspaceEditing::OnGraphBuilt);
-    connect(m_pSession.get(), &CPreviewSession::playerReplaced, this, &CWorkspaceEditing::OnPlayerReplaced);
+    CWorkspaceOpening::Host opening;
+    opening.attachSlider = [this] { AttachSlider(); };
+    opening.engineRunning = [this] { return IsEngineRunning(); };
+    opening.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
+    opening.focusTimeline = [this] { FocusTimeline(); };
+    opening.fileShown = [this] {
+        UpdateMovieInformation();
+        FollowSilenceStreams();
+    };
+    opening.clearInformation = [this] { ClearMovieInformation(); };
+    m_pOpening = std::make_unique<CWorkspaceOpening>(
+        CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.closing, hosts.settings, hosts.access,
+                                      hosts.openedFile, hosts.telemetry, hosts.timeline, m_controls.video},
+        *m_pSession,
+        CWorkspaceOpening::Siblings {m_pMarkers, m_pTransport, m_pFragments, m_pSaveCommands, m_pTabs, m_pLibraryPreview,
+                                     m_pCameras, m_pTaskDialogs, m_pProjects, m_pLibraryOpen},
+        m_bPlaying, std::move(opening), this);
     connect(m_pSession.get(), &CPreviewSession::restored, this, &CWorkspaceEditing::OnPreviewRestored);
     m_pEngine = std::make_unique<engine::CEngineConnection>();
     // Without an engine every save refuses with its message; the workspace still opens files.
@@ -94,30 +109,51 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
+    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, m_pTabs, m_pStreams, m_pTaskDialogs, m_pProjects};
+    saving.saveRun = [this] { return SaveRun(); };
+    saving.prepareSaveRun = [this]() -> engine::CSaveRun& { return PrepareSaveRun(); };
+    saving.pausePlayer = [this] { PausePlayer(); };
+    saving.seekTimeline = [this](int64_t time) { SeekTimeline(time); };
+    saving.updateMovieInformation = [this] { UpdateMovieInformation(); };
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(std::move(saving), hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
                                                               hosts.telemetry);
     m_pTabs = std::make_unique<CProjectTabs>(
         CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.settings, hosts.sliderWindow,
                                  hosts.openedFile, hosts.clearPreviewPanes},
-        *this, *m_pSession, m_OpenProjects);
+        *m_pOpening, *m_pSession,
+        CProjectTabs::Siblings {m_pProjects, m_pMarkers, m_pTransport, m_pLibraryPreview, [this] { return IsEngineRunning(); },
+                                [this](const QString& text, const QString& caption) { ShowBox(text, caption); },
+                                [this] { UpdateMovieInformation(); }},
+        m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
-                                                          *m_pSession, *m_pTabs);
-    m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this, *m_pSession, *m_pTabs);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(
+        hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access,
+        CLibraryPreview::Siblings {*m_pOpening, m_pTransport, m_pSaveCommands,
+                                   [this](std::function<void()> released) { ReleasePreviewForRun(std::move(released)); }},
+        *m_pSession, *m_pTabs);
+    CStreamChange::Siblings streams {*m_pOpening, m_pSaveCommands};
+    streams.playing = [this] { return IsPlaying(); };
+    streams.pausePlayer = [this] { PausePlayer(); };
+    streams.resumePlayer = [this] { ResumePlayer(); };
+    streams.checkSilence = [this](int stream) { CheckSilenceAfterStreamChange(stream); };
+    streams.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
+    m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, std::move(streams), *m_pSession, *m_pTabs);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     CameraFileState cameraFile;
-    cameraFile.loaded = [this] { return m_bFileLoaded; };
-    cameraFile.inputFile = [this] { return m_strInputFile; };
-    cameraFile.busy = [this] { return m_bOpening || IsEngineRunning(); };
+    cameraFile.loaded = [this] { return m_pOpening->IsFileLoaded(); };
+    cameraFile.inputFile = [this] { return m_pOpening->InputFile(); };
+    cameraFile.busy = [this] { return m_pOpening->IsOpening() || IsEngineRunning(); };
     cameraFile.filterProfile = [this] { return FilterProfile(); };
     cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this, *m_pTabs);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *m_pSession, m_pSaveCommands);
+    m_pLibrary = std::make_unique<CLibraryCommands>(
+        hosts.library, hosts.access, hosts.settings,
+        CLibraryCommands::Siblings {*m_pOpening, m_pProjects, m_pMarkers, m_pLibraryPreview}, *m_pTabs);
     CLibraryIndexing::Host indexing;
-    indexing.loaded = [this] { return m_bFileLoaded; };
+    indexing.loaded = [this] { return m_pOpening->IsFileLoaded(); };
     indexing.saveCommands = [this] { return m_pSaveCommands.get(); };
     indexing.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
     m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
@@ -125,13 +161,25 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pProjects = std::make_unique<CWorkspaceProjects>(
         CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.settings, hosts.closing,
                                        hosts.batchWindow, hosts.joinWindows},
-        *this, *m_pTabs, m_OpenProjects);
+        CWorkspaceProjects::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands, m_pTaskDialogs, m_pLibraryOpen,
+                                      [this] { OnCursorMoved(); }},
+        *m_pTabs, m_OpenProjects);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.access, hosts.openedFile, hosts.menuItems,
-                                                    hosts.settings, m_tools, hosts.batchWindow, *this, *m_pTabs);
+                                                    hosts.settings, m_tools, hosts.batchWindow,
+                                                    CLibraryOpen::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands,
+                                                                            [this] { return IsEngineRunning(); }},
+                                                    *m_pTabs);
     BindCommands();
+    // After the concerns' own: they have taken the open before its other listeners hear of it.
+    connect(m_pOpening.get(), &CWorkspaceOpening::opened, this, &CWorkspaceEditing::opened);
     // A view built already has its timeline.
     if (m_access.GetSlider())
         AttachSlider();
+}
+
+BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
+{
+    return m_pOpening->LoadFile(path, askToSave, addToRecent);
 }
 
 QString CWorkspaceEditing::FilterProfile() const
@@ -143,10 +191,10 @@ void CWorkspaceEditing::BindCommands()
 {
     CCommandTable& table = m_commands;
     for (UINT id : {UINT(IDC_OPEN_FILE_BUTTON), UINT(IDC_OPEN_FILE_BUTTON2)})
-        table.Bind(this, id, [this] { OnFileInput(); });
+        table.Bind(this, id, [this] { m_pOpening->OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
         CSaveAnswers answers;
-        if (m_closing.AskSaveProject(answers) && CloseMediaFile()) {
+        if (m_closing.AskSaveProject(answers) && m_pOpening->CloseMediaFile()) {
             answers.Commit();
             m_pCameras->HideStreamCameras();
             m_pSaveCommands->ResetOutputChoices();
@@ -208,17 +256,17 @@ void CWorkspaceEditing::AttachSlider()
         CEditedPreview::Host host;
         // A project's clips already play through their own timeline file: no source to cut.
         host.source = [this] {
-            return m_pTabs && !m_pTabs->GetEditedTimelineFile().isEmpty() ? QString() : m_strInputFile;
+            return m_pTabs && !m_pTabs->GetEditedTimelineFile().isEmpty() ? QString() : m_pOpening->InputFile();
         };
         host.timelineFile = [this] { return m_pTabs ? m_pTabs->GetEditedTimelineFile() : QString(); };
-        host.subtitleStream = [this] { return PreviewSubtitleStream(); };
+        host.subtitleStream = [this] { return m_pOpening->PreviewSubtitleStream(); };
         host.playing = [this] { return m_bPlaying.load(); };
         host.buildFailed = [this](HRESULT hr) {
             if (m_pTransport)
                 m_pTransport->Navigation().SetPlayingState(false);
             ShowBox(engine::HresultErrorText(Lang("spl_err_cant_play_kept_fragments",
                                                   "The kept fragments cannot be played; the preview stays where it was.") +
-                                                 QLatin1Char('\n') + m_strInputFile,
+                                                 QLatin1Char('\n') + m_pOpening->InputFile(),
                                              hr),
                     kCaptionLong);
         };
@@ -233,7 +281,7 @@ void CWorkspaceEditing::AttachSlider()
                 if (m_pTransport)
                     m_pTransport->Navigation().Resume();
             } else if (m_library.GetLibraryItems().empty()) {
-                OnFileInput();
+                m_pOpening->OnFileInput();
             }
         };
         CViewNavigation& nav = m_pTransport->Navigation();
@@ -256,7 +304,7 @@ void CWorkspaceEditing::AttachSlider()
         });
         connect(&nav, &CViewNavigation::playbackFailed, this, [this] {
             ShowBox(Lang("spl_err_playback_stopped", "Playing stopped: the file cannot be read any more.") +
-                        QLatin1Char('\n') + m_strInputFile,
+                        QLatin1Char('\n') + m_pOpening->InputFile(),
                     kCaptionLong);
         });
         m_pTransport->Zoom().SetUpdateIntervalsInfo([this] { UpdateIntervalsInfo(false); });
@@ -284,7 +332,7 @@ CWorkspaceEditing::~CWorkspaceEditing()
         m_tools.m_fnSetModuleDataFolder = nullptr;
     }
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
-    m_pMpaIndexing.reset();
+    m_pOpening->DropIndexing();
     delete m_pHistoryList.data();
     m_pSession->Close();
     delete m_pSaveRun.data();
@@ -306,7 +354,7 @@ void CWorkspaceEditing::OnViewDestroying()
     m_pMarkers.reset();
     m_pSaveCommands.reset();
     delete m_pSaveRun.data();
-    ReleasePlayer();
+    m_pOpening->ReleasePlayer();
 }
 
 void CWorkspaceEditing::OnContextMenuUpdate()
@@ -326,7 +374,7 @@ INavigationPlayer& CWorkspaceEditing::GetActivePlayer()
 
 void CWorkspaceEditing::OnLibrarySelectionChanged()
 {
-    if (m_pLibraryPreview && !m_bOpening)
+    if (m_pLibraryPreview && !m_pOpening->IsOpening())
         m_pLibraryPreview->OnMediaLibrarySelChanged();
 }
 
@@ -356,7 +404,7 @@ void CWorkspaceEditing::PrepareWindowsMediaFile(const QString& path, std::functi
 
 void CWorkspaceEditing::OnLibraryItemsChanged()
 {
-    if (m_pLibraryPreview && !m_bOpening)
+    if (m_pLibraryPreview && !m_pOpening->IsOpening())
         m_pLibraryPreview->OnMediaLibraryItemsChanged();
 }
 
@@ -456,7 +504,7 @@ void CWorkspaceEditing::UpdateSelectionFields()
 void CWorkspaceEditing::UpdateRemoveMarkersState()
 {
     if (m_pFragments)
-        m_pFragments->UpdateRemoveMarkersState(m_rtDuration);
+        m_pFragments->UpdateRemoveMarkersState(m_pOpening->Duration());
 }
 
 void CWorkspaceEditing::ForgetActiveMarker()
@@ -617,7 +665,7 @@ void CWorkspaceEditing::FocusTimeline()
 void CWorkspaceEditing::OnSaveMediaFileAs(bool ask, bool askBeforeTrim)
 {
     // With nothing loaded there is nothing to save, and nothing to say about it.
-    if (!m_bFileLoaded)
+    if (!m_pOpening->IsFileLoaded())
         return;
     // Asked while the preview is built again after a run: it runs once the run's end is told.
     if (m_pSession->IsRunEnding()) {
@@ -674,7 +722,7 @@ void CWorkspaceEditing::ReleasePreviewForRun(std::function<void()> released)
 {
     // The engine reads the source the preview holds open: the preview lets go of it for the
     // run and is built again at the end, where the user left it.
-    if (!m_bFileLoaded || !m_pSession->IsOpen()) {
+    if (!m_pOpening->IsFileLoaded() || !m_pSession->IsOpen()) {
         if (released)
             released();
         return;
@@ -698,7 +746,7 @@ void CWorkspaceEditing::RestorePreviewAfterRun()
 void CWorkspaceEditing::RebuildPreview()
 {
     // A graph let go of for a run, or still being built, takes the settings when it is built.
-    if (!m_bFileLoaded || !m_pSession->IsOpen() || m_pSession->IsBuilding() || m_pSession->IsReleased() ||
+    if (!m_pOpening->IsFileLoaded() || !m_pSession->IsOpen() || m_pSession->IsBuilding() || m_pSession->IsReleased() ||
         m_pSession->IsRestoring())
         return;
     // The same path as around a run: the position, the play state and the windows come back.
@@ -716,7 +764,7 @@ void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
             slider->EnableControl(TRUE);
         const QString text =
             engine::HresultErrorText(Lang("spl_err_cant_restore_preview", "The preview cannot be shown again after the run.") +
-                                         QStringLiteral("\n") + m_strInputFile + QStringLiteral("\n") +
+                                         QStringLiteral("\n") + m_pOpening->InputFile() + QStringLiteral("\n") +
                                          Lang("spl_err_preview_gone_timeline_usable",
                                               "The markers and fragments can still be edited; the picture comes back "
                                               "when the file is back and you save again."),
@@ -755,7 +803,7 @@ void CWorkspaceEditing::TellRunEnd(const engine::SaveRunResult& result)
     if (result.outcome == engine::SaveRunResult::Outcome::Done && !result.warnings.isEmpty())
         m_pSession->Tell([this, text = result.warnings.join(QLatin1Char('\n'))] { ShowBox(text, Lang("spl_warning", "Warning")); });
     if (result.sourceSize >= 0) {
-        m_nFileSize = uint64_t(result.sourceSize);
+        m_pOpening->SetFileSize(uint64_t(result.sourceSize));
         UpdateMovieInformation();
     }
     if (m_pSaveCommands)

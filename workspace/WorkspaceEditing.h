@@ -36,6 +36,7 @@
 
 #include "dialogs/SaveRun.h"
 #include "PreviewSession.h"
+#include "WorkspaceOpening.h"
 #include "dialogs/StreamSelection.h"
 
 class CAudioSilenceStreams;
@@ -52,7 +53,6 @@ class CJoinManagerWindows;
 class CViewClosing;
 class CViewOptions;
 class ILibraryHost;
-class CMpaOpenIndexing;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CWorkspaceCameras;
@@ -62,14 +62,6 @@ class CViewTaskDialogs;
 namespace engine {
 class CEngineConnection;
 }
-
-// The wait cursor of an open: it ends with the object, on every way out of the open.
-struct WaitCursorScope {
-    WaitCursorScope();
-    ~WaitCursorScope();
-    WaitCursorScope(const WaitCursorScope&) = delete;
-    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
-};
 
 class CWorkspaceEditing final : public QObject,
                                 public IWorkspaceParts,
@@ -129,33 +121,17 @@ public:
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
     const COpenProjects& OpenProjects() const { return m_OpenProjects; }
     CMarkerCommands* Markers() const { return m_pMarkers.get(); }
-    // Projects, tasks and preview projects opened through the media library.
-    CLibraryOpen* LibraryOpen() const { return m_pLibraryOpen.get(); }
 
     // ---- Opening (the open sequence and the preview graph) ----
-    // Starts opening a media file; the result comes later (opened()). False when refused at once.
-    bool OpenMediaFile(const QString& path);
-    void OnFileInput();
-    bool CloseMediaFile();
-    bool IsFileLoaded() const override { return m_bFileLoaded; }
-    // The open file is a preview project, shown for viewing until it closes: no editing, no
-    // library pane, the frame-accuracy item as the copy was cut. source: its first clip's file,
-    // which the panel names and the frame-accuracy decision reads, as for a tab's timeline.
-    void ShowPreviewProject(bool frameAccurate, const QString& source);
-    bool IsPreviewProjectShown() const { return m_bPreviewProject; }
-    // The open file's length, fragments collapsed off the timeline included.
-    int64_t Duration() const { return m_rtDuration; }
-    bool IsOpening() const { return m_bOpening; }
+    CWorkspaceOpening& Opening() const { return *m_pOpening; }
+    bool IsFileLoaded() const override { return m_pOpening->IsFileLoaded(); }
     // The file in the workspace; empty when none is open.
-    const QString& InputFile() const override { return m_strInputFile; }
+    const QString& InputFile() const override { return m_pOpening->InputFile(); }
     const CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
     CPreviewSession& Session() const { return *m_pSession; }
     ITelemetryHost& Telemetry() const { return m_telemetry; }
     // The filter profile the preview and the engine read files with.
     QString FilterProfile() const;
-    CWorkspaceTransport* Transport() const { return m_pTransport.get(); }
-    // The stream selection's preview subtitle stream changed: the preview shows the new one.
-    void OnPreviewSubtitleChanged();
     engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
     engine::CEngineConnection* Engine() const { return m_pEngine.get(); }
     // The one save run of the workspace, made on first use, its warnings of the last run cleared;
@@ -166,8 +142,6 @@ public:
     void UpdateMovieInformation();
     // The information panel and the time fields as with no file.
     void ClearMovieInformation();
-    // The open dialog's filter ("desc|patterns|...||").
-    static QString GetOpenMediaFilter();
 
     // ---- Saving ----
     // Lets the preview go of the source right before the engine starts; released() once the
@@ -215,9 +189,6 @@ public:
     void PausePlayer() override;
     void ResumePlayer() override;
     void ShowBox(const QString& text, const QString& caption) override;
-    // The subtitle stream a new preview player shows: the stream selection's preview choice
-    // while it lists the open file, else the first one, as its default choice makes it.
-    int PreviewSubtitleStream() const;
 
 signals:
     // The end of an open: ok when the file is in the workspace.
@@ -225,12 +196,11 @@ signals:
     void saveFinished(int outcome);
 
 private:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // The main window moved: the progress window over it comes along, centred again.
     void OnMainFrameMoved();
 
     // IMarkerCommandsHost
-    bool IsInputOpen() override { return m_bFileLoaded; }
+    bool IsInputOpen() override { return m_pOpening->IsFileLoaded(); }
     void OnTimerTick(UINT_PTR id) override;
     void SeekPlayer(int64_t time) override;
     int64_t PictureBefore(int64_t t) override;
@@ -243,7 +213,7 @@ private:
     // IWorkspaceParts
     void OnKeyFramePositioningSwitched(UINT id, bool wasChecked) override
     {
-        if (m_bFileLoaded && m_pMarkers)
+        if (m_pOpening->IsFileLoaded() && m_pMarkers)
             m_pMarkers->OnKeyFramePositioningSwitched(id, wasChecked);
     }
     bool DontAddMarkerOnMarker() override { return m_settings.GetSettings().DontAddMarkerOnMarker != 0; }
@@ -291,28 +261,6 @@ private:
     // refines them (WorkspaceSliderEvents.cpp).
     void OnSourceIndexed() override;
 
-    // Open sequence (ViewOpen.cpp).
-    void OnGraphBuilt(HRESULT hr);
-    void WarnAfterOpen(const CMpegPlayerAdv& player, const QString& path, LONGLONG duration);
-    // headline: the box's first line in place of "not supported or damaged".
-    void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
-    // An MPEG-audio source without its index gets it before it is shown; the open then builds
-    // the preview again on it. False when none is needed.
-    bool IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path);
-    bool InitTimeLine();
-    // The time display mode a source opens in: the user's, where frames can be counted.
-    int ChooseSliderMode(bool hasVideo, int64_t duration) const;
-    void InitVideoWindow();
-    // The live player's picture goes to the video pane (also after the session swapped it).
-    void AttachVideoPane();
-    void OnPlayerReplaced();
-    void ReleasePlayer();
-    void EndOpen(bool ok);
-    // Keeping the markers of the file being left for the next one (an option): false when off.
-    bool SaveMarkersForReopen();
-    void WarnApplyProjectSettings();
-    void RestoreMarkersAfterReopen();
-
     // The slider exists once the view is built: the events and the marker code attach then.
     void AttachSlider();
     // Opening, closing, saving, the tabs and the history list; the save commands' and the
@@ -356,6 +304,7 @@ private:
     QMetaObject::Connection m_viewConnections[2];  // to the view's signals, cut when this goes first
     COpenProjects m_OpenProjects;  // the tabs' projects; outlives the tabs and the project commands
     std::unique_ptr<CPreviewSession> m_pSession;  // the preview player's life
+    std::unique_ptr<CWorkspaceOpening> m_pOpening;  // uses the session; the concerns use it
     std::unique_ptr<CMarkerCommands> m_pMarkers;
     QPointer<CDialogHistoryList> m_pHistoryList;  // a child of the view
     std::unique_ptr<CWorkspaceTransport> m_pTransport;
@@ -372,23 +321,9 @@ private:
     std::unique_ptr<CViewTaskDialogs> m_pTaskDialogs;
     std::unique_ptr<CLibraryCommands> m_pLibrary;
     std::unique_ptr<CLibraryIndexing> m_pIndexing;  // uses the tabs
-    std::unique_ptr<WaitCursorScope> m_pWaitCursor;  // held while an open runs
-    std::unique_ptr<CMpaOpenIndexing> m_pMpaIndexing;  // an MPEG-audio index written for the open
     std::unique_ptr<CAudioSilenceStreams> m_pSilence;
-    QString m_strOpening;        // the file being opened
-    bool m_bPreviewProject = false;  // the open file is a preview project shown for viewing
-    QString m_strInputFile;      // the file in the workspace
-    int64_t m_rtDuration = 0;
     int64_t m_rtMarkerShown = -1;  // the time a pressed or dragged marker last showed
-    uint64_t m_nFileSize = 0;
-    bool m_bFileLoaded = false;
-    bool m_bOpening = false;
-    bool m_bRecentOnOpen = false;  // the file being opened joins the recent list when it opens
     bool m_bViewGone = false;      // the view and its command table are going or gone
-    bool m_bRestoreMarkers = false;  // the file being opened takes m_SavedMarkers when it opens
-    bool m_bMpaIndexTried = false;   // the file being opened had its chance of an index
-    QVL_TimeLineView m_SavedMarkers;  // the markers of the file left, for the next one
-    std::optional<StreamChoice> m_SavedStreams;  // its stream choice, with the markers
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};
 };

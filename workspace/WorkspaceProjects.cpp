@@ -14,7 +14,7 @@
 #include "ProjectTabs.h"
 #include "ViewClosing.h"
 #include "ViewOpenedFile.h"
-#include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FileFilterText.h"
 #include "app/VantorelApp.h"
@@ -114,15 +114,14 @@ void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const st
     slider.SetMarkers(view);
 }
 
-CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, CWorkspaceEditing& editing, CProjectTabs& tabs,
-                                       COpenProjects& projects)
-    : QObject(&editing), m_access(view.access), m_openedFile(view.openedFile), m_menuItems(view.menuItems),
+CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, Siblings editing, CProjectTabs& tabs, COpenProjects& projects)
+    : m_access(view.access), m_openedFile(view.openedFile), m_menuItems(view.menuItems),
       m_settings(view.settings), m_closing(view.closing), m_batchWindow(view.batchWindow), m_joinWindows(view.joinWindows),
-      m_editing(editing), m_tabs(tabs), m_Projects(projects),
+      m_siblings(std::move(editing)), m_tabs(tabs), m_Projects(projects),
       m_pBackups(std::make_unique<CProjectBackupWorker>(
           this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
 {
-    connect(&m_editing, &CWorkspaceEditing::opened, this, &CWorkspaceProjects::OnOpened);
+    connect(&m_siblings.opening, &CWorkspaceOpening::opened, this, &CWorkspaceProjects::OnOpened);
     m_BatchBackupDelay.setSingleShot(true);
     m_BatchBackupDelay.setInterval(kBatchBackupDelayMs);
     connect(&m_BatchBackupDelay, &QTimer::timeout, this, &CWorkspaceProjects::PostBatchListBackup);
@@ -153,7 +152,7 @@ void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
 {
     CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), filter, m_access.DialogOwner(), DLG_OPENSOURCE_KEY);
     if (dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty())
-        m_editing.LoadFile(dialog.GetPathName(), TRUE, TRUE);  // dispatched by its extension
+        m_siblings.opening.LoadFile(dialog.GetPathName(), TRUE, TRUE);  // dispatched by its extension
 }
 
 // ---- Changes ----
@@ -188,7 +187,7 @@ std::vector<int> CWorkspaceProjects::ChangedItems() const
 void CWorkspaceProjects::OnProjectChanged()
 {
     OpenProject* live = Live();
-    if (m_bApplying || !m_editing.IsFileLoaded() || !live)
+    if (m_bApplying || !m_siblings.opening.IsFileLoaded() || !live)
         return;
     live->modified = true;
     BackupProject();
@@ -251,7 +250,7 @@ bool CWorkspaceProjects::SaveChangedProjects()
 
 bool CWorkspaceProjects::SaveItem(int id)
 {
-    if (id == LiveItem() && m_editing.IsFileLoaded())
+    if (id == LiveItem() && m_siblings.opening.IsFileLoaded())
         return SaveProject();
     OpenProject* project = m_Projects.Find(id);
     return project && SaveStoredItem(id, *project);
@@ -339,7 +338,7 @@ bool CWorkspaceProjects::SaveStoredItem(int id, OpenProject& item)
 void CWorkspaceProjects::StoreDocument(int id)
 {
     OpenProject* project = m_Projects.Find(id);
-    if (!project || id != LiveItem() || !m_editing.IsFileLoaded() || m_bApplying)
+    if (!project || id != LiveItem() || !m_siblings.opening.IsFileLoaded() || m_bApplying)
         return;
     QVL_TimeLines doc = BuildProject();
     if (!doc.timelines.empty())
@@ -358,7 +357,7 @@ void CWorkspaceProjects::ShowProjectName(const QString& path)
 
 void CWorkspaceProjects::EnableProjectCommands()
 {
-    const bool live = Live() != nullptr && m_editing.IsFileLoaded();
+    const bool live = Live() != nullptr && m_siblings.opening.IsFileLoaded();
     for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
         m_access.EnableMenuItem(kFileMenu, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
 }
@@ -404,7 +403,7 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
         return doc;
     engine::SaveCommandSource source;
     source.source = input;
-    if (const CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
+    if (const CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get())
         source = commands->KeptSource();
     // A tab's timeline of several files names each of them.
     QStringList files;
@@ -417,7 +416,7 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
     }
     doc.timelines.push_back(MakeProjectTimeline(*slider, source, m_openedFile.GetOutputFileName(), files));
     // The preview streams chosen go along: the project opens showing them again.
-    if (const CWorkspaceSaveCommands* commands = m_editing.SaveCommands())
+    if (const CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get())
         doc.timelines.back().view->preview_streams = commands->ProjectPreviewStreams();
     return doc;
 }
@@ -472,7 +471,7 @@ bool CWorkspaceProjects::SaveProjectAs()
 
 bool CWorkspaceProjects::SaveProjectFile(bool askName)
 {
-    if (!m_editing.IsFileLoaded() || !Live())
+    if (!m_siblings.opening.IsFileLoaded() || !Live())
         return false;
     const QString name = MakeDefaultProjectName();
     QString path = name;

@@ -36,7 +36,11 @@ class CJoinManagerWindows;
 class CProjectTabs;
 class CViewClosing;
 class CViewOpenedFile;
-class CWorkspaceEditing;
+class CLibraryOpen;
+class CMarkerCommands;
+class CViewTaskDialogs;
+class CWorkspaceOpening;
+class CWorkspaceSaveCommands;
 class ISettingsHost;
 class IViewAccess;
 struct IQVLSliderCtrl;
@@ -68,8 +72,18 @@ public:
         CBatchManagerWindow& batchWindow;
         CJoinManagerWindows& joinWindows;
     };
-    // editing: also the open sequence every file loaded here goes through.
-    CWorkspaceProjects(const ViewParts& view, CWorkspaceEditing& editing, CProjectTabs& tabs, COpenProjects& projects);
+    // The editing road's concerns the projects use. The library open is made after the projects,
+    // the markers with the timeline; the save commands go with the view.
+    struct Siblings {
+        CWorkspaceOpening& opening;  // every file loaded here goes through it
+        const std::unique_ptr<CMarkerCommands>& markers;
+        const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands;
+        const std::unique_ptr<CViewTaskDialogs>& taskDialogs;
+        const std::unique_ptr<CLibraryOpen>& libraryOpen;
+        // The timeline's cursor was put somewhere as if by the user.
+        std::function<void()> cursorMoved;
+    };
+    CWorkspaceProjects(const ViewParts& view, Siblings editing, CProjectTabs& tabs, COpenProjects& projects);
     ~CWorkspaceProjects() override;
 
     // Load Project, Save Project, Save Project As, the task list's saves and automatic output
@@ -230,7 +244,7 @@ private:
     CViewClosing& m_closing;
     CBatchManagerWindow& m_batchWindow;
     CJoinManagerWindows& m_joinWindows;
-    CWorkspaceEditing& m_editing;
+    const Siblings m_siblings;
     CProjectTabs& m_tabs;
     COpenProjects& m_Projects;  // the workspace's; the tabs make and drop its entries
 

@@ -8,7 +8,7 @@
 #include "ViewClosing.h"
 #include "ViewOpenedFile.h"
 #include "ViewSettings.h"
-#include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
 #include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
 #include "core/FileHelpers.h"
@@ -24,7 +24,7 @@ void CWorkspaceProjects::BackupProject()
 {
     // Backups exist while there are unsaved changes.
     const OpenProject* live = Live();
-    if (!m_settings.GetSettings().AutoBackupProjects1 || !live || !live->modified || m_bApplying || !m_editing.IsFileLoaded())
+    if (!m_settings.GetSettings().AutoBackupProjects1 || !live || !live->modified || m_bApplying || !m_siblings.opening.IsFileLoaded())
         return;
     m_pBackups->Post(LiveItem(), GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
     MarkBackupDue();
@@ -122,11 +122,11 @@ void CWorkspaceProjects::OfferProjectRecovery()
     // The dialog is the view's child and may outlive the editing road (a test's): the open goes
     // only while both stand.
     QPointer<CWnd> owner(m_access.DialogOwner());
-    m_pRecovery->SetOpener([owner, editing = QPointer<CWorkspaceEditing>(&m_editing)](const QString& path) {
+    m_pRecovery->SetOpener([owner, opening = QPointer<CWorkspaceOpening>(&m_siblings.opening)](const QString& path) {
         // The dialog stays open for the next backup. A project opens beside the open work
         // unasked; a list replaces the batch or join list, whose changes are asked about first.
-        if (owner && editing)
-            editing->LoadFile(path, TRUE, FALSE);
+        if (owner && opening)
+            opening->LoadFile(path, TRUE, FALSE);
     });
     m_pRecovery->CreateModeless();
     m_pRecovery->CenterWindow();

@@ -18,7 +18,6 @@
 #include "ViewTaskDialogs.h"
 #include "ViewClosing.h"
 #include "ViewOpenedFile.h"
-#include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FileFilterText.h"
 #include "app/VantorelApp.h"
@@ -296,7 +295,7 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
         hr = ParseProjectFile(path, timeline, m_access.DialogOwner(), &textTimes);  // the older single-timeline form
         // Times written in the older 10-ms unit: the display is about to show another format.
         if (SUCCEEDED(hr) && textTimes && m_access.GetSlider())
-            m_editing.TaskDialogs()->WarnTimeFormatSwitch(2, m_access.GetSlider()->GetTimeMode(), 0);
+            m_siblings.taskDialogs.get()->WarnTimeFormatSwitch(2, m_access.GetSlider()->GetTimeMode(), 0);
     }
     if (FAILED(hr)) {
         const QString why = parser.GetLastError();
@@ -343,7 +342,7 @@ bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& fil
         m_Pending.reset();
         emit projectApplied(false);
     };
-    CLibraryOpen* open = m_editing.LibraryOpen();
+    CLibraryOpen* open = m_siblings.libraryOpen.get();
     if (!open || !open->OpenTimelineInWorkspace(timeline, title, failed, besideOpenWork)) {
         m_bApplying = false;
         m_Pending.reset();
@@ -384,7 +383,7 @@ bool CWorkspaceProjects::RestoreProjectStreams()
     if (t.groups.empty() || t.groups.front().tracks.empty())
         return false;
     const QVL_TimeLineTrack& saved = t.groups.front().tracks.front();
-    CWorkspaceSaveCommands* commands = m_editing.SaveCommands();
+    CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get();
     if (commands && (saved.accuracy == 0 || saved.accuracy == 1))
         commands->SetTrimAccuracyMode(saved.accuracy);
     // The file opened with its first streams; another choice re-opens it through its tab's
@@ -411,7 +410,7 @@ void CWorkspaceProjects::FinishApply(bool ok)
     m_bApplying = false;
     // The project's kept and preview streams, once its file is open: the stream window shows
     // what a save of the project takes.
-    CWorkspaceSaveCommands* commands = m_editing.SaveCommands();
+    CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get();
     if (ok && commands && m_Pending)
         commands->CarryStreamChoice(ProjectStreamChoice(*m_Pending));
     if (OpenProject* live = ok ? Live() : nullptr) {
@@ -433,7 +432,7 @@ void CWorkspaceProjects::ApplyView()
         return;
     const QVL_TimeLine& t = *m_Pending;
     const int64_t length = slider->GetTimelineLength();
-    CMarkerCommands* markers = m_editing.Markers();
+    CMarkerCommands* markers = m_siblings.markers.get();
     // Where each file starts on the opened timeline: a project's clips are in their files' times.
     std::map<QString, int64_t> offsets;
     {
@@ -465,7 +464,7 @@ void CWorkspaceProjects::ApplyView()
         const int64_t at = std::clamp<int64_t>(t.view->slider_time, 0, length);
         slider->SetCursorTime(at);
         // As if the user put it there: the picture and the position field follow.
-        static_cast<IQVLSliderEvents&>(m_editing).OnCursorMoved();
+        m_siblings.cursorMoved();
         // The timeline's layers as the project had them, switched as their buttons do.
         const auto layer = [this](bool shown, int32_t wanted, UINT turnOn, UINT turnOff) {
             if (shown != (wanted != 0))

@@ -2,7 +2,7 @@
 
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
-#include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
 #include "WorkspaceSaveCommands.h"
 #include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
@@ -19,7 +19,7 @@ bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
 {
     // A dropped or recent list becomes the batch list, as Load Task List makes it; the batch
     // manager says why a file does not load and keeps the list it had.
-    CWorkspaceSaveCommands* batch = m_editing.SaveCommands();
+    CWorkspaceSaveCommands* batch = m_siblings.saveCommands.get();
     if (!batch || !batch->LoadTaskList(path))
         return false;
     // The batch manager keeps the list's name; a backup is no list of the user's. What it holds
@@ -100,7 +100,7 @@ void CWorkspaceProjects::BrowseAndLoadJoinList()
     // Loaded as every list is: the join list's save question first, then the recent list.
     const QString path = join->AskJoinListToOpen(m_access.DialogOwner());
     if (!path.isEmpty())
-        m_editing.LoadFile(path, TRUE, TRUE);
+        m_siblings.opening.LoadFile(path, TRUE, TRUE);
 }
 
 bool CWorkspaceProjects::LoadJoinListFile(const QString& path, bool addToRecent)

@@ -18,7 +18,10 @@
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "ViewSlicing.h"
-#include "WorkspaceEditing.h"
+#include "PreviewSession.h"
+#include "ViewTaskDialogs.h"
+#include "WorkspaceOpening.h"
+#include "WorkspaceProjects.h"
 #include "ViewTaskDialogs.h"
 #include "WindowsMediaRepair.h"
 #include "SaveDialogTypes.h"
@@ -89,20 +92,20 @@ QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
     return a;
 }
 
-CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host,
+CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ISavingHost& host,
                                                IOutputNamingHost& naming, IFrameAccuracyHost& accuracy,
                                                ITelemetryHost& telemetry)
-    : QObject(&editing), m_editing(editing), m_access(access), m_telemetry(telemetry), m_host(host), m_naming(naming), m_accuracy(accuracy),
+    : m_siblings(std::move(editing)), m_access(access), m_telemetry(telemetry), m_host(host), m_naming(naming), m_accuracy(accuracy),
       m_fnAnalyse(AnalyseFile)
 {
     m_accuracy.OnFrameAccuracyRecheck(this, [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
     m_pRepair = std::make_unique<CWindowsMediaRepair>(
         m_access.DialogOwner(), [this] { return m_access.GetInputFileName(); },
-        [this](const QString& path) { m_editing.LoadFile(path, FALSE, TRUE); }, this);
+        [this](const QString& path) { m_siblings.opening.LoadFile(path, FALSE, TRUE); }, this);
     connect(m_pRepair.get(), &CWindowsMediaRepair::indexCheckDone, this, &CWorkspaceSaveCommands::indexCheckDone);
     // A cancelled index question gives the open up: nothing of the file stays open.
     connect(m_pRepair.get(), &CWindowsMediaRepair::openAbandoned, this, [this] {
-        m_editing.CloseMediaFile();
+        m_siblings.opening.CloseMediaFile();
         m_access.FocusView();
     }, Qt::QueuedConnection);
 }
@@ -125,13 +128,13 @@ void CWorkspaceSaveCommands::Box(const QString& text, const QString& caption)
 
 bool CWorkspaceSaveCommands::CheckLoaded()
 {
-    if (!m_editing.IsFileLoaded() || !m_editing.Player() || !m_access.GetSlider())
+    if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_access.GetSlider())
         return false;
     if (m_access.GetInputFileName().isEmpty()) {
         Box(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionShort);
         return false;
     }
-    engine::CSaveRun* run = m_editing.SaveRun();
+    engine::CSaveRun* run = m_siblings.saveRun();
     return !(run && run->IsRunning());
 }
 
@@ -177,7 +180,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
 CViewSlicing& CWorkspaceSaveCommands::Slicing()
 {
     if (!m_pSlicing)
-        m_pSlicing = m_host.MakeSlicing(m_editing);
+        m_pSlicing = m_host.MakeSlicing(m_siblings.slicing);
     return *m_pSlicing;
 }
 
@@ -196,14 +199,14 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     QString filter;
     engine::SaveFilterMap map;
     const engine::SaveFilterSource types =
-        m_pAnalysis ? FilterSourceOf(*m_pAnalysis, m_editing.Player()->GetFileType()) : engine::SaveFilterSource {};
+        m_pAnalysis ? FilterSourceOf(*m_pAnalysis, m_siblings.session.Player()->GetFileType()) : engine::SaveFilterSource {};
     engine::BuildSaveFilterList(filter, types, pieces.ext, map, kind == nullptr);
     LocalizeFileFilter(filter);
     CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_naming.InitialOutputPath(proposed), filter, m_access.DialogOwner());
     OutputFileParams params;
     params.caption = title;
     params.saveOptions = 0;
-    const int32_t sourceType = m_editing.Player()->GetFileType();
+    const int32_t sourceType = m_siblings.session.Player()->GetFileType();
     params.filterIndex = byNameOnly || sourceType == 0 ? -1 : engine::FindSaveFilterByOutputType(map, sourceType);
     if (params.filterIndex == -1)
         params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
@@ -263,7 +266,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
 {
     if (!CheckLoaded() || DeferUntilAccuracyDecided([this] { OnSaveAllFragmentsAs(); }))
         return;
-    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    m_siblings.pausePlayer();
     AutoBackupProject();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     if (slider.GetMarkerCount() < 2 || !IntervalsSelected() || !StreamsSelected())
@@ -310,7 +313,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
 
 void CWorkspaceSaveCommands::AutoBackupProject()
 {
-    if (CWorkspaceProjects* projects = m_editing.Projects())
+    if (CWorkspaceProjects* projects = m_siblings.projects.get())
         projects->AutoBackup();
 }
 
@@ -318,7 +321,7 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
 {
     if (!CheckLoaded() || DeferUntilAccuracyDecided([this] { OnSaveSelectedFragmentAs(); }))
         return;
-    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    m_siblings.pausePlayer();
     AutoBackupProject();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     int32_t counter = m_nFragmentCounter;
@@ -352,7 +355,7 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
 {
     if (!CheckLoaded() || DeferUntilAccuracyDecided([this, ask] { SaveMediaFile(ask); }))
         return;
-    static_cast<IMarkerCommandsHost&>(m_editing).PausePlayer();
+    m_siblings.pausePlayer();
     if (!IntervalsSelected())
         return;
     AutoBackupProject();
@@ -563,7 +566,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
 void CWorkspaceSaveCommands::OnLoadTaskList()
 {
     // Loaded as every list is: its save question first, then the recent list.
-    if (CWorkspaceProjects* projects = m_editing.Projects())
+    if (CWorkspaceProjects* projects = m_siblings.projects.get())
         projects->BrowseAndLoadTaskList();
 }
 
@@ -571,13 +574,13 @@ void CWorkspaceSaveCommands::OnLoadTaskList()
 
 void CWorkspaceSaveCommands::TakeScreenshot()
 {
-    if (!m_editing.IsFileLoaded() || !m_editing.Player() || !m_access.GetSlider())
+    if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_access.GetSlider())
         return;
     if (!m_pShot) {
         m_pShot = new engine::CScreenshot(m_access.DialogOwner(), this);
         connect(m_pShot, &engine::CScreenshot::finished, this, &CWorkspaceSaveCommands::OnScreenshotDone);
     }
-    const CMpegPlayerAdv& player = *m_editing.Player();
+    const CMpegPlayerAdv& player = *m_siblings.session.Player();
     const ViewSettings& options = m_host.GetSettings();
     engine::ScreenshotSettings settings;
     settings.folder = options.ScreenshotFilePath;
@@ -611,7 +614,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
             Box(result.error, kCaptionLong);
     } else if (result.outcome == O::Written && m_host.GetSettings().ShowMessageAfterSavingScreenshot) {
         // The notice only follows a file that now exists.
-        if (m_editing.TaskDialogs()->AskOpenScreenshotFolder())
+        if (m_siblings.taskDialogs->AskOpenScreenshotFolder())
             m_host.GetTools().ShowLastScreenshot();
     }
     emit screenshotFinished(int(result.outcome));

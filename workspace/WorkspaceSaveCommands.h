@@ -36,7 +36,16 @@ class CCommandTable;
 class CMediaType;
 class CMediaTypeChecker;
 class CTaskListDialog;
-class CWorkspaceEditing;
+class CPreviewSession;
+class CProjectTabs;
+class CStreamChange;
+class CViewTaskDialogs;
+class CWorkspaceOpening;
+class CWorkspaceProjects;
+class ISlicingEditing;
+namespace engine {
+class CSaveRun;
+}
 class IFrameAccuracyHost;
 class IOutputNamingHost;
 class ISavingHost;
@@ -61,7 +70,25 @@ class QAction;
 class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
-    CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host, IOutputNamingHost& naming,
+    // The editing road's concerns the saves go through. The tabs, the stream change, the task
+    // dialogs and the projects are made after these commands: read only once they run.
+    struct Siblings {
+        CWorkspaceOpening& opening;
+        CPreviewSession& session;
+        ISlicingEditing& slicing;  // what the split dialog uses of the editing road
+        const std::unique_ptr<CProjectTabs>& tabs;
+        const std::unique_ptr<CStreamChange>& streamChange;
+        const std::unique_ptr<CViewTaskDialogs>& taskDialogs;
+        const std::unique_ptr<CWorkspaceProjects>& projects;
+        // The one save run of the workspace: the one there is (null before the first), and the
+        // one a save starts through.
+        std::function<engine::CSaveRun*()> saveRun;
+        std::function<engine::CSaveRun&()> prepareSaveRun;
+        std::function<void()> pausePlayer;
+        std::function<void(int64_t time)> seekTimeline;
+        std::function<void()> updateMovieInformation;
+    };
+    CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ISavingHost& host, IOutputNamingHost& naming,
                            IFrameAccuracyHost& accuracy, ITelemetryHost& telemetry);
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
@@ -259,7 +286,7 @@ private:
     void OnStreamChoiceChanged(int kind, int oldIndex, int newIndex);
     void UpdateGPSStreamChosen(int kind, int oldIndex, int newIndex);
 
-    CWorkspaceEditing& m_editing;
+    const Siblings m_siblings;
     IViewAccess& m_access;
     ITelemetryHost& m_telemetry;  // told whether a GPS stream is chosen
     SaveCommandControls m_controls;

@@ -10,7 +10,10 @@
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
-#include "WorkspaceEditing.h"
+#include "PreviewSession.h"
+#include "ProjectTabs.h"
+#include "StreamChange.h"
+#include "WorkspaceOpening.h"
 #include "dialogs/StreamSelection.h"
 #include "media/MediaTypeChecker.h"
 #include "app/AppServices.h"
@@ -62,7 +65,7 @@ QStringList CWorkspaceSaveCommands::OpenSources() const
     QStringList open;
     if (const QString input = m_access.GetInputFileName(); !input.isEmpty())
         open << input;
-    if (const CProjectTabs* tabs = m_editing.ProjectTabs()) {
+    if (const CProjectTabs* tabs = m_siblings.tabs.get()) {
         MediaLibraryList& library = m_host.GetLibraryItems();
         for (const auto& [tab, files] : tabs->GetFileLists())
             for (int32_t id : files)
@@ -74,7 +77,7 @@ QStringList CWorkspaceSaveCommands::OpenSources() const
 
 bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveCommands&)>& start, bool listRun)
 {
-    engine::CSaveRun& run = m_editing.PrepareSaveRun();
+    engine::CSaveRun& run = m_siblings.prepareSaveRun();
     // Asked at each start: a tab opened or a page changed since counts.
     run.SetOpenSourcesSource([this] { return OpenSources(); });
     run.SetEngineOptionsSource([this] { return EngineOptionsOf(m_host.GetSettings()); });
@@ -94,7 +97,7 @@ bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveComm
 
 bool CWorkspaceSaveCommands::StartIndexingRun(const engine::SaveRunRequest& request)
 {
-    return StartRun([&](engine::CSaveCommands&) { return m_editing.PrepareSaveRun().Start(request); }, true);
+    return StartRun([&](engine::CSaveCommands&) { return m_siblings.prepareSaveRun().Start(request); }, true);
 }
 
 QString FormatRunTime(quint32 elapsedMs)
@@ -134,7 +137,7 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         finished = Lang("spl_indexing_process_has_been_finished", "Indexing process has been finished");
     }
     // Each box is told once the one before it was answered.
-    CPreviewSession& session = m_editing.Session();
+    CPreviewSession& session = m_siblings.session;
     if (!finished.isEmpty()) {
         const QString text = finished + QLatin1Char('\n') + Lang("spl_total_proc_time", "Total processing time") +
                              QStringLiteral(": ") + FormatRunTime(result.elapsedMs);
@@ -165,7 +168,7 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
 engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
 {
     engine::ChosenStreams chosen;
-    const CMpegPlayerAdv* player = m_editing.Player();
+    const CMpegPlayerAdv* player = m_siblings.session.Player();
     std::vector<int32_t>* lists[3] = {&chosen.video, &chosen.audio, &chosen.text};
     if (m_pStreams && m_pStreams->AreStreamsSet()) {
         for (int kind = 0; kind < 3; ++kind) {
@@ -205,7 +208,7 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
 {
     engine::SaveCommandSource s;
     s.source = m_access.GetInputFileName();
-    if (const CMpegPlayerAdv* player = m_editing.Player())
+    if (const CMpegPlayerAdv* player = m_siblings.session.Player())
         s.indexFile = player->GetIndexFileName();
     s.streams = ChosenStreams();
     s.frameAccurate = m_accuracy.IsFrameAccuracyChecked() == 1;
@@ -216,7 +219,7 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
             s.sideFiles << m_pAnalysis->GetExtraString(i);
     s.innerTextSubtitles = m_pAnalysis && m_pAnalysis->HasTextSubtitle();
     QString front, rear;
-    if (m_pPartnerAnalysis && m_editing.StreamChange()->GetCameraPair(front, rear) &&
+    if (m_pPartnerAnalysis && m_siblings.streamChange->GetCameraPair(front, rear) &&
         (m_strPartner == front || m_strPartner == rear)) {
         s.secondCamera = m_strPartner;
         s.secondCameraHasAudio = m_pPartnerAnalysis->GetAudioStreamCount() > 0;
@@ -229,7 +232,7 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
     read.timelines[0].groups[0].tracks.resize(1);
     read.timelines[0].groups[0].tracks[0].clips.resize(1);
     read.timelines[0].groups[0].tracks[0].clips[0].src = s.source;
-    const CProjectTabs* tabs = m_editing.ProjectTabs();
+    const CProjectTabs* tabs = m_siblings.tabs.get();
     if (tabs && !tabs->GetEditedTimelineFile().isEmpty()) {
         // The player plays the tab's "timelines" file, which the engine cannot take as a
         // source: the kept fragments go to the source clips' own files, with the tab's stream

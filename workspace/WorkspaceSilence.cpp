@@ -40,7 +40,7 @@ int CWorkspaceEditing::ActiveAudioStream() const
 bool CWorkspaceEditing::HasAudioSilenceClip() const
 {
     IQVLSliderCtrl* slider = m_access.GetSlider();
-    if (!slider || !m_bFileLoaded)
+    if (!slider || !m_pOpening->IsFileLoaded())
         return false;
     for (int32_t i = 0, n = slider->GetIntervalCount(); i < n; ++i) {
         tagSLIDERINTERVAL f;
@@ -66,10 +66,10 @@ void CWorkspaceEditing::TakeAudioFormats()
 
 void CWorkspaceEditing::FollowSilenceStreams()
 {
-    const QString source = m_access.GetInputFileName().isEmpty() ? m_strInputFile : m_access.GetInputFileName();
+    const QString source = m_access.GetInputFileName().isEmpty() ? m_pOpening->InputFile() : m_access.GetInputFileName();
     // A tab's own timeline file is no source: its clips' file is named once the tab is back.
     const CMpegPlayerAdv* player = Player();
-    if (player && player->GetFileType() == MFT_TIMELINES && source == m_strInputFile)
+    if (player && player->GetFileType() == MFT_TIMELINES && source == m_pOpening->InputFile())
         return;
     const QString workFolder = g_Logger.m_bEnabled ? QDir(GetAppLogFolder()).absolutePath() : QString();
     m_pSilence->Follow(source, workFolder);
@@ -89,9 +89,9 @@ void CWorkspaceEditing::WhenAudioSilenceKnown(std::function<void(bool)> answer)
     }
     // The component is still asked about the file's streams: "available" is not known yet.
     QPointer<CWorkspaceEditing> self(this);
-    const QString file = m_strInputFile;
+    const QString file = m_pOpening->InputFile();
     m_pSilence->WhenKnown([self, file, answer = std::move(answer)] {
-        if (!self || !self->m_bFileLoaded || self->m_strInputFile != file || !self->m_pMarkers)
+        if (!self || !self->m_pOpening->IsFileLoaded() || self->m_pOpening->InputFile() != file || !self->m_pMarkers)
             return;
         const int now = self->ActiveAudioStream();
         answer(now >= 0 && self->m_pSilence->IsAvailable(now).value_or(false));
@@ -144,7 +144,7 @@ void CWorkspaceEditing::CheckSilenceAfterStreamChange(int stream)
     }
     FollowSilenceStreams();
     m_pSilence->WhenKnown([self, stream] {
-        if (self && self->m_bFileLoaded && !self->m_pSilence->IsAvailable(stream).value_or(true))
+        if (self && self->m_pOpening->IsFileLoaded() && !self->m_pSilence->IsAvailable(stream).value_or(true))
             self->WarnAudioSilenceNotSupported(stream);
     });
 }

@@ -13,7 +13,7 @@ void CWorkspaceEditing::OnMarkerDown(int32_t marker)
 {
     IQVLSliderCtrl* slider = m_access.GetSlider();
     tagSLIDERMARKER m;
-    if (!slider || !m_bFileLoaded || !slider->GetMarker(marker, m))
+    if (!slider || !m_pOpening->IsFileLoaded() || !slider->GetMarker(marker, m))
         return;
     m_rtMarkerShown = m.time;
     SeekPlayer(m.time);
@@ -23,7 +23,7 @@ void CWorkspaceEditing::OnMarkerMoving(int32_t marker)
 {
     IQVLSliderCtrl* slider = m_access.GetSlider();
     tagSLIDERMARKER m;
-    if (!slider || !m_bFileLoaded || !m_pTransport || !slider->GetMarker(marker, m))
+    if (!slider || !m_pOpening->IsFileLoaded() || !m_pTransport || !slider->GetMarker(marker, m))
         return;
     const int64_t t = std::min(m.time, m_pTransport->Navigation().GetDurationInTimeline());
     // The player is asked again only when the marker reached another time.
@@ -46,7 +46,7 @@ void CWorkspaceEditing::OnMarkerMoved(int32_t marker)
     CViewNavigation& nav = m_pTransport->Navigation();
     int32_t index = marker;
     // A marker let go where it was picked up stays as it is, and no step is recorded.
-    if (m.time != m.prevTime && m_bFileLoaded) {
+    if (m.time != m.prevTime && m_pOpening->IsFileLoaded()) {
         const int64_t t = nav.MarkerDropTime(m.time);
         if (t != m.time)
             slider->MoveMarker(&index, t);
@@ -71,7 +71,7 @@ void CWorkspaceEditing::OnGoToMarker(int32_t marker)
 {
     IQVLSliderCtrl* slider = m_access.GetSlider();
     tagSLIDERMARKER m;
-    if (!slider || !m_bFileLoaded || !m_pTransport || !m_pMarkers || !slider->GetMarker(marker, m))
+    if (!slider || !m_pOpening->IsFileLoaded() || !m_pTransport || !m_pMarkers || !slider->GetMarker(marker, m))
         return;
     slider->SetCursorTime(m.time);
     SeekPlayer(m.time);
@@ -82,7 +82,7 @@ void CWorkspaceEditing::OnGoToMarker(int32_t marker)
 
 void CWorkspaceEditing::OnSourceIndexed()
 {
-    if (!m_bFileLoaded)
+    if (!m_pOpening->IsFileLoaded())
         return;
     if (m_pTransport)
         m_pTransport->SourceIndexed();

@@ -21,7 +21,9 @@
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "ViewSlicing.h"
-#include "WorkspaceEditing.h"
+#include "PreviewSession.h"
+#include "StreamChange.h"
+#include "WorkspaceOpening.h"
 #include "ViewTaskDialogs.h"
 #include "WindowsMediaRepair.h"
 #include "SaveDialogTypes.h"
@@ -87,7 +89,7 @@ void CWorkspaceSaveCommands::StartAnalysis()
     // A camera pair's stream window lists the partner's picture too.
     QString front, rear, partner;
     const QString path = m_access.GetInputFileName();
-    if (m_editing.StreamChange()->GetCameraPair(front, rear))
+    if (m_siblings.streamChange->GetCameraPair(front, rear))
         partner = front == path ? rear : front;
     // Copies: the library may change while the worker reads them.
     std::vector<std::shared_ptr<const CMediaTypeChecker>> library;
@@ -111,7 +113,7 @@ void CWorkspaceSaveCommands::StartAnalysis()
 
 void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis)
 {
-    if (!m_editing.IsFileLoaded()) {
+    if (!m_siblings.opening.IsFileLoaded()) {
         AccuracyDecided();
         return;
     }
@@ -191,7 +193,7 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     const QString path = m_access.GetInputFileName();
     m_strStreamsOf = path;
     QString front, rear;
-    if (m_pPartnerAnalysis && m_editing.StreamChange()->GetCameraPair(front, rear) && (front == path || rear == path))
+    if (m_pPartnerAnalysis && m_siblings.streamChange->GetCameraPair(front, rear) && (front == path || rear == path))
         m_pStreams->SetStreams(StreamSelectionForCameraPair(*m_pAnalysis, path, *m_pPartnerAnalysis, m_strPartner, front == path));
     else
         m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, path));
@@ -200,14 +202,14 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     // The window makes the default choice as it is made; it stays hidden until asked for.
     m_pStreams->CreateModeless();
     m_pStreams->hide();
-    m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
+    m_siblings.streamChange->ShowChoiceIn(*m_pStreams);
     ApplyCarriedStreams();
     // The preview shows the window's subtitle stream from the open on: GPS data may be chosen.
     m_telemetry.SetGpsStreamChosen(IsGPSSubtitleStream(kStreamText, m_pStreams->GetActiveStreamIndex(kStreamText)));
     // The file's library tile is there by now, and the map may stand beside it.
     m_access.RecalcLayout();
     m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
-    m_editing.UpdateMovieInformation();
+    m_siblings.updateMovieInformation();
 }
 
 void CWorkspaceSaveCommands::CarryStreamChoice(const StreamChoice& choice)
@@ -254,7 +256,7 @@ std::optional<QVL_PreviewStreams> CWorkspaceSaveCommands::ProjectPreviewStreams(
 
 void CWorkspaceSaveCommands::OnStreamChoiceChanged(int kind, int oldIndex, int newIndex)
 {
-    m_editing.StreamChange()->OnPanelChoice(m_pStreams, kind, newIndex);
+    m_siblings.streamChange->OnPanelChoice(m_pStreams, kind, newIndex);
     UpdateGPSStreamChosen(kind, oldIndex, newIndex);
 }
 
@@ -304,13 +306,13 @@ void CWorkspaceSaveCommands::OnStreamSelection()
     const std::vector<int> before = enabledVideo();
     // A pair's window shows the camera the tabs chose.
     QString front, rear;
-    if (m_editing.StreamChange()->GetCameraPair(front, rear))
-        m_editing.StreamChange()->ShowChoiceIn(*m_pStreams);
+    if (m_siblings.streamChange->GetCameraPair(front, rear))
+        m_siblings.streamChange->ShowChoiceIn(*m_pStreams);
     m_pStreams->DoModal();
     // Another set of video streams may be cut differently.
     if (m_pStreams && enabledVideo() != before)
         DecideFrameAccuracy(true, false);
-    m_editing.UpdateMovieInformation();
+    m_siblings.updateMovieInformation();
 }
 
 void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
@@ -411,7 +413,7 @@ void CWorkspaceSaveCommands::OnFrameAccuracy()
 
 void CWorkspaceSaveCommands::StartIndexCheck()
 {
-    const CMpegPlayerAdv* player = m_editing.Player();
+    const CMpegPlayerAdv* player = m_siblings.session.Player();
     if (player && player->GetFileType() == MFT_WINDOWS_MEDIA)
         m_pRepair->CheckOpenFile();
 }
@@ -423,6 +425,6 @@ void CWorkspaceSaveCommands::PrepareWindowsMediaFile(const QString& path, Prepar
 
 void CWorkspaceSaveCommands::RepairCurrentFile()
 {
-    if (m_editing.Player())
+    if (m_siblings.session.Player())
         m_pRepair->RepairOpenFile();
 }

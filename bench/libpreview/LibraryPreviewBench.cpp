@@ -130,7 +130,7 @@ int main(int argc, char** argv)
                 Median(opens), Median(cued), Median(painted), Median(gaps));
     SetModalDialogHook(nullptr);
     SetFileDialogHook(nullptr);
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     theApp.ExitInstance();
     return 0;
 }

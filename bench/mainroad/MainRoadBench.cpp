@@ -153,7 +153,7 @@ int main(int argc, char** argv)
                     rep + 1, accurate->isChecked() ? 1 : 0, first.time / 1e7, last.time / 1e7, opens.back(), timelineMs,
                     saves.back(), progress.shown, progress.hidden - progress.shown, saves.back() - progress.hidden);
         std::fflush(stdout);
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
     }
     std::printf("median open_ms=%.1f window_save_s=%.3f\n", Median(opens), Median(saves));
     SetModalDialogHook(nullptr);

@@ -287,7 +287,7 @@ int main(int argc, char** argv)
                     k.name, count, t.nsecsElapsed() / 1e6, stuck, uneven, expected, shown, ms);
         failures += stuck + uneven + (shown != expected ? 1 : 0) + (ms < 0 ? 1 : 0);
     }
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     SetModalDialogHook(nullptr);
     theApp.ExitInstance();
     return failures ? 3 : 0;

@@ -118,7 +118,7 @@ TEST_F(BatchRun, TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
     AddTask(a, outA);
     AddTask(b, outB);
     AddTask(gone, outGone);
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     ASSERT_TRUE(QFile::remove(gone));
     // Adding queues: nothing is written yet.
     EXPECT_FALSE(QFile::exists(outA) || QFile::exists(outB));
@@ -232,7 +232,7 @@ TEST_F(BatchRun, ManagerStateReachesTheControlMenu)
     menuOpens();
     EXPECT_TRUE(enabled(ID_UPDATE_BATCH_TASK));
 
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     EXPECT_FALSE(enabled(ID_ADD_EDIT_AS_BATCH_TASK));
     EXPECT_FALSE(enabled(ID_UPDATE_BATCH_TASK));
     EXPECT_EQ(manager.GetSelectedTaskIndex(), -1);
@@ -891,7 +891,7 @@ TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)
     const QString outB = out.filePath(QStringLiteral("second.mkv"));
     AddTask(a, outA);
     AddTask(b, outB);
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     CTaskListDialog& manager = Manager();
     const QString list = out.filePath(QStringLiteral("named.xtl"));
     ASSERT_EQ(manager.SaveTaskList(list, false, false, nullptr, false), 1);

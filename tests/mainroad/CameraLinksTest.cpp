@@ -138,7 +138,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     EXPECT_EQ(TileOf(rearPath), -1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) < PictureWidth(mainBefore) + 20; }, 5000));
 
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     EXPECT_FALSE(View().Cameras().IsCameraMode());
 }
 
@@ -204,7 +204,7 @@ TEST_F(CameraLinkRoad, FilesThatCannotBeLinkedAreRefusedWithAMessage)
         EXPECT_EQ(View().Library().GetLibraryItems().size(), records);
         EXPECT_FALSE(RecordOf(frontPath)->HasSecondCamera());
         EXPECT_FALSE(View().Cameras().IsCameraMode());
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
     }
 }
 
@@ -389,7 +389,7 @@ TEST_F(CameraLinkRoad, TheTileMenuLinksTheSecondCameraOfTheSelectedTile)
     ASSERT_TRUE(RecordOf(frontPath) && RecordOf(rearPath));
     EXPECT_EQ(RecordOf(frontPath)->m_nSecondCameraId, RecordOf(rearPath)->m_nId);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST_P(CameraPairThreads, TheRearCameraJoinsWithItsWindowsBoundOnTheUiThread)
         QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
     }
     EXPECT_EQ(complaints.New(), 0) << "window work off the UI thread";
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
 }
 
 INSTANTIATE_TEST_SUITE_P(Joins, CameraPairThreads, ::testing::Values(Join::OpenedAsPair, Join::LinkedWhilePlaying),

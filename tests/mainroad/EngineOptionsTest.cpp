@@ -181,7 +181,7 @@ TEST_F(EngineOptionsRuns, TheControlPagesSwitchesReachEveryRun)
             Manager().SetSaved(true);
             Manager().hide();
         }
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }
@@ -235,7 +235,7 @@ TEST_F(EngineOptionsRuns, TheControlMenusTicksGoIntoEveryTask)
             EXPECT_EQ(taskText.count(QStringLiteral("<track ")), row.run == Run::Save ? 1 : 2) << taskText.toStdString();
             EXPECT_TRUE(carriesBoth(taskText)) << taskText.toStdString();
         }
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }
@@ -299,7 +299,7 @@ TEST_F(EngineOptionsRuns, AGifOfALongFragmentHoldsAtMostThePagesFrameCount)
         EXPECT_LE(packets.size(), kCount);
         EXPECT_GE(packets.size(), kCount - 2);
         EXPECT_NEAR(seconds, 10.0, 1.0) << "the animation spans the kept time";
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }

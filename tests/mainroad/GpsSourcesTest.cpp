@@ -149,7 +149,7 @@ TEST_F(GpsSources, TheRouteShowsWhicheverWayTheVideoIsOpenedAndWhateverItsLogsLi
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.how);
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Parts()->ProjectTabs()->ResetTimelineItems();
         const QString media = Ride(QStringLiteral("ride%1").arg(++n), row.log);
         ASSERT_FALSE(media.isEmpty());
@@ -362,7 +362,7 @@ TEST_F(GpsSources, AnAviWithCameraChunksOpensAndItsChunksAreReadOrRefused)
         EXPECT_TRUE(info.at(media).leftOut.contains(QLatin1String(row.info))) << info.at(media).leftOut.toStdString();
         EXPECT_FALSE(View().Telemetry().GetGPSStore().IsLoaded());
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         EXPECT_TRUE(View().Telemetry().GetGPSStore().GetFileInfo().empty());
     }
 }

@@ -149,6 +149,6 @@ TEST(HotKeyProfileSecondStart, StillPlaysOnF9)
     EXPECT_TRUE(PlaysOnF9()) << boxes.join(QLatin1Char('|')).toStdString();
     SetFileDialogHook({});
     SetModalDialogHook({});
-    mainroad::Parts()->CloseMediaFile();
+    mainroad::Parts()->Opening().CloseMediaFile();
     theApp.ExitInstance();
 }

@@ -236,14 +236,14 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
         ASSERT_TRUE(tile);
         if (i == 0) {
             // Nothing was being edited: the file is, at once.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && !Parts()->IsOpening(); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && !Parts()->Opening().IsOpening(); }, 20000));
             EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetEditingItem());
             EXPECT_FALSE(preview->IsPreviewing());
             opened.clear();
             continue;
         }
         // The tab that took the file comes up with it.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && !Parts()->IsOpening(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && !Parts()->Opening().IsOpening(); }, 20000));
         EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetEditingItem());
         EXPECT_EQ(clipsOf(tabs->GetSliderTimeline()), takes.mid(0, 2));
         // Its tile selected, the new file previews on the Player tab.

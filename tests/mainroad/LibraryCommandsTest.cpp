@@ -173,7 +173,7 @@ TEST_F(LibraryCommands, UndoAfterTheTimelineWasEmptiedBringsItsFileBack)
     for (UINT command : {ID_REMOVE_FILE_FROM_TIMELINE, ID_REMOVE_ALL_FILES_FROM_TIMELINE}) {
         SCOPED_TRACE(command == ID_REMOVE_FILE_FROM_TIMELINE ? "Delete Current Video" : "Delete All Videos");
         ASSERT_TRUE(OpenThroughMenu(mp4));
-        const int64_t length = Parts()->Duration();
+        const int64_t length = Parts()->Opening().Duration();
         View().ControlSet().Slider()->SetCursorTime(2 * kS);
         View().SendMessage(WM_COMMAND, command, 0);
         ASSERT_FALSE(Parts()->IsFileLoaded()) << "the timeline held only that file";
@@ -187,7 +187,7 @@ TEST_F(LibraryCommands, UndoAfterTheTimelineWasEmptiedBringsItsFileBack)
         EXPECT_TRUE(opened.takeFirst().at(0).toBool());
         EXPECT_TRUE(Parts()->IsFileLoaded());
         EXPECT_EQ(Parts()->InputFile().isEmpty(), false);
-        EXPECT_EQ(Parts()->Duration(), length);
+        EXPECT_EQ(Parts()->Opening().Duration(), length);
 
         ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_EDIT_REDO));
         EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 20000)) << "Redo left the file";

@@ -45,7 +45,7 @@ protected:
     {
         MainWindowTest::SetUp();
         // Each case starts from an empty workspace and library.
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Parts()->ProjectTabs()->ResetTimelineItems();
     }
 

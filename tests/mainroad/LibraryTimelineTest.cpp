@@ -233,7 +233,7 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
     const int32_t sync = View().Options().Get().SyncMedialibraryAndTimeline;
     CProjectTabs* tabs = Parts()->ProjectTabs();
     for (const bool inStep : {false, true}) {
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         tabs->ResetTimelineItems();
         View().Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep ? 1 : 0; });
         QMimeData data;
@@ -260,7 +260,7 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
         const int32_t id = Grid()->GetLibraryItemAt(0)->m_nId;
         EXPECT_TRUE(QTest::qWaitFor([&] {
             const std::vector<int32_t>* files = tabs->GetFileList(tabs->GetEditingItem());
-            return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->IsOpening();
+            return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->Opening().IsOpening();
         }, 20000));
         EXPECT_EQ(View().OpenedFile().GetInputFileName(), path);
     }

@@ -608,7 +608,7 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     EXPECT_GT(Lit(second), 0.05);
 
     // Closing the file ends the pair and its window.
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     EXPECT_FALSE(View().Cameras().IsCameraMode());
     EXPECT_EQ(View().Cameras().GetExtraCameraView(), nullptr);
 }
@@ -692,7 +692,7 @@ TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
         EXPECT_EQ(View().Cameras().GetSelectedCamera(), camera);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05 && Lit(second) > 0.05; }, 30000)) << camera;
     }
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
 }
 
 } // namespace

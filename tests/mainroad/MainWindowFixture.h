@@ -83,7 +83,7 @@ protected:
     void TearDown() override
     {
         if (Parts()) {
-            Parts()->CloseMediaFile();
+            Parts()->Opening().CloseMediaFile();
             // The next test starts with an empty library: a file joins only a library of its kind.
             if (Parts()->ProjectTabs())
                 Parts()->ProjectTabs()->ResetTimelineItems();
@@ -102,7 +102,7 @@ protected:
     // The library and the editing settled: no add, no indexing wait, no open under way.
     static bool Settled()
     {
-        return !View().Library().IsAddingToLibrary() && !Parts()->IsOpening() && View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
+        return !View().Library().IsAddingToLibrary() && !Parts()->Opening().IsOpening() && View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
     }
     static bool WaitSettled()
     {

@@ -90,7 +90,7 @@ TEST_F(MarkersAtTheEnd, MClosesWhatTheUserMarked)
         EXPECT_EQ(Kept(), row.kept);
         EXPECT_EQ(Collapsed(), row.collapsed);
         EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), row.length * kFrame);
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
     }
 }
 

@@ -51,7 +51,7 @@ protected:
     {
         if (theApp.GetMainFrame()) {
             if (Parts())
-                Parts()->CloseMediaFile();
+                Parts()->Opening().CloseMediaFile();
             theApp.ExitInstance();
         }
         SetModalDialogHook(nullptr);
@@ -145,7 +145,7 @@ TEST_F(OutputMask, SavesAreNamedByTheMaskAlsoAfterARestart)
         ASSERT_EQ(SaveWithCtrlS(), 0) << boxes.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(proposed, expected);
         EXPECT_TRUE(QFileInfo::exists(out.filePath(expected)));
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(OutputMask, TheNextFilesProposalsComeFromTheMaskNotTheLastOutput)
     EXPECT_TRUE(proposed.startsWith(QStringLiteral("mkv_h264_ac3_part"))) << proposed.toStdString();
     QStringList parts = QDir(out.path()).entryList({QStringLiteral("mkv_h264_ac3_part*.mkv")}, QDir::Files, QDir::Name);
     EXPECT_EQ(parts.size(), 3) << parts.join(QLatin1Char(' ')).toStdString();  // the save's, then one per kept fragment
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
 }
 
 // Without the mask a save of every fragment proposes "<source>_" and numbers the files after it:
@@ -348,7 +348,7 @@ TEST_F(OutputMask, EveryFragmentsFilesAreNumberedAfterTheSourcesName)
     EXPECT_EQ(proposed, QStringLiteral("mkv_h264_aac_.mkv"));
     const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList {QStringLiteral("mkv_h264_aac_0001.mkv"), QStringLiteral("mkv_h264_aac_0002.mkv")}));
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
 }
 
 // Fault: with the mask on, the edit added to the batch a second time was proposed the name the
@@ -445,7 +445,7 @@ TEST_F(OutputMask, SavingTheSelectedFragmentTwiceIsProposedTwoNames)
     EXPECT_EQ(proposals, (QStringList {QStringLiteral("mkv_h264_aac_0001.mkv"), QStringLiteral("mkv_h264_aac_0002.mkv")}));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name),
               (QStringList {QStringLiteral("mkv_h264_aac_00010002.mkv"), QStringLiteral("mkv_h264_aac_00020003.mkv")}));
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
 }
 
 // The name a save of every fragment was given is the next such save's proposal for that file;
@@ -477,5 +477,5 @@ TEST_F(OutputMask, ASeriesNameIsProposedAgainUntilAnotherFileIsOpened)
     // The numbers keep rising across files: the next file's pieces are not numbered from 1 again.
     EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("mkv_h264_ac3_*.mkv")}, QDir::Files, QDir::Name),
               (QStringList {QStringLiteral("mkv_h264_ac3_0005.mkv"), QStringLiteral("mkv_h264_ac3_0006.mkv")}));
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
 }

@@ -291,7 +291,7 @@ TEST_F(PlaybackEdges, PlayingStopsOnTheLastKeptPicture)
             << ShownFrame();
         QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 5000));
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
     }
 }
 
@@ -418,7 +418,7 @@ TEST_F(PlaybackEdges, TheEngineStartsOnlyOnceTheSlowReleaseHasClosedTheSource)
         }
         EXPECT_TRUE(pictureWhenTold) << "the run's end was told before the picture was back";
         EXPECT_EQ(presentedWhenTold, 1) << "the rebuilt renderer's first picture in the video window";
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
     }
 }
 
@@ -629,7 +629,7 @@ TEST_F(PlaybackEdges, LeavingTheKeptFragmentsWhileTheirGraphStopsSlowlyLeavesThe
         ASSERT_TRUE(QTest::qWaitFor([&] { return slow->StopsEnded() > 0; }, 15000)) << "the kept fragments' graph stopped";
         EXPECT_GE(ticks.count, 10) << "the UI thread waited for the kept fragments' stop";
         EXPECT_TRUE(VideoShown());
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
     }
 }
 
@@ -715,7 +715,7 @@ TEST_F(PlaybackEdges, TheEndOfPlayAndStopLeaveTheUIThreadAnsweringWhileTheGraphS
             QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 5000));
         }
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
     }
 }
 

@@ -163,7 +163,7 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
         EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 12 && mainroad::VideoShown(); }, 10000)) << ShownFrame();
         EXPECT_TRUE(row.taken());
         // The next file opens with the choice too.
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.fixture))));
         EXPECT_TRUE(row.taken());
         // File > Close: the library empties, and the next row's file of another kind joins it.
@@ -289,7 +289,7 @@ TEST_F(PreferenceEffects, TheCollapseBoxDecidesWhetherAClosedCutLeavesTheTimelin
         Key(Qt::Key_End);
         Key(Qt::Key_Home);
         EXPECT_EQ(shows(0), 0);
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Parts()->ProjectTabs()->ResetTimelineItems();
     }
 }

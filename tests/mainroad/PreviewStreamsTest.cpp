@@ -399,7 +399,7 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
     if (nextBeforeRebuild)
         ASSERT_EQ(commands->StreamSelection(), nullptr);
     else
-        ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::StreamsListed() && !Parts()->IsOpening(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::StreamsListed() && !Parts()->Opening().IsOpening(); }, 10000));
 
     const QString next = out.filePath(QStringLiteral("next_take.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath(kMp4), next));
@@ -423,7 +423,7 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
     };
     ASSERT_TRUE(QTest::qWaitFor([] {
         const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
-        return w && w->AreStreamsSet() && w->GetActiveStreamIndex(1) == 1 && !Parts()->IsOpening();
+        return w && w->AreStreamsSet() && w->GetActiveStreamIndex(1) == 1 && !Parts()->Opening().IsOpening();
     }, 20000)) << "the second sound is not chosen for the next file";
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000)) << "the window shows the first sound";
@@ -570,7 +570,7 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
     // The rear camera's file is 2 s, the front one's 10 s: each output as long as its camera.
     EXPECT_EQ(pictures(rearOut).size(), pictures(rearPath).size());
     EXPECT_EQ(pictures(saveAnswer).size(), pictures(frontPath).size());
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
 }
 
 } // namespace

@@ -29,7 +29,7 @@ protected:
         const CDialogStreamSelection* w = Window();
         const CMpegPlayerAdv* player = Parts()->Player();
         return w && w->AreStreamsSet() && w->GetActiveStreamIndex(1) == audio && w->GetActiveStreamIndex(2) == text
-               && !Parts()->IsOpening() && player && (text != 1 || !player->HasSubtitles());
+               && !Parts()->Opening().IsOpening() && player && (text != 1 || !player->HasSubtitles());
     }
     static std::string State()
     {
@@ -114,7 +114,7 @@ TEST_F(ProjectPreviewStreams, TheChosenPreviewStreamsAreSavedWithTheProjectAndSh
     EXPECT_TRUE(text.contains(QStringLiteral("<preview_streams video=\"0\" audio=\"0\" text=\"1\" />"))) << text.toStdString();
 
     // Away from the film, then the project loaded as the user loads it.
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     Tabs().ResetTimelineItems();
     ASSERT_TRUE(WaitSettled());
     openAnswer = saveAnswer;
@@ -181,7 +181,7 @@ TEST_F(ProjectPreviewStreams, TheWindowTicksTheSoundsTheProjectKeeps)
         ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
         ASSERT_TRUE(!applied.isEmpty() || applied.wait(60000));
         ASSERT_TRUE(applied.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([] { return Window() && Window()->AreStreamsSet() && !Parts()->IsOpening(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return Window() && Window()->AreStreamsSet() && !Parts()->Opening().IsOpening(); }, 30000));
 
         std::vector<int> ticked;
         bool seen = false;

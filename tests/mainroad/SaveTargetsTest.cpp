@@ -127,7 +127,7 @@ TEST_F(SaveTargets, TheWrittenFilesExtensionNamesItsContainer)
         EXPECT_TRUE(probed.ok);
         EXPECT_EQ(probed.format, QString::fromLatin1(row.format));
         // The next row starts as the next test would: a file joins only a library of its kind.
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }
@@ -184,7 +184,7 @@ TEST_F(SaveTargets, TheSaveDialogOffersEachSoundAloneAsItsOwnFile)
             EXPECT_EQ(probed.streams[0].type, QStringLiteral("audio"));
             EXPECT_EQ(probed.streams[0].codec, QString::fromLatin1(row.codec));
         }
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }
@@ -239,7 +239,7 @@ TEST_F(SaveTargets, TheSavedFileHoldsExactlyTheTickedStreams)
             streams.emplace_back(stream.type, stream.sampleRate);
         EXPECT_EQ(streams, row.streams);
         // The next row starts as the next test would: a file joins only a library of its kind.
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }
@@ -336,7 +336,7 @@ TEST_F(SaveTargets, AGifSavedTakesTheGifPagesModeRateAndCount)
             seconds += p.toObject().value(QStringLiteral("duration_time")).toString().toDouble();
         EXPECT_NEAR(packets.size(), row.pictures, 1);
         EXPECT_NEAR(seconds, row.seconds, 0.26);  // within a picture
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }
@@ -379,7 +379,7 @@ TEST_F(SaveTargets, ACutToTheEndLeavesNoStrayLastPicture)
         EXPECT_EQ(std::count(kept.frames.begin(), kept.frames.end(), all.frames.back()), 0)
             << "the last picture came along: " << ::testing::PrintToString(kept.frames);
         EXPECT_LT(*std::max_element(kept.frames.begin(), kept.frames.end()), 6 * 25) << "only the first five seconds are kept";
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }

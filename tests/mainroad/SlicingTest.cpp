@@ -71,7 +71,7 @@ protected:
     CDialogSplitByTimeSizeParts* OpenWithThreeFiles(const QStringList& sources)
     {
         yesNoAnswer = IDNO;  // the finish question: do not open the file manager
-        EXPECT_TRUE(OpenThroughMenu(sources[0])) << boxes.join(u'|').toStdString() << " opening " << Parts()->IsOpening()
+        EXPECT_TRUE(OpenThroughMenu(sources[0])) << boxes.join(u'|').toStdString() << " opening " << Parts()->Opening().IsOpening()
                                                  << " loaded " << Parts()->IsFileLoaded() << " enabled " << View().isEnabled()
                                                  << " released " << Parts()->Session().IsReleased();
         EXPECT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
@@ -358,7 +358,7 @@ TEST_F(Slicing, TheSaveDialogOffersTheFirstFilesStreamsOnceItsAnalysisIsIn)
     const QString source = FixturePath("mkv_h264_2aac_srt.mkv");
     if (!QFileInfo::exists(source))
         GTEST_SKIP() << "fixture missing: " << source.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
     yesNoAnswer = IDNO;
     ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
     ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
@@ -393,7 +393,7 @@ TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineListsTheTabsFile)
         GTEST_SKIP() << "fixture missing: " << source.toStdString();
     yesNoAnswer = IDNO;
     // The run a test before may still be ending: the open waits for it, as a user does.
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
     ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
     ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     bool shown = false;
@@ -438,7 +438,7 @@ TEST_F(Slicing, AFullDiskEndsARunOfSeveralFilesAndGivesTheWindowsBack)
     QTemporaryDir out;
     if (!QFile::link(QStringLiteral("/dev/full"), QDir(out.path()).filePath(QStringLiteral("mkv_h264_2aac_srt_0001.mkv"))))
         GTEST_SKIP() << "no /dev/full";
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
     CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles(sources);
     ASSERT_TRUE(opened);
     CDialogSplitByTimeSizeParts& d = *opened;
@@ -470,7 +470,7 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
     for (const QString& s : sources)
         if (!QFileInfo::exists(s))
             GTEST_SKIP() << "fixture missing: " << s.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->IsOpening(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
     CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles(sources);
     ASSERT_TRUE(opened);
     CDialogSplitByTimeSizeParts& d = *opened;

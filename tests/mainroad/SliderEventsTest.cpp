@@ -319,7 +319,7 @@ TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTi
     const int32_t id = Grid()->GetLibraryItemAt(0)->m_nId;
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const std::vector<int32_t>* files = Tabs().GetFileList(Tabs().GetEditingItem());
-        return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->IsOpening();
+        return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->Opening().IsOpening();
     }, 20000)) << "the library's file is on the timeline";
     EXPECT_EQ(View().OpenedFile().GetInputFileName(), openAnswer);
 }
@@ -491,7 +491,7 @@ TEST_F(SliderEvents, TheFragmentFieldsBackgroundsSayWhatTheirMarkersBound)
         Shot(QStringLiteral("fragment-fields-%1").arg(n).toLatin1().constData(), &Frame());
         if (row.dragMarker >= 0)
             QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Parts()->ProjectTabs()->ResetTimelineItems();
     }
 }
@@ -521,7 +521,7 @@ TEST_F(SliderEvents, ADroppedMarkerOfACollapsedCutLeavesTheFieldsReadOnly)
         QTest::mouseRelease(Timeline(), Qt::LeftButton, {}, at);
         EXPECT_EQ(start->IsReadOnlyMode() != FALSE, collapse);
         EXPECT_TRUE(stop->IsReadOnlyMode() != FALSE || !collapse);
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Parts()->ProjectTabs()->ResetTimelineItems();
     }
 }

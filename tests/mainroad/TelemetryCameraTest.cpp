@@ -104,7 +104,7 @@ TEST_F(TelemetryCamera, TheWindowComesBackAtItsPlaceAndSizeOnTheNextStart)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return extra->size() == QSize(185 + 70, 155 + 40); }, 10000));
     const QRect place = PlaceOf(*extra);
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     View().StoreSettings(*View().Options().GetSettingsStore());
     ASSERT_EQ(registry::Flush(), 0);
 
@@ -145,7 +145,7 @@ TEST(TelemetryCameraSecondStart, TheWindowIsWhereItWasLeft)
     EXPECT_EQ(PlaceOf(*extra), expected);
     SetFileDialogHook(nullptr);
     SetModalDialogHook({});
-    mainroad::Parts()->CloseMediaFile();
+    mainroad::Parts()->Opening().CloseMediaFile();
     theApp.ExitInstance();
 }
 

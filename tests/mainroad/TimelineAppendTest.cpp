@@ -116,7 +116,7 @@ TEST_F(TimelineAppend, AFileJoiningAnEditedTimelineIsAChangeUndoneInOneStep)
                                  {"the library's +", [this](const QString& f) { AddByLibraryPlus(f); }}};
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         const QString first = Copy("mp4_h264_2aac.mp4", QStringLiteral("first-%1.mp4").arg(way.name[0] == 'C'));
         const QString joining = Copy("mp4_h264_2aac.mp4", QStringLiteral("joining-%1.mp4").arg(way.name[0] == 'C'));
@@ -248,7 +248,7 @@ TEST_F(TimelineAppend, ACutOffFileAddedByCtrlOIsTold)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     for (const int sync : {1, 0}) {
         SCOPED_TRACE(sync ? "in step with the library" : "out of step");
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         View().Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
         boxes.clear();

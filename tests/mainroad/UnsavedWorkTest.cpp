@@ -235,7 +235,7 @@ TEST_F(UnsavedWork, AnExitCancelledAtTheJoinListKeepsTheProjectsWithOrWithoutBac
         join->List().DeleteAll();
         join->SetModified(false);
         join->DeleteBackupFile();
-        Parts()->CloseMediaFile();
+        Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
     }
 }

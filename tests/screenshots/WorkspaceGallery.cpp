@@ -133,14 +133,14 @@ int main(int argc, char** argv)
         const QString second = argc > 4 ? QString::fromLocal8Bit(argv[4]) : media;
         QObject::connect(editing, &CWorkspaceEditing::opened, editing, [editing, second, &view](bool ok) {
             if (ok && editing->ProjectTabs()->GetCurrentItem() == 1) {
-                editing->OpenMediaFile(second);
+                editing->Opening().OpenMediaFile(second);
             } else if (ok && view.ControlSet().Slider()) {
                 for (int64_t t : {1 * S, 3 * S})
                     view.ControlSet().Slider()->AddMarker(t);
                 view.ControlSet().Slider()->SetCursorTime(2 * S);
             }
         });
-        editing->OpenMediaFile(media);
+        editing->Opening().OpenMediaFile(media);
         delay = 6000;  // both files opened for real, pictures shown
     }
     int result = 1;

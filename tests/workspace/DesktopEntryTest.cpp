@@ -9,7 +9,7 @@
 
 #include <map>
 
-#include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::map<QString, QStringList> OwnMimeTypes()
 // The patterns of the Open dialog's first row ("Media files").
 QStringList MediaPatterns()
 {
-    const QStringList parts = CWorkspaceEditing::GetOpenMediaFilter().split(QLatin1Char('|'));
+    const QStringList parts = CWorkspaceOpening::GetOpenMediaFilter().split(QLatin1Char('|'));
     return parts.size() > 1 ? parts[1].split(QLatin1Char(';'), Qt::SkipEmptyParts) : QStringList();
 }
 

@@ -66,7 +66,7 @@ protected:
     }
     bool Open(const char* fixture)
     {
-        return WaitOpened([&] { editing->OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); });
+        return WaitOpened([&] { editing->Opening().OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); });
     }
     bool ClickTab(int index)
     {

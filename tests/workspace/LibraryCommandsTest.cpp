@@ -342,7 +342,7 @@ protected:
     void TearDown() override
     {
         if (editing)
-            editing->CloseMediaFile();
+            editing->Opening().CloseMediaFile();
         view.reset();
         SetModalDialogHook(nullptr);
     }
@@ -357,7 +357,7 @@ protected:
     }
     bool Open(const char* fixture)
     {
-        return WaitOpened([&] { editing->OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); });
+        return WaitOpened([&] { editing->Opening().OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); });
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     IQVLSliderCtrl& Slider() { return *view->ControlSet().Slider(); }
@@ -410,7 +410,7 @@ TEST_F(LibraryWorkspace, TheFileUnderTheCursorLeavesTheTimelineAndComesBackWithU
     // In step with the library the command does nothing.
     view->Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     Command(ID_REMOVE_FILE_FROM_TIMELINE);
-    EXPECT_FALSE(editing->IsOpening());
+    EXPECT_FALSE(editing->Opening().IsOpening());
     view->Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     ASSERT_TRUE(WaitOpened([&] { Command(ID_REMOVE_FILE_FROM_TIMELINE); }));
     EXPECT_EQ(LiveSources(), (std::vector<QString> {"mp4_h264_2aac.mp4", "mp4_h264_2aac.mp4"}));
@@ -428,7 +428,7 @@ TEST_F(LibraryWorkspace, TheFileUnderTheCursorLeavesTheTimelineAndComesBackWithU
     // Past the last clip nothing is removed.
     Slider().SetCursorTime(Slider().GetTimelineLength());
     Command(ID_REMOVE_FILE_FROM_TIMELINE);
-    EXPECT_FALSE(editing->IsOpening());
+    EXPECT_FALSE(editing->Opening().IsOpening());
     EXPECT_EQ(LiveSources().size(), 3u);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }

@@ -121,7 +121,7 @@ protected:
     void TearDown() override
     {
         if (editing)
-            editing->CloseMediaFile();
+            editing->Opening().CloseMediaFile();
         view.reset();
         SetPopupMenuRunner({});
         SetFileDialogHook(nullptr);
@@ -133,7 +133,7 @@ protected:
     {
         CLibraryPreview* preview = editing->LibraryPreview();
         return !view->Library().IsAddingToLibrary() && !view->Library().IsLibraryIndexingWaiterRunning() &&
-               Grid()->IsIndexationFinished() && !editing->IsOpening() && (!preview || !preview->IsPreviewing() || preview->IsBuilt());
+               Grid()->IsIndexationFinished() && !editing->Opening().IsOpening() && (!preview || !preview->IsPreviewing() || preview->IsBuilt());
     }
     // The grid and the buttons post what they ask for: it is served before the wait.
     bool WaitSettled() const

@@ -288,7 +288,7 @@ protected:
     void TearDown() override
     {
         if (editing)
-            editing->CloseMediaFile();
+            editing->Opening().CloseMediaFile();
         view.reset();
         SetModalDialogHook(nullptr);
     }
@@ -306,7 +306,7 @@ protected:
     // open alone keeps the player's lighter analysis).
     bool Open(const char* fixture)
     {
-        if (!WaitOpened([&] { editing->OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); }))
+        if (!WaitOpened([&] { editing->Opening().OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); }))
             return false;
         MediaLibraryItem* record = FindLibraryItemByName(view->Library().GetLibraryItems(), FixturePath(QString::fromLatin1(fixture)));
         if (!record)
@@ -547,7 +547,7 @@ TEST_F(LibraryDrop, TheTutorialsSynchroniseBoxPutsTheLibraryOnTheTimelineAtOnce)
             QCoreApplication::processEvents();
         }
         // The timeline is built again while the wizard waits, its buttons locked until then.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !editing->IsOpening() && wizard->m_btnFinish.isEnabled(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editing->Opening().IsOpening() && wizard->m_btnFinish.isEnabled(); }, 20000));
         QTest::mouseClick(&wizard->m_btnFinish, Qt::LeftButton);
         return kRunModalLoop;
     });

@@ -14,7 +14,7 @@
 inline void OpenFileInView(CVantorelAppView& view, CWorkspaceEditing& editing, const QString& path)
 {
     QSignalSpy opened(&editing, &CWorkspaceEditing::opened);
-    ASSERT_TRUE(editing.OpenMediaFile(path));
+    ASSERT_TRUE(editing.Opening().OpenMediaFile(path));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
     ASSERT_TRUE(opened.takeFirst().at(0).toBool());
     ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(view.ControlSet().Slider()->GetModuleConfig());

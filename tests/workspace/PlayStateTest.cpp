@@ -375,7 +375,7 @@ TEST_F(OpenedWorkspace, TheFragmentLabelIsFilledRightAfterTheOpen)
             atOpen = InfoText();
     });
     QSignalSpy opened(editing, &CWorkspaceEditing::opened);
-    ASSERT_TRUE(editing->OpenMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    ASSERT_TRUE(editing->Opening().OpenMediaFile(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
     ASSERT_TRUE(opened.first().at(0).toBool());
     EXPECT_TRUE(atOpen.startsWith(QStringLiteral("from\t00:00:00,000\r\nto\t"))) << atOpen.toStdString();

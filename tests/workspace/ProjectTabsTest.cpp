@@ -231,7 +231,7 @@ protected:
     void TearDown() override
     {
         if (editing)
-            editing->CloseMediaFile();
+            editing->Opening().CloseMediaFile();
         view.reset();
         SetModalDialogHook(nullptr);
     }
@@ -248,7 +248,7 @@ protected:
     }
     bool Open(const char* fixture)
     {
-        return WaitOpened([&] { editing->OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); });
+        return WaitOpened([&] { editing->Opening().OpenMediaFile(FixturePath(QString::fromLatin1(fixture))); });
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     IQVLSliderCtrl& Slider() { return *view->ControlSet().Slider(); }
@@ -398,7 +398,7 @@ TEST_F(Workspace, ATabWhoseFileLeftTheLibraryStaysClosedAndTheLiveOneStays)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("mkv_h264_aac_srt.mkv"))) << boxes[0].toStdString();
     EXPECT_EQ(Strip().GetActiveTab(), 1);
-    EXPECT_FALSE(editing->IsOpening());
+    EXPECT_FALSE(editing->Opening().IsOpening());
     EXPECT_EQ(Look(), live);
     EXPECT_EQ(view->OpenedFile().GetInputFileName(), FixturePath(QStringLiteral("mp4_h264_2aac.mp4")));
     // Its text was not overwritten by the live timeline: back in the library, it opens as it was.
@@ -420,7 +420,7 @@ TEST_F(Workspace, AFileThatFailsToOpenGivesBackTheLiveTimeline)
     const Seen live = Look();
     QTemporaryDir dir;
     QSignalSpy opened(editing, &CWorkspaceEditing::opened);
-    editing->OpenMediaFile(dir.filePath(QStringLiteral("missing.mp4")));
+    editing->Opening().OpenMediaFile(dir.filePath(QStringLiteral("missing.mp4")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() >= 2; }, 20000)) << "the failed open, then the tab again";
     EXPECT_FALSE(opened[0][0].toBool());
     EXPECT_TRUE(opened[1][0].toBool());

@@ -125,7 +125,7 @@ protected:
     {
         if (Parts()) {
             Projects_().ChangesDrop()();
-            Parts()->CloseMediaFile();
+            Parts()->Opening().CloseMediaFile();
             // The next test starts with an empty library: a file joins only a library of its kind.
             if (Parts()->ProjectTabs())
                 Parts()->ProjectTabs()->ResetTimelineItems();
@@ -1366,7 +1366,7 @@ TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
         EXPECT_EQ(c.src, FixturePath(QString::fromLatin1(kFixture))) << "the clips name the media, not a timeline file";
 
     // Another file's defaults in between, then the project again.
-    Parts()->CloseMediaFile();
+    Parts()->Opening().CloseMediaFile();
     View().Options().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });
     ASSERT_TRUE(LoadThroughMenu(path)) << qPrintable(boxes.join(u'|'));
     const QString edited = Parts()->ProjectTabs()->GetEditedTimelineFile();

@@ -6,13 +6,24 @@
 #include <QTimer>
 #include <utility>
 
+#include "WorkspaceOpening.h"
 #include "ApplyProjSettingsWarn.h"
 #include "EditedPreview.h"
 #include "LibraryOpen.h"
 #include "MediaFileRefusal.h"
 #include "MpaOpenIndexing.h"
 #include "WorkspaceCameras.h"
-#include "WorkspaceEditing.h"
+#include "EditTimelineHost.h"
+#include "FragmentFields.h"
+#include "MarkerCommands.h"
+#include "PreviewSession.h"
+#include "SettingsHost.h"
+#include "TelemetryHost.h"
+#include "ViewAccess.h"
+#include "ViewOpenedFile.h"
+#include "ViewSettings.h"
+#include "WorkspaceProjects.h"
+#include "WorkspaceTransport.h"
 #include "LibraryPreview.h"
 #include "ViewClosing.h"
 #include "ViewOptions.h"
@@ -77,20 +88,37 @@ WaitCursorScope::~WaitCursorScope()
     QApplication::restoreOverrideCursor();
 }
 
-QString CWorkspaceEditing::GetOpenMediaFilter()
+CWorkspaceOpening::CWorkspaceOpening(const ViewParts& view, CPreviewSession& session, const Siblings& siblings,
+                                     std::atomic<bool>& playing, Host host, QObject* parent)
+    : QObject(parent), m_window(view.window), m_options(view.options), m_closing(view.closing), m_settings(view.settings),
+      m_access(view.access), m_openedFile(view.openedFile), m_telemetry(view.telemetry), m_timeline(view.timeline),
+      m_video(view.video), m_session(session), m_siblings(siblings), m_bPlaying(playing), m_host(std::move(host))
+{
+    connect(&m_session, &CPreviewSession::opened, this, &CWorkspaceOpening::OnGraphBuilt);
+    connect(&m_session, &CPreviewSession::playerReplaced, this, &CWorkspaceOpening::OnPlayerReplaced);
+}
+
+CWorkspaceOpening::~CWorkspaceOpening() = default;
+
+void CWorkspaceOpening::DropIndexing()
+{
+    m_pMpaIndexing.reset();
+}
+
+QString CWorkspaceOpening::GetOpenMediaFilter()
 {
     QString filter = OpenMediaFilter();
     LocalizeFileFilter(filter);
     return filter;
 }
 
-BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
+BOOL CWorkspaceOpening::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
 {
     g_Logger.Write(u"CVantorelAppView::LoadFile\r\n");
     // Asked while the preview is built again after a save: the file opens once it is back,
     // where a refusal dropped the user's click without a word.
-    if (m_pSession->IsRunEnding() || m_pSession->IsRestoring()) {
-        m_pSession->WhenSettled([this, path, askToSave, addToRecent] { LoadFile(path, askToSave, addToRecent); });
+    if (m_session.IsRunEnding() || m_session.IsRestoring()) {
+        m_session.WhenSettled([this, path, askToSave, addToRecent] { LoadFile(path, askToSave, addToRecent); });
         return TRUE;
     }
     // "nohistory" keeps the first file opened here out of the recent list, and only that one.
@@ -101,23 +129,23 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     // A Don't Save drops the replaced document's changes only once the new one is in.
     CSaveAnswers answers;
     if (ext == QLatin1String("SSP")) {
-        went = m_pProjects->LoadProjectFile(path, askToSave, toRecent);
+        went = m_siblings.projects->LoadProjectFile(path, askToSave, toRecent);
     } else if (ext == QLatin1String("XTL") || ext == QLatin1String("CUE")) {
         // The loaded list replaces the batch list: the edit of its task and its changes are
         // asked about first.
-        if (CWorkspaceSaveCommands* commands = SaveCommands())
+        if (CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get())
             commands->AskUpdateTask();
         if (askToSave && !m_closing.AskSaveBatchList(answers))
             return FALSE;
-        went = m_pProjects->LoadTaskListFile(path, toRecent);
+        went = m_siblings.projects->LoadTaskListFile(path, toRecent);
     } else if (ext == QLatin1String("JXTL")) {
         if (askToSave && !m_closing.AskSaveJoinList(answers))
             return FALSE;
-        went = m_pProjects->LoadJoinListFile(path, toRecent);
+        went = m_siblings.projects->LoadJoinListFile(path, toRecent);
     } else if (ext == QLatin1String("PP")) {
         if (askToSave && !m_closing.AskSaveProject(answers))
             return FALSE;
-        went = m_pLibraryOpen->LoadPreviewProjectFile(path);
+        went = m_siblings.libraryOpen->LoadPreviewProjectFile(path);
     } else {
         // The media gets a tab of its own beside the open ones: nothing is replaced, so
         // nothing is asked (askToSave is for the kinds that replace the workspace).
@@ -136,7 +164,7 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     return went ? TRUE : FALSE;
 }
 
-bool CWorkspaceEditing::SaveMarkersForReopen()
+bool CWorkspaceOpening::SaveMarkersForReopen()
 {
     m_SavedMarkers.markers.clear();
     m_SavedStreams.reset();
@@ -145,8 +173,8 @@ bool CWorkspaceEditing::SaveMarkersForReopen()
         return false;
     m_SavedMarkers.markers = slider->GetMarkers();
     // The file may be re-opening on a stream change, its window not yet rebuilt: its last choice.
-    if (m_pSaveCommands)
-        m_SavedStreams = m_pSaveCommands->StreamChoiceOf(m_access.GetInputFileName());
+    if (m_siblings.saveCommands)
+        m_SavedStreams = m_siblings.saveCommands->StreamChoiceOf(m_access.GetInputFileName());
     // A last marker at the file's end marks the end of whatever file comes next.
     std::vector<QVL_TimeLineMarker>& markers = m_SavedMarkers.markers;
     if (markers.size() >= 2 && markers.back().time >= slider->GetTimelineLength()) {
@@ -156,7 +184,7 @@ bool CWorkspaceEditing::SaveMarkersForReopen()
     return true;
 }
 
-void CWorkspaceEditing::WarnApplyProjectSettings()
+void CWorkspaceOpening::WarnApplyProjectSettings()
 {
     if (!m_settings.GetSettings().ShowWarnOnApplyProjectSettingsOnOpenedFiles)
         return;
@@ -168,23 +196,25 @@ void CWorkspaceEditing::WarnApplyProjectSettings()
     m_options.StoreSettings();
 }
 
-void CWorkspaceEditing::RestoreMarkersAfterReopen()
+void CWorkspaceOpening::RestoreMarkersAfterReopen()
 {
     IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!m_bFileLoaded || !slider)
         return;
     slider->SetMarkers(m_SavedMarkers);
     // The streams follow once the new file's analysis has listed them.
-    if (m_SavedStreams && m_pSaveCommands)
-        m_pSaveCommands->CarryStreamChoice(*m_SavedStreams);
-    if (m_pMarkers)
-        m_pMarkers->ReadSelectedPair();
-    UpdateIntervalsInfo(false);
-    UpdateSelectionFields();
-    UpdateRemoveMarkersState();
+    if (m_SavedStreams && m_siblings.saveCommands)
+        m_siblings.saveCommands->CarryStreamChoice(*m_SavedStreams);
+    if (m_siblings.markers)
+        m_siblings.markers->ReadSelectedPair();
+    if (CFragmentFields* fragments = m_siblings.fragments.get()) {
+        fragments->UpdateIntervalsInfo(false);
+        fragments->UpdateSelectionFields();
+        fragments->UpdateRemoveMarkersState(m_rtDuration);
+    }
 }
 
-void CWorkspaceEditing::OnFileInput()
+void CWorkspaceOpening::OnFileInput()
 {
     g_Logger.Write(u"\r\nCVantorelAppView::OnFileInput - IN\r\n{\r\n");
     CDialogOpenSourceFile dialog(g_SettingsStore, m_strInputFile, GetOpenMediaFilter(), m_access.DialogOwner());
@@ -196,21 +226,21 @@ void CWorkspaceEditing::OnFileInput()
     LoadFile(dialog.GetPathName(), TRUE, TRUE);
 }
 
-bool CWorkspaceEditing::OpenMediaFile(const QString& path)
+bool CWorkspaceOpening::OpenMediaFile(const QString& path)
 {
-    AttachSlider();
-    if (m_pMarkers && m_pMarkers->GetMarkersMode() != m_timeline.GetMarkerMode())
-        m_pMarkers->SetMarkersMode(m_timeline.GetMarkerMode());  // the view's is the one shown
-    if (m_bOpening || IsEngineRunning())
+    m_host.attachSlider();
+    if (m_siblings.markers && m_siblings.markers->GetMarkersMode() != m_timeline.GetMarkerMode())
+        m_siblings.markers->SetMarkersMode(m_timeline.GetMarkerMode());  // the view's is the one shown
+    if (m_bOpening || m_host.engineRunning())
         return false;
     if (QFileInfo(path).suffix().compare(QLatin1String("mlmix"), Qt::CaseInsensitive) == 0) {
-        ShowBox(Lang("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"), kCaptionLong);
+        m_host.showBox(Lang("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"), kCaptionLong);
         return false;
     }
     g_Logger.Write(u"CVantorelAppView::ReLoadFile\r\n");
     m_bRecentOnOpen = false;
     m_bMpaIndexTried = false;
-    m_pTabs->OnOpenStarting();
+    m_siblings.tabs->OnOpenStarting();
     // The previous file leaves the workspace first: a failed open leaves none.
     CloseMediaFile();
     m_bOpening = true;
@@ -221,32 +251,32 @@ bool CWorkspaceEditing::OpenMediaFile(const QString& path)
 
     // The analysis and the graph are built on the player's worker; OnGraphBuilt follows.
     g_PerfCounters.Start("CVantorelAppView::ReLoadFile");
-    m_pSession->Open(m_strOpening, PreviewSubtitleStream());
+    m_session.Open(m_strOpening, PreviewSubtitleStream());
     return true;
 }
 
-int CWorkspaceEditing::PreviewSubtitleStream() const
+int CWorkspaceOpening::PreviewSubtitleStream() const
 {
-    const CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
+    const CDialogStreamSelection* panel = m_siblings.saveCommands ? m_siblings.saveCommands->StreamSelection() : nullptr;
     if (m_bFileLoaded && panel && panel->AreStreamsSet())
         return panel->GetActiveStreamIndex(2);
     return 0;
 }
 
-void CWorkspaceEditing::OnPreviewSubtitleChanged()
+void CWorkspaceOpening::OnPreviewSubtitleChanged()
 {
-    if (m_bFileLoaded && !m_bOpening && m_pSession->Edited())
-        m_pSession->Edited()->ReopenSource();
+    if (m_bFileLoaded && !m_bOpening && m_session.Edited())
+        m_session.Edited()->ReopenSource();
 }
 
-void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
+void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
 {
-    const CMpegPlayerAdv* player = m_pSession->Player();
+    const CMpegPlayerAdv* player = m_session.Player();
     if (!m_bOpening || !player)
         return;
     const QString path = m_strOpening;
     QString why;
-    std::vector<CPlayerMessage> messages = m_pSession->TakeMessages();
+    std::vector<CPlayerMessage> messages = m_session.TakeMessages();
     const QFileInfo info(path);
     const MediaFileRefusal refusal = MediaFileReadRefusal(path);
     if (refusal == MediaFileRefusal::NoAccess) {
@@ -274,7 +304,7 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         return;
     // The size and the length are needed by the timeline and the engine: without them no open.
     m_nFileSize = static_cast<uint64_t>(std::max<qint64>(info.size(), 0));
-    LONGLONG duration = m_pSession->GetDuration();
+    LONGLONG duration = m_session.GetDuration();
     if (duration <= 0)
         duration = player->Analysis().GetDuration();
     if (m_nFileSize == 0) {
@@ -292,10 +322,10 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         FailOpen(path, Lang("spl_err_cant_init_timeline", "The timeline cannot be set up."));
         return;
     }
-    AttachSlider();
-    if (m_pTransport) {
-        m_pTransport->SourceOpened(duration, duration);
-        m_pTransport->Zoom().SetSliderMode(ChooseSliderMode(player->HasVideo(), duration));
+    m_host.attachSlider();
+    if (m_siblings.transport) {
+        m_siblings.transport->SourceOpened(duration, duration);
+        m_siblings.transport->Zoom().SetSliderMode(ChooseSliderMode(player->HasVideo(), duration));
     }
     FileCaps caps;
     caps.hasVideo = player->HasVideo();
@@ -311,20 +341,20 @@ void CWorkspaceEditing::OnGraphBuilt(HRESULT hr)
         m_access.EnableMenuItem(kFileMenu, id, true);
     m_openedFile.EnableTimelineControls(true);
     m_bFileLoaded = true;
-    m_pCameras->PairOpenedFile();
+    m_siblings.cameras->PairOpenedFile();
     if (std::exchange(m_bRecentOnOpen, false))
         theApp.AddToRecentFileList(path);
     EndOpen(true);
-    m_pSaveCommands->OnFileOpened();
+    m_siblings.saveCommands->OnFileOpened();
     if (std::exchange(m_bRestoreMarkers, false))
         RestoreMarkersAfterReopen();
     WarnAfterOpen(*player, path, duration);
     // The file opened, but a stream of it will not show or sound, or the build had more to say.
-    if (m_pTaskDialogs)
-        m_pTaskDialogs->ShowPlayerMessages(messages);
+    if (m_siblings.taskDialogs)
+        m_siblings.taskDialogs->ShowPlayerMessages(messages);
 }
 
-bool CWorkspaceEditing::IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path)
+bool CWorkspaceOpening::IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path)
 {
     if (std::exchange(m_bMpaIndexTried, true) ||
         !CMpaOpenIndexing::IsNeeded(player.GetFileType(), m_settings.GetSettings().IndexMPA != 0, path))
@@ -336,34 +366,34 @@ bool CWorkspaceEditing::IndexBeforeOpen(const CMpegPlayerAdv& player, const QStr
         if (!m_bOpening || m_strOpening != path)
             return;
         m_window.setEnabled(false);  // the progress window gave the view back as it closed
-        m_pSession->Open(path, PreviewSubtitleStream());
+        m_session.Open(path, PreviewSubtitleStream());
     });
     return true;
 }
 
 // What the open file keeps from the user: a single picture, or data that ends early.
-void CWorkspaceEditing::WarnAfterOpen(const CMpegPlayerAdv& player, const QString& path, LONGLONG duration)
+void CWorkspaceOpening::WarnAfterOpen(const CMpegPlayerAdv& player, const QString& path, LONGLONG duration)
 {
     // One picture cannot be cut: the file stays open, the user is told.
     if (player.HasVideo() && duration <= OneFrameLength(player)) {
-        ShowBox(Lang("spl_exclamation_warning", "Warning!") + QLatin1Char('\n') +
+        m_host.showBox(Lang("spl_exclamation_warning", "Warning!") + QLatin1Char('\n') +
                     Lang("spl_media_consist_of_one_frame", "Video consist of one single frame") + QLatin1Char('\n') +
                     Lang("spl_trimming_impossible", "Trimming is impossible"),
                 kCaptionLong);
-        FocusTimeline();
+        m_host.focusTimeline();
     }
     // The demultiplexer ends a cut-off file where its data does, and the timeline with it.
     // A tab's timeline opened again was told about when its file first came in.
-    const REFERENCE_TIME stated = m_pTabs->IsReopeningItem() ? 0 : DSUtils::GetStatedDuration(player.Splitter().Filter());
+    const REFERENCE_TIME stated = m_siblings.tabs->IsReopeningItem() ? 0 : DSUtils::GetStatedDuration(player.Splitter().Filter());
     if (stated > duration) {
         g_Logger.Write(u"CVantorelAppView::ReLoadFile source cut off: readable ").WriteInt64(duration)
             .Write(u" of ").WriteInt64(stated).Write(u"\r\n");
-        ShowBox(MediaFileCutOffMessage(path, duration, stated), kCaptionLong);
-        FocusTimeline();
+        m_host.showBox(MediaFileCutOffMessage(path, duration, stated), kCaptionLong);
+        m_host.focusTimeline();
     }
 }
 
-int CWorkspaceEditing::ChooseSliderMode(bool hasVideo, int64_t duration) const
+int CWorkspaceOpening::ChooseSliderMode(bool hasVideo, int64_t duration) const
 {
     // Frames are counted only where there are pictures, and more than a second of them.
     constexpr int64_t kOneSecond = 10000000;
@@ -372,54 +402,54 @@ int CWorkspaceEditing::ChooseSliderMode(bool hasVideo, int64_t duration) const
     return m_settings.GetSettings().SavedTimeMode;
 }
 
-void CWorkspaceEditing::InitVideoWindow()
+void CWorkspaceOpening::InitVideoWindow()
 {
     AttachVideoPane();
-    m_pSession->Start();
+    m_session.Start();
 }
 
-void CWorkspaceEditing::AttachVideoPane()
+void CWorkspaceOpening::AttachVideoPane()
 {
-    CSkinStatic* video = m_controls.video;
-    if (!video || !m_pSession->HasVideo())
+    CSkinStatic* video = m_video;
+    if (!video || !m_session.HasVideo())
         return;
     video->installEventFilter(this);
     video->show();
-    m_pSession->AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0);
+    m_session.AttachVideoWindow(reinterpret_cast<OAHWND>(video->GetSafeHwnd()), 0);
 }
 
-void CWorkspaceEditing::OnPlayerReplaced()
+void CWorkspaceOpening::OnPlayerReplaced()
 {
     // The new player takes the old one's window; the session gives it the reports and volume.
     AttachVideoPane();
     // The partner joins once the session has set the new player going.
-    QTimer::singleShot(0, this, [this] { m_pCameras->FollowPlayer(); });
+    QTimer::singleShot(0, this, [this] { m_siblings.cameras->FollowPlayer(); });
 }
 
-bool CWorkspaceEditing::eventFilter(QObject* watched, QEvent* event)
+bool CWorkspaceOpening::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_pSession->IsOpen() && watched == m_controls.video.data()) {
+    if (m_session.IsOpen() && watched == m_video.data()) {
         if (event->type() == QEvent::Resize)
-            m_pSession->RepositionVideo();
+            m_session.RepositionVideo();
         // The renderer's picture widget arrives here after it may have shown on its own and
         // taken the activation: the timeline gets the focus back.
         if (event->type() == QEvent::ChildAdded)
             QTimer::singleShot(0, this, [this] {
                 if (m_bFileLoaded)
-                    FocusTimeline();
+                    m_host.focusTimeline();
             });
     }
     return QObject::eventFilter(watched, event);
 }
 
-bool CWorkspaceEditing::InitTimeLine()
+bool CWorkspaceOpening::InitTimeLine()
 {
     const CPerfScope timed("CVantorelAppView::InitTimeLine");
     IQVLSliderCtrl* slider = m_access.GetSlider();
     if (!slider)
         return false;
     // The control indexes, draws thumbnails and the waveform of the source on its own workers.
-    const CMpegPlayerAdv* player = m_pSession->Player();
+    const CMpegPlayerAdv* player = m_session.Player();
     tagSLIDERSOURCEINFO info;
     info.sourceName = player->GetFileName();
     info.fileType = player->GetFileType();
@@ -432,12 +462,12 @@ bool CWorkspaceEditing::InitTimeLine()
     slider->SetDuration(m_rtDuration);
     slider->SetCursorTime(0);
     slider->EnableControl(TRUE);
-    if (m_pMarkers)
-        m_pMarkers->SetCurrentItem(-1);
+    if (m_siblings.markers)
+        m_siblings.markers->SetCurrentItem(-1);
     return true;
 }
 
-void CWorkspaceEditing::FailOpen(const QString& path, const QString& why, const QString& headline)
+void CWorkspaceOpening::FailOpen(const QString& path, const QString& why, const QString& headline)
 {
     g_Logger.Write(u"}\r\nCVantorelAppView::ReLoadFile - OUT#1\r\n\r\n");
     m_bRecentOnOpen = false;
@@ -449,10 +479,10 @@ void CWorkspaceEditing::FailOpen(const QString& path, const QString& why, const 
     m_openedFile.EnableTimelineControls(false);
     EndOpen(false);
     const QString head = !headline.isEmpty() ? headline : MediaFileRefusalHeadline(MediaFileRefusal::UnknownFormat);
-    ShowBox(head + QLatin1Char('\n') + path + QStringLiteral("\n\n") + why, kCaptionLong);
+    m_host.showBox(head + QLatin1Char('\n') + path + QStringLiteral("\n\n") + why, kCaptionLong);
 }
 
-void CWorkspaceEditing::EndOpen(bool ok)
+void CWorkspaceOpening::EndOpen(bool ok)
 {
     g_PerfCounters.Stop("CVantorelAppView::ReLoadFile");
     m_bOpening = false;
@@ -460,35 +490,34 @@ void CWorkspaceEditing::EndOpen(bool ok)
     SetFrameBusy(&m_window, false);
     m_window.setEnabled(true);
     if (ok) {
-        UpdateMovieInformation();
-        FollowSilenceStreams();
-        FocusTimeline();
+        m_host.fileShown();
+        m_host.focusTimeline();
         // The renderer places its picture widget by a queued call of its own; the timeline
         // keeps the focus after that too.
         QTimer::singleShot(0, this, [this] {
             if (m_bFileLoaded)
-                FocusTimeline();
+                m_host.focusTimeline();
         });
     }
     emit opened(ok);
 }
 
-void CWorkspaceEditing::ReleasePlayer()
+void CWorkspaceOpening::ReleasePlayer()
 {
-    if (!m_pSession->IsOpen()) {
-        m_pSession->Close();
+    if (!m_session.IsOpen()) {
+        m_session.Close();
         return;
     }
-    if (QWidget* video = m_controls.video) {
+    if (QWidget* video = m_video) {
         video->removeEventFilter(this);
         video->hide();
     }
-    m_pCameras->Unpair();
-    m_pSession->Close();
+    m_siblings.cameras->Unpair();
+    m_session.Close();
     m_bPlaying = false;
 }
 
-void CWorkspaceEditing::ShowPreviewProject(bool frameAccurate, const QString& source)
+void CWorkspaceOpening::ShowPreviewProject(bool frameAccurate, const QString& source)
 {
     if (!m_bFileLoaded)
         return;
@@ -496,16 +525,16 @@ void CWorkspaceEditing::ShowPreviewProject(bool frameAccurate, const QString& so
     if (!source.isEmpty())
         m_openedFile.SetInputFileName(source);
     m_openedFile.ShowPreviewProject(true);
-    m_pSaveCommands->KeepFrameAccuracyMark(frameAccurate);
+    m_siblings.saveCommands->KeepFrameAccuracyMark(frameAccurate);
 }
 
-bool CWorkspaceEditing::CloseMediaFile()
+bool CWorkspaceOpening::CloseMediaFile()
 {
-    if (IsEngineRunning())
+    if (m_host.engineRunning())
         return false;
     // The library preview ends with the workspace's file, and before an editing item comes back.
-    if (m_pLibraryPreview)
-        m_pLibraryPreview->DestroyPreviewPlayer();
+    if (m_siblings.libraryPreview)
+        m_siblings.libraryPreview->DestroyPreviewPlayer();
     if (m_pMpaIndexing)
         m_pMpaIndexing->Cancel();
     ReleasePlayer();
@@ -521,12 +550,12 @@ bool CWorkspaceEditing::CloseMediaFile()
             slider->DeleteAllMarkers();
             slider->Reset(nullptr);
         }
-        ClearMovieInformation();
+        m_host.clearInformation();
         if (std::exchange(m_bPreviewProject, false))
             m_openedFile.ShowPreviewProject(false);
         m_openedFile.SetNoFileMenuState();
         m_openedFile.EnableTimelineControls(false);
-        m_pSaveCommands->OnFileClosed();
+        m_siblings.saveCommands->OnFileClosed();
     }
     return true;
 }
