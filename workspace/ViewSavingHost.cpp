@@ -9,13 +9,13 @@
 
 CViewSavingHost::CViewSavingHost(CWnd& window, CViewMenus& menus, CViewOptions& options, CViewLibrary& library,
                                  CViewOpenedFile& openedFile, Owned owned, std::function<void()> closeProgramLater)
-    : m_menus(menus),
+    : m_window(window),
+      m_menus(menus),
       m_options(options),
       m_library(library),
       m_owned(owned),
       m_fnCloseProgramLater(std::move(closeProgramLater)),
-      m_OutputNames(window, openedFile, owned.batch, options.PreferencesWindow(), options.Values()),
-      m_SlicingHost(window, owned.batch, options, owned.tray)
+      m_OutputNames(window, openedFile, owned.batch, options.PreferencesWindow(), options.Values())
 {
 }
 
@@ -61,5 +61,5 @@ CTaskListDialog* CViewSavingHost::GetBatchManager() const
 
 std::unique_ptr<CViewSlicing> CViewSavingHost::MakeSlicing(ISlicingEditing& editing)
 {
-    return std::make_unique<CViewSlicing>(editing, m_SlicingHost, m_OutputNames);
+    return std::make_unique<CViewSlicing>(editing, m_window, *m_owned.batch, m_options, *m_owned.tray, m_OutputNames);
 }

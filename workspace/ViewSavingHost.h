@@ -9,7 +9,6 @@
 
 #include "SavingHost.h"
 #include "ViewOutputNames.h"
-#include "ViewSlicingHost.h"
 
 class CBatchManagerWindow;
 class CViewLibrary;
@@ -48,11 +47,11 @@ public:
     void CloseProgramLater() override { m_fnCloseProgramLater(); }
 
 private:
+    CWnd& m_window;
     CViewMenus& m_menus;
     CViewOptions& m_options;
     CViewLibrary& m_library;
     Owned m_owned;
     std::function<void()> m_fnCloseProgramLater;
     CViewOutputNames m_OutputNames;
-    CViewSlicingHost m_SlicingHost;
 };
