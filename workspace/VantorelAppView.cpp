@@ -44,7 +44,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, m_Options);
-    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_SavingHost.OutputNames());
+    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_OutputNames);
     m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
     m_pTools = std::make_unique<CViewTools>(m_Access);
     m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
@@ -429,8 +429,11 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .openedFile = m_OpenedFile,
                            .timeline = m_TimelineHost,
                            .accuracy = m_FrameAccuracy,
-                           .saving = m_SavingHost,
-                           .naming = m_SavingHost.OutputNames(),
+                           .menus = m_Menus,
+                           .libraryItems = m_Library,
+                           .tray = *m_pTray,
+                           .closeProgramLater = [this] { PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0); },
+                           .naming = m_OutputNames,
                            .menuItems = m_Menus.Items(),
                            .closing = m_Closing,
                            .batchWindow = *m_pBatchWindow,

@@ -29,7 +29,7 @@
 #include "ViewListManagersHost.h"
 #include "ViewNavigationHost.h"
 #include "ViewOpenedFile.h"
-#include "ViewSavingHost.h"
+#include "ViewOutputNames.h"
 #include "ViewTrayHost.h"
 #include "controls/SkinClosableTab.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
@@ -136,7 +136,7 @@ public:
     CViewFrameAccuracy& FrameAccuracy() { return m_FrameAccuracy; }
 
     // ---- Output names and the save dialog's options ----
-    CViewOutputNames& OutputNames() { return m_SavingHost.OutputNames(); }
+    CViewOutputNames& OutputNames() { return m_OutputNames; }
 
     // ---- Menus and command states (CViewMenus) ----
     CViewMenus& Menus() { return m_Menus; }
@@ -280,9 +280,8 @@ private:
 
     CViewTimelineHost m_TimelineHost {m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
-    // The save commands' side: the save button, the output names, the split dialog's side.
-    CViewSavingHost m_SavingHost {*this, m_Menus, m_Options, m_Library, m_OpenedFile, {m_pTools, m_pBatchWindow, m_pTray},
-                                  [this] { PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0); }};
+    // The names proposed for the outputs of the save commands, the split dialog and the join manager.
+    CViewOutputNames m_OutputNames {*this, m_OpenedFile, m_pBatchWindow, m_Options.PreferencesWindow(), m_Options.Values()};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
                                         m_Options.PreferencesWindow(), [this] { m_Options.StoreSettings(); }};
     // The media library: records, grid, indexing wait, adds. Made before the camera views, which

@@ -94,8 +94,11 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
-                                                              hosts.telemetry);
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(
+        *this, hosts.access,
+        CWorkspaceSaveCommands::ViewParts {hosts.menus, hosts.options, hosts.tools, hosts.libraryItems, hosts.batchWindow,
+                                           hosts.tray, hosts.closeProgramLater},
+        hosts.naming, hosts.accuracy, hosts.telemetry);
     m_pTabs = std::make_unique<CProjectTabs>(
         CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.settings, hosts.sliderWindow,
                                  hosts.openedFile, hosts.clearPreviewPanes},

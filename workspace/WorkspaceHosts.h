@@ -14,9 +14,12 @@ class CCommandTable;
 class CFrameMenuItems;
 class CJoinManagerWindows;
 class CViewClosing;
+class CViewLibrary;
+class CViewMenus;
 class CViewOpenedFile;
 class CViewOptions;
 class CViewTools;
+class CWorkspaceTray;
 class ICameraViewsHost;
 class IEditTimelineHost;
 class IFrameAccuracyHost;
@@ -25,7 +28,6 @@ class ILibraryPreviewHost;
 class ILibraryTimelineHost;
 class INavigationHost;
 class IOutputNamingHost;
-class ISavingHost;
 class ISettingsHost;
 class ITelemetryHost;
 class IViewAccess;
@@ -41,7 +43,12 @@ struct WorkspaceHosts {
     CViewOpenedFile& openedFile;
     IEditTimelineHost& timeline;
     IFrameAccuracyHost& accuracy;
-    ISavingHost& saving;
+    // The save commands': the save group's button and the engine's track flags, the library's
+    // records and their analyses, the tray the split dialog leaves with, closing after a run.
+    CViewMenus& menus;
+    CViewLibrary& libraryItems;
+    CWorkspaceTray& tray;
+    std::function<void()> closeProgramLater;
     IOutputNamingHost& naming;
     // The main menu's check marks, the save question and the backup timer, the managers.
     const CFrameMenuItems& menuItems;
