@@ -27,7 +27,6 @@
 #include "ViewKeyRouting.h"
 #include "ViewMenus.h"
 #include "ViewListManagersHost.h"
-#include "ViewNavigationHost.h"
 #include "ViewOpenedFile.h"
 #include "ViewOutputNames.h"
 #include "ViewTrayHost.h"
@@ -275,8 +274,6 @@ private:
                               }};
     CCommandTable m_Commands;
     CViewControlSet m_ControlSet {*this, CNoFrameTimes::Instance()};
-    CViewNavigationHost m_NavigationHost {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet.Volume(), m_ControlSet.Step(),
-                                          [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }};
 
     CViewTimelineHost m_TimelineHost {m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 

@@ -8,7 +8,7 @@
 #include "EditedPreview.h"
 #include "FrameTimes.h"
 #include "MarkerCommands.h"
-#include "NavigationHost.h"
+#include "ViewControlSet.h"
 #include "ViewAccess.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
@@ -29,10 +29,10 @@ constexpr int kFragmentEndField = IDC_FRAGMENT_END_FIELD;
 
 }  // namespace
 
-CViewNavigation::CViewNavigation(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+CViewNavigation::CViewNavigation(IViewAccess& view, ISettingsHost& settings, ViewParts parts, IQVLSliderCtrl& slider,
                                  INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing,
                                  CEditedPreview* kept)
-    : m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_host(host), m_slider(slider), m_player(player), m_frames(frames),
+    : m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_parts(std::move(parts)), m_slider(slider), m_player(player), m_frames(frames),
       m_pKept(kept), m_bPlaying(playing ? *playing : m_bOwnPlaying)
 {
     // The fade-in climbs one level a tick; the UI thread never sleeps for it.
@@ -53,7 +53,7 @@ bool CViewNavigation::OnTimerTick(UINT_PTR id)
         return false;
     if (!m_bPlaying) {
         // A tick queued before the play state was reset.
-        m_host.StopPlayTimer();
+        m_parts.timerOwner.KillTimer(TIMER_PLAYBACK);
         return true;
     }
     OnPlaybackTick();
@@ -106,7 +106,7 @@ void CViewNavigation::SetSource(int64_t duration, int64_t lastKeyFrame)
     m_frames.SetMediaDuration(duration);
     m_frames.SourceChanged();
     // The per-file reset: whatever played before, the new source stands paused.
-    m_host.StopPlayTimer();
+    m_parts.timerOwner.KillTimer(TIMER_PLAYBACK);
     m_bPlaying = false;
     m_bPlayerEnded = false;
     m_bCursorDragging = false;
@@ -138,9 +138,9 @@ void CViewNavigation::SetPlayingState(bool playing)
 {
     if (IsInputOpen()) {
         if (playing) {
-            m_host.StartPlayTimer(kPlayTickMs);
+            m_parts.timerOwner.SetTimer(TIMER_PLAYBACK, kPlayTickMs);
         } else {
-            m_host.StopPlayTimer();
+            m_parts.timerOwner.KillTimer(TIMER_PLAYBACK);
             if (m_bPlaying)
                 SyncCursorToPlayer();
         }
@@ -290,7 +290,7 @@ void CViewNavigation::ShowPosition(int64_t t, bool withFrames)
     if (!withFrames)
         field->SetUseFrameCallback(TRUE);
     field->update();
-    m_host.NotifyMapPosition(t);
+    m_parts.mapPosition(t);
 }
 
 void CViewNavigation::ShowCursorPosition()

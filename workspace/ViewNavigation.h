@@ -4,6 +4,7 @@
 // cursor or of the active marker, the jumps, and Mute.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <QObject>
 #include <QTimer>
 
@@ -11,8 +12,9 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
+class CViewControlSet;
+class CWnd;
 class IViewAccess;
-class INavigationHost;
 struct IMpegPlayerAdvCB;
 class ISettingsHost;
 struct ViewSettings;
@@ -54,11 +56,19 @@ public:
 
     static constexpr int kFadeStepMs = 1;
 
+    // The view's objects the transport uses beyond its window's menus and names.
+    struct ViewParts {
+        CWnd& timerOwner;  // the view's window: its play timer's ticks come back through OnTimerTick
+        const bool& largeInterface;  // the view's flag: the large variants of the buttons' images
+        const CViewControlSet& controlSet;  // the volume and zoom-step sliders
+        std::function<void(int64_t)> mapPosition;  // a position of the player, for the map's readout
+    };
+
     // playing: where the play state lives when its owner must read it from another thread
     // (the positioning worker); null keeps it here.
     // kept: the preview of the kept fragments alone, played while cut fragments are left out
     // (its player runs on its own clock); null: the whole source always plays.
-    CViewNavigation(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+    CViewNavigation(IViewAccess& view, ISettingsHost& settings, ViewParts parts, IQVLSliderCtrl& slider,
                     INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing = nullptr,
                     CEditedPreview* kept = nullptr);
 
@@ -197,7 +207,7 @@ private:
     NavigationControls m_controls;
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
-    INavigationHost& m_host;
+    ViewParts m_parts;
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;
     CFrameTimes& m_frames;

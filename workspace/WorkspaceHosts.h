@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "ViewNavigation.h"
+
 class CBatchManagerWindow;
 class CCommandTable;
 class CFrameMenuItems;
@@ -26,7 +28,6 @@ class IFrameAccuracyHost;
 class ILibraryHost;
 class ILibraryPreviewHost;
 class ILibraryTimelineHost;
-class INavigationHost;
 class IOutputNamingHost;
 class ISettingsHost;
 class ITelemetryHost;
@@ -39,7 +40,7 @@ struct WorkspaceHosts {
     CViewOptions& options;  // the filter profile and the subtitle style, with their notices
     IViewAccess& access;
     ISettingsHost& settings;
-    INavigationHost& navigation;
+    CViewNavigation::ViewParts navigation;
     CViewOpenedFile& openedFile;
     IEditTimelineHost& timeline;
     IFrameAccuracyHost& accuracy;

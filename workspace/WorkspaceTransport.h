@@ -7,7 +7,7 @@
 #include "player/MpegPlayer.h"
 
 class CCommandTable;
-class INavigationHost;
+class CViewControlSet;
 class IViewAccess;
 class ISettingsHost;
 struct ViewSettings;
@@ -15,7 +15,7 @@ struct ViewSettings;
 class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
     // playing and kept: as CViewNavigation takes them.
-    CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+    CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, CViewNavigation::ViewParts parts, IQVLSliderCtrl& slider,
                         INavigationPlayer& player, std::atomic<bool>* playing = nullptr, CEditedPreview* kept = nullptr);
     ~CWorkspaceTransport();
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;
@@ -52,7 +52,7 @@ public:
 
 private:
     ISettingsHost& m_settings;
-    INavigationHost& m_host;
+    const CViewControlSet& m_controlSet;  // the volume and zoom-step sliders
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;
     CFrameTimes m_frames;
