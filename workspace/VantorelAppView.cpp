@@ -46,7 +46,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, m_Options);
     m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_OutputNames);
     m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
-    m_pTools = std::make_unique<CViewTools>(m_Access);
+    m_pTools = std::make_unique<CViewTools>(*this, m_Menus, m_OpenedFile, m_ControlSet);
     m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
     BindOwnCommands();
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");

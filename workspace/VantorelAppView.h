@@ -224,18 +224,18 @@ private:
     // The window as the concerns see it (IViewAccess); before them all, which hold it.
     CViewAccessHost m_Access {*this, m_Menus, m_OpenedFile, m_ControlSet, m_Layout};
     // The file in the workspace: before the parts that read its name and what it offers.
-    CViewOpenedFile m_OpenedFile {*this, m_Access, m_Menus, m_pBatchWindow, m_Library,
+    CViewOpenedFile m_OpenedFile {*this, m_ControlSet, m_Layout, m_Menus, m_pBatchWindow, m_Library,
                                   [this] { return m_Layout.IsFullScreen() || m_Layout.IsTimelineExpanded(); }};
     // Where the controls stand, the panes, full screen and the interface size; first, as the options
     // and the routing read its flags.
-    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, m_Access, CWorkspaceLayout::Links {
+    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, m_OpenedFile, CWorkspaceLayout::Links {
         [this]() -> const FileCaps& { return m_OpenedFile.GetFileCaps(); }, [this] { return m_OpenedFile.IsPreviewProject(); },
         [this] { return m_pParts->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
         [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pParts->LibraryPreviewSlider(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
-    CViewOptions m_Options {*this, m_Access, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_FrameAccuracy,
+    CViewOptions m_Options {*this, m_OpenedFile, m_Layout, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_FrameAccuracy,
         m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
         CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(::IsTouchInterfaceMode(large)); },
                              [this](const ViewSettings& before, bool showLibrary) {
@@ -288,7 +288,7 @@ private:
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
                                                  [this] { m_Options.StoreSettings(); }, [this] { return m_Options.GetFilterProfile(); }}};
     CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
-    CViewTelemetry m_Telemetry {*this, m_Access, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
+    CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
         [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToLeast(); },
         [this] { return m_Layout.GetSensorsWindow(); }, [this] { m_Options.StoreSettings(); }}};
@@ -299,5 +299,5 @@ private:
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
     // The save questions, the bounded waits and the last steps of closing; the backup timer.
-    CViewClosing m_Closing {*this, m_Access, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
+    CViewClosing m_Closing {*this, m_ControlSet, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
 };
