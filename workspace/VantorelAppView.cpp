@@ -425,7 +425,7 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .options = m_Options,
                            .access = m_Access,
                            .settings = m_Options,
-                           .navigation = {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet,
+                           .navigation = {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet, m_Menus, m_OpenedFile, m_Layout,
                                           [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }},
                            .openedFile = m_OpenedFile,
                            .timeline = m_TimelineHost,

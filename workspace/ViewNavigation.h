@@ -13,8 +13,10 @@
 #include "platform/win/WinDefs.h"
 
 class CViewControlSet;
+class CViewMenus;
+class CViewOpenedFile;
 class CWnd;
-class IViewAccess;
+class CWorkspaceLayout;
 struct IMpegPlayerAdvCB;
 class ISettingsHost;
 struct ViewSettings;
@@ -56,11 +58,14 @@ public:
 
     static constexpr int kFadeStepMs = 1;
 
-    // The view's objects the transport uses beyond its window's menus and names.
+    // The view's objects the transport uses.
     struct ViewParts {
         CWnd& timerOwner;  // the view's window: its play timer's ticks come back through OnTimerTick
         const bool& largeInterface;  // the view's flag: the large variants of the buttons' images
         const CViewControlSet& controlSet;  // the volume and zoom-step sliders
+        const CViewMenus& menus;  // the Control, Navigation and View menus' items
+        const CViewOpenedFile& openedFile;  // a file is open while it has a name
+        CWorkspaceLayout& layout;  // laid out again when the zoom's texts change
         std::function<void(int64_t)> mapPosition;  // a position of the player, for the map's readout
     };
 
@@ -68,7 +73,7 @@ public:
     // (the positioning worker); null keeps it here.
     // kept: the preview of the kept fragments alone, played while cut fragments are left out
     // (its player runs on its own clock); null: the whole source always plays.
-    CViewNavigation(IViewAccess& view, ISettingsHost& settings, ViewParts parts, IQVLSliderCtrl& slider,
+    CViewNavigation(ISettingsHost& settings, ViewParts parts, IQVLSliderCtrl& slider,
                     INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing = nullptr,
                     CEditedPreview* kept = nullptr);
 
@@ -203,7 +208,6 @@ private:
     // The time field with that control id, null for another id.
     CSkinEditFramesEx* TimeField(int fieldId) const;
 
-    IViewAccess& m_view;
     NavigationControls m_controls;
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;

@@ -226,7 +226,7 @@ void CWorkspaceEditing::AttachSlider()
                     kCaptionLong);
         };
         m_pSession->AttachEditedPreview(*slider, std::move(host));
-        m_pTransport = std::make_unique<CWorkspaceTransport>(m_access, m_settings, m_navigation, *slider, *m_pSession,
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_settings, m_navigation, *slider, *m_pSession,
                                                            &m_bPlaying, m_pSession->Edited());
         m_pTransport->SetControls(m_transportControls);
         m_pTransport->BindCommands(m_commands);

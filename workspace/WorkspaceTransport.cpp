@@ -2,7 +2,6 @@
 
 #include "CommandTable.h"
 #include "ViewControlSet.h"
-#include "ViewAccess.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceCommands.h"
@@ -10,11 +9,11 @@
 #include "controls/SkinSliders.h"
 #include "platform/win/Wnd.h"
 
-CWorkspaceTransport::CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, CViewNavigation::ViewParts parts,
+CWorkspaceTransport::CWorkspaceTransport(ISettingsHost& settings, CViewNavigation::ViewParts parts,
                                          IQVLSliderCtrl& slider, INavigationPlayer& player, std::atomic<bool>* playing,
                                          CEditedPreview* kept)
     : m_settings(settings), m_controlSet(parts.controlSet), m_slider(slider), m_player(player), m_frames(slider),
-      m_nav(view, settings, std::move(parts), slider, player, m_frames, playing, kept), m_zoom(view, slider)
+      m_nav(settings, parts, slider, player, m_frames, playing, kept), m_zoom(parts.menus, parts.openedFile, parts.layout, slider)
 {
 }
 

@@ -8,14 +8,13 @@
 
 class CCommandTable;
 class CViewControlSet;
-class IViewAccess;
 class ISettingsHost;
 struct ViewSettings;
 
 class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
     // playing and kept: as CViewNavigation takes them.
-    CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, CViewNavigation::ViewParts parts, IQVLSliderCtrl& slider,
+    CWorkspaceTransport(ISettingsHost& settings, CViewNavigation::ViewParts parts, IQVLSliderCtrl& slider,
                         INavigationPlayer& player, std::atomic<bool>* playing = nullptr, CEditedPreview* kept = nullptr);
     ~CWorkspaceTransport();
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;

@@ -593,7 +593,7 @@ protected:
         ViewTest::SetUp();
         OpenFile();
         frames = std::make_unique<CFrameTimes>(*view->ControlSet().Slider());
-        nav = std::make_unique<CViewNavigation>(view->Hosts().access, view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player, *frames);
+        nav = std::make_unique<CViewNavigation>(view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player, *frames);
         slider = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(slider, nullptr);
     }
@@ -665,8 +665,7 @@ TEST_F(Volume, TheSliderSetsTheLevelAndMute)
 TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 {
     // The play timer is the view's own; its ticks reach the transport through the view.
-    CViewNavigation transport(view->Hosts().access, view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(),
-                              player, *frames);
+    CViewNavigation transport(view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player, *frames);
     const auto ticksAtPlayRate = [&] {
         const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(view.get());
         return std::count_if(timers.begin(), timers.end(),
@@ -706,7 +705,7 @@ TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 {
     player.audio = true;
-    CWorkspaceTransport transport(view->Hosts().access, view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player);
+    CWorkspaceTransport transport(view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
     QAction* next = FindMenuCommand(view->Menus().GetSubMenu(3), ID_NEXT_FRAME);
     QAction* back = FindMenuCommand(view->Menus().GetSubMenu(3), ID_PREV_KFRAME);
