@@ -420,6 +420,8 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
 WorkspaceHosts CVantorelAppView::Hosts()
 {
     return WorkspaceHosts {.window = *this,
+                           .owner = *this,
+                           .controlSet = m_ControlSet,
                            .commands = m_Commands,
                            .tools = *m_pTools,
                            .options = m_Options,

@@ -14,16 +14,20 @@
 
 class CCommandTable;
 struct CPlayerMessage;
+class CViewControlSet;
+class CViewMenus;
+class CWnd;
 class CWorkspaceEditing;
-class IViewAccess;
 class ISettingsHost;
 struct ViewSettings;
 
 class CViewTaskDialogs final : public QObject {
     Q_OBJECT
 public:
-    // settings: the view's options, which the notices' boxes switch off.
-    CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing);
+    // owner: the view's window, which owns the boxes; settings: the view's options, which the
+    // notices' boxes switch off.
+    CViewTaskDialogs(CWnd& owner, const CViewMenus& menus, const CViewControlSet& controls, ISettingsHost& settings,
+                     CWorkspaceEditing& editing);
     ~CViewTaskDialogs() override;
 
     void BindCommands(CCommandTable& table);
@@ -52,7 +56,9 @@ public:
     void RepairCurrentFile();
 
 private:
-    IViewAccess& m_view;
+    CWnd& m_owner;
+    const CViewMenus& m_menus;  // the Tools menu's items
+    const CViewControlSet& m_controlSet;  // the timeline
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     CWorkspaceEditing& m_editing;

@@ -117,7 +117,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.owner, hosts.menus, hosts.controlSet, hosts.settings, *this);
     m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this, *m_pTabs);
     CLibraryIndexing::Host indexing;
     indexing.loaded = [this] { return m_bFileLoaded; };

@@ -16,11 +16,13 @@ class CCommandTable;
 class CFrameMenuItems;
 class CJoinManagerWindows;
 class CViewClosing;
+class CViewControlSet;
 class CViewLibrary;
 class CViewMenus;
 class CViewOpenedFile;
 class CViewOptions;
 class CViewTools;
+class CWnd;
 class CWorkspaceTray;
 class ICameraViewsHost;
 class IEditTimelineHost;
@@ -35,6 +37,8 @@ class IViewAccess;
 
 struct WorkspaceHosts {
     QWidget& window;  // the view's: the dialogs' parent, disabled while an open runs
+    CWnd& owner;  // the same window as the owner of the concerns' boxes
+    const CViewControlSet& controlSet;  // the timeline
     CCommandTable& commands;
     CViewTools& tools;
     CViewOptions& options;  // the filter profile and the subtitle style, with their notices
