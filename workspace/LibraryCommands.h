@@ -26,7 +26,8 @@ class CUndoRedoStack;
 class CProjectTabs;
 class CWorkspaceEditing;
 class ILibraryHost;
-class IViewAccess;
+class CViewControlSet;
+class CWnd;
 class ISettingsHost;
 struct ViewSettings;
 
@@ -116,8 +117,9 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 class CLibraryCommands final : public QObject {
     Q_OBJECT
 public:
-    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing,
-                     CProjectTabs& tabs);
+    // owner: the view's window, which owns the delete dialog.
+    CLibraryCommands(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, ISettingsHost& settings,
+                     CWorkspaceEditing& editing, CProjectTabs& tabs);
     void BindCommands(CCommandTable& table);
 
     // Deletes the records at these grid positions from the library, asking first in free mode
@@ -141,7 +143,8 @@ private:
     void EndEditingState();
 
     ILibraryHost& m_library;
-    IViewAccess& m_view;
+    CWnd& m_owner;
+    const CViewControlSet& m_controlSet;  // the timeline
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     CWorkspaceEditing& m_editing;

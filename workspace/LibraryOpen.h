@@ -28,7 +28,8 @@ class CProjectTabs;
 class CWorkspaceEditing;
 class ILibraryHost;
 class ISettingsHost;
-class IViewAccess;
+class CViewControlSet;
+class CWnd;
 class CBatchManagerWindow;
 
 // One file to put into the library with what its analysis found.
@@ -60,8 +61,9 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track);
 class CLibraryOpen final : public QObject {
     Q_OBJECT
 public:
-    CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile, const CFrameMenuItems& menuItems,
-                 ISettingsHost& settings, CViewTools& tools, CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing,
+    // owner: the view's window, which owns the boxes.
+    CLibraryOpen(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, CViewOpenedFile& openedFile,
+                 const CFrameMenuItems& menuItems, ISettingsHost& settings, CViewTools& tools, CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing,
                  CProjectTabs& tabs);
     ~CLibraryOpen() override;
 
@@ -99,7 +101,8 @@ private:
     std::unique_ptr<QTemporaryFile> WriteMendedCopy(const QVL_TimeLine& timeline);
 
     ILibraryHost& m_library;
-    IViewAccess& m_access;
+    CWnd& m_owner;
+    const CViewControlSet& m_controlSet;  // the timeline
     CViewOpenedFile& m_openedFile;
     const CFrameMenuItems& m_menuItems;
     ISettingsHost& m_settings;

@@ -12,7 +12,7 @@
 #include "CommandTable.h"
 #include "LibraryPreviewHost.h"
 #include "ProjectTabs.h"
-#include "ViewAccess.h"
+#include "ViewMenus.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "PreviewSession.h"
@@ -44,9 +44,9 @@ QString CLibraryPreview::HexResult(HRESULT hr)
 }
 
 CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry,
-                                 IViewAccess& view, CWorkspaceEditing& editing, CPreviewSession& session,
+                                 const CViewMenus& menus, CWorkspaceEditing& editing, CPreviewSession& session,
                                  CProjectTabs& tabs)
-    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_editing(editing), m_session(session),
+    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_menus(menus), m_editing(editing), m_session(session),
       m_tabs(tabs)
 {
     m_CameraSwitched = m_cameras.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
@@ -447,7 +447,7 @@ void CLibraryPreview::DestroyPreviewPlayer()
     delete m_pStreams.data();
     const CWorkspaceSaveCommands* save = m_editing.SaveCommands();
     const CDialogStreamSelection* edited = save ? save->StreamSelection() : nullptr;
-    m_view.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, edited && edited->AreStreamsSet());
+    m_menus.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, edited && edited->AreStreamsSet());
 }
 
 void CLibraryPreview::StartLibraryPreview()

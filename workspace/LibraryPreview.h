@@ -35,7 +35,7 @@ class CPreviewSession;
 class CProjectTabs;
 class CWorkspaceEditing;
 class ILibraryPreviewHost;
-class IViewAccess;
+class CViewMenus;
 class CCommandTable;
 class CSimpleSliderMediaLibraryPlayer;
 class MediaLibraryItem;
@@ -48,7 +48,7 @@ public:
     static constexpr int64_t kMinSeekStep = 100000;
     static constexpr UINT kTickMs = 200;
 
-    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, IViewAccess& view,
+    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, const CViewMenus& menus,
                     CWorkspaceEditing& editing, CPreviewSession& session, CProjectTabs& tabs);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
@@ -177,7 +177,7 @@ private:
     ILibraryPreviewHost& m_host;
     ICameraViewsHost& m_cameras;  // the pair's tabs and windows
     ITelemetryHost& m_telemetry;  // the previewed files' track
-    IViewAccess& m_view;
+    const CViewMenus& m_menus;  // the Edit menu's stream item
     LibraryPreviewControls m_controls;
     CWorkspaceEditing& m_editing;
     CPreviewSession& m_session;  // the main preview's, which the library preview takes turns with

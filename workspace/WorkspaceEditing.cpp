@@ -104,7 +104,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                  hosts.openedFile, hosts.clearPreviewPanes},
         *this, *m_pSession, m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.menus, *this,
                                                           *m_pSession, *m_pTabs);
     m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this, *m_pSession, *m_pTabs);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
@@ -118,7 +118,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.owner, hosts.menus, hosts.controlSet, hosts.settings, *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this, *m_pTabs);
+    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.owner, hosts.controlSet, hosts.settings, *this, *m_pTabs);
     CLibraryIndexing::Host indexing;
     indexing.loaded = [this] { return m_bFileLoaded; };
     indexing.saveCommands = [this] { return m_pSaveCommands.get(); };
@@ -129,7 +129,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.settings, hosts.closing,
                                        hosts.batchWindow, hosts.joinWindows},
         *this, *m_pTabs, m_OpenProjects);
-    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.access, hosts.openedFile, hosts.menuItems,
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.owner, hosts.controlSet, hosts.openedFile, hosts.menuItems,
                                                     hosts.settings, m_tools, hosts.batchWindow, *this, *m_pTabs);
     BindCommands();
     // A view built already has its timeline.

@@ -48,9 +48,9 @@ struct WorkspaceHosts {
     CViewOpenedFile& openedFile;
     IEditTimelineHost& timeline;
     IFrameAccuracyHost& accuracy;
-    // The save commands': the save group's button and the engine's track flags, the library's
-    // records and their analyses, the tray the split dialog leaves with, closing after a run.
-    CViewMenus& menus;
+    CViewMenus& menus;  // the items, the save group's button and the engine's track flags
+    // The save commands': the library's records and their analyses, the tray the split dialog
+    // leaves with, closing after a run.
     CViewLibrary& libraryItems;
     CWorkspaceTray& tray;
     std::function<void()> closeProgramLater;
