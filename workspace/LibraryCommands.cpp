@@ -9,7 +9,7 @@
 #include "LibraryPreview.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
 #include "SettingsHost.h"
 #include "TimelineClips.h"
 #include "ViewSettings.h"
@@ -238,9 +238,9 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 
 // ---- The workspace's side ----
 
-CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, const Siblings& editing,
-                                   CProjectTabs& tabs)
-    : m_library(library), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_siblings(editing),
+CLibraryCommands::CLibraryCommands(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, ISettingsHost& settings,
+                                   const Siblings& editing, CProjectTabs& tabs)
+    : m_library(library), m_owner(owner), m_controlSet(controls), m_settingsHost(settings), m_settings(settings.GetSettings()), m_siblings(editing),
       m_tabs(tabs)
 {
 }
@@ -282,7 +282,7 @@ DeleteQuestionAnswer CLibraryCommands::AskAboutPath(const QString& path)
 {
     if (m_fnAsk)
         return m_fnAsk(path);
-    CDialogMediaLibraryDeleteFiles dialog(path, m_view.DialogOwner());
+    CDialogMediaLibraryDeleteFiles dialog(path, &m_owner);
     DeleteQuestionAnswer answer;
     answer.yes = dialog.DoModal() == 1;
     answer.yesToAll = dialog.IsYesToAll();
@@ -447,7 +447,7 @@ void CLibraryCommands::EndEditingState()
 
 bool CLibraryCommands::RemoveFilesFromTimeline(bool all, bool withUndo)
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!slider || !m_siblings.opening.IsFileLoaded() || m_siblings.opening.IsOpening() || m_tabs.GetCurrentItem() < 0)
         return false;
     const QVL_TimeLine before = m_tabs.GetSliderTimeline();

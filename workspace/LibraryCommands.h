@@ -29,7 +29,8 @@ class CMarkerCommands;
 class CWorkspaceOpening;
 class CWorkspaceProjects;
 class ILibraryHost;
-class IViewAccess;
+class CViewControlSet;
+class CWnd;
 class ISettingsHost;
 struct ViewSettings;
 
@@ -127,8 +128,9 @@ public:
         const std::unique_ptr<CMarkerCommands>& markers;
         const std::unique_ptr<CLibraryPreview>& libraryPreview;
     };
-    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, const Siblings& editing,
-                     CProjectTabs& tabs);
+    // owner: the view's window, which owns the delete dialog.
+    CLibraryCommands(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, ISettingsHost& settings,
+                     const Siblings& editing, CProjectTabs& tabs);
     void BindCommands(CCommandTable& table);
 
     // Deletes the records at these grid positions from the library, asking first in free mode
@@ -152,7 +154,8 @@ private:
     void EndEditingState();
 
     ILibraryHost& m_library;
-    IViewAccess& m_view;
+    CWnd& m_owner;
+    const CViewControlSet& m_controlSet;  // the timeline
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     const Siblings m_siblings;

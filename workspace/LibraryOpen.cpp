@@ -12,6 +12,7 @@
 
 #include "BatchManagerWindow.h"
 #include "CommandTable.h"
+#include "ViewControlSet.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
@@ -217,10 +218,10 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
     return view;
 }
 
-CLibraryOpen::CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile,
+CLibraryOpen::CLibraryOpen(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, CViewOpenedFile& openedFile,
                            const CFrameMenuItems& menuItems, ISettingsHost& settings, CViewTools& tools,
                            CBatchManagerWindow& batchWindow, const Siblings& editing, CProjectTabs& tabs)
-    : m_library(library), m_access(access), m_openedFile(openedFile), m_menuItems(menuItems),
+    : m_library(library), m_owner(owner), m_controlSet(controls), m_openedFile(openedFile), m_menuItems(menuItems),
       m_settings(settings), m_tools(tools), m_batchWindow(batchWindow), m_siblings(editing), m_tabs(tabs)
 {
     connect(&m_siblings.opening, &CWorkspaceOpening::opened, this, &CLibraryOpen::OnOpened);
@@ -235,7 +236,7 @@ void CLibraryOpen::BindCommands(CCommandTable& table)
 
 void CLibraryOpen::ShowBox(const QString& text)
 {
-    CDlgOK box(m_access.DialogOwner());
+    CDlgOK box(&m_owner);
     box.m_strMessageText = text;
     box.m_strCaption = QString::fromUtf16(kProductFullName);
     box.DoModal();
@@ -275,7 +276,7 @@ bool CLibraryOpen::LoadPreviewProjectFile(const QString& path)
     // Its media named by path may be gone or moved: the user finds them or they are dropped,
     // before anything of the open work goes.
     const std::vector<QString> named = ClipSources(timeline);
-    CWorkspaceProjects::ValidateTimelinePaths(timeline, m_access.DialogOwner());
+    CWorkspaceProjects::ValidateTimelinePaths(timeline, &m_owner);
     if (!HasUsableFirstClips(timeline)) {
         ShowBox(cannotOpen + QLatin1Char('\n') +
                 Lang("spl_err_project_no_media", "The project names no media file that can be opened."));
@@ -401,7 +402,7 @@ void CLibraryOpen::OnOpened(bool ok)
     m_eStage = Stage::Idle;
     const std::optional<QVL_TimeLine> timeline = std::exchange(m_Timeline, std::nullopt);
     m_fnFailed = nullptr;
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!ok || !timeline || !slider || timeline->groups.empty() || timeline->groups.front().tracks.empty())
         return;
     const QVL_TimeLineGroup& group = timeline->groups.front();
@@ -443,7 +444,7 @@ void CLibraryOpen::Fail()
 
 bool CLibraryOpen::OpenCopyInAnotherInstance()
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get();
     if (!m_siblings.opening.IsFileLoaded() || !slider || !commands)
         return false;

@@ -30,7 +30,8 @@ class CWorkspaceOpening;
 class CWorkspaceSaveCommands;
 class ILibraryHost;
 class ISettingsHost;
-class IViewAccess;
+class CViewControlSet;
+class CWnd;
 class CBatchManagerWindow;
 
 // One file to put into the library with what its analysis found.
@@ -70,8 +71,10 @@ public:
         const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands;
         std::function<bool()> engineRunning;
     };
-    CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile, const CFrameMenuItems& menuItems,
-                 ISettingsHost& settings, CViewTools& tools, CBatchManagerWindow& batchWindow, const Siblings& editing,
+    // owner: the view's window, which owns the boxes.
+    CLibraryOpen(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, CViewOpenedFile& openedFile,
+                 const CFrameMenuItems& menuItems, ISettingsHost& settings, CViewTools& tools, CBatchManagerWindow& batchWindow,
+                 const Siblings& editing,
                  CProjectTabs& tabs);
     ~CLibraryOpen() override;
 
@@ -109,7 +112,8 @@ private:
     std::unique_ptr<QTemporaryFile> WriteMendedCopy(const QVL_TimeLine& timeline);
 
     ILibraryHost& m_library;
-    IViewAccess& m_access;
+    CWnd& m_owner;
+    const CViewControlSet& m_controlSet;  // the timeline
     CViewOpenedFile& m_openedFile;
     const CFrameMenuItems& m_menuItems;
     ISettingsHost& m_settings;

@@ -12,7 +12,7 @@
 #include "CommandTable.h"
 #include "LibraryPreviewHost.h"
 #include "ProjectTabs.h"
-#include "ViewAccess.h"
+#include "ViewMenus.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "PreviewSession.h"
@@ -45,9 +45,9 @@ QString CLibraryPreview::HexResult(HRESULT hr)
 }
 
 CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry,
-                                 IViewAccess& view, Siblings editing, CPreviewSession& session,
+                                 const CViewMenus& menus, Siblings editing, CPreviewSession& session,
                                  CProjectTabs& tabs)
-    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_siblings(std::move(editing)), m_session(session),
+    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_menus(menus), m_siblings(std::move(editing)), m_session(session),
       m_tabs(tabs)
 {
     m_CameraSwitched = m_cameras.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
@@ -448,7 +448,7 @@ void CLibraryPreview::DestroyPreviewPlayer()
     delete m_pStreams.data();
     const CWorkspaceSaveCommands* save = m_siblings.saveCommands.get();
     const CDialogStreamSelection* edited = save ? save->StreamSelection() : nullptr;
-    m_view.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, edited && edited->AreStreamsSet());
+    m_menus.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, edited && edited->AreStreamsSet());
 }
 
 void CLibraryPreview::StartLibraryPreview()

@@ -37,7 +37,7 @@ class CWorkspaceOpening;
 class CWorkspaceSaveCommands;
 class CWorkspaceTransport;
 class ILibraryPreviewHost;
-class IViewAccess;
+class CViewMenus;
 class CCommandTable;
 class CSimpleSliderMediaLibraryPlayer;
 class MediaLibraryItem;
@@ -59,7 +59,7 @@ public:
         // The workspace's preview lets go of its source; released() once it has.
         std::function<void(std::function<void()> released)> releasePreview;
     };
-    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, IViewAccess& view,
+    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, const CViewMenus& menus,
                     Siblings editing, CPreviewSession& session, CProjectTabs& tabs);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
@@ -188,7 +188,7 @@ private:
     ILibraryPreviewHost& m_host;
     ICameraViewsHost& m_cameras;  // the pair's tabs and windows
     ITelemetryHost& m_telemetry;  // the previewed files' track
-    IViewAccess& m_view;
+    const CViewMenus& m_menus;  // the Edit menu's stream item
     LibraryPreviewControls m_controls;
     const Siblings m_siblings;
     CPreviewSession& m_session;  // the main preview's, which the library preview takes turns with

@@ -3,7 +3,7 @@
 #include "LibraryPreview.h"
 
 #include "LibraryPreviewHost.h"
-#include "ViewAccess.h"
+#include "ViewMenus.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "app/FrameCommands.h"
@@ -33,7 +33,7 @@ void CLibraryPreview::BuildStreamSelection(const MediaLibraryItem& item)
             OnStreamChoice();
         });
     }
-    m_view.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams && m_pStreams->AreStreamsSet());
+    m_menus.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams && m_pStreams->AreStreamsSet());
 }
 
 void CLibraryPreview::OnStreamChoice()

@@ -44,9 +44,9 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, m_Options);
-    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_SavingHost.OutputNames());
+    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_OutputNames);
     m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
-    m_pTools = std::make_unique<CViewTools>(m_Access);
+    m_pTools = std::make_unique<CViewTools>(*this, m_Menus, m_OpenedFile, m_ControlSet);
     m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
     BindOwnCommands();
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
@@ -420,17 +420,23 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
 WorkspaceHosts CVantorelAppView::Hosts()
 {
     return WorkspaceHosts {.window = *this,
+                           .owner = *this,
+                           .controlSet = m_ControlSet,
                            .commands = m_Commands,
                            .tools = *m_pTools,
                            .options = m_Options,
                            .access = m_Access,
                            .settings = m_Options,
-                           .navigation = m_NavigationHost,
+                           .navigation = {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet, m_Menus, m_OpenedFile, m_Layout,
+                                          [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }},
                            .openedFile = m_OpenedFile,
                            .timeline = m_TimelineHost,
                            .accuracy = m_FrameAccuracy,
-                           .saving = m_SavingHost,
-                           .naming = m_SavingHost.OutputNames(),
+                           .menus = m_Menus,
+                           .libraryItems = m_Library,
+                           .tray = *m_pTray,
+                           .closeProgramLater = [this] { PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0); },
+                           .naming = m_OutputNames,
                            .menuItems = m_Menus.Items(),
                            .closing = m_Closing,
                            .batchWindow = *m_pBatchWindow,

@@ -27,9 +27,8 @@
 #include "ViewKeyRouting.h"
 #include "ViewMenus.h"
 #include "ViewListManagersHost.h"
-#include "ViewNavigationHost.h"
 #include "ViewOpenedFile.h"
-#include "ViewSavingHost.h"
+#include "ViewOutputNames.h"
 #include "ViewTrayHost.h"
 #include "controls/SkinClosableTab.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
@@ -136,7 +135,7 @@ public:
     CViewFrameAccuracy& FrameAccuracy() { return m_FrameAccuracy; }
 
     // ---- Output names and the save dialog's options ----
-    CViewOutputNames& OutputNames() { return m_SavingHost.OutputNames(); }
+    CViewOutputNames& OutputNames() { return m_OutputNames; }
 
     // ---- Menus and command states (CViewMenus) ----
     CViewMenus& Menus() { return m_Menus; }
@@ -225,18 +224,18 @@ private:
     // The window as the concerns see it (IViewAccess); before them all, which hold it.
     CViewAccessHost m_Access {*this, m_Menus, m_OpenedFile, m_ControlSet, m_Layout};
     // The file in the workspace: before the parts that read its name and what it offers.
-    CViewOpenedFile m_OpenedFile {*this, m_Access, m_Menus, m_pBatchWindow, m_Library,
+    CViewOpenedFile m_OpenedFile {*this, m_ControlSet, m_Layout, m_Menus, m_pBatchWindow, m_Library,
                                   [this] { return m_Layout.IsFullScreen() || m_Layout.IsTimelineExpanded(); }};
     // Where the controls stand, the panes, full screen and the interface size; first, as the options
     // and the routing read its flags.
-    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, m_Access, CWorkspaceLayout::Links {
+    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, m_OpenedFile, CWorkspaceLayout::Links {
         [this]() -> const FileCaps& { return m_OpenedFile.GetFileCaps(); }, [this] { return m_OpenedFile.IsPreviewProject(); },
         [this] { return m_pParts->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
         [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pParts->LibraryPreviewSlider(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
-    CViewOptions m_Options {*this, m_Access, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_FrameAccuracy,
+    CViewOptions m_Options {*this, m_OpenedFile, m_Layout, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_FrameAccuracy,
         m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
         CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(::IsTouchInterfaceMode(large)); },
                              [this](const ViewSettings& before, bool showLibrary) {
@@ -275,14 +274,11 @@ private:
                               }};
     CCommandTable m_Commands;
     CViewControlSet m_ControlSet {*this, CNoFrameTimes::Instance()};
-    CViewNavigationHost m_NavigationHost {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet.Volume(), m_ControlSet.Step(),
-                                          [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }};
 
     CViewTimelineHost m_TimelineHost {m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
-    // The save commands' side: the save button, the output names, the split dialog's side.
-    CViewSavingHost m_SavingHost {*this, m_Menus, m_Options, m_Library, m_OpenedFile, {m_pTools, m_pBatchWindow, m_pTray},
-                                  [this] { PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0); }};
+    // The names proposed for the outputs of the save commands, the split dialog and the join manager.
+    CViewOutputNames m_OutputNames {*this, m_OpenedFile, m_pBatchWindow, m_Options.PreferencesWindow(), m_Options.Values()};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
                                         m_Options.PreferencesWindow(), [this] { m_Options.StoreSettings(); }};
     // The media library: records, grid, indexing wait, adds. Made before the camera views, which
@@ -292,7 +288,7 @@ private:
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
                                                  [this] { m_Options.StoreSettings(); }, [this] { return m_Options.GetFilterProfile(); }}};
     CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
-    CViewTelemetry m_Telemetry {*this, m_Access, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
+    CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
         [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToLeast(); },
         [this] { return m_Layout.GetSensorsWindow(); }, [this] { m_Options.StoreSettings(); }}};
@@ -303,5 +299,5 @@ private:
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
     // The save questions, the bounded waits and the last steps of closing; the backup timer.
-    CViewClosing m_Closing {*this, m_Access, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
+    CViewClosing m_Closing {*this, m_ControlSet, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
 };

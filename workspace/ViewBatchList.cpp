@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include "BatchManagerWindow.h"
-#include "SavingHost.h"
 #include "ViewAccess.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
@@ -103,7 +102,7 @@ bool CWorkspaceEditing::IsCurrentTimelineSameAsSelectedTask()
 QVL_TimeLines CWorkspaceSaveCommands::BatchTasks() const
 {
     QVL_TimeLines doc;
-    if (const CTaskListDialog* batch = m_host.GetBatchManager())
+    if (const CTaskListDialog* batch = m_view.batchWindow.GetBatchManager())
         for (int i = 0; i < batch->GetTaskCount(); ++i) {
             const QVL_TimeLine* task = nullptr;
             if (batch->GetTask(i, &task))
@@ -114,7 +113,7 @@ QVL_TimeLines CWorkspaceSaveCommands::BatchTasks() const
 
 bool CWorkspaceSaveCommands::LoadTaskList(const QString& path)
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     return batch && SUCCEEDED(batch->LoadTaskList(path));
 }
 
@@ -132,7 +131,7 @@ void CWorkspaceSaveCommands::OnBatchRequest(int code, WPARAM wParam)
 
 void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     if (!batch || batch->GetTaskCount() == 0 || batch->IsRunning())
         return;
     engine::CSaveRun* run = m_siblings.saveRun();
@@ -200,7 +199,7 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
 
 void CWorkspaceSaveCommands::AnnounceBatchTask(int next)
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     const QVL_TimeLine* task = nullptr;
     if (!batch || next < 0 || size_t(next) >= m_BatchRunRows.size() || !batch->GetTask(m_BatchRunRows[size_t(next)], &task))
         return;
@@ -214,14 +213,14 @@ void CWorkspaceSaveCommands::OnBatchTaskEnded(int next)
 {
     if (!m_bOwnRun || !m_bListRun)
         return;
-    if (CTaskListDialog* batch = m_host.GetBatchManager())
+    if (CTaskListDialog* batch = m_view.batchWindow.GetBatchManager())
         batch->AddLogLine(Lang("spl_trim_finished", "Trim finished."), 3);
     AnnounceBatchTask(next);
 }
 
 int CWorkspaceSaveCommands::AskBeforeTrim()
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     if (!batch || batch->GetTaskCount() == 0)
         return 1;
     CDialogAskBeforeTrim ask(m_access.DialogOwner());
@@ -235,7 +234,7 @@ int CWorkspaceSaveCommands::AskBeforeTrim()
 
 void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     if (!batch)
         return;
     batch->SetProcessingState(0);
@@ -269,7 +268,7 @@ bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLin
 
 bool CWorkspaceSaveCommands::IsCurrentTimelineSameAsSelectedTask() const
 {
-    const CTaskListDialog* batch = m_host.GetBatchManager();
+    const CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     const QVL_TimeLine* selected = nullptr;
     if (!batch || !batch->GetTask(batch->GetSelectedTaskIndex(), &selected) || selected->groups.empty())
         return false;
@@ -280,7 +279,7 @@ bool CWorkspaceSaveCommands::IsCurrentTimelineSameAsSelectedTask() const
 void CWorkspaceSaveCommands::OnUpdateTask()
 {
     // The user asked for the update by name: it runs unasked.
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     if (!batch || batch->GetSelectedTaskIndex() < 0 || !CheckLoaded())
         return;
     ReplaceSelectedBatchTask();
@@ -288,7 +287,7 @@ void CWorkspaceSaveCommands::OnUpdateTask()
 
 bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     const QVL_TimeLine* selected = nullptr;
     if (!batch || !batch->GetTask(batch->GetSelectedTaskIndex(), &selected))
         return false;
@@ -322,7 +321,7 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
 
 void CWorkspaceSaveCommands::AskUpdateTask()
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     const int row = batch ? batch->GetSelectedTaskIndex() : -1;
     const QVL_TimeLine* selected = nullptr;
     if (row < 0 || !batch->GetTask(row, &selected) || !m_TaskOfEdit || !IsEqual(*selected, *m_TaskOfEdit) ||
@@ -338,7 +337,7 @@ void CWorkspaceSaveCommands::AskUpdateTask()
 
 void CWorkspaceSaveCommands::OpenBatchTask(int index)
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     const QVL_TimeLine* task = nullptr;
     if (!batch || !batch->GetTask(index, &task) || GetTaskOpType(*task) == QVL_TASK_AUTOSPLIT)
         return;
@@ -366,7 +365,7 @@ bool CWorkspaceSaveCommands::IsTaskInEditor(const QVL_TimeLine& task) const
 
 void CWorkspaceSaveCommands::OpenSelectedTask(int clip)
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     const QVL_TimeLine* task = nullptr;
     if (!batch || !batch->GetTask(batch->GetSelectedTaskIndex(), &task))
         return;
@@ -395,7 +394,7 @@ bool CWorkspaceSaveCommands::IsSmallTaskListFile(const QString& path)
 
 void CWorkspaceSaveCommands::AddFilesAsBatchTasks()
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     if (!batch)
         return;
     std::vector<QVL_TimeLine> tasks;

@@ -9,7 +9,7 @@
 #include "JoinManagerWindows.h"
 #include "ListManagersHost.h"
 #include "SaveAnswers.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
 #include "ViewLibrary.h"
 #include "ViewOptions.h"
 #include "ViewTimers.h"
@@ -28,9 +28,9 @@ const QString kProductName = QString::fromUtf16(kProductFullName);
 
 }  // namespace
 
-CViewClosing::CViewClosing(CWnd& owner, IViewAccess& access, CViewOptions& options, IWorkspaceParts& parts,
+CViewClosing::CViewClosing(CWnd& owner, const CViewControlSet& controls, CViewOptions& options, IWorkspaceParts& parts,
                            CViewLibrary& library, Windows windows)
-    : m_owner(owner), m_access(access), m_options(options), m_pParts(&parts), m_library(library), m_windows(windows),
+    : m_owner(owner), m_controlSet(controls), m_options(options), m_pParts(&parts), m_library(library), m_windows(windows),
       m_fnShellPrepareToClose([] { return TRUE; }), m_fnExitProcess([](int code) { QCoreApplication::exit(code); })
 {
 }
@@ -158,7 +158,7 @@ void CViewClosing::FinishClose()
     m_fnShellPrepareToClose();
     // A join still going ends here (bounded); its window goes with the program.
     m_windows.join->StopForClose();
-    if (IQVLSliderCtrl* slider = m_access.GetSlider())
+    if (IQVLSliderCtrl* slider = m_controlSet.Slider())
         slider->EnableControl(FALSE);
     for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})
         m_owner.KillTimer(id);

@@ -13,11 +13,11 @@
 
 class CBatchManagerWindow;
 class CJoinManagerWindows;
+class CViewControlSet;
 class CViewLibrary;
 class CViewOptions;
 class CWnd;
 class CWorkspaceTray;
-class IViewAccess;
 class IWorkspaceParts;
 
 constexpr UINT kAutosaveIntervalMs = 10000;
@@ -35,7 +35,7 @@ public:
     };
     // owner is the view's window: the questions' parent and the timers' window; library's indexing
     // wait is stopped before the program closes.
-    CViewClosing(CWnd& owner, IViewAccess& access, CViewOptions& options, IWorkspaceParts& parts,
+    CViewClosing(CWnd& owner, const CViewControlSet& controls, CViewOptions& options, IWorkspaceParts& parts,
                  CViewLibrary& library, Windows windows);
     // The editing road, which holds the project and the runs; it comes after the view is made.
     void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
@@ -70,7 +70,7 @@ private:
     void CloseAfterLibrary(CSaveAnswers answers, std::function<void()> close);
 
     CWnd& m_owner;
-    IViewAccess& m_access;
+    const CViewControlSet& m_controlSet;
     CViewOptions& m_options;
     IWorkspaceParts* m_pParts;
     CViewLibrary& m_library;

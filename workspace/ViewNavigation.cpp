@@ -8,8 +8,10 @@
 #include "EditedPreview.h"
 #include "FrameTimes.h"
 #include "MarkerCommands.h"
-#include "NavigationHost.h"
-#include "ViewAccess.h"
+#include "FrameMenuItems.h"
+#include "ViewControlSet.h"
+#include "ViewMenus.h"
+#include "ViewOpenedFile.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "ViewTimers.h"
@@ -29,10 +31,10 @@ constexpr int kFragmentEndField = IDC_FRAGMENT_END_FIELD;
 
 }  // namespace
 
-CViewNavigation::CViewNavigation(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+CViewNavigation::CViewNavigation(ISettingsHost& settings, ViewParts parts, IQVLSliderCtrl& slider,
                                  INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing,
                                  CEditedPreview* kept)
-    : m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_host(host), m_slider(slider), m_player(player), m_frames(frames),
+    : m_settingsHost(settings), m_settings(settings.GetSettings()), m_parts(std::move(parts)), m_slider(slider), m_player(player), m_frames(frames),
       m_pKept(kept), m_bPlaying(playing ? *playing : m_bOwnPlaying)
 {
     // The fade-in climbs one level a tick; the UI thread never sleeps for it.
@@ -53,7 +55,7 @@ bool CViewNavigation::OnTimerTick(UINT_PTR id)
         return false;
     if (!m_bPlaying) {
         // A tick queued before the play state was reset.
-        m_host.StopPlayTimer();
+        m_parts.timerOwner.KillTimer(TIMER_PLAYBACK);
         return true;
     }
     OnPlaybackTick();
@@ -106,7 +108,7 @@ void CViewNavigation::SetSource(int64_t duration, int64_t lastKeyFrame)
     m_frames.SetMediaDuration(duration);
     m_frames.SourceChanged();
     // The per-file reset: whatever played before, the new source stands paused.
-    m_host.StopPlayTimer();
+    m_parts.timerOwner.KillTimer(TIMER_PLAYBACK);
     m_bPlaying = false;
     m_bPlayerEnded = false;
     m_bCursorDragging = false;
@@ -115,7 +117,7 @@ void CViewNavigation::SetSource(int64_t duration, int64_t lastKeyFrame)
 
 bool CViewNavigation::IsInputOpen() const
 {
-    return !m_view.GetInputFileName().isEmpty();
+    return !m_parts.openedFile.GetInputFileName().isEmpty();
 }
 
 int64_t CViewNavigation::GetDurationInTimeline()
@@ -138,9 +140,9 @@ void CViewNavigation::SetPlayingState(bool playing)
 {
     if (IsInputOpen()) {
         if (playing) {
-            m_host.StartPlayTimer(kPlayTickMs);
+            m_parts.timerOwner.SetTimer(TIMER_PLAYBACK, kPlayTickMs);
         } else {
-            m_host.StopPlayTimer();
+            m_parts.timerOwner.KillTimer(TIMER_PLAYBACK);
             if (m_bPlaying)
                 SyncCursorToPlayer();
         }
@@ -290,7 +292,7 @@ void CViewNavigation::ShowPosition(int64_t t, bool withFrames)
     if (!withFrames)
         field->SetUseFrameCallback(TRUE);
     field->update();
-    m_host.NotifyMapPosition(t);
+    m_parts.mapPosition(t);
 }
 
 void CViewNavigation::ShowCursorPosition()
@@ -358,7 +360,7 @@ int64_t CViewNavigation::KeyFrameHolding(int64_t t)
 
 bool CViewNavigation::IsControlItemChecked(UINT item) const
 {
-    QAction* a = m_view.GetMenuItem(kControlMenu, item);
+    QAction* a = m_parts.menus.Items().Item(kControlMenu, item);
     return a && a->isChecked();
 }
 
@@ -598,7 +600,7 @@ void CViewNavigation::JumpBy(bool forward, int64_t amount)
     SetKeyFramePositioning(false);
     if (amount == -1 && m_player.HasVideo()) {
         const UINT item = marker ? ID_MARKERS_KFRAME_POSITIONING : ID_SLIDER_KFRAME_POSITIONING;
-        QAction* a = m_view.GetMenuItem(kControlMenu, item);
+        QAction* a = m_parts.menus.Items().Item(kControlMenu, item);
         SetKeyFramePositioning(!a || a->isChecked());
         if (unsnapped != end)
             result = Snap(NeighbourFrame(result, forward));
@@ -773,6 +775,6 @@ void CViewNavigation::UpdateStepMenuTexts(bool noVideo)
          Lang("spl_left", "Left")},
     };
     for (const Item& item : items)
-        if (QAction* a = m_view.GetMenuItem(kNavigationMenu, item.id))
+        if (QAction* a = m_parts.menus.Items().Item(kNavigationMenu, item.id))
             a->setText((noVideo ? item.audio : item.video) + QLatin1Char('\t') + item.key);
 }

@@ -4,6 +4,7 @@
 // cursor or of the active marker, the jumps, and Mute.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <QObject>
 #include <QTimer>
 
@@ -11,8 +12,11 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
-class IViewAccess;
-class INavigationHost;
+class CViewControlSet;
+class CViewMenus;
+class CViewOpenedFile;
+class CWnd;
+class CWorkspaceLayout;
 struct IMpegPlayerAdvCB;
 class ISettingsHost;
 struct ViewSettings;
@@ -54,11 +58,22 @@ public:
 
     static constexpr int kFadeStepMs = 1;
 
+    // The view's objects the transport uses.
+    struct ViewParts {
+        CWnd& timerOwner;  // the view's window: its play timer's ticks come back through OnTimerTick
+        const bool& largeInterface;  // the view's flag: the large variants of the buttons' images
+        const CViewControlSet& controlSet;  // the volume and zoom-step sliders
+        const CViewMenus& menus;  // the Control, Navigation and View menus' items
+        const CViewOpenedFile& openedFile;  // a file is open while it has a name
+        CWorkspaceLayout& layout;  // laid out again when the zoom's texts change
+        std::function<void(int64_t)> mapPosition;  // a position of the player, for the map's readout
+    };
+
     // playing: where the play state lives when its owner must read it from another thread
     // (the positioning worker); null keeps it here.
     // kept: the preview of the kept fragments alone, played while cut fragments are left out
     // (its player runs on its own clock); null: the whole source always plays.
-    CViewNavigation(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+    CViewNavigation(ISettingsHost& settings, ViewParts parts, IQVLSliderCtrl& slider,
                     INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing = nullptr,
                     CEditedPreview* kept = nullptr);
 
@@ -193,11 +208,10 @@ private:
     // The time field with that control id, null for another id.
     CSkinEditFramesEx* TimeField(int fieldId) const;
 
-    IViewAccess& m_view;
     NavigationControls m_controls;
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
-    INavigationHost& m_host;
+    ViewParts m_parts;
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;
     CFrameTimes& m_frames;

@@ -1,7 +1,7 @@
 // The sound of the preview: mute, the volume slider and the fade-in after a start.
 #include "ViewNavigation.h"
 
-#include "NavigationHost.h"
+#include "ViewControlSet.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceBitmaps.h"
@@ -13,7 +13,7 @@ void CViewNavigation::ShowMuteButton()
 {
     if (CSkinButton* button = m_controls.mute) {
         const UINT bitmap = m_bMuted ? 359 : 360;
-        button->SetBitmaps(m_host.IsTouchInterfaceMode() ? kLargeBitmapBase + bitmap : bitmap, FALSE);
+        button->SetBitmaps(m_parts.largeInterface ? kLargeBitmapBase + bitmap : bitmap, FALSE);
         button->SetTooltipText(m_bMuted ? Lang("spl_unmute", "Unmute") : Lang("spl_mute", "Mute"));
         button->update();
     }
@@ -22,7 +22,7 @@ void CViewNavigation::ShowMuteButton()
 void CViewNavigation::OnMuteUnmute()
 {
     m_bMuted = !m_bMuted;
-    CSimpleSlider* slider = m_host.GetVolumeSlider();
+    CSimpleSlider* slider = m_parts.controlSet.Volume().get();
     if (!m_bMuted && slider) {
         m_nVolume = slider->GetPrevPos();
         slider->SetPos(m_nVolume);
@@ -60,7 +60,7 @@ void CViewNavigation::ApplyVolume(bool fadeIn)
         m_player.SetVolume(0);
         return;
     }
-    if (CSimpleSlider* slider = m_host.GetVolumeSlider())
+    if (CSimpleSlider* slider = m_parts.controlSet.Volume().get())
         m_nVolume = slider->GetPos();
     if (!fadeIn) {
         m_player.SetVolume(m_nVolume);

@@ -6,7 +6,8 @@
 
 #include "BatchManagerWindow.h"
 #include "LibraryHost.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "WorkspaceLayout.h"
 #include "ViewMenus.h"
 #include "WorkspaceCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -24,10 +25,10 @@ void Enable(CWnd* control, bool enable)
 
 }  // namespace
 
-CViewOpenedFile::CViewOpenedFile(CWnd& owner, IViewAccess& access, CViewMenus& menus,
+CViewOpenedFile::CViewOpenedFile(CWnd& owner, const CViewControlSet& controls, CWorkspaceLayout& layout, CViewMenus& menus,
                                  const std::unique_ptr<CBatchManagerWindow>& batch, ILibraryHost& library,
                                  std::function<bool()> editControlsShown)
-    : m_owner(owner), m_access(access), m_menus(menus), m_batch(batch), m_library(library),
+    : m_owner(owner), m_controlSet(controls), m_layout(layout), m_menus(menus), m_batch(batch), m_library(library),
       m_fnEditControlsShown(std::move(editControlsShown))
 {
 }
@@ -44,7 +45,7 @@ void CViewOpenedFile::SetInputFileName(const QString& path)
     m_menus.EnableMenuItem(kToolsMenu, ID_BROWSE_INPUT_FOLDER, !GetFileFolder(path).isEmpty());
     m_menus.EnableMenuItem(kToolsMenu, ID_BROWSE_OUTPUT_FOLDER,
                            !GetFileFolder(path).isEmpty() || !GetFileFolder(m_strOutputFileName).isEmpty());
-    m_access.RecalcLayout();  // the full-screen button shows with a file
+    m_layout.RecalcLayout();  // the full-screen button shows with a file
 }
 
 void CViewOpenedFile::SetOutputFileName(const QString& path)
@@ -114,7 +115,7 @@ void CViewOpenedFile::EnableEditingMenus()
 
 void CViewOpenedFile::EnableTimelineControls(bool enable)
 {
-    if (IQVLSliderCtrl* slider = m_access.GetSlider())
+    if (IQVLSliderCtrl* slider = m_controlSet.Slider())
         slider->EnableControl(enable);
     Enable(m_controls.zoom, enable);
     for (const auto& layer : {m_controls.thumbnails, m_controls.audioCurve})
@@ -142,6 +143,6 @@ void CViewOpenedFile::ShowPreviewProject(bool shown)
         return;
     m_bPreviewProject = shown;
     m_menus.EnableEditControls(!shown && m_fnEditControlsShown());
-    m_access.RecalcLayout();
+    m_layout.RecalcLayout();
     m_owner.update();
 }

@@ -14,17 +14,18 @@
 #include "WorkspaceControls.h"
 
 class CBatchManagerWindow;
+class CViewControlSet;
 class CViewMenus;
+class CWorkspaceLayout;
 class CWnd;
 class ILibraryHost;
-class IViewAccess;
 
 class CViewOpenedFile final : public IOpenedFileHost {
 public:
     // owner is the view's window; access its timeline and layout; library tells whether the File
     // menu keeps its items without a file; editControlsShown whether the layout shows the edit
     // controls (the timeline expanded, or full screen).
-    CViewOpenedFile(CWnd& owner, IViewAccess& access, CViewMenus& menus, const std::unique_ptr<CBatchManagerWindow>& batch,
+    CViewOpenedFile(CWnd& owner, const CViewControlSet& controls, CWorkspaceLayout& layout, CViewMenus& menus, const std::unique_ptr<CBatchManagerWindow>& batch,
                     ILibraryHost& library, std::function<bool()> editControlsShown);
     // The controls, once the view has made them.
     void SetControls(const OpenedFileControls& controls) { m_controls = controls; }
@@ -46,7 +47,8 @@ public:
 
 private:
     CWnd& m_owner;
-    IViewAccess& m_access;
+    const CViewControlSet& m_controlSet;
+    CWorkspaceLayout& m_layout;
     CViewMenus& m_menus;
     const std::unique_ptr<CBatchManagerWindow>& m_batch;
     ILibraryHost& m_library;

@@ -10,7 +10,8 @@
 
 #include "CommandTable.h"
 #include "EditTimelineHost.h"
-#include "ViewAccess.h"
+#include "ViewOpenedFile.h"
+#include "WorkspaceLayout.h"
 #include "ViewControlSet.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewMenus.h"
@@ -65,11 +66,11 @@ QString ChoosePreferencesFile(bool import, const QString& filter, QWidget* owner
 
 } // namespace
 
-CViewOptions::CViewOptions(CWnd& owner, IViewAccess& view, CCommandTable& commands, CViewMenus& menus,
+CViewOptions::CViewOptions(CWnd& owner, const CViewOpenedFile& openedFile, CWorkspaceLayout& layout, CCommandTable& commands, CViewMenus& menus,
                            CViewControlSet& controls, const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy,
                            ILibraryTimelineHost& library, XmlSettingsStore* store,
                            State state, Links links)
-    : m_owner(owner), m_view(view), m_commands(commands), m_menus(menus), m_controls(controls), m_timeline(timeline),
+    : m_owner(owner), m_openedFile(openedFile), m_layout(layout), m_commands(commands), m_menus(menus), m_controls(controls), m_timeline(timeline),
       m_accuracy(accuracy), m_library(library), m_state(state), m_links(std::move(links)),
       m_Options(store), m_pPreferences(std::make_unique<CPreferencesDialog>(&owner))
 {
@@ -89,7 +90,7 @@ void CViewOptions::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
         RestorePlacement();
     ShowLoadedOptions();
     m_links.interfaceSize(Get().LargeInterface != 0);
-    m_view.RecalcLayout();
+    m_layout.RecalcLayout();
     ApplyAviDemuxerToProfile();
     // The preview's subtitles follow the options read.
     ApplySubtitleStyle();
@@ -114,7 +115,7 @@ void CViewOptions::ShowLoadedOptions()
     const ViewSettings& o = Get();
     SetCheck(m_menus.GetSubMenu(kToolsMenu), ID_ENABLE_LOGS, g_Logger.m_bEnabled);
     // The time format the next video opens in; an open file keeps the one it shows.
-    if (m_view.GetInputFileName().isEmpty()) {
+    if (m_openedFile.GetInputFileName().isEmpty()) {
         SetCheck(m_menus.GetSubMenu(kViewMenu), ID_TIME_AND_FRAMES, o.SavedTimeMode == 1);
         SetCheck(m_menus.GetSubMenu(kViewMenu), ID_TIME_MODE, o.SavedTimeMode == 0);
     }
@@ -133,7 +134,7 @@ void CViewOptions::ShowLoadedOptions()
     SetCheck(m_menus.GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming == 1);
     // An import changes the panels too: their marks follow.
     m_menus.CheckPanelMenuItems();
-    if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
+    if (IQVLSliderCtrl* slider = m_controls.Slider()) {
         slider->SetThumbnailsShown(o.ShowThumbNails == 1);
         slider->SetWaveformShown(o.ShowAudioCurve == 1);
     }
@@ -161,7 +162,7 @@ void CViewOptions::StoreSettings(XmlSettingsStore& store)
         o.UseKeyFramesOnMarkers = IsChecked(m_menus.GetSubMenu(kControlMenu), ID_MARKERS_KFRAME_POSITIONING, o.UseKeyFramesOnMarkers);
         o.BatchAutoFileNaming = IsChecked(m_menus.GetFrameMenu(), ID_AUTO_OUTPUT_NAMING, o.BatchAutoFileNaming);
         o.ShowTimeSwitchWarnings1 = IsChecked(m_menus.GetFrameMenu(), ID_SHOW_FORMAT_SWITCH_WARNINGS, o.ShowTimeSwitchWarnings1);
-        if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
+        if (IQVLSliderCtrl* slider = m_controls.Slider()) {
             o.ShowThumbNails = slider->GetThumbnailsShown() ? 1 : 0;
             o.ShowAudioCurve = slider->GetWaveformShown() ? 1 : 0;
         }

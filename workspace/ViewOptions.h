@@ -24,10 +24,11 @@ class CPreferencesPage;
 class CViewControlSet;
 class CViewFrameAccuracy;
 class CViewMenus;
+class CViewOpenedFile;
+class CWorkspaceLayout;
 class CWnd;
 class IEditTimelineHost;
 class ILibraryTimelineHost;
-class IViewAccess;
 class XmlSettingsStore;
 struct FileCaps;
 struct SubtitleOverlayStyle;
@@ -56,7 +57,7 @@ public:
 
     // owner is the view's window: the preferences window's parent and the tutorial's target.
     // Nothing given is used before the view's initial update.
-    CViewOptions(CWnd& owner, IViewAccess& view, CCommandTable& commands, CViewMenus& menus, CViewControlSet& controls,
+    CViewOptions(CWnd& owner, const CViewOpenedFile& openedFile, CWorkspaceLayout& layout, CCommandTable& commands, CViewMenus& menus, CViewControlSet& controls,
                  const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy, ILibraryTimelineHost& library,
                  XmlSettingsStore* store, State state, Links links);
     ~CViewOptions() override;
@@ -140,7 +141,8 @@ private:
     void RestorePlacement();
 
     CWnd& m_owner;
-    IViewAccess& m_view;
+    const CViewOpenedFile& m_openedFile;
+    CWorkspaceLayout& m_layout;
     CCommandTable& m_commands;
     CViewMenus& m_menus;
     CViewControlSet& m_controls;

@@ -6,7 +6,8 @@
 
 #include "LibraryTimeline.h"
 #include "OpenedFileHost.h"
-#include "ViewAccess.h"
+#include "ViewOpenedFile.h"
+#include "WorkspaceLayout.h"
 #include "ViewControlSet.h"
 #include "ViewFrameAccuracy.h"
 #include "CommandTable.h"
@@ -65,7 +66,7 @@ void CViewOptions::ConnectControlViewPlaybackPage(CPreferencesPage& page)
 
 bool CViewOptions::HasOpenSource() const
 {
-    return !m_view.GetInputFileName().isEmpty();
+    return !m_openedFile.GetInputFileName().isEmpty();
 }
 
 bool CViewOptions::IsMp4Source() const
@@ -83,7 +84,7 @@ void CViewOptions::ApplyViewOptions(const ViewSettings& before, bool showLibrary
     m_links.arrangePanes(before, showLibrary);
     m_menus.CheckPanelMenuItems();
     m_controls.SetInfoTextColor(Get().Colour(2));
-    m_view.RecalcLayout();
+    m_layout.RecalcLayout();
     m_owner.update();
     StoreSettings();
     // The system menu reads its info item from the store.
@@ -178,7 +179,7 @@ void CViewOptions::ApplySubtitleStyle()
 
 void CViewOptions::ApplyWaveformOptions()
 {
-    IQVLSliderCtrl* slider = m_view.GetSlider();
+    IQVLSliderCtrl* slider = m_controls.Slider();
     if (!slider)
         return;
     slider->SetPeaksFolder(CAudioCurveSettingsDlg::ReadPeaksPath());

@@ -5,6 +5,9 @@
 
 #include "OutputNamingHost.h"
 #include "SlicingHost.h"
+#include "BatchManagerWindow.h"
+#include "SettingsHost.h"
+#include "WorkspaceTray.h"
 #include "project/TimeLines.h"
 #include "VantorelAppView.h"
 #include "ViewSettings.h"
@@ -28,20 +31,21 @@
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
-CViewSlicing::CViewSlicing(ISlicingEditing& editing, ISlicingHost& host, IOutputNamingHost& naming)
-    : m_editing(editing), m_host(host), m_naming(naming)
+CViewSlicing::CViewSlicing(ISlicingEditing& editing, CWnd& owner, CBatchManagerWindow& batch, const ISettingsHost& settings,
+                           CWorkspaceTray& tray, IOutputNamingHost& naming)
+    : m_editing(editing), m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray), m_naming(naming)
 {
 }
 
 CViewSlicing::~CViewSlicing()
 {
-    m_host.SetSplitWindow(nullptr);
+    m_tray.SetSplitWindow(nullptr);
 }
 
 CDialogSplitByTimeSizeParts& CViewSlicing::EnsureDialog()
 {
     if (!m_pDialog) {
-        m_pDialog = std::make_unique<CDialogSplitByTimeSizeParts>(m_host.DialogOwner());
+        m_pDialog = std::make_unique<CDialogSplitByTimeSizeParts>(&m_owner);
         m_pDialog->SetHost(this);
         m_pDialog->SetConfigFile(ConfigFile());
         SplitAnalysisOptions options;
@@ -49,7 +53,7 @@ CDialogSplitByTimeSizeParts& CViewSlicing::EnsureDialog()
         options.componentsKey = ComponentsKey();
         options.mpaIndexing = MpaIndexingOn();
         m_pDialog->SetAnalysisOptions(options);
-        m_host.SetSplitWindow(m_pDialog.get());
+        m_tray.SetSplitWindow(m_pDialog.get());
     }
     return *m_pDialog;
 }
@@ -97,8 +101,8 @@ QStringList CViewSlicing::OpenMediaFiles() const
 
 bool CViewSlicing::EditSlicingTask(QVL_TimeLine& task)
 {
-    CDialogSplitByTimeSizeParts dialog(m_host.GetBatchManager() ? static_cast<CWnd*>(m_host.GetBatchManager())
-                                                                 : m_host.DialogOwner());
+    CDialogSplitByTimeSizeParts dialog(m_batch.GetBatchManager() ? static_cast<CWnd*>(m_batch.GetBatchManager())
+                                                                 : &m_owner);
     SplitAnalysisOptions options;
     options.profile = EngineProfile();
     options.componentsKey = ComponentsKey();
@@ -124,7 +128,7 @@ QString CViewSlicing::MakeTempFileName()
 
 QString CViewSlicing::EngineProfile()
 {
-    return m_host.GetFilterProfile();
+    return m_settings.GetFilterProfile();
 }
 
 QString CViewSlicing::ComponentsKey()
@@ -185,17 +189,17 @@ void CViewSlicing::ShowEngineError()
 void CViewSlicing::RestoreFromTray()
 {
     // As a double click on the notification-area icon.
-    if (m_host.IsInTray())
-        m_host.RestoreFromTray();
+    if (m_tray.IsInTray())
+        m_tray.RestoreFromTray();
 }
 
 void CViewSlicing::OnFinishOperation()
 {
     // Only a split that did what was asked offers to close the program, over the split dialog.
-    if (!m_host.GetSettings().CloseAppAfterTrim || GetLastEngineError() != S_OK || !m_pDialog)
+    if (!m_settings.GetSettings().CloseAppAfterTrim || GetLastEngineError() != S_OK || !m_pDialog)
         return;
     if (ShowOperationCompleted(m_pDialog.get()))
-        m_host.DialogOwner()->PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);
+        m_owner.PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);
 }
 
 void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track)
@@ -213,7 +217,7 @@ void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track)
 
 int CViewSlicing::AddTaskToBatch(const QVL_TimeLine& task)
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_batch.GetBatchManager();
     if (!batch)
         return -2;
     return batch->AddTask(task);
@@ -262,7 +266,7 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     params.counter = 1;
     params.saveOptions = 0;
     params.pFilterMap = &map;
-    params.offerStartLater = m_host.GetBatchManager() != nullptr;
+    params.offerStartLater = m_batch.GetBatchManager() != nullptr;
     int32_t counter = 1;
     m_naming.SetSaveDialogOptions(dialog, params, counter);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
@@ -295,10 +299,10 @@ QString CViewSlicing::ProgramVersion()
 
 bool CViewSlicing::MpaIndexingOn()
 {
-    return m_host.GetSettings().IndexMPA != 0;
+    return m_settings.GetSettings().IndexMPA != 0;
 }
 
 void CViewSlicing::OnSplitDialogClosed()
 {
-    m_host.DialogOwner()->activateWindow();
+    m_owner.activateWindow();
 }

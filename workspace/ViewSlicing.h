@@ -13,14 +13,19 @@
 
 #include "dialogs/SplitDialog.h"
 
+class CBatchManagerWindow;
+class CWorkspaceTray;
 class IOutputNamingHost;
+class ISettingsHost;
 class ISlicingEditing;
-class ISlicingHost;
 
 class CViewSlicing final : public QObject, public ISplitDialogHost {
     Q_OBJECT
 public:
-    CViewSlicing(ISlicingEditing& editing, ISlicingHost& host, IOutputNamingHost& naming);
+    // owner: the view's window, which owns the dialog and its boxes; batch: "start later"; tray:
+    // the dialog goes there with the window and comes back with it.
+    CViewSlicing(ISlicingEditing& editing, CWnd& owner, CBatchManagerWindow& batch, const ISettingsHost& settings,
+                 CWorkspaceTray& tray, IOutputNamingHost& naming);
     ~CViewSlicing() override;
 
     // Edit > Slicing...: opens the modeless dialog, given the open file.
@@ -57,7 +62,10 @@ private:
     QStringList OpenMediaFiles() const;
 
     ISlicingEditing& m_editing;
-    ISlicingHost& m_host;
+    CWnd& m_owner;
+    CBatchManagerWindow& m_batch;
+    const ISettingsHost& m_settings;
+    CWorkspaceTray& m_tray;
     IOutputNamingHost& m_naming;
     std::unique_ptr<CDialogSplitByTimeSizeParts> m_pDialog;
     std::mutex m_errorLock;  // guards the two fields below (engine thread and UI thread)

@@ -3,7 +3,9 @@
 #include <QAction>
 
 #include "CommandTable.h"
-#include "ViewAccess.h"
+#include "FrameMenuItems.h"
+#include "ViewControlSet.h"
+#include "ViewMenus.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
@@ -23,17 +25,18 @@
 
 namespace {
 
-QAction* ToolsItem(IViewAccess& view, UINT id)
+QAction* ToolsItem(const CViewMenus& menus, UINT id)
 {
-    return view.GetMenuItem(kToolsMenu, id);
+    return menus.Items().Item(kToolsMenu, id);
 }
 
 } // namespace
 
-CViewTaskDialogs::CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CPreviewSession& session,
+CViewTaskDialogs::CViewTaskDialogs(CWnd& owner, const CViewMenus& menus, const CViewControlSet& controls,
+                                   ISettingsHost& settings, CPreviewSession& session,
                                    const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands)
-    : QObject(view.DialogOwner()), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_session(session),
-      m_saveCommands(saveCommands)
+    : QObject(&owner), m_owner(owner), m_menus(menus), m_controlSet(controls), m_settingsHost(settings), m_settings(settings.GetSettings()),
+      m_session(session), m_saveCommands(saveCommands)
 {
 }
 
@@ -60,12 +63,12 @@ void CViewTaskDialogs::OnLanguageChanged()
 void CViewTaskDialogs::ToggleCalculator()
 {
     if (!m_pCalc) {
-        m_pCalc = new CDialogCalc(m_view.DialogOwner());
-        m_pCalc->SetTarget(m_view.DialogOwner());
-        m_pCalc->SetOwner(m_view.DialogOwner());
+        m_pCalc = new CDialogCalc(&m_owner);
+        m_pCalc->SetTarget(&m_owner);
+        m_pCalc->SetOwner(&m_owner);
         m_pCalc->CreateModeless();
     }
-    QAction* item = ToolsItem(m_view, ID_TIME_CALCULATOR);
+    QAction* item = ToolsItem(m_menus, ID_TIME_CALCULATOR);
     if (item)
         item->setCheckable(true);
     if (m_pCalc->isVisible()) {
@@ -76,7 +79,7 @@ void CViewTaskDialogs::ToggleCalculator()
     }
     if (item)
         item->setChecked(true);
-    if (IQVLSliderCtrl* slider = m_view.GetSlider()) {
+    if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
         int32_t first = -1, second = -1;
         slider->GetSelectedMarkers(&first, &second);
         const auto markerTime = [slider](int32_t index) {
@@ -107,10 +110,10 @@ void CViewTaskDialogs::ToggleCalculator()
 
 int CViewTaskDialogs::WarnTimeFormatSwitch(int oldFormat, int newFormat, int buttons)
 {
-    QAction* item = ToolsItem(m_view, ID_SHOW_FORMAT_SWITCH_WARNINGS);
+    QAction* item = ToolsItem(m_menus, ID_SHOW_FORMAT_SWITCH_WARNINGS);
     if (!item || !item->isChecked())
         return 0;
-    CDialogTimeModeSwitchInfo warning(m_view.DialogOwner());
+    CDialogTimeModeSwitchInfo warning(&m_owner);
     warning.SetTimeFormats(oldFormat, newFormat, buttons);
     const int answer = int(warning.DoModal());
     if (warning.GetDontShowAnymore()) {
@@ -122,7 +125,7 @@ int CViewTaskDialogs::WarnTimeFormatSwitch(int oldFormat, int newFormat, int but
 
 bool CViewTaskDialogs::AskOpenScreenshotFolder()
 {
-    CDialogScreenShotComplete notice(m_view.DialogOwner());
+    CDialogScreenShotComplete notice(&m_owner);
     const bool open = notice.DoModal() == IDC_NOTICE_YES;
     if (notice.GetDontShowAnymore())
         m_settingsHost.UpdateSettings([](ViewSettings& o) { o.ShowMessageAfterSavingScreenshot = 0; });
@@ -131,7 +134,7 @@ bool CViewTaskDialogs::AskOpenScreenshotFolder()
 
 void CViewTaskDialogs::ShowCantRender(const QString& first, const QString& second, const QString& formatCode)
 {
-    CDialogCantRender notice(m_view.DialogOwner());
+    CDialogCantRender notice(&m_owner);
     notice.SetTexts(first, second, formatCode);
     notice.DoModal();
 }
@@ -143,7 +146,7 @@ void CViewTaskDialogs::ShowPlayerMessages(const std::vector<CPlayerMessage>& mes
             ShowCantRender(m.text, m.detail, m.formatCode);
             continue;
         }
-        CDlgOK box(m_view.DialogOwner());
+        CDlgOK box(&m_owner);
         box.m_strMessageText = m.text;
         box.m_strCaption = m.caption.isEmpty() ? QString::fromUtf16(kProductFullName) : m.caption;
         box.DoModal();
@@ -155,7 +158,7 @@ void CViewTaskDialogs::ShowPreviewFilters()
     const CMpegPlayerAdv* player = m_session.Player();
     if (!player || !player->Graph())
         return;
-    CDialogShowFiltersInfo window(m_view.DialogOwner());
+    CDialogShowFiltersInfo window(&m_owner);
     window.FillFromGraph(player->Graph());
     window.DoModal();
 }

@@ -16,18 +16,20 @@
 class CCommandTable;
 struct CPlayerMessage;
 class CPreviewSession;
+class CViewControlSet;
+class CViewMenus;
+class CWnd;
 class CWorkspaceSaveCommands;
-class IViewAccess;
 class ISettingsHost;
 struct ViewSettings;
 
 class CViewTaskDialogs final : public QObject {
     Q_OBJECT
 public:
-    // settings: the view's options, which the notices' boxes switch off. saveCommands: null once
-    // the view has gone.
-    CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CPreviewSession& session,
-                     const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands);
+    // owner: the view's window, which owns the boxes; settings: the view's options, which the
+    // notices' boxes switch off. saveCommands: null once the view has gone.
+    CViewTaskDialogs(CWnd& owner, const CViewMenus& menus, const CViewControlSet& controls, ISettingsHost& settings,
+                     CPreviewSession& session, const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands);
     ~CViewTaskDialogs() override;
 
     void BindCommands(CCommandTable& table);
@@ -56,7 +58,9 @@ public:
     void RepairCurrentFile();
 
 private:
-    IViewAccess& m_view;
+    CWnd& m_owner;
+    const CViewMenus& m_menus;  // the Tools menu's items
+    const CViewControlSet& m_controlSet;  // the timeline
     ISettingsHost& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     CPreviewSession& m_session;

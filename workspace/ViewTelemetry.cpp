@@ -8,7 +8,9 @@
 
 #include "CommandTable.h"
 #include "SettingsHost.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "ViewOpenedFile.h"
+#include "WorkspaceLayout.h"
 #include "ViewSettings.h"
 #include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
@@ -124,8 +126,9 @@ GpsSourceRead ReadGpsSource(const QString& source, const std::atomic<bool>& canc
 
 } // namespace
 
-CViewTelemetry::CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, Links links)
-    : m_owner(owner), m_access(access), m_settings(settings), m_links(std::move(links))
+CViewTelemetry::CViewTelemetry(CWnd& owner, const CViewOpenedFile& openedFile, const CViewControlSet& controls,
+                               CWorkspaceLayout& layout, ISettingsHost& settings, Links links)
+    : m_owner(owner), m_openedFile(openedFile), m_controlSet(controls), m_layout(layout), m_settings(settings), m_links(std::move(links))
 {
 }
 
@@ -209,7 +212,7 @@ void CViewTelemetry::EndPreviewGPS()
     if (!std::exchange(m_bGpsPreview, false))
         return;
     // The edited source's track, if a file is still being edited.
-    LoadGPSSource(m_access.GetInputFileName().isEmpty() ? QString() : m_strGpsEditedSource);
+    LoadGPSSource(m_openedFile.GetInputFileName().isEmpty() ? QString() : m_strGpsEditedSource);
 }
 
 void CViewTelemetry::LoadGPSSource(const QString& source)
@@ -255,7 +258,7 @@ bool CViewTelemetry::HasTrackToShow() const
 {
     // The map is for a track of the edited file or of a library preview; without one the video
     // keeps the room.
-    return m_bGpsTrackData && (!m_access.GetInputFileName().isEmpty() || m_bGpsPreview);
+    return m_bGpsTrackData && (!m_openedFile.GetInputFileName().isEmpty() || m_bGpsPreview);
 }
 
 void CViewTelemetry::SetGpsTrackData(bool present)
@@ -263,7 +266,7 @@ void CViewTelemetry::SetGpsTrackData(bool present)
     if (m_bGpsTrackData == present)
         return;
     m_bGpsTrackData = present;
-    m_access.RecalcLayout();
+    m_layout.RecalcLayout();
     m_owner.update();
 }
 
@@ -273,7 +276,7 @@ void CViewTelemetry::SetGpsStreamChosen(bool chosen)
         return;
     m_bGpsStreamChosen = chosen;
     // The map may come or go: the panes are laid out again, the frame widened for a map.
-    m_access.RecalcLayout();
+    m_layout.RecalcLayout();
     m_owner.update();
 }
 
@@ -304,7 +307,7 @@ void CViewTelemetry::InitMap()
     if (CSensorsWindow* sensors = GetSensorsPanel())
         sensors->Speedometer().SetUnit(o.SpeedDimensions != 0);
     // A preview's position is the last one it reported, not the edited timeline's cursor.
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     const int64_t time = m_bGpsPreview ? m_rtMapPosition : slider ? slider->GetCursorTime() : 0;
     tagGPSPOSITION start;
     m_GPSStore.GetPositionAtOrBefore(time, start, false);

@@ -26,7 +26,9 @@ class CSkinEditCoords;
 class CSkinMapTab;
 class CSkinEditLevel;
 class ISettingsHost;
-class IViewAccess;
+class CViewControlSet;
+class CViewOpenedFile;
+class CWorkspaceLayout;
 class IWorkspaceParts;
 
 // Sent to the view with a position (a REFERENCE_TIME*) while the map stands: the readout
@@ -55,7 +57,8 @@ public:
         std::function<void()> storeSettings;
     };
     // owner is the view: the readout's message goes to it and it repaints the map's message.
-    CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, Links links);
+    CViewTelemetry(CWnd& owner, const CViewOpenedFile& openedFile, const CViewControlSet& controls, CWorkspaceLayout& layout,
+                   ISettingsHost& settings, Links links);
     ~CViewTelemetry() override;
 
     // The map-kind strip gets its two tabs here.
@@ -106,7 +109,9 @@ private:
     void LoadGPSSource(const QString& source);
 
     CWnd& m_owner;
-    IViewAccess& m_access;
+    const CViewOpenedFile& m_openedFile;
+    const CViewControlSet& m_controlSet;
+    CWorkspaceLayout& m_layout;
     ISettingsHost& m_settings;
     Links m_links;
     IWorkspaceParts* m_pParts = nullptr;

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "ViewAccess.h"
+#include "FrameMenuItems.h"
+#include "ViewControlSet.h"
+#include "ViewMenus.h"
+#include "ViewOpenedFile.h"
 #include "WorkspaceCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "app/UpdateCheck.h"
@@ -26,8 +29,9 @@ namespace {
 
 }  // namespace
 
-CViewTools::CViewTools(IViewAccess& view)
-    : m_strLogFolder(GetAppLogFolder()), m_strProgram(QCoreApplication::applicationFilePath()), m_View(view)
+CViewTools::CViewTools(CWnd& owner, CViewMenus& menus, const CViewOpenedFile& openedFile, const CViewControlSet& controls)
+    : m_strLogFolder(GetAppLogFolder()), m_strProgram(QCoreApplication::applicationFilePath()), m_owner(owner), m_menus(menus), m_openedFile(openedFile),
+      m_controlSet(controls)
 {
 }
 
@@ -40,7 +44,7 @@ void CViewTools::BindCommands(CCommandTable& table)
     bind({ID_ENABLE_LOGS}, [this] { ToggleLogs(); });
     bind({ID_BROWSE_LOGS}, [this] { BrowseLogs(); });
     bind({ID_CLEAR_LOGS}, [this] { ClearLogs(); });
-    bind({ID_BROWSE_INPUT_FOLDER}, [this] { ShowInFileManager(m_View.GetInputFileName()); });
+    bind({ID_BROWSE_INPUT_FOLDER}, [this] { ShowInFileManager(m_openedFile.GetInputFileName()); });
     bind({ID_BROWSE_OUTPUT_FOLDER, IDC_BROWSE_OUTPUT_BUTTON}, [this] { ShowOutputFolder(); });
     bind({IDC_BROWSE_SCREENSHOTS_BUTTON}, [this] { ShowLastScreenshot(); });
     bind({ID_HELP_TOPICS, ID_KEYBOARD_SHORTCUTS}, [this] { OpenUserGuide(); });
@@ -61,7 +65,7 @@ bool CViewTools::BrowseLogs()
 
 void CViewTools::TellNotShown(const QString& path) const
 {
-    ShowNotShownBox(m_View.DialogOwner(), path);
+    ShowNotShownBox(&m_owner, path);
 }
 
 void CViewTools::ShowNotShownBox(CWnd* owner, const QString& path)
@@ -94,7 +98,7 @@ void CViewTools::OpenLog()
 
 void CViewTools::ToggleLogs()
 {
-    QAction* item = m_View.GetMenuItem(kToolsMenu, ID_ENABLE_LOGS);
+    QAction* item = m_menus.Items().Item(kToolsMenu, ID_ENABLE_LOGS);
     // The log's own state decides: a menu choice has already flipped a checkable item's mark
     // before the command arrives, so the mark would read as the state to come.
     const bool wasOn = g_Logger.m_bEnabled;
@@ -116,7 +120,7 @@ void CViewTools::ToggleLogs()
 
 void CViewTools::PassLogFolderToTimeline()
 {
-    if (IQVLSliderCtrl* slider = m_View.GetSlider())
+    if (IQVLSliderCtrl* slider = m_controlSet.Slider())
         slider->SetLogFolder(g_Logger.m_bEnabled && !m_strLogFolder.isEmpty() ? QFileInfo(m_strLogFolder).absoluteFilePath()
                                                                               : QString());
 }
@@ -146,7 +150,7 @@ bool CViewTools::ShowInFileManager(const QString& path)
     if (path.isEmpty())
         return false;
     // The desktop may answer later; the box then goes to the owner if it is still there.
-    QPointer<CWnd> owner = m_View.DialogOwner();
+    QPointer<CWnd> owner = &m_owner;
     if (ShowFileInFileManager(path, [owner, path] {
             if (owner)
                 ShowNotShownBox(owner, path);
@@ -160,10 +164,10 @@ bool CViewTools::ShowOutputFolder()
 {
     // The output is often not written yet: its folder then, and before a save names one, the
     // source's folder, where the proposed name goes.
-    const QString output = m_View.GetOutputFileName();
+    const QString output = m_openedFile.GetOutputFileName();
     if (QFileInfo::exists(output))
         return ShowInFileManager(output);
-    const QString folder = GetFileFolder(output.isEmpty() ? m_View.GetInputFileName() : output);
+    const QString folder = GetFileFolder(output.isEmpty() ? m_openedFile.GetInputFileName() : output);
     if (folder.isEmpty())
         return false;
     if (OpenFolderInFileManager(folder))
@@ -188,7 +192,7 @@ void CViewTools::OpenUserGuide()
     if (OpenWebUrl(address))
         return;
     // The desktop has no browser for it: the user still gets the address.
-    CDlgOK box(m_View.DialogOwner());
+    CDlgOK box(&m_owner);
     box.m_strCaption = QString::fromUtf16(kProductShortName);
     box.m_strMessageText = GetLanguageString(QStringLiteral("spl_err_open_user_guide"),
                                QStringLiteral("The user guide could not be opened: this desktop has no web browser set up "

@@ -9,12 +9,14 @@
 #include "platform/win/WinDefs.h"
 
 class CCommandTable;
+class CViewControlSet;
+class CViewMenus;
+class CViewOpenedFile;
 class CWnd;
-class IViewAccess;
 
 class CViewTools {
 public:
-    explicit CViewTools(IViewAccess& view);
+    CViewTools(CWnd& owner, CViewMenus& menus, const CViewOpenedFile& openedFile, const CViewControlSet& controls);
 
     // The tools' commands run here from now on; the table lives as long as this object.
     void BindCommands(CCommandTable& table);
@@ -47,7 +49,10 @@ private:
     void TellNotShown(const QString& path) const;
     static void ShowNotShownBox(CWnd* owner, const QString& path);
 
-    IViewAccess& m_View;
+    CWnd& m_owner;  // the dialogs'
+    CViewMenus& m_menus;
+    const CViewOpenedFile& m_openedFile;
+    const CViewControlSet& m_controlSet;
 };
 
 // The page the user guide command opens.

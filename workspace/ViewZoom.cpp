@@ -4,7 +4,10 @@
 #include <QMenu>
 
 #include "LibraryTimeline.h"
-#include "ViewAccess.h"
+#include "FrameMenuItems.h"
+#include "ViewMenus.h"
+#include "ViewOpenedFile.h"
+#include "WorkspaceLayout.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "platform/win/Wnd.h"
@@ -13,11 +16,14 @@
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
 
-CViewZoom::CViewZoom(IViewAccess& view, IQVLSliderCtrl& slider) : m_view(view), m_slider(slider) {}
+CViewZoom::CViewZoom(const CViewMenus& menus, const CViewOpenedFile& openedFile, CWorkspaceLayout& layout, IQVLSliderCtrl& slider)
+    : m_menus(menus), m_openedFile(openedFile), m_layout(layout), m_slider(slider)
+{
+}
 
 bool CViewZoom::IsInputOpen() const
 {
-    return !m_view.GetInputFileName().isEmpty();
+    return !m_openedFile.GetInputFileName().isEmpty();
 }
 
 void CViewZoom::ZoomIn()
@@ -52,10 +58,10 @@ void CViewZoom::ShowZoomMenu()
 
 void CViewZoom::EnableZoomItems(bool canZoomIn, bool canZoomOut)
 {
-    m_view.EnableMenuItem(kViewMenu, ID_ZOOM_IN, canZoomIn);
-    m_view.EnableMenuItem(kViewMenu, ID_MAXIMIZE_ZOOM, canZoomIn);
-    m_view.EnableMenuItem(kViewMenu, ID_ZOOM_OUT, canZoomOut);
-    m_view.EnableMenuItem(kViewMenu, ID_RESET_ZOOM, canZoomOut);
+    m_menus.EnableMenuItem(kViewMenu, ID_ZOOM_IN, canZoomIn);
+    m_menus.EnableMenuItem(kViewMenu, ID_MAXIMIZE_ZOOM, canZoomIn);
+    m_menus.EnableMenuItem(kViewMenu, ID_ZOOM_OUT, canZoomOut);
+    m_menus.EnableMenuItem(kViewMenu, ID_RESET_ZOOM, canZoomOut);
 }
 
 void CViewZoom::OnZoomStepSlider(int tick)
@@ -67,7 +73,7 @@ void CViewZoom::OnZoomStepSlider(int tick)
 void CViewZoom::SetSliderMode(int mode)
 {
     for (UINT id : {ID_TIME_AND_FRAMES, ID_TIME_MODE})
-        if (QAction* a = m_view.GetMenuItem(kViewMenu, id)) {
+        if (QAction* a = m_menus.Items().Item(kViewMenu, id)) {
             a->setCheckable(true);
             a->setChecked((id == ID_TIME_AND_FRAMES && mode == 1) || (id == ID_TIME_MODE && mode == 0));
         }
@@ -79,7 +85,7 @@ void CViewZoom::SetSliderMode(int mode)
     UpdateDurationText();
     if (m_fnUpdateIntervalsInfo)
         m_fnUpdateIntervalsInfo();
-    m_view.RecalcLayout();
+    m_layout.RecalcLayout();
 }
 
 void CViewZoom::UpdateDurationText()

@@ -9,11 +9,13 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/win/WinDefs.h"
 
-class IViewAccess;
+class CViewMenus;
+class CViewOpenedFile;
+class CWorkspaceLayout;
 
 class CViewZoom {
 public:
-    CViewZoom(IViewAccess& view, IQVLSliderCtrl& slider);
+    CViewZoom(const CViewMenus& menus, const CViewOpenedFile& openedFile, CWorkspaceLayout& layout, IQVLSliderCtrl& slider);
     void SetControls(const ZoomControls& controls) { m_controls = controls; }
 
     // The View menu's zoom commands; the items follow what is left to zoom.
@@ -34,7 +36,9 @@ public:
     void SetUpdateIntervalsInfo(std::function<void()> update) { m_fnUpdateIntervalsInfo = std::move(update); }
 
 private:
-    IViewAccess& m_view;
+    const CViewMenus& m_menus;  // the View menu's zoom items
+    const CViewOpenedFile& m_openedFile;
+    CWorkspaceLayout& m_layout;
     IQVLSliderCtrl& m_slider;
     ZoomControls m_controls;
     std::function<void()> m_fnUpdateIntervalsInfo;

@@ -115,8 +115,11 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     saving.pausePlayer = [this] { PausePlayer(); };
     saving.seekTimeline = [this](int64_t time) { SeekTimeline(time); };
     saving.updateMovieInformation = [this] { UpdateMovieInformation(); };
-    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(std::move(saving), hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
-                                                              hosts.telemetry);
+    m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(
+        std::move(saving), hosts.access,
+        CWorkspaceSaveCommands::ViewParts {hosts.menus, hosts.options, hosts.tools, hosts.libraryItems, hosts.batchWindow,
+                                           hosts.tray, hosts.closeProgramLater},
+        hosts.naming, hosts.accuracy, hosts.telemetry);
     m_pTabs = std::make_unique<CProjectTabs>(
         CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.settings, hosts.sliderWindow,
                                  hosts.openedFile, hosts.clearPreviewPanes},
@@ -127,7 +130,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(
-        hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access,
+        hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.menus,
         CLibraryPreview::Siblings {*m_pOpening, m_pTransport, m_pSaveCommands,
                                    [this](std::function<void()> released) { ReleasePreviewForRun(std::move(released)); }},
         *m_pSession, *m_pTabs);
@@ -148,9 +151,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *m_pSession, m_pSaveCommands);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.owner, hosts.menus, hosts.controlSet, hosts.settings, *m_pSession,
+                                                        m_pSaveCommands);
     m_pLibrary = std::make_unique<CLibraryCommands>(
-        hosts.library, hosts.access, hosts.settings,
+        hosts.library, hosts.owner, hosts.controlSet, hosts.settings,
         CLibraryCommands::Siblings {*m_pOpening, m_pProjects, m_pMarkers, m_pLibraryPreview}, *m_pTabs);
     CLibraryIndexing::Host indexing;
     indexing.loaded = [this] { return m_pOpening->IsFileLoaded(); };
@@ -164,7 +168,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CWorkspaceProjects::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands, m_pTaskDialogs, m_pLibraryOpen,
                                       [this] { OnCursorMoved(); }},
         *m_pTabs, m_OpenProjects);
-    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.access, hosts.openedFile, hosts.menuItems,
+    m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.owner, hosts.controlSet, hosts.openedFile, hosts.menuItems,
                                                     hosts.settings, m_tools, hosts.batchWindow,
                                                     CLibraryOpen::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands,
                                                                             [this] { return IsEngineRunning(); }},
@@ -271,7 +275,7 @@ void CWorkspaceEditing::AttachSlider()
                     kCaptionLong);
         };
         m_pSession->AttachEditedPreview(*slider, std::move(host));
-        m_pTransport = std::make_unique<CWorkspaceTransport>(m_access, m_settings, m_navigation, *slider, *m_pSession,
+        m_pTransport = std::make_unique<CWorkspaceTransport>(m_settings, m_navigation, *slider, *m_pSession,
                                                            &m_bPlaying, m_pSession->Edited());
         m_pTransport->SetControls(m_transportControls);
         m_pTransport->BindCommands(m_commands);

@@ -27,7 +27,6 @@
 #include "WorkspaceTransport.h"
 #include "WorkspaceHosts.h"
 #include "WorkspaceProjects.h"
-#include "NavigationHost.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "WorkspaceControls.h"
@@ -294,7 +293,7 @@ private:
     // Kept for the transport and the fragment fields, made with the timeline.
     TransportControls m_transportControls;
     FragmentControls m_fragmentControls;
-    INavigationHost& m_navigation;  // what the transport made here uses of the view
+    const CViewNavigation::ViewParts m_navigation;  // what the transport made here uses of the view
     IOpenedFileHost& m_openedFile;
     ITelemetryHost& m_telemetry;  // its GPS track
     IEditTimelineHost& m_timeline;

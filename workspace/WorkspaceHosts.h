@@ -9,39 +9,51 @@
 
 #include <functional>
 
+#include "ViewNavigation.h"
+
 class CBatchManagerWindow;
 class CCommandTable;
 class CFrameMenuItems;
 class CJoinManagerWindows;
 class CViewClosing;
+class CViewControlSet;
+class CViewLibrary;
+class CViewMenus;
 class CViewOpenedFile;
 class CViewOptions;
 class CViewTools;
+class CWnd;
+class CWorkspaceTray;
 class ICameraViewsHost;
 class IEditTimelineHost;
 class IFrameAccuracyHost;
 class ILibraryHost;
 class ILibraryPreviewHost;
 class ILibraryTimelineHost;
-class INavigationHost;
 class IOutputNamingHost;
-class ISavingHost;
 class ISettingsHost;
 class ITelemetryHost;
 class IViewAccess;
 
 struct WorkspaceHosts {
     QWidget& window;  // the view's: the dialogs' parent, disabled while an open runs
+    CWnd& owner;  // the same window as the owner of the concerns' boxes
+    const CViewControlSet& controlSet;  // the timeline
     CCommandTable& commands;
     CViewTools& tools;
     CViewOptions& options;  // the filter profile and the subtitle style, with their notices
     IViewAccess& access;
     ISettingsHost& settings;
-    INavigationHost& navigation;
+    CViewNavigation::ViewParts navigation;
     CViewOpenedFile& openedFile;
     IEditTimelineHost& timeline;
     IFrameAccuracyHost& accuracy;
-    ISavingHost& saving;
+    CViewMenus& menus;  // the items, the save group's button and the engine's track flags
+    // The save commands': the library's records and their analyses, the tray the split dialog
+    // leaves with, closing after a run.
+    CViewLibrary& libraryItems;
+    CWorkspaceTray& tray;
+    std::function<void()> closeProgramLater;
     IOutputNamingHost& naming;
     // The main menu's check marks, the save question and the backup timer, the managers.
     const CFrameMenuItems& menuItems;

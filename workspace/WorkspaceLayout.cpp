@@ -8,7 +8,7 @@
 
 #include "FloatingWindows.h"
 #include "ViewOptions.h"
-#include "ViewAccess.h"
+#include "ViewOpenedFile.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
 #include "WorkspaceCommands.h"
@@ -21,9 +21,9 @@
 #include "ViewSettings.h"
 
 CWorkspaceLayout::CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CViewMenus& menus, CCommandTable& commands,
-                                   CViewOptions& options, CViewTelemetry& telemetry, IViewAccess& view, Links links)
+                                   CViewOptions& options, CViewTelemetry& telemetry, const CViewOpenedFile& openedFile, Links links)
     : m_owner(owner), m_controls(controls), m_menus(menus), m_commands(commands), m_options(options),
-      m_telemetry(telemetry), m_view(view),
+      m_telemetry(telemetry), m_openedFile(openedFile),
       m_links(std::move(links))
 {
 }
@@ -239,7 +239,7 @@ void CWorkspaceLayout::RecalcLayout()
             frame->setMinimumSize(least);
     }
     // The drop zone invites files while the timeline is empty.
-    ShowSliderInfoWindow(m_view.GetInputFileName().isEmpty());
+    ShowSliderInfoWindow(m_openedFile.GetInputFileName().isEmpty());
     UpdateFullScreenButtons();
     m_links.placeExtraCamera();
     m_owner.update();

@@ -25,10 +25,10 @@ class CSliderAddFilesWindow;
 class CTimelineSliderHintWindow;
 class CViewControlSet;
 class CViewMenus;
+class CViewOpenedFile;
 class CViewOptions;
 class CViewTelemetry;
 class CWnd;
-class IViewAccess;
 class QObject;
 class QPainter;
 class QWidget;
@@ -70,7 +70,7 @@ public:
     // owner is the view's window: the parent of the controls and of the panes' windows. Nothing
     // given is used before the view's initial update.
     CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CViewMenus& menus, CCommandTable& commands,
-                     CViewOptions& options, CViewTelemetry& telemetry, IViewAccess& view, Links links);
+                     CViewOptions& options, CViewTelemetry& telemetry, const CViewOpenedFile& openedFile, Links links);
     ~CWorkspaceLayout();
     CWorkspaceLayout(const CWorkspaceLayout&) = delete;
     CWorkspaceLayout& operator=(const CWorkspaceLayout&) = delete;
@@ -222,7 +222,7 @@ private:
     CCommandTable& m_commands;
     CViewOptions& m_options;  // the options; the panes' sizes and choices are among them
     CViewTelemetry& m_telemetry;  // the track and the map's content, whose pane this places
-    IViewAccess& m_view;
+    const CViewOpenedFile& m_openedFile;
     Links m_links;
 
     bool m_bLayoutReady = false;

@@ -13,7 +13,7 @@
 #include "FloatingWindows.h"
 #include "OpenedFileHost.h"
 #include "ViewOptions.h"
-#include "ViewAccess.h"
+#include "ViewOpenedFile.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
 #include "ViewSettings.h"
@@ -91,12 +91,12 @@ bool CWorkspaceLayout::HasFullScreenVideo() const
         const CWnd* video = GetControl(IDC_VIDEO_WINDOW);
         return video && !video->isHidden();
     }
-    return !m_view.GetInputFileName().isEmpty() && m_links.caps().hasVideo;
+    return !m_openedFile.GetInputFileName().isEmpty() && m_links.caps().hasVideo;
 }
 
 void CWorkspaceLayout::EnterFullScreen()
 {
-    if (m_bFullScreen || (m_view.GetInputFileName().isEmpty() && !m_links.previewSlider()))
+    if (m_bFullScreen || (m_openedFile.GetInputFileName().isEmpty() && !m_links.previewSlider()))
         return;
     QWidget* top = m_owner.window();
     m_Panes.wasMaximized = top->isMaximized();

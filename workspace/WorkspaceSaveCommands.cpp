@@ -13,7 +13,11 @@
 #include "CommandTable.h"
 #include "FrameAccuracyHost.h"
 #include "OutputNamingHost.h"
-#include "SavingHost.h"
+#include "BatchManagerWindow.h"
+#include "ViewLibrary.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "ViewMenus.h"
+#include "ViewOptions.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
@@ -92,10 +96,10 @@ QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
     return a;
 }
 
-CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ISavingHost& host,
+CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ViewParts view,
                                                IOutputNamingHost& naming, IFrameAccuracyHost& accuracy,
                                                ITelemetryHost& telemetry)
-    : m_siblings(std::move(editing)), m_access(access), m_telemetry(telemetry), m_host(host), m_naming(naming), m_accuracy(accuracy),
+    : m_siblings(std::move(editing)), m_access(access), m_telemetry(telemetry), m_view(std::move(view)), m_naming(naming), m_accuracy(accuracy),
       m_fnAnalyse(AnalyseFile)
 {
     m_accuracy.OnFrameAccuracyRecheck(this, [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
@@ -161,7 +165,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
     };
     for (const auto& [id, run] : choices)
         table.Bind(this, id, [this, id, run] {
-            m_host.ShowSaveButton(int(id) - int(ID_SAVE_MENU_SELECTED_FRAGMENT));
+            m_view.menus.ShowSaveButton(int(id) - int(ID_SAVE_MENU_SELECTED_FRAGMENT));
             if (run)
                 run();
         });
@@ -173,14 +177,15 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
     bind({ID_STREAM_SELECTION}, [this] { OnStreamSelectionCommand(); });
     bind({ID_LOAD_TASK_LIST}, [this] { OnLoadTaskList(); });
     bind({ID_SLICING, ID_SLICING_SAVE_MENU, IDC_SLICING_BUTTON}, [this] { OnSlicing(); });
-    if (CTaskListDialog* batch = m_host.GetBatchManager())
+    if (CTaskListDialog* batch = m_view.batchWindow.GetBatchManager())
         batch->SetSlicingTaskEditor([this](QVL_TimeLine& task) { return Slicing().EditSlicingTask(task); });
 }
 
 CViewSlicing& CWorkspaceSaveCommands::Slicing()
 {
     if (!m_pSlicing)
-        m_pSlicing = m_host.MakeSlicing(m_siblings.slicing);
+        m_pSlicing = std::make_unique<CViewSlicing>(m_siblings.slicing, *m_access.DialogOwner(), m_view.batchWindow, m_view.options,
+                                                    m_view.tray, m_naming);
     return *m_pSlicing;
 }
 
@@ -217,7 +222,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     params.severalStreams = m_pAnalysis && m_pAnalysis->GetStreamCount(kStreamVideo) + m_pAnalysis->GetStreamCount(kStreamAudio) >= 2;
     params.pFilterMap = &map;
     params.dontStartNow = queue ? m_nOutputMode : 0;
-    params.offerStartLater = queue && m_host.GetBatchManager();
+    params.offerStartLater = queue && m_view.batchWindow.GetBatchManager();
     params.saveOptions = fragments ? 1 : 0;
     params.saveKeptFragments = m_bSaveKeptFragments ? 1 : 0;
     params.saveCutFragments = m_bSaveCutFragments ? 1 : 0;
@@ -242,7 +247,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     }
     if (queue) {
         m_nOutputMode = dialog.GetDontStartNow() ? 1 : 0;
-        *queue = m_nOutputMode == 1 && m_host.GetBatchManager();
+        *queue = m_nOutputMode == 1 && m_view.batchWindow.GetBatchManager();
     }
     m_naming.SetOutputFileName(chosen);
     if (kind)
@@ -408,7 +413,7 @@ void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engi
     }
     if (queue) {
         // Each fragment a task of its own; a refused one ends the queueing.
-        CTaskListDialog* batch = m_host.GetBatchManager();
+        CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
         QVL_TimeLines tasks =
             engine::BuildFragmentTasks(source, fragments, chosen, m_nFragmentCounter, m_naming.EnabledOutputMask());
         engine::SetGpsStreamTypeOfClips(tasks, source);
@@ -490,7 +495,7 @@ QVL_TimeLine CWorkspaceSaveCommands::SaveTaskFor(const engine::SaveCommandSource
 
 void CWorkspaceSaveCommands::QueueKept(QString output, engine::SaveKind kind, int32_t outputType)
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     // A clash with a queued task's output asks for another name; Cancel ends it.
     while (AddEditTask(*batch, SaveTaskFor(SourceFor(kind, outputType), slider, output)) == 0) {
@@ -511,7 +516,7 @@ int CWorkspaceSaveCommands::AddEditTask(CTaskListDialog& batch, const QVL_TimeLi
 
 void CWorkspaceSaveCommands::QueueTasks(const QVL_TimeLines& tasks)
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     for (const QVL_TimeLine& task : tasks.timelines) {
         // A task without a clip (the cursor in no fragment) would only fail when run.
         if (task.groups.empty() || task.groups.front().tracks.empty() || task.groups.front().tracks.front().clips.empty())
@@ -525,7 +530,7 @@ void CWorkspaceSaveCommands::QueueTasks(const QVL_TimeLines& tasks)
 
 void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
 {
-    CTaskListDialog* batch = m_host.GetBatchManager();
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     if (!batch || !CheckLoaded() || DeferUntilAccuracyDecided([this] { AddEditAsNewBatchTask(); }))
         return;
     IQVLSliderCtrl& slider = *m_access.GetSlider();
@@ -534,7 +539,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
             kCaptionShort);
         return;
     }
-    if (m_host.GetSettings().BatchAutoFileNaming == 1) {
+    if (m_view.options.Get().BatchAutoFileNaming == 1) {
         // Named without a dialog, from the mask when it is on, else numbered; the clash
         // question's Yes takes the next name.
         for (;;) {
@@ -581,7 +586,7 @@ void CWorkspaceSaveCommands::TakeScreenshot()
         connect(m_pShot, &engine::CScreenshot::finished, this, &CWorkspaceSaveCommands::OnScreenshotDone);
     }
     const CMpegPlayerAdv& player = *m_siblings.session.Player();
-    const ViewSettings& options = m_host.GetSettings();
+    const ViewSettings& options = m_view.options.Get();
     engine::ScreenshotSettings settings;
     settings.folder = options.ScreenshotFilePath;
     settings.mask = options.ScreenshotsFileNameMask;
@@ -602,7 +607,7 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
 {
     using O = engine::ScreenshotResult::Outcome;
     if (result.outcome != O::NoPicture) {
-        m_host.GetTools().m_strLastScreenshot = result.path;
+        m_view.tools.m_strLastScreenshot = result.path;
         if (CWnd* browse = m_controls.browseScreenshots)
             browse->EnableWindow(TRUE);
     }
@@ -612,10 +617,10 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
             Box(result.message, result.caption);
         else if (!result.error.isEmpty())
             Box(result.error, kCaptionLong);
-    } else if (result.outcome == O::Written && m_host.GetSettings().ShowMessageAfterSavingScreenshot) {
+    } else if (result.outcome == O::Written && m_view.options.Get().ShowMessageAfterSavingScreenshot) {
         // The notice only follows a file that now exists.
         if (m_siblings.taskDialogs->AskOpenScreenshotFolder())
-            m_host.GetTools().ShowLastScreenshot();
+            m_view.tools.ShowLastScreenshot();
     }
     emit screenshotFinished(int(result.outcome));
 }

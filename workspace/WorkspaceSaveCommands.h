@@ -32,6 +32,7 @@
 #include "WorkspaceCommands.h"
 #include "WorkspaceControls.h"
 
+class CBatchManagerWindow;
 class CCommandTable;
 class CMediaType;
 class CMediaTypeChecker;
@@ -48,10 +49,14 @@ class CSaveRun;
 }
 class IFrameAccuracyHost;
 class IOutputNamingHost;
-class ISavingHost;
 class ITelemetryHost;
 class IViewAccess;
+class CViewLibrary;
+class CViewMenus;
+class CViewOptions;
 class CViewSlicing;
+class CViewTools;
+class CWorkspaceTray;
 class CWindowsMediaRepair;
 
 // Whether a clip of the document (every timeline, group and track) comes from a library file
@@ -88,7 +93,17 @@ public:
         std::function<void(int64_t time)> seekTimeline;
         std::function<void()> updateMovieInformation;
     };
-    CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ISavingHost& host, IOutputNamingHost& naming,
+    // The view's objects the save commands use beyond its window.
+    struct ViewParts {
+        CViewMenus& menus;  // the save group's button, the engine's track flags, the AVC mark
+        CViewOptions& options;
+        CViewTools& tools;  // the last screenshot
+        CViewLibrary& library;  // the records and their analyses
+        CBatchManagerWindow& batchWindow;
+        CWorkspaceTray& tray;  // the split dialog goes there with the window
+        std::function<void()> closeProgramLater;  // after a run, when the options ask for it
+    };
+    CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ViewParts view, IOutputNamingHost& naming,
                            IFrameAccuracyHost& accuracy, ITelemetryHost& telemetry);
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
@@ -290,7 +305,7 @@ private:
     IViewAccess& m_access;
     ITelemetryHost& m_telemetry;  // told whether a GPS stream is chosen
     SaveCommandControls m_controls;
-    ISavingHost& m_host;
+    ViewParts m_view;
     IOutputNamingHost& m_naming;
     IFrameAccuracyHost& m_accuracy;
     QPointer<CDialogStreamSelection> m_pStreams;

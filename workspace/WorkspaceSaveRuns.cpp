@@ -5,7 +5,11 @@
 #include "TimelineClips.h"
 #include "FrameAccuracyHost.h"
 #include "OutputNamingHost.h"
-#include "SavingHost.h"
+#include "BatchManagerWindow.h"
+#include "ViewLibrary.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "ViewMenus.h"
+#include "ViewOptions.h"
 #include "StreamChange.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
@@ -66,7 +70,7 @@ QStringList CWorkspaceSaveCommands::OpenSources() const
     if (const QString input = m_access.GetInputFileName(); !input.isEmpty())
         open << input;
     if (const CProjectTabs* tabs = m_siblings.tabs.get()) {
-        MediaLibraryList& library = m_host.GetLibraryItems();
+        MediaLibraryList& library = m_view.library.GetLibraryItems();
         for (const auto& [tab, files] : tabs->GetFileLists())
             for (int32_t id : files)
                 if (const MediaLibraryItem* item = FindLibraryItemById(library, id); item && !open.contains(item->m_strPath))
@@ -80,13 +84,13 @@ bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveComm
     engine::CSaveRun& run = m_siblings.prepareSaveRun();
     // Asked at each start: a tab opened or a page changed since counts.
     run.SetOpenSourcesSource([this] { return OpenSources(); });
-    run.SetEngineOptionsSource([this] { return EngineOptionsOf(m_host.GetSettings()); });
+    run.SetEngineOptionsSource([this] { return EngineOptionsOf(m_view.options.Get()); });
     engine::CSaveCommands commands(&run);
     m_bOwnRun = true;
     m_bListRun = listRun;
     const bool started = start(commands);
-    if (started && m_host.GetBatchManager())
-        m_host.GetBatchManager()->SetProcessingState(1);
+    if (started && m_view.batchWindow.GetBatchManager())
+        m_view.batchWindow.GetBatchManager()->SetProcessingState(1);
     if (!started) {
         // A refused run ends here: nothing will come back for it.
         m_bOwnRun = false;
@@ -157,11 +161,11 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
     if (maskPage ? maskPage->IsBrowseOutputChecked() : IsBrowseOutputChecked())
         session.Tell([outputs = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)] { ShowFilesInFileManager(outputs); });
     // Only a run that did what was asked offers to close the program.
-    if (cancelled || failed || !m_host.GetSettings().CloseAppAfterTrim)
+    if (cancelled || failed || !m_view.options.Get().CloseAppAfterTrim)
         return;
     session.Tell([this] {
         if (ShowOperationCompleted(m_access.DialogOwner()))
-            m_host.CloseProgramLater();
+            m_view.closeProgramLater();
     });
 }
 
@@ -212,7 +216,7 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
         s.indexFile = player->GetIndexFileName();
     s.streams = ChosenStreams();
     s.frameAccurate = m_accuracy.IsFrameAccuracyChecked() == 1;
-    s.trackFlags = m_host.GetEngineTrackFlags();
+    s.trackFlags = m_view.menus.GetEngineTrackFlags();
     // The files beside the source go along, unless the user took every text stream out.
     if (m_pAnalysis && (m_pAnalysis->GetSubtitleStreamCount() == 0 || !s.streams.text.empty()))
         for (int32_t i = 0; i < m_pAnalysis->GetExtraStringCount(); ++i)
@@ -245,12 +249,12 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
             TakeStreamChoice(s.streams.audio, track.audio, track.audio_list);
             TakeStreamChoice(s.streams.text, track.text, track.text_list);
             s.indexFile.clear();
-            s.toSourceFiles = [sourceClips = GetTrackClipItems(m_host.GetLibraryItems(), track)](QVL_TimeLineGroup& group) {
+            s.toSourceFiles = [sourceClips = GetTrackClipItems(m_view.library.GetLibraryItems(), track)](QVL_TimeLineGroup& group) {
                 CollectTimelineFiles(group, sourceClips);
             };
         }
     }
-    s.gpsStreamInClips = FindGPSStreamInClips(read, m_host.GetLibraryItems(), nullptr);
+    s.gpsStreamInClips = FindGPSStreamInClips(read, m_view.library.GetLibraryItems(), nullptr);
     return s;
 }
 

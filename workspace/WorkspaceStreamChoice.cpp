@@ -16,7 +16,11 @@
 #include "CommandTable.h"
 #include "FrameAccuracyHost.h"
 #include "OutputNamingHost.h"
-#include "SavingHost.h"
+#include "BatchManagerWindow.h"
+#include "ViewLibrary.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "ViewMenus.h"
+#include "ViewOptions.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
@@ -93,7 +97,7 @@ void CWorkspaceSaveCommands::StartAnalysis()
         partner = front == path ? rear : front;
     // Copies: the library may change while the worker reads them.
     std::vector<std::shared_ptr<const CMediaTypeChecker>> library;
-    for (const MediaLibraryItem* item : m_host.GetLibraryItems())
+    for (const MediaLibraryItem* item : m_view.library.GetLibraryItems())
         if (item)
             library.push_back(std::make_shared<const CMediaTypeChecker>(item->m_MediaInfo));
     m_analysisWorker.PostFor(
@@ -119,11 +123,11 @@ void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analy
     }
     m_pAnalysis = std::move(analysis);
     CMediaType video;
-    m_host.SetOpenFileIsAvc(m_pAnalysis && SUCCEEDED(m_pAnalysis->GetStreamMediaType(kStreamVideo, 0, &video))
+    m_view.menus.SetFileIsAvc(m_pAnalysis && SUCCEEDED(m_pAnalysis->GetStreamMediaType(kStreamVideo, 0, &video))
                             && DSUtils::IsAVCSubtype(video.subtype));
     // The player only learnt the file's type; the library's row needs its streams.
     if (m_pAnalysis)
-        m_host.SetLibraryItemAnalysis(m_access.GetInputFileName(), *m_pAnalysis);
+        m_view.library.SetLibraryItemAnalysis(m_access.GetInputFileName(), *m_pAnalysis);
     BuildStreamSelection();
     DecideFrameAccuracy(false, true);
 }
@@ -137,7 +141,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_bAnnounceStreams = false;
     m_bKeptAccuracyMark.reset();
     m_pAnalysis.reset();
-    m_host.SetOpenFileIsAvc(false);
+    m_view.menus.SetFileIsAvc(false);
     m_pPartnerAnalysis.reset();
     m_strPartner.clear();
     m_CarriedStreams.reset();
@@ -326,7 +330,7 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
     auto video = std::make_shared<CMediaType>();
     FrameAccuracyQuery q;
     q.path = m_access.GetInputFileName();
-    q.trimAccuracyMode = m_host.GetSettings().DefaultTrimmAccuracyMode;
+    q.trimAccuracyMode = m_view.options.Get().DefaultTrimmAccuracyMode;
     q.preferredDecoders = m_accuracy.GetSmartTrimmingSetting(true);
     q.preferredEncoders = m_accuracy.GetSmartTrimmingSetting(false);
     const std::vector<int32_t> chosen = ChosenStreams().video;
@@ -394,7 +398,7 @@ void CWorkspaceSaveCommands::AccuracyDecided()
 
 void CWorkspaceSaveCommands::SetTrimAccuracyMode(int32_t mode)
 {
-    m_host.UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
+    m_view.options.UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
     // Before the analysis ends its own decision reads the mode.
     if (m_pAnalysis)
         DecideFrameAccuracy(false, false);
@@ -405,7 +409,7 @@ void CWorkspaceSaveCommands::OnFrameAccuracy()
     QAction* item = ControlItem(ID_FRAME_ACCURACY);
     if (!item || !item->isEnabled())
         return;
-    m_host.UpdateSettings([checked = item->isChecked()](ViewSettings& o) { o.DefaultTrimmAccuracyMode = checked ? 0 : 1; });
+    m_view.options.UpdateSettings([checked = item->isChecked()](ViewSettings& o) { o.DefaultTrimmAccuracyMode = checked ? 0 : 1; });
     DecideFrameAccuracy(true, false);
 }
 

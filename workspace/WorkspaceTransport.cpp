@@ -1,8 +1,7 @@
 #include "WorkspaceTransport.h"
 
 #include "CommandTable.h"
-#include "NavigationHost.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceCommands.h"
@@ -10,11 +9,11 @@
 #include "controls/SkinSliders.h"
 #include "platform/win/Wnd.h"
 
-CWorkspaceTransport::CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, INavigationHost& host,
+CWorkspaceTransport::CWorkspaceTransport(ISettingsHost& settings, CViewNavigation::ViewParts parts,
                                          IQVLSliderCtrl& slider, INavigationPlayer& player, std::atomic<bool>* playing,
                                          CEditedPreview* kept)
-    : m_settings(settings), m_host(host), m_slider(slider), m_player(player), m_frames(slider),
-      m_nav(view, settings, host, slider, player, m_frames, playing, kept), m_zoom(view, slider)
+    : m_settings(settings), m_controlSet(parts.controlSet), m_slider(slider), m_player(player), m_frames(slider),
+      m_nav(settings, parts, slider, player, m_frames, playing, kept), m_zoom(parts.menus, parts.openedFile, parts.layout, slider)
 {
 }
 
@@ -100,12 +99,12 @@ void CWorkspaceTransport::SourceIndexed()
 bool CWorkspaceTransport::OnScroll(WPARAM, LPARAM lParam)
 {
     const HWND sender = LParamToHwnd(lParam);
-    CSimpleSlider* volume = m_host.GetVolumeSlider();
+    CSimpleSlider* volume = m_controlSet.Volume().get();
     if (volume && volume->GetSafeHwnd() == sender) {
         m_nav.UpdateVolume(volume->GetPos());
         return true;
     }
-    CFixedTicksSlider* steps = m_host.GetStepSlider();
+    CFixedTicksSlider* steps = m_controlSet.Step().get();
     if (steps && steps->GetSafeHwnd() == sender) {
         m_zoom.OnZoomStepSlider(steps->GetCurTick());
         return true;
@@ -115,14 +114,14 @@ bool CWorkspaceTransport::OnScroll(WPARAM, LPARAM lParam)
 
 void CWorkspaceTransport::OnZoomChanged()
 {
-    CFixedTicksSlider* steps = m_host.GetStepSlider();
+    CFixedTicksSlider* steps = m_controlSet.Step().get();
     if (steps)
         steps->SetPosByTick(m_slider.GetMaxZoom() == 1.0 ? 0 : m_slider.GetZoomStepIndex());
 }
 
 void CWorkspaceTransport::EndStepSliderDrag()
 {
-    if (CFixedTicksSlider* steps = m_host.GetStepSlider())
+    if (CFixedTicksSlider* steps = m_controlSet.Step().get())
         steps->TrackMouseLeave(FALSE);
 }
 

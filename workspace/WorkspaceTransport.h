@@ -7,15 +7,14 @@
 #include "player/MpegPlayer.h"
 
 class CCommandTable;
-class INavigationHost;
-class IViewAccess;
+class CViewControlSet;
 class ISettingsHost;
 struct ViewSettings;
 
 class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
     // playing and kept: as CViewNavigation takes them.
-    CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+    CWorkspaceTransport(ISettingsHost& settings, CViewNavigation::ViewParts parts, IQVLSliderCtrl& slider,
                         INavigationPlayer& player, std::atomic<bool>* playing = nullptr, CEditedPreview* kept = nullptr);
     ~CWorkspaceTransport();
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;
@@ -52,7 +51,7 @@ public:
 
 private:
     ISettingsHost& m_settings;
-    INavigationHost& m_host;
+    const CViewControlSet& m_controlSet;  // the volume and zoom-step sliders
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;
     CFrameTimes m_frames;

@@ -118,7 +118,7 @@ protected:
         ASSERT_TRUE(WaitForEvents([&] { return !static_cast<slider::CQVLSliderCtrl*>(slider)->HasBackgroundWork(); }, 20000));
 
         access = std::make_unique<CPlayerAccess<CMpegPlayerAdv>>([this] { return &player; });
-        transport = std::make_unique<CWorkspaceTransport>(view->Hosts().access, view->Options(), view->Hosts().navigation, *slider, *access);
+        transport = std::make_unique<CWorkspaceTransport>(view->Options(), view->Hosts().navigation, *slider, *access);
         transport->SetControls(view->ConcernControls().transport);
         nav = &transport->Navigation();
         zoom = &transport->Zoom();

@@ -2,6 +2,7 @@
 // fixture; Space, the transport buttons and the marker keys all act on one play state; the
 // fragment fields and texts follow the markers through undo and redo; the volume slider, Mute
 // and the zoom-step slider act on the player and the timeline.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <algorithm>
 #include <functional>
@@ -29,7 +30,6 @@
 #include "platform/com/Variant.h"
 #include "player/MpegPlayer.h"
 #include "workspace/FrameTimes.h"
-#include "workspace/NavigationHost.h"
 #include "workspace/ViewNavigation.h"
 #include "workspace/WorkspaceTransport.h"
 #include "workspace/WorkspaceEditing.h"
@@ -593,7 +593,7 @@ protected:
         ViewTest::SetUp();
         OpenFile();
         frames = std::make_unique<CFrameTimes>(*view->ControlSet().Slider());
-        nav = std::make_unique<CViewNavigation>(view->Hosts().access, view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player, *frames);
+        nav = std::make_unique<CViewNavigation>(view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player, *frames);
         slider = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(slider, nullptr);
     }
@@ -662,26 +662,16 @@ TEST_F(Volume, TheSliderSetsTheLevelAndMute)
     EXPECT_TRUE(player.volumes.empty());
 }
 
-// The play timer as the navigation's host sees it.
-struct PlayTimerHost final : INavigationHost {
-    bool running = false;
-    UINT interval = 0;
-    void StartPlayTimer(UINT intervalMs) override
-    {
-        running = true;
-        interval = intervalMs;
-    }
-    void StopPlayTimer() override { running = false; }
-    void NotifyMapPosition(int64_t) override {}
-    bool IsTouchInterfaceMode() const override { return false; }
-    CSimpleSlider* GetVolumeSlider() const override { return nullptr; }
-    CFixedTicksSlider* GetStepSlider() const override { return nullptr; }
-};
-
 TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
 {
-    PlayTimerHost host;
-    CViewNavigation transport(view->Hosts().access, view->Options(), host, *view->ControlSet().Slider(), player, *frames);
+    // The play timer is the view's own; its ticks reach the transport through the view.
+    CViewNavigation transport(view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player, *frames);
+    const auto ticksAtPlayRate = [&] {
+        const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(view.get());
+        return std::count_if(timers.begin(), timers.end(),
+                             [](const auto& t) { return t.interval == int(CViewNavigation::kPlayTickMs); });
+    };
+    const auto idleTicks = ticksAtPlayRate();
     transport.SetSource(10 * 10000000LL, 0);
     struct Row {
         const char* what;
@@ -698,23 +688,24 @@ TEST_F(Volume, ThePlayTimerTicksOnlyWhilePlaying)
     };
     for (const Row& r : rows) {
         r.gesture();
-        EXPECT_EQ(host.running, r.playing) << r.what;
+        EXPECT_EQ(view->HasTimer(TIMER_PLAYBACK), r.playing) << r.what;
         EXPECT_EQ(transport.IsPlaying(), r.playing) << r.what;
+        EXPECT_EQ(ticksAtPlayRate(), idleTicks + (r.playing ? 1 : 0)) << r.what;
     }
-    EXPECT_EQ(host.interval, CViewNavigation::kPlayTickMs);
     // A tick queued before the play state was reset ends the timer; other timers are not its.
-    host.running = true;
+    view->SetTimer(TIMER_PLAYBACK, CViewNavigation::kPlayTickMs);
     EXPECT_TRUE(transport.OnTimerTick(TIMER_PLAYBACK));
-    EXPECT_FALSE(host.running);
-    host.running = true;
+    EXPECT_FALSE(view->HasTimer(TIMER_PLAYBACK));
+    view->SetTimer(TIMER_PLAYBACK, CViewNavigation::kPlayTickMs);
     EXPECT_FALSE(transport.OnTimerTick(TIMER_BACKUP));
-    EXPECT_TRUE(host.running);
+    EXPECT_TRUE(view->HasTimer(TIMER_PLAYBACK));
+    view->KillTimer(TIMER_PLAYBACK);
 }
 
 TEST_F(Volume, AnOpenedSourceWithoutPicturesNamesItsFixedSteps)
 {
     player.audio = true;
-    CWorkspaceTransport transport(view->Hosts().access, view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player);
+    CWorkspaceTransport transport(view->Options(), view->Hosts().navigation, *view->ControlSet().Slider(), player);
     transport.SourceOpened(10 * 10000000LL, 0);
     QAction* next = FindMenuCommand(view->Menus().GetSubMenu(3), ID_NEXT_FRAME);
     QAction* back = FindMenuCommand(view->Menus().GetSubMenu(3), ID_PREV_KFRAME);
