@@ -14,6 +14,7 @@
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "StreamChange.h"
+#include "ViewAccess.h"
 #include "SaveAnswers.h"
 #include "ViewTaskDialogs.h"
 #include "ViewClosing.h"

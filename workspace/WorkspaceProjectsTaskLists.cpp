@@ -2,6 +2,7 @@
 
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
+#include "ViewAccess.h"
 #include "WorkspaceOpening.h"
 #include "WorkspaceSaveCommands.h"
 #include "batch/JointDialog.h"
