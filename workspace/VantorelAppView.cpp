@@ -45,7 +45,8 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, m_Options);
     m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_SavingHost.OutputNames());
-    m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
+    m_pTray = std::make_unique<CWorkspaceTray>(*this, [this](bool show) { m_fnShowMainWindow(show); },
+                                               [this] { return m_pParts->GetProgressSummary(); });
     m_pTools = std::make_unique<CViewTools>(m_Access);
     m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
     BindOwnCommands();
@@ -408,7 +409,6 @@ void CVantorelAppView::SetParts(IWorkspaceParts* parts)
     m_ListsHost.SetParts(*m_pParts);
     m_Menus.SetParts(*m_pParts);
     m_Routing.SetParts(*m_pParts);
-    m_TrayHost.SetParts(*m_pParts);
     m_Library.SetParts(*m_pParts);
     m_Cameras.SetParts(*m_pParts);
     m_Telemetry.SetParts(*m_pParts);

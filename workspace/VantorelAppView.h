@@ -30,7 +30,6 @@
 #include "ViewNavigationHost.h"
 #include "ViewOpenedFile.h"
 #include "ViewSavingHost.h"
-#include "ViewTrayHost.h"
 #include "controls/SkinClosableTab.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -197,7 +196,7 @@ public:
     // has a tray.
     CWorkspaceTray& Tray() const { return *m_pTray; }
     // Shows and hides the main window when going to and from the tray.
-    void SetShowMainWindow(std::function<void(bool)> fn) { m_TrayHost.SetShowMainWindow(std::move(fn)); }
+    void SetShowMainWindow(std::function<void(bool)> fn) { m_fnShowMainWindow = std::move(fn); }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -260,7 +259,7 @@ private:
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
                                 [this](std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); },
                                 [this] {
-                                    m_TrayHost.ShowMainWindow(false);
+                                    m_fnShowMainWindow(false);
                                     m_Closing.ExitProcess(0);
                                 },
                                 [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -269,10 +268,11 @@ private:
                                 [this] { return m_Library.GetLibraryGrid(); },
                                 [this] { m_FrameAccuracy.OnSmartTrimmingCommand(); }}};
     CViewListManagersHost m_ListsHost {*this, m_Menus.Items(), m_NoParts};
-    CViewTrayHost m_TrayHost {*this, m_NoParts, [this](bool show) {
-                                  if (QWidget* top = window())
-                                      top->setVisible(show);
-                              }};
+    // Shows or hides the top-level window the view lives in; tests catch it.
+    std::function<void(bool)> m_fnShowMainWindow {[this](bool show) {
+        if (QWidget* top = window())
+            top->setVisible(show);
+    }};
     CCommandTable m_Commands;
     CViewControlSet m_ControlSet {*this, CNoFrameTimes::Instance()};
     CViewNavigationHost m_NavigationHost {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet.Volume(), m_ControlSet.Step(),
