@@ -26,7 +26,6 @@
 #include "ViewTelemetry.h"
 #include "ViewKeyRouting.h"
 #include "ViewMenus.h"
-#include "ViewListManagersHost.h"
 #include "ViewNavigationHost.h"
 #include "ViewOpenedFile.h"
 #include "ViewSavingHost.h"
@@ -267,7 +266,6 @@ private:
                                 },
                                 [this] { return m_Library.GetLibraryGrid(); },
                                 [this] { m_FrameAccuracy.OnSmartTrimmingCommand(); }}};
-    CViewListManagersHost m_ListsHost {*this, m_Menus.Items(), m_NoParts};
     // Shows or hides the top-level window the view lives in; tests catch it.
     std::function<void(bool)> m_fnShowMainWindow {[this](bool show) {
         if (QWidget* top = window())

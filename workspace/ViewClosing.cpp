@@ -7,7 +7,7 @@
 
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
-#include "ListManagersHost.h"
+#include "ChangedListQuestion.h"
 #include "SaveAnswers.h"
 #include "ViewAccess.h"
 #include "ViewLibrary.h"
