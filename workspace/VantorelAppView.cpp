@@ -415,11 +415,7 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
 void CVantorelAppView::SetParts(IWorkspaceParts* parts)
 {
     m_pParts = parts ? parts : &m_NoParts;
-    m_Menus.SetParts(*m_pParts);
-    m_Routing.SetParts(*m_pParts);
     m_Library.SetParts(*m_pParts);
-    m_Cameras.SetParts(*m_pParts);
-    m_Telemetry.SetParts(*m_pParts);
     m_Closing.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());

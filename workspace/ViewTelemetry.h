@@ -27,7 +27,6 @@ class CSkinMapTab;
 class CSkinEditLevel;
 class ISettingsHost;
 class IViewAccess;
-class IWorkspaceParts;
 
 // Sent to the view with a position (a REFERENCE_TIME*) while the map stands: the readout
 // follows it.
@@ -53,6 +52,7 @@ public:
         std::function<void()> fitFrameToMap;  // the main window widened for a map that came
         std::function<CWnd*()> sensors;       // the sensors pane, whose gauges this one sets
         std::function<void()> storeSettings;
+        std::function<void(int64_t time)> seekTimeline;  // the cursor and the player to a timeline time
     };
     // owner is the view: the readout's message goes to it and it repaints the map's message.
     CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, Links links);
@@ -60,7 +60,6 @@ public:
 
     // The map-kind strip gets its two tabs here.
     void TakeControls(const TelemetryControls& controls);
-    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
     // View > Maps and the strip over the map: the map kinds.
     void BindCommands(CCommandTable& table);
 
@@ -109,7 +108,6 @@ private:
     IViewAccess& m_access;
     ISettingsHost& m_settings;
     Links m_links;
-    IWorkspaceParts* m_pParts = nullptr;
     TelemetryControls m_controls;
 
     bool m_bGpsTrackData = false;
