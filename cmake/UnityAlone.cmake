@@ -38,4 +38,5 @@ set(VANTOREL_UNITY_ALONE
   tests/workspace/SubtitlePreviewTest.cpp
   tests/workspace/ViewRoutingTest.cpp
   tests/workspace/ViewToolsTest.cpp
+  workspace/DialogMediaLibraryDeleteFiles.cpp
 )

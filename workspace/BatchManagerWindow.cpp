@@ -1,14 +1,13 @@
 #include "BatchManagerWindow.h"
 
-#include "ListManagersHost.h"
 #include "SaveAnswers.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
 #include "WorkspaceProjects.h"
 #include "platform/win/Wnd.h"
 
-CBatchManagerWindow::CBatchManagerWindow(IListManagersHost& host, ISettingsHost& settings)
-    : m_host(host), m_settings(settings)
+CBatchManagerWindow::CBatchManagerWindow(CWnd& owner, ISettingsHost& settings, Links links)
+    : m_owner(owner), m_settings(settings), m_links(std::move(links))
 {
 }
 
@@ -16,7 +15,7 @@ CBatchManagerWindow::~CBatchManagerWindow() = default;
 
 void CBatchManagerWindow::Create()
 {
-    CWnd* view = m_host.DialogOwner();
+    CWnd* view = &m_owner;
     m_pManager = std::make_unique<CTaskListDialog>(view);
     m_pManager->SetTaskListOwner(this);
     m_pManager->CreateModeless();
@@ -65,19 +64,19 @@ void CBatchManagerWindow::ApplyLanguage()
 
 bool CBatchManagerWindow::AskSaveBatchList(CSaveAnswers& answers)
 {
-    return AskSaveChangedList(m_host, ManagedList::Batch, m_pManager.get(), QStringLiteral("spl_save_changes_to_batch_question"),
+    return AskSaveChangedList(m_links.list, m_owner, m_pManager.get(), QStringLiteral("spl_save_changes_to_batch_question"),
                               QStringLiteral("Do you want to save changes you made to current XTL Batch List?"), answers);
 }
 
 
 void CBatchManagerWindow::OnBatchListChanged()
 {
-    m_host.OnBatchListChanged();
+    m_links.listChanged();
 }
 
 bool CBatchManagerWindow::ValidateTimelinePaths(QVL_TimeLine& task)
 {
-    return CWorkspaceProjects::ValidateTimelinePaths(task, m_host.DialogOwner());
+    return CWorkspaceProjects::ValidateTimelinePaths(task, &m_owner);
 }
 
 bool CBatchManagerWindow::AskSaveOnClose()
@@ -92,5 +91,5 @@ bool CBatchManagerWindow::AskSaveOnClose()
 
 bool CBatchManagerWindow::IsSelectedTaskCurrent()
 {
-    return m_host.IsEditSameAsSelectedTask();
+    return m_links.isEditSameAsSelectedTask();
 }

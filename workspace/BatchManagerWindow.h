@@ -4,17 +4,27 @@
 // list's save question at close.
 //
 // Threads: UI thread only.
+#include <functional>
 #include <memory>
 
+#include "ChangedListQuestion.h"
 #include "batch/TaskListDialog.h"
 
 class CSaveAnswers;
-class IListManagersHost;
+class CWnd;
 class ISettingsHost;
 
 class CBatchManagerWindow final : private ITaskListOwner {
 public:
-    CBatchManagerWindow(IListManagersHost& host, ISettingsHost& settings);
+    // The editing road's side of the list: its document, its changes told (changed, saved or
+    // loaded), and whether the edit, made into a task, equals the selected task.
+    struct Links {
+        ManagedListLinks list;
+        std::function<void()> listChanged;
+        std::function<bool()> isEditSameAsSelectedTask;
+    };
+    // owner is the view's window: the manager's parent and owner, its boxes' owner.
+    CBatchManagerWindow(CWnd& owner, ISettingsHost& settings, Links links);
     ~CBatchManagerWindow() override;
 
     void Create();
@@ -39,7 +49,8 @@ private:
     bool IsSelectedTaskCurrent() override;
     bool AskSaveOnClose() override;
 
-    IListManagersHost& m_host;
+    CWnd& m_owner;
     ISettingsHost& m_settings;
+    Links m_links;
     std::unique_ptr<CTaskListDialog> m_pManager;  // holds this as its owner
 };

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "ListManagersHost.h"
+#include "FrameMenuItems.h"
 #include "OutputNamingHost.h"
 #include "SettingsHost.h"
 #include "VantorelAppView.h"
@@ -24,8 +24,11 @@
 #include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
-CJoinManagerWindows::CJoinManagerWindows(IListManagersHost& host, ISettingsHost& settings, IOutputNamingHost& naming)
-    : m_host(host), m_settings(settings), m_naming(naming)
+CJoinManagerWindows::CJoinManagerWindows(CWnd& owner, ISettingsHost& settings, IOutputNamingHost& naming,
+                                         const CFrameMenuItems& menu, ManagedListLinks list,
+                                         std::function<void(const QString&)> loadFile)
+    : m_owner(owner), m_settings(settings), m_naming(naming), m_menu(menu), m_list(std::move(list)),
+      m_fnLoadFile(std::move(loadFile))
 {
 }
 
@@ -33,7 +36,7 @@ CJoinManagerWindows::~CJoinManagerWindows() = default;
 
 void CJoinManagerWindows::Create()
 {
-    CWnd* view = m_host.DialogOwner();
+    CWnd* view = &m_owner;
     m_pManager = std::make_unique<CJointDialog>(view);
     m_pManager->SetJoinOwner(this);
     m_pManager->CreateModeless();
@@ -60,7 +63,7 @@ void CJoinManagerWindows::ToggleBar()
     if (!m_pManager)
         return;
     if (!m_pBar) {
-        m_pBar = std::make_unique<CJoinerBarDlg>(m_pManager.get(), m_host.DialogOwner());
+        m_pBar = std::make_unique<CJoinerBarDlg>(m_pManager.get(), &m_owner);
         m_pBar->SetRecentFileHandler([](const QString& path) { theApp.AddToRecentFileList(path); });
         m_pBar->CreateModeless();
         if (!m_pBar->SetWndPos(m_settings.GetSettings().JoinerBarWndPos))
@@ -78,14 +81,14 @@ void CJoinManagerWindows::ToggleBar()
     const int32_t shown = m_pBar->isVisible() ? 1 : 0;
     m_settings.UpdateSettings([shown](ViewSettings& o) { o.JoinerBarState = shown; });
     // The menu item that toggles the bar shows whether it is up.
-    m_host.CheckMenuItem(ID_JOIN_MANAGER_TOOLBAR, shown != 0);
+    m_menu.Check(ID_JOIN_MANAGER_TOOLBAR, shown != 0);
 }
 
 void CJoinManagerWindows::PlaceBar()
 {
     if (!m_pBar)
         return;
-    const CWnd* view = m_host.DialogOwner();
+    const CWnd* view = &m_owner;
     const QPoint corner = view->mapToGlobal(QPoint(view->width(), 0));
     m_pBar->move(corner.x() - m_pBar->frameGeometry().width(), corner.y());
 }
@@ -127,7 +130,7 @@ void CJoinManagerWindows::ApplyLanguage()
 
 bool CJoinManagerWindows::AskSaveJoinList(CSaveAnswers& answers)
 {
-    return AskSaveChangedList(m_host, ManagedList::Join, m_pManager.get(), QStringLiteral("spl_save_changes_to_joinlist_question"),
+    return AskSaveChangedList(m_list, m_owner, m_pManager.get(), QStringLiteral("spl_save_changes_to_joinlist_question"),
                               QStringLiteral("Do you want to save changes you made to current Join List?"), answers);
 }
 
@@ -204,7 +207,7 @@ void CJoinManagerWindows::AddToRecentFileList(const QString& path)
 
 void CJoinManagerWindows::OpenInMainWindow(const QString& path)
 {
-    CWnd* view = m_host.DialogOwner();
+    CWnd* view = &m_owner;
     auto* frame = qobject_cast<CMainFrame*>(view->window());
     if (!frame)
         return;
@@ -220,7 +223,7 @@ void CJoinManagerWindows::ShowInFileManager(const QString& path)
 
 bool CJoinManagerWindows::LoadChosenJoinList(const QString& path)
 {
-    m_host.LoadFile(path);
+    m_fnLoadFile(path);
     return true;
 }
 
@@ -230,7 +233,7 @@ void CJoinManagerWindows::OnFinishOperation()
     if (!m_settings.GetSettings().CloseAppAfterTrim || m_hrError != S_OK || !m_pManager)
         return;
     if (ShowOperationCompleted(m_pManager.get()))
-        m_host.DialogOwner()->PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);
+        m_owner.PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);
 }
 
 void CJoinManagerWindows::OnProgressHidden()
@@ -239,5 +242,5 @@ void CJoinManagerWindows::OnProgressHidden()
     if (IsBarVisible())
         m_pBar->UpdateButtons();
     else
-        ::PostMessage(m_host.DialogOwner()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_JOIN_MANAGER_TOOLBAR, 0), 0);
+        ::PostMessage(m_owner.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_JOIN_MANAGER_TOOLBAR, 0), 0);
 }

@@ -6,19 +6,26 @@
 //
 // Threads: UI thread only.
 #include <QString>
+#include <functional>
 #include <memory>
 
+#include "ChangedListQuestion.h"
 #include "batch/JointDialog.h"
 
 class CJoinerBarDlg;
+class CFrameMenuItems;
 class CSaveAnswers;
-class IListManagersHost;
+class CWnd;
 class IOutputNamingHost;
 class ISettingsHost;
 
 class CJoinManagerWindows final : private IJoinManagerOwner {
 public:
-    CJoinManagerWindows(IListManagersHost& host, ISettingsHost& settings, IOutputNamingHost& naming);
+    // owner is the view's window: the manager's and the bar's parent, its boxes' owner; menu
+    // shows the bar's check mark; list is the list's document in the editing road; a chosen list
+    // opens through loadFile, the open sequence.
+    CJoinManagerWindows(CWnd& owner, ISettingsHost& settings, IOutputNamingHost& naming, const CFrameMenuItems& menu,
+                        ManagedListLinks list, std::function<void(const QString&)> loadFile);
     ~CJoinManagerWindows() override;
 
     void Create();
@@ -65,9 +72,12 @@ private:
     void OnProgressHidden() override;
     bool LoadChosenJoinList(const QString& path) override;
 
-    IListManagersHost& m_host;
+    CWnd& m_owner;
     ISettingsHost& m_settings;
     IOutputNamingHost& m_naming;
+    const CFrameMenuItems& m_menu;
+    ManagedListLinks m_list;
+    std::function<void(const QString&)> m_fnLoadFile;
     HRESULT m_hrError = S_OK;  // the join run's last engine error
     QString m_strError;
     // After the fields the manager calls back into, so that it goes before them.

@@ -9,7 +9,6 @@
 #include <set>
 
 #include "CommandTable.h"
-#include "LibraryAddHost.h"
 #include "LibraryTimeline.h"
 #include "LibraryTimelineHost.h"
 #include "MediaFileRefusal.h"
@@ -52,8 +51,8 @@ struct CLibraryAdding::Run {
     QStringList prepared;  // checked files and the copies made of them: they join as they are
 };
 
-CLibraryAdding::CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, ILibraryAddHost& host)
-    : m_library(library), m_view(view), m_host(host)
+CLibraryAdding::CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, Links links)
+    : m_library(library), m_view(view), m_links(std::move(links))
 {
 }
 
@@ -107,7 +106,7 @@ void CLibraryAdding::AddFilesFromDialog(bool logged)
             std::optional<CPerfScope> timed;
             if (logged)
                 timed.emplace("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
-            m_host.NotifyLibrarySelectionChanged();
+            m_links.selectionChanged();
         }
         if (logged) {
             g_Logger.Write(u"Profiler:\r\n").Write(QString::fromStdString(g_PerfCounters.Report())).Write(u"\r\n");
@@ -149,7 +148,7 @@ void CLibraryAdding::AddDroppedPaths(const QStringList& paths, QPoint point)
 {
     const DroppedFiles dropped = FilterDroppedPaths(paths);
     if (!dropped.listToLoad.isEmpty()) {
-        m_host.LoadFile(dropped.listToLoad, TRUE, TRUE);
+        m_links.loadFile(dropped.listToLoad, TRUE, TRUE);
         return;
     }
     for (const QString& path : paths)
@@ -173,7 +172,7 @@ void CLibraryAdding::AddDroppedPaths(const QStringList& paths, QPoint point)
             grid->GetRequiredIndexationItems(need);
             m_library.IndexMediaLibraryItems(need, sync ? 1 : 0, {});
         }
-        m_host.NotifyLibrarySelectionChanged();
+        m_links.selectionChanged();
     });
 }
 
@@ -203,7 +202,7 @@ bool CLibraryAdding::AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>
     // The add replaces nothing (the file, its tabs and the library stay), so the open project
     // is not asked about: its changes and their backup stay as they are.
     run->fileOpen = !m_view.GetInputFileName().isEmpty();
-    run->options.profile = m_host.GetFilterProfile();
+    run->options.profile = m_links.filterProfile();
     run->options.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);
     run->options.mpaIndexing = m_library.GetSettings().IndexMPA != 0;
     m_pRun = std::move(run);
@@ -279,8 +278,8 @@ void CLibraryAdding::PrepareNextWindowsMediaFile()
     const LibraryAddAnalysis file = run.windowsMedia[run.nextWindowsMedia++];
     // The questions come on this thread; the check and a remux run on the repairer's worker.
     // The answer may come at once, from inside this call: nothing follows it here.
-    m_host.PrepareWindowsMediaFile(file.entry.m_strPath, [self = QPointer<CLibraryAdding>(this), generation = m_nGeneration,
-                                                          file](const QString& path, bool keep) {
+    m_links.prepareWindowsMediaFile(file.entry.m_strPath, [self = QPointer<CLibraryAdding>(this), generation = m_nGeneration,
+                                                           file](const QString& path, bool keep) {
         if (self && self->m_pRun && self->m_nGeneration == generation)
             self->OnWindowsMediaPrepared(file, path, keep);
     });
@@ -358,10 +357,10 @@ void CLibraryAdding::FinishAdd()
             box.m_strCaption = QString::fromUtf16(kProductFullName);
             box.DoModal();
         }
-    m_host.UpdateIndexMpeg2Item();
+    m_links.updateIndexMpeg2Item();
     if (grid && !run.added.empty())
         grid->setFocus(Qt::OtherFocusReason);
-    m_host.SelectTimelineItemInLibrary();
+    m_links.selectTimelineItemInLibrary();
     g_PerfCounters.Stop(kAddTimer);
 
     const std::unique_ptr<Run> ended = std::move(m_pRun);

@@ -19,16 +19,32 @@
 #include <vector>
 
 #include "LibraryAdd.h"
+#include "platform/win/WinDefs.h"
 
 class CCommandTable;
-class ILibraryAddHost;
 class ILibraryTimelineHost;
 class IViewAccess;
 
 class CLibraryAdding final : public QObject {
     Q_OBJECT
 public:
-    CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, ILibraryAddHost& host);
+    // What an add asks beyond the library pane and the window; each is called on the UI thread.
+    struct Links {
+        // Opens a dropped project, task or join list by its kind, through the open sequence.
+        std::function<BOOL(const QString& path, BOOL askToSave, BOOL addToRecent)> loadFile;
+        // The filter profile the analysis works with.
+        std::function<QString()> filterProfile;
+        // The grid's selection changed: the library's preview follows it.
+        std::function<void()> selectionChanged;
+        // A Windows Media file checked before it joins, with the user's questions: done(path,
+        // keep) on the UI thread, at once or later, path the file to take, keep false to leave it out.
+        std::function<void(const QString& path, std::function<void(const QString&, bool)> done)> prepareWindowsMediaFile;
+        // The library's first file may have changed: the MPEG-2 index item follows it.
+        std::function<void()> updateIndexMpeg2Item;
+        // The tiles that could join the edited timeline are marked, files just added among them.
+        std::function<void()> selectTimelineItemInLibrary;
+    };
+    CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, Links links);
     ~CLibraryAdding() override;
     void BindCommands(CCommandTable& table);
 
@@ -69,7 +85,7 @@ private:
 
     ILibraryTimelineHost& m_library;
     IViewAccess& m_view;
-    ILibraryAddHost& m_host;
+    Links m_links;
     CCommandTable* m_pCommands = nullptr;  // where the commands are bound; unbound when the add goes
 
     std::unique_ptr<Run> m_pRun;  // the running add; null between adds

@@ -43,9 +43,19 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pBatchWindow = std::make_unique<CBatchManagerWindow>(m_ListsHost, m_Options);
-    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(m_ListsHost, m_Options, m_OutputNames);
-    m_pTray = std::make_unique<CWorkspaceTray>(m_TrayHost);
+    m_pBatchWindow = std::make_unique<CBatchManagerWindow>(
+        *this, m_Options,
+        CBatchManagerWindow::Links {{[this] { return m_pParts->HasBatchManager(); }, [this] { return m_pParts->IsBatchListModified(); },
+                                     [this] { m_pParts->SaveBatchList(); }, [this] { m_pParts->DropBatchListChanges(); }},
+                                    [this] { m_pParts->OnBatchListChanged(); },
+                                    [this] { return m_pParts->IsCurrentTimelineSameAsSelectedTask(); }});
+    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(
+        *this, m_Options, m_OutputNames, m_Menus.Items(),
+        ManagedListLinks {[this] { return m_pParts->HasJoinManager(); }, [this] { return m_pParts->IsJoinListModified(); },
+                          [this] { m_pParts->SaveJoinList(); }, [this] { m_pParts->DropJoinListChanges(); }},
+        [this](const QString& path) { m_pParts->LoadFile(path, TRUE, TRUE); });
+    m_pTray = std::make_unique<CWorkspaceTray>(*this, [this](bool show) { m_fnShowMainWindow(show); },
+                                               [this] { return m_pParts->GetProgressSummary(); });
     m_pTools = std::make_unique<CViewTools>(*this, m_Menus, m_OpenedFile, m_ControlSet);
     m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
     BindOwnCommands();
@@ -405,13 +415,7 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
 void CVantorelAppView::SetParts(IWorkspaceParts* parts)
 {
     m_pParts = parts ? parts : &m_NoParts;
-    m_ListsHost.SetParts(*m_pParts);
-    m_Menus.SetParts(*m_pParts);
-    m_Routing.SetParts(*m_pParts);
-    m_TrayHost.SetParts(*m_pParts);
     m_Library.SetParts(*m_pParts);
-    m_Cameras.SetParts(*m_pParts);
-    m_Telemetry.SetParts(*m_pParts);
     m_Closing.SetParts(*m_pParts);
     if (m_ControlSet.IsMade())
         m_pParts->TakeControls(ConcernControls());

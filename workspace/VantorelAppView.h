@@ -26,10 +26,8 @@
 #include "ViewTelemetry.h"
 #include "ViewKeyRouting.h"
 #include "ViewMenus.h"
-#include "ViewListManagersHost.h"
 #include "ViewOpenedFile.h"
 #include "ViewOutputNames.h"
-#include "ViewTrayHost.h"
 #include "controls/SkinClosableTab.h"
 #include "dialogs/DialogProgress.h"  // WM_VIEW_MINIMIZE_TO_TRAY
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -196,7 +194,7 @@ public:
     // has a tray.
     CWorkspaceTray& Tray() const { return *m_pTray; }
     // Shows and hides the main window when going to and from the tray.
-    void SetShowMainWindow(std::function<void(bool)> fn) { m_TrayHost.SetShowMainWindow(std::move(fn)); }
+    void SetShowMainWindow(std::function<void(bool)> fn) { m_fnShowMainWindow = std::move(fn); }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -249,9 +247,12 @@ private:
                                  m_Closing.UpdateAutosaveTimer();
                              },
                              [this] { return IsTwoCameraLayout() != FALSE; }}};
-    CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, m_NoParts, CViewMenus::Links {
-        [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); }}};
-    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_NoParts,
+    CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, CViewMenus::Links {
+        [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); },
+        [this](UINT id, bool wasChecked) { m_pParts->OnKeyFramePositioningSwitched(id, wasChecked); },
+        [this] { return m_pParts->IsCurrentTimelineSameAsSelectedTask(); },
+        [this](int code, WPARAM wParam) { m_pParts->OnBatchRequest(code, wParam); }}};
+    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus,
         CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
                                 m_TimelineHost,
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
@@ -259,19 +260,22 @@ private:
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
                                 [this](std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); },
                                 [this] {
-                                    m_TrayHost.ShowMainWindow(false);
+                                    m_fnShowMainWindow(false);
                                     m_Closing.ExitProcess(0);
                                 },
                                 [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
                                     return m_Library.OnLibraryMessage(message, wParam, lParam, result);
                                 },
                                 [this] { return m_Library.GetLibraryGrid(); },
-                                [this] { m_FrameAccuracy.OnSmartTrimmingCommand(); }}};
-    CViewListManagersHost m_ListsHost {*this, m_Menus.Items(), m_NoParts};
-    CViewTrayHost m_TrayHost {*this, m_NoParts, [this](bool show) {
-                                  if (QWidget* top = window())
-                                      top->setVisible(show);
-                              }};
+                                [this] { m_FrameAccuracy.OnSmartTrimmingCommand(); }, [this] { return m_pParts->IsPlayerRunning(); },
+                                [this](UINT message, WPARAM wParam, LPARAM lParam) {
+                                    return m_pParts->OnViewMessage(message, wParam, lParam);
+                                }}};
+    // Shows or hides the top-level window the view lives in; tests catch it.
+    std::function<void(bool)> m_fnShowMainWindow {[this](bool show) {
+        if (QWidget* top = window())
+            top->setVisible(show);
+    }};
     CCommandTable m_Commands;
     CViewControlSet m_ControlSet {*this, CNoFrameTimes::Instance()};
 
@@ -287,11 +291,13 @@ private:
                             CViewLibrary::Links {[this] { return m_Layout.GetLibraryPaneRect(); },
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
                                                  [this] { m_Options.StoreSettings(); }, [this] { return m_Options.GetFilterProfile(); }}};
-    CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
+    CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag(),
+                            [this] { m_pParts->SelectTimelineItemInLibrary(); }};  // tabs, pair, floating window
     CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
         [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToLeast(); },
-        [this] { return m_Layout.GetSensorsWindow(); }, [this] { m_Options.StoreSettings(); }}};
+        [this] { return m_Layout.GetSensorsWindow(); }, [this] { m_Options.StoreSettings(); },
+        [this](int64_t time) { m_pParts->SeekTimeline(time); }}};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
 

@@ -15,7 +15,6 @@
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "WorkspaceBitmaps.h"
-#include "WorkspaceParts.h"
 #include "app/ViewControls.h"
 #include "controls/SkinTabs.h"
 #include "core/Logger.h"
@@ -90,14 +89,16 @@ OAHWND WindowHandle(CWnd* w)
 }  // namespace
 
 CViewCameras::CViewCameras(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library,
-                           const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen)
+                           const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen,
+                           std::function<void()> selectTimelineItems)
     : m_owner(owner),
       m_access(access),
       m_settings(settings),
       m_library(library),
       m_openedFile(openedFile),
       m_bLargeInterface(largeInterface),
-      m_bFullScreen(fullScreen)
+      m_bFullScreen(fullScreen),
+      m_fnSelectTimelineItems(std::move(selectTimelineItems))
 {
 }
 
@@ -277,8 +278,7 @@ void CViewCameras::RefreshCameraFiles()
     CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
     if (grid && m_nPreviewItem >= 0 && FindLibraryItemById(list, m_nPreviewItem))
         grid->SelectItemsById({m_nPreviewItem});
-    if (m_pParts)
-        m_pParts->SelectTimelineItemInLibrary();
+    m_fnSelectTimelineItems();
 }
 
 void CViewCameras::UpdateCameraTabs(const QString& path)

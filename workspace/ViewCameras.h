@@ -23,7 +23,6 @@ class ILibraryHost;
 class IOpenedFileHost;
 class ISettingsHost;
 class IViewAccess;
-class IWorkspaceParts;
 
 // The view's controls the camera views draw.
 struct CameraControls {
@@ -37,15 +36,16 @@ class CViewCameras final : public QObject, public ICameraViewsHost {
     Q_OBJECT
 public:
     // owner is the view: its window holds the floating window. largeInterface and fullScreen are
-    // the view's own flags; openedFile tells whether the file on screen has a picture.
+    // the view's own flags; openedFile tells whether the file on screen has a picture;
+    // selectTimelineItems marks the library's tiles that can join the live timeline.
     CViewCameras(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library,
-                 const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen);
+                 const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen,
+                 std::function<void()> selectTimelineItems);
     ~CViewCameras() override;
 
     void TakeControls(const CameraControls& controls) { m_controls = controls; }
     // The full-screen buttons are camera view controls too; the layout stands them.
     std::function<void()> m_fnUpdateFullScreenButtons;
-    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
     // The camera tabs' command: the chosen camera goes to the main window.
     void BindCommands(CCommandTable& table);
 
@@ -101,7 +101,7 @@ private:
     const IOpenedFileHost& m_openedFile;
     const bool& m_bLargeInterface;
     const bool& m_bFullScreen;
-    IWorkspaceParts* m_pParts = nullptr;
+    std::function<void()> m_fnSelectTimelineItems;
     CameraControls m_controls;
 
     bool m_bCameraMode = false;               // a pair of files on screen

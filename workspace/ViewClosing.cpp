@@ -7,7 +7,7 @@
 
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
-#include "ListManagersHost.h"
+#include "ChangedListQuestion.h"
 #include "SaveAnswers.h"
 #include "ViewControlSet.h"
 #include "ViewLibrary.h"

@@ -18,7 +18,6 @@
 #include "ViewTimelineHost.h"
 #include "VantorelAppView.h"  // the view's private messages
 #include "WorkspaceCommands.h"
-#include "WorkspaceParts.h"
 #include "WorkspaceTray.h"
 #include "controls/SkinEdit.h"
 #include "controls/SkinEditFrames.h"
@@ -56,12 +55,10 @@ int GridKey(UINT vk)
 
 }  // namespace
 
-CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, IWorkspaceParts& parts,
-                                 State state, Links links)
+CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, State state, Links links)
     : m_owner(owner),
       m_commands(commands),
       m_menus(menus),
-      m_pParts(&parts),
       m_state(std::move(state)),
       m_links(std::move(links))
 {
@@ -246,7 +243,7 @@ LRESULT CViewKeyRouting::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
         return 0;
     }
     if (rules & CommandRule::HotKey)
-        m_commands.Run((rules & CommandRule::KeyToggles) && m_pParts->IsPlayerRunning() ? row->toggle : id);
+        m_commands.Run((rules & CommandRule::KeyToggles) && m_links.playerRunning() ? row->toggle : id);
     return 0;
 }
 
@@ -292,7 +289,7 @@ bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
             *result = 1;
             return true;
         }
-        m_pParts->OnViewMessage(message, wParam, lParam);
+        m_links.editingMessage(message, wParam, lParam);
         break;
     case WM_LBUTTONDBLCLK:  // passed on by the full-screen window
         m_links.doubleClick(static_cast<UINT>(wParam), QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
@@ -307,23 +304,23 @@ bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
             return f && f->GetDlgCtrlID() == static_cast<int>(wParam);
         });
         if (field != fields.end() && (*field)->HasWindow() && !(*field)->IsReadOnlyMode())
-            m_pParts->OnViewMessage(message, wParam, lParam);
+            m_links.editingMessage(message, wParam, lParam);
         return true;
     }
     case WM_VIEW_GPS_READOUT:
         if (wParam)
             m_links.gpsReadout(*reinterpret_cast<const int64_t*>(wParam));
-        *result = m_pParts->OnViewMessage(message, wParam, lParam);
+        *result = m_links.editingMessage(message, wParam, lParam);
         return true;
     case WM_VIEW_APPFRAME_FILES_PENDING:
         m_links.filesPending();
         return true;
     case WM_VIEW_FILE_LABEL_CMD:
     case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR: case WM_NOTIFY:
-        *result = m_pParts->OnViewMessage(message, wParam, lParam);
+        *result = m_links.editingMessage(message, wParam, lParam);
         return true;
     case WM_MOVE: case WM_MOVING: case WM_VIEW_APPFRAME_MOVED:
-        m_pParts->OnViewMessage(message, wParam, lParam);
+        m_links.editingMessage(message, wParam, lParam);
         break;
     case WM_VIEW_MINIMIZE_TO_TRAY:
         m_state.tray->MinimizeToTray();
@@ -368,7 +365,7 @@ bool CViewKeyRouting::OnRegisteredMessage(UINT message, WPARAM wParam, LPARAM lP
     if (message == passedOn[1] && m_state.joinWindows->IsBarVisible())
         m_state.joinWindows->ToggleBar();  // the bar's own Close hides it
     if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn)) {
-        *result = m_pParts->OnViewMessage(message, wParam, lParam);
+        *result = m_links.editingMessage(message, wParam, lParam);
         return true;
     }
     if (message == calculatorCmd) {

@@ -25,7 +25,6 @@ class CViewMenus;
 class CViewTimelineHost;
 class CWnd;
 class CWorkspaceTray;
-class IWorkspaceParts;
 struct FileCaps;
 
 class CViewKeyRouting final : public IHotKeyTarget {
@@ -45,6 +44,10 @@ public:
         std::function<CMediaLibraryCtrlThumbnails*()> libraryGrid;
         // "WM_SMART_TRIMMING_CMD": the preferred list changed.
         std::function<void()> smartTrimming;
+        // The editing road's share: whether the main player's graph runs (the Play/Pause hot
+        // key pauses then), and the messages whose handling is its own; the answer is the result.
+        std::function<bool()> playerRunning;
+        std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)> editingMessage;
     };
     // What the view holds that the routing reads; each outlives it.
     struct State {
@@ -58,10 +61,7 @@ public:
     };
 
     // owner is the view's window: the keys' and the commands' target.
-    CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, IWorkspaceParts& parts, State state,
-                    Links links);
-    // The editing road; it comes after the view is made.
-    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
+    CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, State state, Links links);
     // The view's controls, once made.
     void SetControls(const RoutingControls& controls) { m_controls = controls; }
     // Ctrl+V's time paste.
@@ -93,7 +93,6 @@ private:
     CWnd& m_owner;
     CCommandTable& m_commands;
     CViewMenus& m_menus;
-    IWorkspaceParts* m_pParts;
     State m_state;
     Links m_links;
     RoutingControls m_controls;

@@ -63,8 +63,15 @@ CViewLibrary::CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& me
                            const bool& largeInterface, IWorkspaceParts& parts, Links links)
     : m_window(window), m_commands(commands), m_menus(menus), m_controlSet(controls), m_settings(settings), m_tools(tools),
       m_bLargeInterface(largeInterface), m_pParts(&parts), m_links(std::move(links)),
-      m_LibraryAddHost(parts, m_links.filterProfile, [this] { UpdateIndexMpeg2Item(); }),
-      m_LibraryAdding(*this, access, m_LibraryAddHost)
+      m_LibraryAdding(*this, access,
+                      {[this](const QString& path, BOOL askToSave, BOOL addToRecent) {
+                           return m_pParts->LoadFile(path, askToSave, addToRecent);
+                       },
+                       m_links.filterProfile, [this] { m_pParts->OnLibrarySelectionChanged(); },
+                       [this](const QString& path, std::function<void(const QString&, bool)> done) {
+                           m_pParts->PrepareWindowsMediaFile(path, std::move(done));
+                       },
+                       [this] { UpdateIndexMpeg2Item(); }, [this] { m_pParts->SelectTimelineItemInLibrary(); }})
 {
 }
 
@@ -77,7 +84,6 @@ CViewLibrary::~CViewLibrary()
 void CViewLibrary::SetParts(IWorkspaceParts& parts)
 {
     m_pParts = &parts;
-    m_LibraryAddHost.SetParts(parts);
 }
 
 void CViewLibrary::CreateGrid()

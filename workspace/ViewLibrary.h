@@ -18,7 +18,6 @@
 #include "LibraryIndexingWaiter.h"
 #include "LibraryPreviewHost.h"
 #include "LibraryTimelineHost.h"
-#include "ViewLibraryAddHost.h"
 #include "WorkspaceControls.h"
 
 class CCommandTable;
@@ -135,7 +134,6 @@ private:
     std::vector<int32_t> m_LibraryWaitIds;    // the records a kind-3 wait indexes
     LibraryWaitPayload m_LibraryWaitPayload;  // what a kind-2 or kind-4 wait carries
     CLibraryIndexingWaiter m_LibraryWaiter;
-    CViewLibraryAddHost m_LibraryAddHost;
     // Last, so it goes first of the members: its worker is joined and its reports dropped.
     CLibraryAdding m_LibraryAdding;
 };

@@ -8,7 +8,6 @@
 #include "OpenedFileHost.h"
 #include "SettingsHost.h"
 #include "ViewSettings.h"
-#include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "app/ViewMenuCommands.h"
@@ -92,13 +91,12 @@ std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuRow>& rows)
 }  // namespace
 
 CViewMenus::CViewMenus(CWnd& owner, CCommandTable& commands, ISettingsHost& settings, const FileCaps& caps,
-                       const std::unique_ptr<CJoinManagerWindows>& joinWindows, IWorkspaceParts& parts, Links links)
+                       const std::unique_ptr<CJoinManagerWindows>& joinWindows, Links links)
     : m_owner(owner),
       m_commands(commands),
       m_settings(settings),
       m_caps(caps),
       m_joinWindows(joinWindows),
-      m_pParts(&parts),
       m_links(std::move(links)),
       m_pSaveMenu(BuildMenu(kSaveMenu)),
       m_pCutOutMenu(BuildMenu(kCutOutMenu)),
@@ -141,7 +139,7 @@ void CViewMenus::BindCommands()
 void CViewMenus::OnKeyFramePositioning(UINT id)
 {
     // The switch is a step of the open file's history.
-    m_pParts->OnKeyFramePositioningSwitched(id, !m_FrameMenu.FlipCheck(id).value_or(false));
+    m_links.keyFramePositioningSwitched(id, !m_FrameMenu.FlipCheck(id).value_or(false));
     m_links.storeSettings();
 }
 
@@ -426,7 +424,7 @@ void CViewMenus::OnTaskListCommand(WPARAM flags, LPARAM kind)
         m_FrameMenu.Enable(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK, (flags & 0x1) != 0);
         // Updating a task with the edit it already holds writes nothing: offered only when
         // the workspace's timeline differs from the selected task.
-        const bool update = (flags & 0x2) != 0 && !(m_pParts && m_pParts->IsCurrentTimelineSameAsSelectedTask());
+        const bool update = (flags & 0x2) != 0 && !m_links.isEditSameAsSelectedTask();
         m_FrameMenu.Enable(kControlMenu, ID_UPDATE_BATCH_TASK, update);
         m_FrameMenu.Enable(kControlMenu, ID_START_BATCH_PROCESSING, (flags & 0x10) != 0);
         return;
@@ -435,7 +433,7 @@ void CViewMenus::OnTaskListCommand(WPARAM flags, LPARAM kind)
     case 2: m_commands.Run(ID_LOAD_TASK_LIST); return;
     case 3: m_commands.Run(ID_SAVE_TASK_LIST); return;
     case 4: m_commands.Run(ID_SAVE_TASK_LIST_AS); return;
-    case 0: case 5: case 7: case 8: case 9: m_pParts->OnBatchRequest(static_cast<int>(kind), flags); return;
+    case 0: case 5: case 7: case 8: case 9: m_links.batchRequest(static_cast<int>(kind), flags); return;
     default: return;
     }
 }

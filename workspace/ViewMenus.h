@@ -19,7 +19,6 @@ class CCommandTable;
 class CJoinManagerWindows;
 class CWnd;
 class ISettingsHost;
-class IWorkspaceParts;
 class QMenu;
 struct FileCaps;
 struct IQVLSliderCtrl;
@@ -33,14 +32,18 @@ public:
         std::function<IQVLSliderCtrl*()> slider;
         std::function<void()> recalcLayout;
         std::function<void()> storeSettings;
+        // The editing road's share: a K-frame positioning item switched (wasChecked: its mark
+        // before), whether the edit made into a task equals the batch manager's selected task,
+        // and the batch manager's requests other than the menu state.
+        std::function<void(UINT id, bool wasChecked)> keyFramePositioningSwitched;
+        std::function<bool()> isEditSameAsSelectedTask;
+        std::function<void(int code, WPARAM wParam)> batchRequest;
     };
 
     // owner is the view's window: the parent of the locked controls and of the button menus.
     CViewMenus(CWnd& owner, CCommandTable& commands, ISettingsHost& settings, const FileCaps& caps,
-               const std::unique_ptr<CJoinManagerWindows>& joinWindows, IWorkspaceParts& parts, Links links);
+               const std::unique_ptr<CJoinManagerWindows>& joinWindows, Links links);
     ~CViewMenus();
-    // The editing road; it comes after the view is made.
-    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
     // The view's controls, once made.
     void SetControls(const MenuControls& controls) { m_controls = controls; }
     // The button menus', the panel toggles' and the checked options' commands.
@@ -117,7 +120,6 @@ private:
     ISettingsHost& m_settings;
     const FileCaps& m_caps;
     const std::unique_ptr<CJoinManagerWindows>& m_joinWindows;
-    IWorkspaceParts* m_pParts;
     Links m_links;
     MenuControls m_controls;
 

@@ -12,7 +12,6 @@
 #include "ViewOpenedFile.h"
 #include "WorkspaceLayout.h"
 #include "ViewSettings.h"
-#include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrame.h"
 #include "app/ViewControls.h"
@@ -415,6 +414,5 @@ void CViewTelemetry::OnRouteClick(double latitude, double longitude)
     int64_t time = 0;
     if (!m_GPSStore.FindTimeNearestPosition(latitude, longitude, time))
         return;
-    if (m_pParts)
-        m_pParts->SeekTimeline(time);
+    m_links.seekTimeline(time);
 }

@@ -29,7 +29,6 @@ class ISettingsHost;
 class CViewControlSet;
 class CViewOpenedFile;
 class CWorkspaceLayout;
-class IWorkspaceParts;
 
 // Sent to the view with a position (a REFERENCE_TIME*) while the map stands: the readout
 // follows it.
@@ -55,6 +54,7 @@ public:
         std::function<void()> fitFrameToMap;  // the main window widened for a map that came
         std::function<CWnd*()> sensors;       // the sensors pane, whose gauges this one sets
         std::function<void()> storeSettings;
+        std::function<void(int64_t time)> seekTimeline;  // the cursor and the player to a timeline time
     };
     // owner is the view: the readout's message goes to it and it repaints the map's message.
     CViewTelemetry(CWnd& owner, const CViewOpenedFile& openedFile, const CViewControlSet& controls, CWorkspaceLayout& layout,
@@ -63,7 +63,6 @@ public:
 
     // The map-kind strip gets its two tabs here.
     void TakeControls(const TelemetryControls& controls);
-    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
     // View > Maps and the strip over the map: the map kinds.
     void BindCommands(CCommandTable& table);
 
@@ -114,7 +113,6 @@ private:
     CWorkspaceLayout& m_layout;
     ISettingsHost& m_settings;
     Links m_links;
-    IWorkspaceParts* m_pParts = nullptr;
     TelemetryControls m_controls;
 
     bool m_bGpsTrackData = false;

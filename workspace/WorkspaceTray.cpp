@@ -8,7 +8,6 @@
 
 #include <utility>
 
-#include "TrayHost.h"
 #include "ViewTimers.h"
 #include "WorkspaceBitmaps.h"
 #include "WorkspaceCommands.h"
@@ -24,8 +23,10 @@ const QString kProductName = QString::fromUtf16(kProductFullName);
 
 }  // namespace
 
-CWorkspaceTray::CWorkspaceTray(ITrayHost& host)
-    : m_host(host), m_nNotifyMessage(RegisterWindowMessage(QStringLiteral("WM_TRAYICON_NOTIFY"))),
+CWorkspaceTray::CWorkspaceTray(CWnd& owner, std::function<void(bool)> showMainWindow,
+                               std::function<QString()> progressSummary)
+    : m_owner(owner), m_fnShowMainWindow(std::move(showMainWindow)), m_fnProgressSummary(std::move(progressSummary)),
+      m_nNotifyMessage(RegisterWindowMessage(QStringLiteral("WM_TRAYICON_NOTIFY"))),
       m_pMenu(std::make_unique<QMenu>())
 {
 }
@@ -35,7 +36,7 @@ CWorkspaceTray::~CWorkspaceTray() = default;
 void CWorkspaceTray::CreateTrayIconIfAvailable()
 {
     // The progress windows' Hide asks the view, which goes to the tray when it has an icon.
-    CDialogProgress::SetTrayWindow(m_host.DialogOwner()->GetSafeHwnd());
+    CDialogProgress::SetTrayWindow(m_owner.GetSafeHwnd());
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
 }
@@ -46,9 +47,9 @@ void CWorkspaceTray::CreateTrayIcon()
     // The icon's clicks reach the view as its notice, in their turn among the view's messages.
     QObject::connect(m_pIcon.get(), &QSystemTrayIcon::activated, m_pIcon.get(), [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
-            m_host.DialogOwner()->PostMessage(m_nNotifyMessage, 0, WM_LBUTTONDBLCLK);
+            m_owner.PostMessage(m_nNotifyMessage, 0, WM_LBUTTONDBLCLK);
         else if (r == QSystemTrayIcon::Context)
-            m_host.DialogOwner()->PostMessage(m_nNotifyMessage, 0, WM_RBUTTONDOWN);
+            m_owner.PostMessage(m_nNotifyMessage, 0, WM_RBUTTONDOWN);
     });
 }
 
@@ -88,9 +89,9 @@ void CWorkspaceTray::MinimizeToTray()
         });
     }
     m_bInTray = true;
-    m_host.ShowMainWindow(false);
+    m_fnShowMainWindow(false);
     // Timer 2 keeps the icon's tip on the run's progress while the program is away.
-    m_host.DialogOwner()->SetTimer(TIMER_ENGINE_PROGRESS, kProgressTipMs);
+    m_owner.SetTimer(TIMER_ENGINE_PROGRESS, kProgressTipMs);
 }
 
 void CWorkspaceTray::RestoreFromTray()
@@ -98,8 +99,8 @@ void CWorkspaceTray::RestoreFromTray()
     if (m_pIcon)
         m_pIcon->hide();
     if (std::exchange(m_bInTray, false))
-        m_host.DialogOwner()->KillTimer(TIMER_ENGINE_PROGRESS);
-    m_host.ShowMainWindow(true);
+        m_owner.KillTimer(TIMER_ENGINE_PROGRESS);
+    m_fnShowMainWindow(true);
     if (QPointer<CDialogProgress> progress = std::exchange(m_pProgress, nullptr)) {
         QObject::disconnect(progress, &CDialogProgress::runFinished, m_pIcon.get(), nullptr);
         if (!progress->IsStopped())
@@ -127,7 +128,7 @@ bool CWorkspaceTray::OnMessage(UINT message, WPARAM, LPARAM lParam)
     SetActionCommandId(m_pMenu->addAction(Lang("spl_show_program", "Show Program")), ID_SHOW_PROGRAM);
     SetActionCommandId(m_pMenu->addAction(Lang("spl_show_progress", "Show Progress")), ID_SHOW_PROGRESS);
     SetActionCommandId(m_pMenu->addAction(Lang("spl_exit_program", "Exit Program")), ID_EXIT_PROGRAM);
-    TrackPopupMenu(m_pMenu.get(), QCursor::pos(), m_host.DialogOwner());
+    TrackPopupMenu(m_pMenu.get(), QCursor::pos(), &m_owner);
     return true;
 }
 
@@ -139,7 +140,7 @@ void CWorkspaceTray::OnProgressTick()
 
 QString CWorkspaceTray::GetTrayProgressText() const
 {
-    return m_pProgress ? m_pProgress->GetProgressSummary() : m_host.GetProgressSummary();
+    return m_pProgress ? m_pProgress->GetProgressSummary() : m_fnProgressSummary();
 }
 
 void CWorkspaceTray::UpdateTip()

@@ -3,23 +3,27 @@
 // managers, the split window and the run's progress window with it, and they come back together
 // on a double click, Show Program or the run's end. While away the icon's tip follows the run's
 // progress (the view's timer 2); its menu offers Show Program, Show Progress and Exit Program,
-// whose commands go to the view's window.
+// whose commands go to the view's window. Without a run of its own the tip takes the editing
+// road's progress (progressSummary: empty when none runs).
 //
 // Threads: UI thread only.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "platform/win/WinDefs.h"
 
 class CDialogProgress;
-class ITrayHost;
+class CWnd;
 class QMenu;
 class QSystemTrayIcon;
 
 class CWorkspaceTray final {
 public:
-    explicit CWorkspaceTray(ITrayHost& host);
+    // owner gets the icon's notices and the menu's commands; showMainWindow shows or hides the
+    // main window.
+    CWorkspaceTray(CWnd& owner, std::function<void(bool)> showMainWindow, std::function<QString()> progressSummary);
     ~CWorkspaceTray();
 
     // The icon, when the desktop has a tray; without one the tray request does nothing.
@@ -48,7 +52,9 @@ public:
 private:
     void UpdateTip();
 
-    ITrayHost& m_host;
+    CWnd& m_owner;
+    std::function<void(bool)> m_fnShowMainWindow;
+    std::function<QString()> m_fnProgressSummary;
     const UINT m_nNotifyMessage;  // "WM_TRAYICON_NOTIFY"
     std::unique_ptr<QSystemTrayIcon> m_pIcon;
     std::unique_ptr<QMenu> m_pMenu;

@@ -1,20 +1,20 @@
-#include "ListManagersHost.h"
+#include "ChangedListQuestion.h"
 
 #include "SaveAnswers.h"
 
 #include "controls/MessageBoxes.h"
 #include "core/XMLLangTable.h"
 
-bool AskSaveChangedList(IListManagersHost& host, ManagedList list, CWnd* manager, const QString& key,
+bool AskSaveChangedList(const ManagedListLinks& list, CWnd& owner, CWnd* manager, const QString& key,
                         const QString& english, CSaveAnswers& answers)
 {
     // Asked whether backups are kept or not: without them the question is all that stands
     // between the changes and their loss.
-    if (!host.HasList(list))
+    if (!list.hasList())
         return true;
-    if (!host.IsListModified(list)) {
+    if (!list.isModified()) {
         // Nothing of it is unsaved: its flag and any backup go now, before what replaces it.
-        host.DropListChanges(list);
+        list.dropChanges();
         return true;
     }
     // The question is about the list in that window: the window shows with it.
@@ -22,11 +22,11 @@ bool AskSaveChangedList(IListManagersHost& host, ManagedList list, CWnd* manager
         manager->show();
         manager->raise();
     }
-    const int answer = host.AskSaveQuestion(manager, key, english, IDNO);
+    const int answer = AskSaveChangesBox(manager ? manager : &owner, GetLanguageString(key, english), IDNO);
     if (answer == IDYES)
-        host.SaveList(list);
+        list.save();
     else if (answer == IDNO)
-        answers.Add([&host, list] { host.DropListChanges(list); });
+        answers.Add(list.dropChanges);
     return answer == IDYES || answer == IDNO;
 }
 

@@ -1,8 +1,0 @@
-#include "ViewTrayHost.h"
-
-#include "WorkspaceParts.h"
-
-QString CViewTrayHost::GetProgressSummary() const
-{
-    return m_pParts->GetProgressSummary();
-}
