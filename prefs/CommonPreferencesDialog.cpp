@@ -90,44 +90,35 @@ CCommonPreferencesDialog::CCommonPreferencesDialog(CWnd* parent, HotKeyTable tab
 
 bool CCommonPreferencesDialog::TranslateHotKey(CWnd* pTarget, MSG* pMsg)
 {
-    class Sender final : public IHotKeyTarget {
-    public:
-        explicit Sender(CWnd& wnd) : m_wnd(wnd) {}
-        LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey) override
-        {
-            return ::SendMessage(m_wnd.GetSafeHwnd(), WM_HOTKEY_COMMAND, command, virtualKey);
-        }
-
-    private:
-        CWnd& m_wnd;
-    };
-    if (!pTarget)
+    if (!pTarget || !pMsg)
         return false;
-    Sender sender(*pTarget);
-    return TranslateHotKey(sender, pMsg);
-}
-
-bool CCommonPreferencesDialog::TranslateHotKey(IHotKeyTarget& target, MSG* pMsg)
-{
-    if (!pMsg || g_bForwardingKey)
-        return false;
-    if (pMsg->message != WM_KEYDOWN && pMsg->message != WM_SYSKEYDOWN)
-        return false;
-    if (pMsg->wParam == VK_SHIFT || pMsg->wParam == VK_CONTROL)
-        return false;
-    const auto vk = static_cast<WORD>(pMsg->wParam);
-    const WORD command = FindHotKeyCommand(vk, HotKeyModifierFromMessage(*pMsg, IsDown(VK_CONTROL), IsDown(VK_SHIFT)));
+    const WORD command = HotKeyCommandOf(*pMsg);
     if (command == 0)
         return false;
-    if (target.OnHotKeyCommand(command, vk) != 0) {
-        QWidget* focus = QApplication::focusWidget();
-        if (std::unique_ptr<QKeyEvent> key = focus ? KeyEventFromMessage(*pMsg) : nullptr) {
-            g_bForwardingKey = true;
-            QApplication::sendEvent(focus, key.get());
-            g_bForwardingKey = false;
-        }
-    }
+    if (::SendMessage(pTarget->GetSafeHwnd(), WM_HOTKEY_COMMAND, command, pMsg->wParam) != 0)
+        PassDeclinedKey(*pMsg);
     return true;
+}
+
+WORD CCommonPreferencesDialog::HotKeyCommandOf(const MSG& msg) const
+{
+    if (g_bForwardingKey)
+        return 0;
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return 0;
+    if (msg.wParam == VK_SHIFT || msg.wParam == VK_CONTROL)
+        return 0;
+    return FindHotKeyCommand(static_cast<WORD>(msg.wParam), HotKeyModifierFromMessage(msg, IsDown(VK_CONTROL), IsDown(VK_SHIFT)));
+}
+
+void CCommonPreferencesDialog::PassDeclinedKey(const MSG& msg)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (std::unique_ptr<QKeyEvent> key = focus ? KeyEventFromMessage(msg) : nullptr) {
+        g_bForwardingKey = true;
+        QApplication::sendEvent(focus, key.get());
+        g_bForwardingKey = false;
+    }
 }
 
 WORD CCommonPreferencesDialog::FindHotKeyCommand(WORD virtualKey, WORD modifier) const

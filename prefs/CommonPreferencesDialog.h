@@ -41,16 +41,6 @@ struct PreferencePage;
 
 constexpr UINT WM_HOTKEY_COMMAND = WM_USER + 1;
 
-// Takes a translated hot key directly, as WM_HOTKEY_COMMAND's receiver would: the command id,
-// the virtual key; nonzero declines the key, which then goes on to the focused control.
-class IHotKeyTarget {
-public:
-    virtual LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey) = 0;
-
-protected:
-    ~IHotKeyTarget() = default;
-};
-
 // Page ids, in the order the main window lists them.
 enum PreferencesPageId : int {
     PAGE_HOTKEYS = 1, PAGE_SMART_MODE, PAGE_PLAYBACK, PAGE_AUDIO_CURVE, PAGE_OUTPUT_MASK,
@@ -80,8 +70,11 @@ public:
     // True when pMsg was a hot key and has been dispatched (to pTarget as WM_HOTKEY_COMMAND,
     // or, when pTarget declined it, to the focused control); the caller then drops it.
     bool TranslateHotKey(CWnd* pTarget, MSG* pMsg);
-    // The same, the command handed to target without a message.
-    bool TranslateHotKey(IHotKeyTarget& target, MSG* pMsg);
+    // The command of the key press in msg by the current profile; 0 when it is none, and while
+    // a declined key is on its way to the focused control.
+    WORD HotKeyCommandOf(const MSG& msg) const;
+    // A hot key its receiver declined goes on to the focused control, once.
+    static void PassDeclinedKey(const MSG& msg);
     // The command of the current profile's key, 0 when none.
     WORD FindHotKeyCommand(WORD virtualKey, WORD modifier) const;
 

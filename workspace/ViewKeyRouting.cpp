@@ -151,8 +151,13 @@ bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
     }
     if (keyBelongsToField)
         return false;
-    if (mayBeHotKey && m_state.preferences && m_state.preferences->TranslateHotKey(*this, pMsg))
-        return true;
+    if (mayBeHotKey && m_state.preferences) {
+        if (const WORD command = m_state.preferences->HotKeyCommandOf(*pMsg)) {
+            if (OnHotKeyCommand(command, pMsg->wParam) != 0)
+                CCommonPreferencesDialog::PassDeclinedKey(*pMsg);
+            return true;
+        }
+    }
     if (pMsg->message == WM_KEYDOWN && TranslateOwnKeys(*pMsg, mayBeHotKey))
         return true;
     if (keyDown) {

@@ -1,9 +1,9 @@
 #pragma once
 // How keys, the wheel, the frame menu's commands and the view's private messages reach their
 // handlers: the view's PreTranslateMessage, WindowProc and OnMouseWheel hand each event here,
-// and what is not taken goes on to the view's base class. A hot key takes five calls: the
-// view's PreTranslateMessage, PreTranslateMessage here, the preferences' TranslateHotKey,
-// OnHotKeyCommand here, the command table's Run, the handler.
+// and what is not taken goes on to the view's base class. A hot key takes four calls: the
+// view's PreTranslateMessage, PreTranslateMessage here (which looks the key up in the
+// preferences' profile), the command table's Run, the handler.
 //
 // Threads: UI thread only.
 #include <QPoint>
@@ -27,7 +27,7 @@ class CWnd;
 class CWorkspaceTray;
 struct FileCaps;
 
-class CViewKeyRouting final : public IHotKeyTarget {
+class CViewKeyRouting final {
 public:
     // What the routing reaches of the view's other concerns, each where it is today.
     struct Links {
@@ -73,8 +73,8 @@ public:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // Ctrl and the wheel step the frames or key frames; false leaves the wheel to the base class.
     bool OnMouseWheel(UINT flags, short zDelta);
-    // ---- IHotKeyTarget: 0 after running the command, nonzero declines the key ----
-    LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey) override;
+    // A hot key's command through its gates: 0 after running it, nonzero declines the key.
+    LRESULT OnHotKeyCommand(WPARAM command, LPARAM virtualKey);
 
     // ---- Where the keyboard is ----
     bool IsTimeFieldFocused() const;
