@@ -2,12 +2,12 @@
 
 #include "ListManagersHost.h"
 #include "SaveAnswers.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceProjects.h"
 #include "platform/win/Wnd.h"
 
-CBatchManagerWindow::CBatchManagerWindow(IListManagersHost& host, ISettingsHost& settings)
+CBatchManagerWindow::CBatchManagerWindow(IListManagersHost& host, CViewOptions& settings)
     : m_host(host), m_settings(settings)
 {
 }

@@ -9,12 +9,12 @@
 #include "batch/TaskListDialog.h"
 
 class CSaveAnswers;
+class CViewOptions;
 class IListManagersHost;
-class ISettingsHost;
 
 class CBatchManagerWindow final : private ITaskListOwner {
 public:
-    CBatchManagerWindow(IListManagersHost& host, ISettingsHost& settings);
+    CBatchManagerWindow(IListManagersHost& host, CViewOptions& settings);
     ~CBatchManagerWindow() override;
 
     void Create();
@@ -40,6 +40,6 @@ private:
     bool AskSaveOnClose() override;
 
     IListManagersHost& m_host;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     std::unique_ptr<CTaskListDialog> m_pManager;  // holds this as its owner
 };

@@ -5,7 +5,7 @@
 
 #include "ListManagersHost.h"
 #include "OutputNamingHost.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "VantorelAppView.h"
 #include "ViewSettings.h"
 #include "WorkspaceSaveCommands.h"
@@ -24,7 +24,7 @@
 #include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
-CJoinManagerWindows::CJoinManagerWindows(IListManagersHost& host, ISettingsHost& settings, IOutputNamingHost& naming)
+CJoinManagerWindows::CJoinManagerWindows(IListManagersHost& host, CViewOptions& settings, IOutputNamingHost& naming)
     : m_host(host), m_settings(settings), m_naming(naming)
 {
 }

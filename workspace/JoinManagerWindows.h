@@ -12,13 +12,13 @@
 
 class CJoinerBarDlg;
 class CSaveAnswers;
+class CViewOptions;
 class IListManagersHost;
 class IOutputNamingHost;
-class ISettingsHost;
 
 class CJoinManagerWindows final : private IJoinManagerOwner {
 public:
-    CJoinManagerWindows(IListManagersHost& host, ISettingsHost& settings, IOutputNamingHost& naming);
+    CJoinManagerWindows(IListManagersHost& host, CViewOptions& settings, IOutputNamingHost& naming);
     ~CJoinManagerWindows() override;
 
     void Create();
@@ -66,7 +66,7 @@ private:
     bool LoadChosenJoinList(const QString& path) override;
 
     IListManagersHost& m_host;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     IOutputNamingHost& m_naming;
     HRESULT m_hrError = S_OK;  // the join run's last engine error
     QString m_strError;

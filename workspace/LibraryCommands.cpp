@@ -10,7 +10,7 @@
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "ViewAccess.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "TimelineClips.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
@@ -238,7 +238,7 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 
 // ---- The workspace's side ----
 
-CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing,
+CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, CViewOptions& settings, CWorkspaceEditing& editing,
                                    CProjectTabs& tabs)
     : m_library(library), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_editing(editing),
       m_tabs(tabs)

@@ -27,7 +27,7 @@ class CProjectTabs;
 class CWorkspaceEditing;
 class ILibraryHost;
 class IViewAccess;
-class ISettingsHost;
+class CViewOptions;
 struct ViewSettings;
 
 // ---- Rules that need no window ----
@@ -116,7 +116,7 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 class CLibraryCommands final : public QObject {
     Q_OBJECT
 public:
-    CLibraryCommands(ILibraryHost& library, IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing,
+    CLibraryCommands(ILibraryHost& library, IViewAccess& view, CViewOptions& settings, CWorkspaceEditing& editing,
                      CProjectTabs& tabs);
     void BindCommands(CCommandTable& table);
 
@@ -142,7 +142,7 @@ private:
 
     ILibraryHost& m_library;
     IViewAccess& m_view;
-    ISettingsHost& m_settingsHost;  // every change of an option goes through it
+    CViewOptions& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     CWorkspaceEditing& m_editing;
     CProjectTabs& m_tabs;

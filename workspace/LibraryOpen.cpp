@@ -217,7 +217,7 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
 }
 
 CLibraryOpen::CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile,
-                           const CFrameMenuItems& menuItems, ISettingsHost& settings, CViewTools& tools,
+                           const CFrameMenuItems& menuItems, CViewOptions& settings, CViewTools& tools,
                            CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing, CProjectTabs& tabs)
     : QObject(&editing), m_library(library), m_access(access), m_openedFile(openedFile), m_menuItems(menuItems),
       m_settings(settings), m_tools(tools), m_batchWindow(batchWindow), m_editing(editing), m_tabs(tabs)

@@ -27,7 +27,7 @@ class CViewTools;
 class CProjectTabs;
 class CWorkspaceEditing;
 class ILibraryHost;
-class ISettingsHost;
+class CViewOptions;
 class IViewAccess;
 class CBatchManagerWindow;
 
@@ -61,7 +61,7 @@ class CLibraryOpen final : public QObject {
     Q_OBJECT
 public:
     CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile, const CFrameMenuItems& menuItems,
-                 ISettingsHost& settings, CViewTools& tools, CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing,
+                 CViewOptions& settings, CViewTools& tools, CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing,
                  CProjectTabs& tabs);
     ~CLibraryOpen() override;
 
@@ -102,7 +102,7 @@ private:
     IViewAccess& m_access;
     CViewOpenedFile& m_openedFile;
     const CFrameMenuItems& m_menuItems;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     CViewTools& m_tools;
     CBatchManagerWindow& m_batchWindow;
     CWorkspaceEditing& m_editing;

@@ -27,7 +27,7 @@ class CViewOpenedFile;
 class CWorkspaceEditing;
 class CSkinProjectTab;
 class ILibraryHost;
-class ISettingsHost;
+class CViewOptions;
 class IViewAccess;
 class QWidget;
 class MediaLibraryItem;
@@ -40,7 +40,7 @@ public:
         IViewAccess& access;  // the layout, the timeline, the Edit menu's items
         const bool& largeInterface;  // the view's flag: the strip's font follows it
         ILibraryHost& library;  // the records a tab's timeline is made of, and their grid
-        ISettingsHost& settings;
+        CViewOptions& settings;
         const QPointer<QWidget>& sliderWindow;  // the control set's, made with the controls
         CViewOpenedFile& openedFile;  // the names under Input and Output
         // The library preview's file went from the Player tab: its GPS track and second
@@ -187,7 +187,7 @@ private:
     IViewAccess& m_access;
     const bool& m_bLargeInterface;
     ILibraryHost& m_library;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     const QPointer<QWidget>& m_sliderWindow;
     CViewOpenedFile& m_openedFile;
     std::function<void()> m_fnClearPreviewPanes;

@@ -424,7 +424,6 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .tools = *m_pTools,
                            .options = m_Options,
                            .access = m_Access,
-                           .settings = m_Options,
                            .navigation = m_NavigationHost,
                            .openedFile = m_OpenedFile,
                            .timeline = m_TimelineHost,

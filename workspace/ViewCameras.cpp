@@ -11,8 +11,8 @@
 #include "LibraryHost.h"
 #include "OpenedFileHost.h"
 #include "PreviewSession.h"
-#include "SettingsHost.h"
 #include "ViewAccess.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceBitmaps.h"
 #include "WorkspaceParts.h"
@@ -89,7 +89,7 @@ OAHWND WindowHandle(CWnd* w)
 
 }  // namespace
 
-CViewCameras::CViewCameras(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library,
+CViewCameras::CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, ILibraryHost& library,
                            const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen)
     : m_owner(owner),
       m_access(access),

@@ -19,9 +19,9 @@
 class CCommandTable;
 class CDialogCameraExtraView;
 class CSkinMapTab;
+class CViewOptions;
 class ILibraryHost;
 class IOpenedFileHost;
-class ISettingsHost;
 class IViewAccess;
 class IWorkspaceParts;
 
@@ -38,7 +38,7 @@ class CViewCameras final : public QObject, public ICameraViewsHost {
 public:
     // owner is the view: its window holds the floating window. largeInterface and fullScreen are
     // the view's own flags; openedFile tells whether the file on screen has a picture.
-    CViewCameras(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library,
+    CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, ILibraryHost& library,
                  const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen);
     ~CViewCameras() override;
 
@@ -96,7 +96,7 @@ private:
 
     CWnd& m_owner;
     IViewAccess& m_access;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     ILibraryHost& m_library;
     const IOpenedFileHost& m_openedFile;
     const bool& m_bLargeInterface;

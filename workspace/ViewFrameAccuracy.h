@@ -13,15 +13,15 @@
 
 class CFrameMenuItems;
 class CPreferencesDialog;
+class CViewOptions;
 class CWnd;
-class ISettingsHost;
 
 class CViewFrameAccuracy final : public QObject, public IFrameAccuracyHost {
     Q_OBJECT
 public:
     // owner gets the page's notices and the preferences command; inputFile is the open file's
     // name (empty: none); storeSettings writes the options to their store.
-    CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, ISettingsHost& settings, const QString& inputFile,
+    CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, CViewOptions& settings, const QString& inputFile,
                        const std::unique_ptr<CPreferencesDialog>& preferences, std::function<void()> storeSettings);
 
     // ---- IFrameAccuracyHost ----
@@ -54,7 +54,7 @@ private:
 
     CWnd& m_owner;
     const CFrameMenuItems& m_menu;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     const QString& m_strInputFile;
     const std::unique_ptr<CPreferencesDialog>& m_preferences;
     std::function<void()> m_fnStoreSettings;

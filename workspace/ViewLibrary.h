@@ -25,8 +25,8 @@ class CCommandTable;
 class CMediaTypeChecker;
 class CViewControlSet;
 class CViewMenus;
+class CViewOptions;
 class CViewTools;
-class ISettingsHost;
 class ISkinSearchCtrlCB;
 class IViewAccess;
 class IWorkspaceParts;
@@ -44,7 +44,7 @@ public:
     // window is the view's: the grid's notices, the commands it posts and the preview's timer go
     // to it.
     CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
-                 ISettingsHost& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
+                 CViewOptions& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
                  const bool& largeInterface, IWorkspaceParts& parts, Links links);
     ~CViewLibrary();
     CViewLibrary(const CViewLibrary&) = delete;
@@ -121,7 +121,7 @@ private:
     CCommandTable& m_commands;
     CViewMenus& m_menus;
     const CViewControlSet& m_controlSet;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     const std::unique_ptr<CViewTools>& m_tools;
     const bool& m_bLargeInterface;
     IWorkspaceParts* m_pParts;

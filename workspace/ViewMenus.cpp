@@ -6,7 +6,7 @@
 #include "CommandTable.h"
 #include "JoinManagerWindows.h"
 #include "OpenedFileHost.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
@@ -89,7 +89,7 @@ std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuRow>& rows)
 
 }  // namespace
 
-CViewMenus::CViewMenus(CWnd& owner, CCommandTable& commands, ISettingsHost& settings, const FileCaps& caps,
+CViewMenus::CViewMenus(CWnd& owner, CCommandTable& commands, CViewOptions& settings, const FileCaps& caps,
                        const std::unique_ptr<CJoinManagerWindows>& joinWindows, IWorkspaceParts& parts, Links links)
     : m_owner(owner),
       m_commands(commands),

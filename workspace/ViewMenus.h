@@ -17,8 +17,8 @@
 
 class CCommandTable;
 class CJoinManagerWindows;
+class CViewOptions;
 class CWnd;
-class ISettingsHost;
 class IWorkspaceParts;
 class QMenu;
 struct FileCaps;
@@ -36,7 +36,7 @@ public:
     };
 
     // owner is the view's window: the parent of the locked controls and of the button menus.
-    CViewMenus(CWnd& owner, CCommandTable& commands, ISettingsHost& settings, const FileCaps& caps,
+    CViewMenus(CWnd& owner, CCommandTable& commands, CViewOptions& settings, const FileCaps& caps,
                const std::unique_ptr<CJoinManagerWindows>& joinWindows, IWorkspaceParts& parts, Links links);
     ~CViewMenus();
     // The editing road; it comes after the view is made.
@@ -114,7 +114,7 @@ private:
 
     CWnd& m_owner;
     CCommandTable& m_commands;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     const FileCaps& m_caps;
     const std::unique_ptr<CJoinManagerWindows>& m_joinWindows;
     IWorkspaceParts* m_pParts;

@@ -10,7 +10,7 @@
 #include "MarkerCommands.h"
 #include "NavigationHost.h"
 #include "ViewAccess.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "ViewTimers.h"
 #include "WorkspaceCommands.h"
@@ -29,7 +29,7 @@ constexpr int kFragmentEndField = IDC_FRAGMENT_END_FIELD;
 
 }  // namespace
 
-CViewNavigation::CViewNavigation(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+CViewNavigation::CViewNavigation(IViewAccess& view, CViewOptions& settings, INavigationHost& host, IQVLSliderCtrl& slider,
                                  INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing,
                                  CEditedPreview* kept)
     : m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_host(host), m_slider(slider), m_player(player), m_frames(frames),

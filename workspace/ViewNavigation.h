@@ -14,7 +14,7 @@
 class IViewAccess;
 class INavigationHost;
 struct IMpegPlayerAdvCB;
-class ISettingsHost;
+class CViewOptions;
 struct ViewSettings;
 class CEditedPreview;
 class CFrameTimes;
@@ -58,7 +58,7 @@ public:
     // (the positioning worker); null keeps it here.
     // kept: the preview of the kept fragments alone, played while cut fragments are left out
     // (its player runs on its own clock); null: the whole source always plays.
-    CViewNavigation(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+    CViewNavigation(IViewAccess& view, CViewOptions& settings, INavigationHost& host, IQVLSliderCtrl& slider,
                     INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing = nullptr,
                     CEditedPreview* kept = nullptr);
 
@@ -195,7 +195,7 @@ private:
 
     IViewAccess& m_view;
     NavigationControls m_controls;
-    ISettingsHost& m_settingsHost;  // every change of an option goes through it
+    CViewOptions& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     INavigationHost& m_host;
     IQVLSliderCtrl& m_slider;

@@ -2,7 +2,7 @@
 #include "ViewNavigation.h"
 
 #include "NavigationHost.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceBitmaps.h"
 #include "controls/SkinButton.h"

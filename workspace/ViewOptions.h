@@ -4,7 +4,7 @@
 // close and by an export) with what the menus, the timeline and the main window show of them,
 // the pages of the preferences window and what the workspace does when a page changed an option,
 // the filter profile the AVI choice edits, the subtitle style and the first-start tutorial.
-// The concerns reach the options as ISettingsHost; the editing road takes the notices below.
+// The concerns take the options themselves; the editing road takes the notices below.
 //
 // Threads: UI thread only.
 #include <QObject>
@@ -14,7 +14,6 @@
 #include <memory>
 
 #include "PreferencePagesLink.h"
-#include "SettingsHost.h"
 #include "WorkspaceSettings.h"
 #include "platform/win/WinDefs.h"
 
@@ -32,7 +31,7 @@ class XmlSettingsStore;
 struct FileCaps;
 struct SubtitleOverlayStyle;
 
-class CViewOptions final : public QObject, public ISettingsHost, public IPreferencePagesHost {
+class CViewOptions final : public QObject, public IPreferencePagesHost {
     Q_OBJECT
 public:
     // The view's state the options read in place.
@@ -64,9 +63,9 @@ public:
     // ---- The options ----
     const ViewSettings& Get() const { return m_Options.Get(); }
     const CWorkspaceSettings& Values() const { return m_Options; }
-    const ViewSettings& GetSettings() const override { return m_Options.Get(); }
+    const ViewSettings& GetSettings() const { return m_Options.Get(); }
     // Every change of an option goes through here, the view's own too.
-    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.Update(change); }
+    void UpdateSettings(const std::function<void(ViewSettings&)>& change) { m_Options.Update(change); }
     // The folder of the map pages, told before the initial update; empty: the program's folder.
     void SetProgramFolder(const QString& folder) { m_strProgramFolder = folder; }
     // Where the options are read at the initial update and written at close; null for none.
@@ -103,7 +102,7 @@ public:
 
     // ---- What the options give the engine, the preview and the timeline ----
     // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const override;
+    QString GetFilterProfile() const;
     // Puts the AVI demultiplexer choice into the filter profile; tells when it changed.
     void ApplyAviDemuxerToProfile();
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const;

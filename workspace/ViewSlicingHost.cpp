@@ -1,7 +1,7 @@
 #include "ViewSlicingHost.h"
 
 #include "BatchManagerWindow.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "WorkspaceTray.h"
 
 CTaskListDialog* CViewSlicingHost::GetBatchManager() const

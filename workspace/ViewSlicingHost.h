@@ -8,13 +8,13 @@
 #include "SlicingHost.h"
 
 class CBatchManagerWindow;
+class CViewOptions;
 class CWorkspaceTray;
-class ISettingsHost;
 
 class CViewSlicingHost final : public ISlicingHost {
 public:
     // The batch manager's window and the tray are the view's, made after this: held by their owners.
-    CViewSlicingHost(CWnd& owner, const std::unique_ptr<CBatchManagerWindow>& batch, const ISettingsHost& settings,
+    CViewSlicingHost(CWnd& owner, const std::unique_ptr<CBatchManagerWindow>& batch, const CViewOptions& settings,
                      const std::unique_ptr<CWorkspaceTray>& tray)
         : m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray)
     {
@@ -31,6 +31,6 @@ public:
 private:
     CWnd& m_owner;
     const std::unique_ptr<CBatchManagerWindow>& m_batch;
-    const ISettingsHost& m_settings;
+    const CViewOptions& m_settings;
     const std::unique_ptr<CWorkspaceTray>& m_tray;
 };

@@ -4,7 +4,7 @@
 
 #include "CommandTable.h"
 #include "ViewAccess.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceCommands.h"
@@ -30,7 +30,7 @@ QAction* ToolsItem(IViewAccess& view, UINT id)
 
 } // namespace
 
-CViewTaskDialogs::CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing)
+CViewTaskDialogs::CViewTaskDialogs(IViewAccess& view, CViewOptions& settings, CWorkspaceEditing& editing)
     : QObject(view.DialogOwner()), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_editing(editing)
 {
 }

@@ -14,16 +14,16 @@
 
 class CCommandTable;
 struct CPlayerMessage;
+class CViewOptions;
 class CWorkspaceEditing;
 class IViewAccess;
-class ISettingsHost;
 struct ViewSettings;
 
 class CViewTaskDialogs final : public QObject {
     Q_OBJECT
 public:
     // settings: the view's options, which the notices' boxes switch off.
-    CViewTaskDialogs(IViewAccess& view, ISettingsHost& settings, CWorkspaceEditing& editing);
+    CViewTaskDialogs(IViewAccess& view, CViewOptions& settings, CWorkspaceEditing& editing);
     ~CViewTaskDialogs() override;
 
     void BindCommands(CCommandTable& table);
@@ -53,7 +53,7 @@ public:
 
 private:
     IViewAccess& m_view;
-    ISettingsHost& m_settingsHost;  // every change of an option goes through it
+    CViewOptions& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     CWorkspaceEditing& m_editing;
     QPointer<CDialogCalc> m_pCalc;

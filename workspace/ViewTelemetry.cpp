@@ -7,8 +7,8 @@
 #include <QFileInfo>
 
 #include "CommandTable.h"
-#include "SettingsHost.h"
 #include "ViewAccess.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
@@ -124,7 +124,7 @@ GpsSourceRead ReadGpsSource(const QString& source, const std::atomic<bool>& canc
 
 } // namespace
 
-CViewTelemetry::CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, Links links)
+CViewTelemetry::CViewTelemetry(CWnd& owner, IViewAccess& access, CViewOptions& settings, Links links)
     : m_owner(owner), m_access(access), m_settings(settings), m_links(std::move(links))
 {
 }

@@ -25,7 +25,7 @@ class CSensorsWindow;
 class CSkinEditCoords;
 class CSkinMapTab;
 class CSkinEditLevel;
-class ISettingsHost;
+class CViewOptions;
 class IViewAccess;
 class IWorkspaceParts;
 
@@ -55,7 +55,7 @@ public:
         std::function<void()> storeSettings;
     };
     // owner is the view: the readout's message goes to it and it repaints the map's message.
-    CViewTelemetry(CWnd& owner, IViewAccess& access, ISettingsHost& settings, Links links);
+    CViewTelemetry(CWnd& owner, IViewAccess& access, CViewOptions& settings, Links links);
     ~CViewTelemetry() override;
 
     // The map-kind strip gets its two tabs here.
@@ -107,7 +107,7 @@ private:
 
     CWnd& m_owner;
     IViewAccess& m_access;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     Links m_links;
     IWorkspaceParts* m_pParts = nullptr;
     TelemetryControls m_controls;

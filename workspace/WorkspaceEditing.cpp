@@ -48,7 +48,7 @@
 CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     : QObject(&hosts.window), m_window(hosts.window), m_options(hosts.options), m_library(hosts.library),
       m_closing(hosts.closing), m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
-      m_settings(hosts.settings), m_access(hosts.access),
+      m_settings(hosts.options), m_access(hosts.access),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
       m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
       m_commands(hosts.commands), m_tools(hosts.tools)
@@ -97,7 +97,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(*this, hosts.access, hosts.saving, hosts.naming, hosts.accuracy,
                                                               hosts.telemetry);
     m_pTabs = std::make_unique<CProjectTabs>(
-        CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.settings, hosts.sliderWindow,
+        CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.options, hosts.sliderWindow,
                                  hosts.openedFile, hosts.clearPreviewPanes},
         *this, *m_pSession, m_OpenProjects);
     InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
@@ -114,8 +114,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.settings, *this);
-    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.settings, *this, *m_pTabs);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.access, hosts.options, *this);
+    m_pLibrary = std::make_unique<CLibraryCommands>(hosts.library, hosts.access, hosts.options, *this, *m_pTabs);
     CLibraryIndexing::Host indexing;
     indexing.loaded = [this] { return m_bFileLoaded; };
     indexing.saveCommands = [this] { return m_pSaveCommands.get(); };
@@ -123,11 +123,11 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(
-        CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.settings, hosts.closing,
+        CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.options, hosts.closing,
                                        hosts.batchWindow, hosts.joinWindows},
         *this, *m_pTabs, m_OpenProjects);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.access, hosts.openedFile, hosts.menuItems,
-                                                    hosts.settings, m_tools, hosts.batchWindow, *this, *m_pTabs);
+                                                    hosts.options, m_tools, hosts.batchWindow, *this, *m_pTabs);
     BindCommands();
     // A view built already has its timeline.
     if (m_access.GetSlider())

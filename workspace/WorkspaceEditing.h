@@ -19,7 +19,7 @@
 #include "EditTimelineHost.h"
 #include "FrameAccuracyHost.h"
 #include "OpenedFileHost.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "SlicingHost.h"
 #include "TelemetryHost.h"
 #include "FragmentFields.h"
@@ -340,7 +340,7 @@ private:
     CViewClosing& m_closing;  // the save questions
     CBatchManagerWindow& m_batchWindow;
     CJoinManagerWindows& m_joinWindows;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     IViewAccess& m_access;
     EditingControls m_controls;
     // Kept for the transport and the fragment fields, made with the timeline.

@@ -26,7 +26,6 @@ class ILibraryTimelineHost;
 class INavigationHost;
 class IOutputNamingHost;
 class ISavingHost;
-class ISettingsHost;
 class ITelemetryHost;
 class IViewAccess;
 
@@ -36,7 +35,6 @@ struct WorkspaceHosts {
     CViewTools& tools;
     CViewOptions& options;  // the filter profile and the subtitle style, with their notices
     IViewAccess& access;
-    ISettingsHost& settings;
     INavigationHost& navigation;
     CViewOpenedFile& openedFile;
     IEditTimelineHost& timeline;

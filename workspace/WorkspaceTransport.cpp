@@ -3,14 +3,14 @@
 #include "CommandTable.h"
 #include "NavigationHost.h"
 #include "ViewAccess.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceCommands.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "platform/win/Wnd.h"
 
-CWorkspaceTransport::CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, INavigationHost& host,
+CWorkspaceTransport::CWorkspaceTransport(IViewAccess& view, CViewOptions& settings, INavigationHost& host,
                                          IQVLSliderCtrl& slider, INavigationPlayer& player, std::atomic<bool>* playing,
                                          CEditedPreview* kept)
     : m_settings(settings), m_host(host), m_slider(slider), m_player(player), m_frames(slider),

@@ -7,15 +7,15 @@
 #include "player/MpegPlayer.h"
 
 class CCommandTable;
+class CViewOptions;
 class INavigationHost;
 class IViewAccess;
-class ISettingsHost;
 struct ViewSettings;
 
 class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
     // playing and kept: as CViewNavigation takes them.
-    CWorkspaceTransport(IViewAccess& view, ISettingsHost& settings, INavigationHost& host, IQVLSliderCtrl& slider,
+    CWorkspaceTransport(IViewAccess& view, CViewOptions& settings, INavigationHost& host, IQVLSliderCtrl& slider,
                         INavigationPlayer& player, std::atomic<bool>* playing = nullptr, CEditedPreview* kept = nullptr);
     ~CWorkspaceTransport();
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;
@@ -51,7 +51,7 @@ public:
     CFrameTimes& FrameTimes() { return m_frames; }
 
 private:
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     INavigationHost& m_host;
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;
