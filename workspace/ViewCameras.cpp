@@ -9,9 +9,9 @@
 #include "CameraViews.h"
 #include "CommandTable.h"
 #include "LibraryHost.h"
-#include "OpenedFileHost.h"
 #include "PreviewSession.h"
 #include "ViewAccess.h"
+#include "ViewOpenedFile.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceBitmaps.h"
@@ -90,7 +90,7 @@ OAHWND WindowHandle(CWnd* w)
 }  // namespace
 
 CViewCameras::CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, ILibraryHost& library,
-                           const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen)
+                           const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen)
     : m_owner(owner),
       m_access(access),
       m_settings(settings),

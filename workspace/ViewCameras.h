@@ -19,9 +19,9 @@
 class CCommandTable;
 class CDialogCameraExtraView;
 class CSkinMapTab;
+class CViewOpenedFile;
 class CViewOptions;
 class ILibraryHost;
-class IOpenedFileHost;
 class IViewAccess;
 class IWorkspaceParts;
 
@@ -39,7 +39,7 @@ public:
     // owner is the view: its window holds the floating window. largeInterface and fullScreen are
     // the view's own flags; openedFile tells whether the file on screen has a picture.
     CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, ILibraryHost& library,
-                 const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen);
+                 const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen);
     ~CViewCameras() override;
 
     void TakeControls(const CameraControls& controls) { m_controls = controls; }
@@ -98,7 +98,7 @@ private:
     IViewAccess& m_access;
     CViewOptions& m_settings;
     ILibraryHost& m_library;
-    const IOpenedFileHost& m_openedFile;
+    const CViewOpenedFile& m_openedFile;
     const bool& m_bLargeInterface;
     const bool& m_bFullScreen;
     IWorkspaceParts* m_pParts = nullptr;

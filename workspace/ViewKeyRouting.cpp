@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "CommandTable.h"
+#include "FileCaps.h"
 #include "JoinManagerWindows.h"
-#include "OpenedFileHost.h"
 #include "ViewMenus.h"
 #include "ViewTimelineHost.h"
 #include "VantorelAppView.h"  // the view's private messages

@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "CommandTable.h"
+#include "FileCaps.h"
 #include "JoinManagerWindows.h"
-#include "OpenedFileHost.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceParts.h"

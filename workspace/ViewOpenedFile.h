@@ -1,7 +1,7 @@
 #pragma once
 // The view's part for the file in the workspace: its name and the output's under Input and
 // Output, what the file offers, the menus' and the timeline controls' states that follow it, and
-// the preview project shown for viewing only. The open sequence sets it (IOpenedFileHost); the
+// the preview project shown for viewing only. The open sequence sets it; the
 // other concerns of the view read it here.
 //
 // Threads: UI thread only.
@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "OpenedFileHost.h"
+#include "FileCaps.h"
 #include "WorkspaceControls.h"
 
 class CBatchManagerWindow;
@@ -19,7 +19,7 @@ class CWnd;
 class ILibraryHost;
 class IViewAccess;
 
-class CViewOpenedFile final : public IOpenedFileHost {
+class CViewOpenedFile final {
 public:
     // owner is the view's window; access its timeline and layout; library tells whether the File
     // menu keeps its items without a file; editControlsShown whether the layout shows the edit
@@ -35,14 +35,14 @@ public:
     void SetOutputFileName(const QString& path);
     bool IsPreviewProject() const { return m_bPreviewProject; }
 
-    // ---- IOpenedFileHost ----
-    void SetInputFileName(const QString& path) override;
-    void SetFileCaps(const FileCaps& caps) override { m_FileCaps = caps; }
-    const FileCaps& GetFileCaps() const override { return m_FileCaps; }
-    void EnableEditingMenus() override;
-    void SetNoFileMenuState() override;
-    void EnableTimelineControls(bool enable) override;
-    void ShowPreviewProject(bool shown) override;
+    // ---- What the open sequence sets ----
+    void SetInputFileName(const QString& path);
+    void SetFileCaps(const FileCaps& caps) { m_FileCaps = caps; }
+    const FileCaps& GetFileCaps() const { return m_FileCaps; }
+    void EnableEditingMenus();
+    void SetNoFileMenuState();
+    void EnableTimelineControls(bool enable);
+    void ShowPreviewProject(bool shown);
 
 private:
     CWnd& m_owner;

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "LibraryTimeline.h"
-#include "OpenedFileHost.h"
+#include "FileCaps.h"
 #include "ViewAccess.h"
 #include "ViewControlSet.h"
 #include "ViewFrameAccuracy.h"

@@ -18,7 +18,7 @@
 #include "CameraViewsHost.h"
 #include "EditTimelineHost.h"
 #include "FrameAccuracyHost.h"
-#include "OpenedFileHost.h"
+#include "ViewOpenedFile.h"
 #include "ViewOptions.h"
 #include "SlicingHost.h"
 #include "TelemetryHost.h"
@@ -347,7 +347,7 @@ private:
     TransportControls m_transportControls;
     FragmentControls m_fragmentControls;
     INavigationHost& m_navigation;  // what the transport made here uses of the view
-    IOpenedFileHost& m_openedFile;
+    CViewOpenedFile& m_openedFile;
     ITelemetryHost& m_telemetry;  // its GPS track
     IEditTimelineHost& m_timeline;
     IFrameAccuracyHost& m_accuracy;
