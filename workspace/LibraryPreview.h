@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "CameraViewsHost.h"
-#include "TelemetryHost.h"
 #include "ViewNavigation.h"
+#include "ViewTelemetry.h"
 #include "WorkspaceControls.h"
 #include "core/JobThread.h"
 #include "dialogs/StreamSelection.h"
@@ -48,7 +48,7 @@ public:
     static constexpr int64_t kMinSeekStep = 100000;
     static constexpr UINT kTickMs = 200;
 
-    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, IViewAccess& view,
+    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, CViewTelemetry& telemetry, IViewAccess& view,
                     CWorkspaceEditing& editing, CPreviewSession& session, CProjectTabs& tabs);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
@@ -176,7 +176,7 @@ private:
 
     ILibraryPreviewHost& m_host;
     ICameraViewsHost& m_cameras;  // the pair's tabs and windows
-    ITelemetryHost& m_telemetry;  // the previewed files' track
+    CViewTelemetry& m_telemetry;  // the previewed files' track
     IViewAccess& m_view;
     LibraryPreviewControls m_controls;
     CWorkspaceEditing& m_editing;

@@ -2,8 +2,8 @@
 // The view's side of the action-camera telemetry: the GPS track store of the opened source (or
 // of the library preview while it lasts) and its reader, the map's content (route, ends,
 // marker, map kind), the readout fields under the map and the sensors panel's gauges. The map
-// pane's place and size are the view's layout's; this asks it through Links. The parts reach
-// it as ITelemetryHost, the map as IMapBrowserCB.
+// pane's place and size are the view's layout's; this asks it through Links. The parts take
+// it itself, the map as IMapBrowserCB.
 //
 // Threads: UI thread; the logs are read on the job thread below, whose results come back to
 // the UI thread.
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "TelemetryHost.h"
 #include "core/JobThread.h"
 #include "platform/win/WinDefs.h"
 #include "telemetry/GPSTrackStore.h"
@@ -43,7 +42,7 @@ struct TelemetryControls {
 
 // A QObject without signals of its own: the owner of its command bindings and of the reader's
 // results.
-class CViewTelemetry final : public QObject, public ITelemetryHost, public IMapBrowserCB {
+class CViewTelemetry final : public QObject, public IMapBrowserCB {
 public:
     // What the telemetry asks of the view's layout, which owns the map and sensors panes.
     struct Links {
@@ -64,12 +63,12 @@ public:
     // View > Maps and the strip over the map: the map kinds.
     void BindCommands(CCommandTable& table);
 
-    // ---- ITelemetryHost ----
-    void InitGPSParser(const QString& mediaPath) override;
-    void ClearGPS() override;
-    void InitPreviewGPS(const QString& previewProject) override;
-    void EndPreviewGPS() override;
-    void SetGpsStreamChosen(bool chosen) override;
+    // ---- The GPS track of the opened source or the library preview ----
+    void InitGPSParser(const QString& mediaPath);
+    void ClearGPS();
+    void InitPreviewGPS(const QString& previewProject);
+    void EndPreviewGPS();
+    void SetGpsStreamChosen(bool chosen);
     bool IsGpsStreamChosen() const { return m_bGpsStreamChosen; }
 
     // ---- IMapBrowserCB ----

@@ -21,7 +21,7 @@
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
 #include "SlicingHost.h"
-#include "TelemetryHost.h"
+#include "ViewTelemetry.h"
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
@@ -150,7 +150,7 @@ public:
     const QString& InputFile() const override { return m_strInputFile; }
     const CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
     CPreviewSession& Session() const { return *m_pSession; }
-    ITelemetryHost& Telemetry() const { return m_telemetry; }
+    CViewTelemetry& Telemetry() const { return m_telemetry; }
     // The filter profile the preview and the engine read files with.
     QString FilterProfile() const;
     CWorkspaceTransport* Transport() const { return m_pTransport.get(); }
@@ -348,7 +348,7 @@ private:
     FragmentControls m_fragmentControls;
     INavigationHost& m_navigation;  // what the transport made here uses of the view
     CViewOpenedFile& m_openedFile;
-    ITelemetryHost& m_telemetry;  // its GPS track
+    CViewTelemetry& m_telemetry;  // its GPS track
     IEditTimelineHost& m_timeline;
     IFrameAccuracyHost& m_accuracy;
     CCommandTable& m_commands;

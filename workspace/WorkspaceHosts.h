@@ -16,6 +16,7 @@ class CJoinManagerWindows;
 class CViewClosing;
 class CViewOpenedFile;
 class CViewOptions;
+class CViewTelemetry;
 class CViewTools;
 class ICameraViewsHost;
 class IEditTimelineHost;
@@ -26,7 +27,6 @@ class ILibraryTimelineHost;
 class INavigationHost;
 class IOutputNamingHost;
 class ISavingHost;
-class ITelemetryHost;
 class IViewAccess;
 
 struct WorkspaceHosts {
@@ -52,7 +52,7 @@ struct WorkspaceHosts {
     // camera's window go with it.
     std::function<void()> clearPreviewPanes;
     ICameraViewsHost& cameras;
-    ITelemetryHost& telemetry;
+    CViewTelemetry& telemetry;
     ILibraryHost& library;
     ILibraryTimelineHost& libraryTimeline;
     ILibraryPreviewHost& libraryPreview;

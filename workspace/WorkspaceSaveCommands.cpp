@@ -91,7 +91,7 @@ QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
 
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host,
                                                IOutputNamingHost& naming, IFrameAccuracyHost& accuracy,
-                                               ITelemetryHost& telemetry)
+                                               CViewTelemetry& telemetry)
     : QObject(&editing), m_editing(editing), m_access(access), m_telemetry(telemetry), m_host(host), m_naming(naming), m_accuracy(accuracy),
       m_fnAnalyse(AnalyseFile)
 {

@@ -40,7 +40,7 @@ class CWorkspaceEditing;
 class IFrameAccuracyHost;
 class IOutputNamingHost;
 class ISavingHost;
-class ITelemetryHost;
+class CViewTelemetry;
 class IViewAccess;
 class CViewSlicing;
 class CWindowsMediaRepair;
@@ -62,7 +62,7 @@ class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
     CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host, IOutputNamingHost& naming,
-                           IFrameAccuracyHost& accuracy, ITelemetryHost& telemetry);
+                           IFrameAccuracyHost& accuracy, CViewTelemetry& telemetry);
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
 
@@ -261,7 +261,7 @@ private:
 
     CWorkspaceEditing& m_editing;
     IViewAccess& m_access;
-    ITelemetryHost& m_telemetry;  // told whether a GPS stream is chosen
+    CViewTelemetry& m_telemetry;  // told whether a GPS stream is chosen
     SaveCommandControls m_controls;
     ISavingHost& m_host;
     IOutputNamingHost& m_naming;
