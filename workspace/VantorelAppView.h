@@ -18,7 +18,6 @@
 
 #include "CommandTable.h"
 #include "ViewTimelineHost.h"
-#include "FrameAccuracyHost.h"
 #include "ViewCameras.h"
 #include "ViewAccessHost.h"
 #include "ViewClosing.h"

@@ -17,7 +17,7 @@
 
 #include "CameraViewsHost.h"
 #include "EditTimelineHost.h"
-#include "FrameAccuracyHost.h"
+#include "ViewFrameAccuracy.h"
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
 #include "SlicingHost.h"
@@ -350,7 +350,7 @@ private:
     CViewOpenedFile& m_openedFile;
     CViewTelemetry& m_telemetry;  // its GPS track
     IEditTimelineHost& m_timeline;
-    IFrameAccuracyHost& m_accuracy;
+    CViewFrameAccuracy& m_accuracy;
     CCommandTable& m_commands;
     CViewTools& m_tools;
     QMetaObject::Connection m_viewConnections[2];  // to the view's signals, cut when this goes first

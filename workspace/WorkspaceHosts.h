@@ -14,13 +14,13 @@ class CCommandTable;
 class CFrameMenuItems;
 class CJoinManagerWindows;
 class CViewClosing;
+class CViewFrameAccuracy;
 class CViewOpenedFile;
 class CViewOptions;
 class CViewTelemetry;
 class CViewTools;
 class ICameraViewsHost;
 class IEditTimelineHost;
-class IFrameAccuracyHost;
 class ILibraryHost;
 class ILibraryPreviewHost;
 class ILibraryTimelineHost;
@@ -38,7 +38,7 @@ struct WorkspaceHosts {
     INavigationHost& navigation;
     CViewOpenedFile& openedFile;
     IEditTimelineHost& timeline;
-    IFrameAccuracyHost& accuracy;
+    CViewFrameAccuracy& accuracy;
     ISavingHost& saving;
     IOutputNamingHost& naming;
     // The main menu's check marks, the save question and the backup timer, the managers.

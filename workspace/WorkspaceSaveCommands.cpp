@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "CommandTable.h"
-#include "FrameAccuracyHost.h"
+#include "ViewFrameAccuracy.h"
 #include "OutputNamingHost.h"
 #include "SavingHost.h"
 #include "ViewAccess.h"
@@ -90,7 +90,7 @@ QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
 }
 
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host,
-                                               IOutputNamingHost& naming, IFrameAccuracyHost& accuracy,
+                                               IOutputNamingHost& naming, CViewFrameAccuracy& accuracy,
                                                CViewTelemetry& telemetry)
     : QObject(&editing), m_editing(editing), m_access(access), m_telemetry(telemetry), m_host(host), m_naming(naming), m_accuracy(accuracy),
       m_fnAnalyse(AnalyseFile)

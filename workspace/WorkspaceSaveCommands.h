@@ -37,7 +37,7 @@ class CMediaType;
 class CMediaTypeChecker;
 class CTaskListDialog;
 class CWorkspaceEditing;
-class IFrameAccuracyHost;
+class CViewFrameAccuracy;
 class IOutputNamingHost;
 class ISavingHost;
 class CViewTelemetry;
@@ -62,7 +62,7 @@ class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
     CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host, IOutputNamingHost& naming,
-                           IFrameAccuracyHost& accuracy, CViewTelemetry& telemetry);
+                           CViewFrameAccuracy& accuracy, CViewTelemetry& telemetry);
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
 
@@ -265,7 +265,7 @@ private:
     SaveCommandControls m_controls;
     ISavingHost& m_host;
     IOutputNamingHost& m_naming;
-    IFrameAccuracyHost& m_accuracy;
+    CViewFrameAccuracy& m_accuracy;
     QPointer<CDialogStreamSelection> m_pStreams;
     QPointer<engine::CScreenshot> m_pShot;
     std::unique_ptr<CViewSlicing> m_pSlicing;  // the split dialog's side, made on first use

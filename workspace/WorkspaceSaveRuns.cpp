@@ -3,7 +3,7 @@
 
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
-#include "FrameAccuracyHost.h"
+#include "ViewFrameAccuracy.h"
 #include "OutputNamingHost.h"
 #include "SavingHost.h"
 #include "StreamChange.h"

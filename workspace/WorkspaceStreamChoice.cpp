@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "CommandTable.h"
-#include "FrameAccuracyHost.h"
+#include "ViewFrameAccuracy.h"
 #include "OutputNamingHost.h"
 #include "SavingHost.h"
 #include "ViewAccess.h"
