@@ -16,7 +16,7 @@
 #include "WorkspaceCameras.h"
 
 class CCommandTable;
-class ICameraViewsHost;
+class CViewCameras;
 class ILibraryHost;
 
 // Images of the camera tabs: the front camera, the rear camera, the camera not on screen.
@@ -66,7 +66,7 @@ class CCameraLinks final : public QObject {
 public:
     // The records are the library's; its window owns the link's dialogs. The session and the
     // tabs outlive the link.
-    CCameraLinks(ICameraViewsHost& cameras, ILibraryHost& library, CPreviewSession& session, const CProjectTabs& tabs,
+    CCameraLinks(CViewCameras& cameras, ILibraryHost& library, CPreviewSession& session, const CProjectTabs& tabs,
                  CameraFileState file);
     ~CCameraLinks() override;
 
@@ -85,7 +85,7 @@ private:
     bool IsUsedByEditingTimeline(int32_t id) const;
     void OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChecker> analysis, int64_t size);
 
-    ICameraViewsHost& m_cameras;
+    CViewCameras& m_cameras;
     ILibraryHost& m_library;
     CPreviewSession& m_session;
     const CProjectTabs& m_tabs;

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "CameraViewsHost.h"
+#include "ViewCameras.h"
 #include "ViewNavigation.h"
 #include "ViewTelemetry.h"
 #include "WorkspaceControls.h"
@@ -48,7 +48,7 @@ public:
     static constexpr int64_t kMinSeekStep = 100000;
     static constexpr UINT kTickMs = 200;
 
-    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, CViewTelemetry& telemetry, IViewAccess& view,
+    CLibraryPreview(ILibraryPreviewHost& host, CViewCameras& cameras, CViewTelemetry& telemetry, IViewAccess& view,
                     CWorkspaceEditing& editing, CPreviewSession& session, CProjectTabs& tabs);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
@@ -175,7 +175,7 @@ private:
     static QString HexResult(HRESULT hr);
 
     ILibraryPreviewHost& m_host;
-    ICameraViewsHost& m_cameras;  // the pair's tabs and windows
+    CViewCameras& m_cameras;  // the pair's tabs and windows
     CViewTelemetry& m_telemetry;  // the previewed files' track
     IViewAccess& m_view;
     LibraryPreviewControls m_controls;

@@ -1,7 +1,7 @@
 #pragma once
 // What the library preview uses of the view besides the library pane and its controls: the
 // preview's timer, the volume slider it follows and the filter profile its player is built
-// with. The view implements it; the camera views a pair shows in are ICameraViewsHost's.
+// with. The view implements it; the camera views a pair shows in are CViewCameras's.
 //
 // Threads: UI thread only.
 #include "LibraryHost.h"

@@ -16,8 +16,8 @@ struct QVL_TimeLine;
 struct QVL_TimeLineTrack;
 struct StreamChoice;
 class CProjectTabs;
+class CViewCameras;
 class CWorkspaceEditing;
-class ICameraViewsHost;
 class ILibraryHost;
 
 // Stream kinds of a choice.
@@ -36,7 +36,7 @@ public:
     static constexpr int kStopWaitMs = 5000;
 
     // The camera tabs choose a file's picture track; the library's thumbnails follow the choice.
-    CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, CWorkspaceEditing& editing, CPreviewSession& session,
+    CStreamChange(CViewCameras& cameras, ILibraryHost& library, CWorkspaceEditing& editing, CPreviewSession& session,
                   CProjectTabs& tabs);
 
     // index: 0-based stream of the kind, -1 none. False when refused at once (no file, an open
@@ -65,7 +65,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnStopped(bool stopped, const Choice& choice, bool wasRunning, bool hasVideo, bool hasAudio);
 
-    ICameraViewsHost& m_cameras;
+    CViewCameras& m_cameras;
     ILibraryHost& m_library;
     CWorkspaceEditing& m_editing;
     CPreviewSession& m_session;

@@ -13,7 +13,7 @@ class CCommandTable;
 class CLibraryPreview;
 class CPreviewSession;
 class CProjectTabs;
-class ICameraViewsHost;
+class CViewCameras;
 class ILibraryHost;
 
 // What the cameras read of the editing road's open file, asked each time it matters.
@@ -28,7 +28,7 @@ struct CameraFileState {
 
 class CWorkspaceCameras final {
 public:
-    CWorkspaceCameras(ICameraViewsHost& cameras, ILibraryHost& library, CPreviewSession& session,
+    CWorkspaceCameras(CViewCameras& cameras, ILibraryHost& library, CPreviewSession& session,
                       const CProjectTabs& tabs, CameraFileState file);
     ~CWorkspaceCameras();
     CWorkspaceCameras(const CWorkspaceCameras&) = delete;
@@ -52,7 +52,7 @@ private:
     // over the whole of it plays through its timeline file, and pairs as that file.
     QString PairSource() const;
 
-    ICameraViewsHost& m_cameras;
+    CViewCameras& m_cameras;
     CPreviewSession& m_session;
     const CProjectTabs& m_tabs;
     const CameraFileState m_file;

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "CameraViewsHost.h"
+#include "ViewCameras.h"
 #include "EditTimelineHost.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewOpenedFile.h"

@@ -13,13 +13,13 @@ class CBatchManagerWindow;
 class CCommandTable;
 class CFrameMenuItems;
 class CJoinManagerWindows;
+class CViewCameras;
 class CViewClosing;
 class CViewFrameAccuracy;
 class CViewOpenedFile;
 class CViewOptions;
 class CViewTelemetry;
 class CViewTools;
-class ICameraViewsHost;
 class IEditTimelineHost;
 class ILibraryHost;
 class ILibraryPreviewHost;
@@ -51,7 +51,7 @@ struct WorkspaceHosts {
     // The library preview's file went from the Player tab: its GPS track and the second
     // camera's window go with it.
     std::function<void()> clearPreviewPanes;
-    ICameraViewsHost& cameras;
+    CViewCameras& cameras;
     CViewTelemetry& telemetry;
     ILibraryHost& library;
     ILibraryTimelineHost& libraryTimeline;
