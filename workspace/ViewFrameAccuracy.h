@@ -29,11 +29,14 @@ public:
     // ---- The decision as the save commands and the save run see it ----
     // 1 checked, 0 not, -1 without the item.
     int IsFrameAccuracyChecked() const;
+    // The preferred decoders (selector true) or encoders of the smart-trimming options.
     QString GetSmartTrimmingSetting(bool selector) const;
     void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs);
     void SetFrameAccuracyReport(const QString& report) { m_Page.SetReport(report); }
     void ShowFrameAccuracyReport();
+    // recheck(tellUser) runs each time the decision is asked for again, while receiver lives.
     void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck);
+    // The preferences, open on the smart-trimming page.
     void ShowSmartTrimmingPreferences();
 
     // The smart-mode page: its accuracy radio in and out; a changed mode re-decides the item.

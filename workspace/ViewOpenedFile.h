@@ -42,6 +42,8 @@ public:
     void EnableEditingMenus();
     void SetNoFileMenuState();
     void EnableTimelineControls(bool enable);
+    // A preview project shown for viewing: the editing controls off, the library pane, its
+    // controls and its splitter away; false brings them back.
     void ShowPreviewProject(bool shown);
 
 private:

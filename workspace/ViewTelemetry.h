@@ -64,10 +64,17 @@ public:
     void BindCommands(CCommandTable& table);
 
     // ---- The GPS track of the opened source or the library preview ----
+    // The GPS side logs of the opened source (a file, or the files of a "timelines" project):
+    // read off the UI thread, then the store, the map and the readout.
     void InitGPSParser(const QString& mediaPath);
+    // No track: the store emptied, a read under way dropped, the map reset.
     void ClearGPS();
+    // The track of the preview project's files while the preview lasts; at its end the edited
+    // source's track comes back.
     void InitPreviewGPS(const QString& previewProject);
     void EndPreviewGPS();
+    // The preview's chosen subtitle stream carries GPS data (a camera's GPS stream or its NMEA
+    // log): the map may stand for it alone.
     void SetGpsStreamChosen(bool chosen);
     bool IsGpsStreamChosen() const { return m_bGpsStreamChosen; }
 
