@@ -11,9 +11,9 @@
 #include "CommandTable.h"
 #include "LibraryAddHost.h"
 #include "LibraryTimeline.h"
-#include "LibraryTimelineHost.h"
 #include "MediaFileRefusal.h"
 #include "ViewAccess.h"
+#include "ViewLibrary.h"
 #include "app/ViewControls.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
@@ -52,7 +52,7 @@ struct CLibraryAdding::Run {
     QStringList prepared;  // checked files and the copies made of them: they join as they are
 };
 
-CLibraryAdding::CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, ILibraryAddHost& host)
+CLibraryAdding::CLibraryAdding(CViewLibrary& library, IViewAccess& view, ILibraryAddHost& host)
     : m_library(library), m_view(view), m_host(host)
 {
 }

@@ -21,14 +21,14 @@
 #include "LibraryAdd.h"
 
 class CCommandTable;
+class CViewLibrary;
 class ILibraryAddHost;
-class ILibraryTimelineHost;
 class IViewAccess;
 
 class CLibraryAdding final : public QObject {
     Q_OBJECT
 public:
-    CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, ILibraryAddHost& host);
+    CLibraryAdding(CViewLibrary& library, IViewAccess& view, ILibraryAddHost& host);
     ~CLibraryAdding() override;
     void BindCommands(CCommandTable& table);
 
@@ -67,7 +67,7 @@ private:
     void ShowUnmatchedContentNotice();
     void RunNextQueuedDrop();
 
-    ILibraryTimelineHost& m_library;
+    CViewLibrary& m_library;
     IViewAccess& m_view;
     ILibraryAddHost& m_host;
     CCommandTable* m_pCommands = nullptr;  // where the commands are bound; unbound when the add goes

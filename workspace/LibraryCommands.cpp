@@ -5,7 +5,7 @@
 
 #include "CommandTable.h"
 #include "DialogMediaLibraryDeleteFiles.h"
-#include "LibraryHost.h"
+#include "ViewLibrary.h"
 #include "LibraryPreview.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
@@ -238,7 +238,7 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 
 // ---- The workspace's side ----
 
-CLibraryCommands::CLibraryCommands(ILibraryHost& library, IViewAccess& view, CViewOptions& settings, CWorkspaceEditing& editing,
+CLibraryCommands::CLibraryCommands(CViewLibrary& library, IViewAccess& view, CViewOptions& settings, CWorkspaceEditing& editing,
                                    CProjectTabs& tabs)
     : m_library(library), m_view(view), m_settingsHost(settings), m_settings(settings.GetSettings()), m_editing(editing),
       m_tabs(tabs)

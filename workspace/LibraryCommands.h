@@ -25,7 +25,7 @@ class CCommandTable;
 class CUndoRedoStack;
 class CProjectTabs;
 class CWorkspaceEditing;
-class ILibraryHost;
+class CViewLibrary;
 class IViewAccess;
 class CViewOptions;
 struct ViewSettings;
@@ -116,7 +116,7 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 class CLibraryCommands final : public QObject {
     Q_OBJECT
 public:
-    CLibraryCommands(ILibraryHost& library, IViewAccess& view, CViewOptions& settings, CWorkspaceEditing& editing,
+    CLibraryCommands(CViewLibrary& library, IViewAccess& view, CViewOptions& settings, CWorkspaceEditing& editing,
                      CProjectTabs& tabs);
     void BindCommands(CCommandTable& table);
 
@@ -140,7 +140,7 @@ private:
     // The library is empty: nothing is edited any more.
     void EndEditingState();
 
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     IViewAccess& m_view;
     CViewOptions& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;

@@ -15,7 +15,7 @@
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
-#include "LibraryHost.h"
+#include "ViewLibrary.h"
 #include "FrameMenuItems.h"
 #include "ViewOpenedFile.h"
 #include "app/ViewControls.h"
@@ -216,7 +216,7 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
     return view;
 }
 
-CLibraryOpen::CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile,
+CLibraryOpen::CLibraryOpen(CViewLibrary& library, IViewAccess& access, CViewOpenedFile& openedFile,
                            const CFrameMenuItems& menuItems, CViewOptions& settings, CViewTools& tools,
                            CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing, CProjectTabs& tabs)
     : QObject(&editing), m_library(library), m_access(access), m_openedFile(openedFile), m_menuItems(menuItems),

@@ -26,7 +26,7 @@ class CViewOpenedFile;
 class CViewTools;
 class CProjectTabs;
 class CWorkspaceEditing;
-class ILibraryHost;
+class CViewLibrary;
 class CViewOptions;
 class IViewAccess;
 class CBatchManagerWindow;
@@ -60,7 +60,7 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track);
 class CLibraryOpen final : public QObject {
     Q_OBJECT
 public:
-    CLibraryOpen(ILibraryHost& library, IViewAccess& access, CViewOpenedFile& openedFile, const CFrameMenuItems& menuItems,
+    CLibraryOpen(CViewLibrary& library, IViewAccess& access, CViewOpenedFile& openedFile, const CFrameMenuItems& menuItems,
                  CViewOptions& settings, CViewTools& tools, CBatchManagerWindow& batchWindow, CWorkspaceEditing& editing,
                  CProjectTabs& tabs);
     ~CLibraryOpen() override;
@@ -98,7 +98,7 @@ private:
     // told) when it cannot be written.
     std::unique_ptr<QTemporaryFile> WriteMendedCopy(const QVL_TimeLine& timeline);
 
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     IViewAccess& m_access;
     CViewOpenedFile& m_openedFile;
     const CFrameMenuItems& m_menuItems;

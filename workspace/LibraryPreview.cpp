@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "CommandTable.h"
-#include "LibraryPreviewHost.h"
 #include "ProjectTabs.h"
 #include "ViewAccess.h"
+#include "ViewLibrary.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "PreviewSession.h"
@@ -43,7 +43,7 @@ QString CLibraryPreview::HexResult(HRESULT hr)
     return QStringLiteral("%1").arg(static_cast<uint32_t>(hr), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, CViewCameras& cameras, CViewTelemetry& telemetry,
+CLibraryPreview::CLibraryPreview(CViewLibrary& host, CViewCameras& cameras, CViewTelemetry& telemetry,
                                  IViewAccess& view, CWorkspaceEditing& editing, CPreviewSession& session,
                                  CProjectTabs& tabs)
     : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_view(view), m_editing(editing), m_session(session),

@@ -34,7 +34,7 @@ class CWnd;
 class CPreviewSession;
 class CProjectTabs;
 class CWorkspaceEditing;
-class ILibraryPreviewHost;
+class CViewLibrary;
 class IViewAccess;
 class CCommandTable;
 class CSimpleSliderMediaLibraryPlayer;
@@ -48,7 +48,7 @@ public:
     static constexpr int64_t kMinSeekStep = 100000;
     static constexpr UINT kTickMs = 200;
 
-    CLibraryPreview(ILibraryPreviewHost& host, CViewCameras& cameras, CViewTelemetry& telemetry, IViewAccess& view,
+    CLibraryPreview(CViewLibrary& host, CViewCameras& cameras, CViewTelemetry& telemetry, IViewAccess& view,
                     CWorkspaceEditing& editing, CPreviewSession& session, CProjectTabs& tabs);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
@@ -174,7 +174,7 @@ private:
     static OAHWND WindowHandle(CWnd* w);
     static QString HexResult(HRESULT hr);
 
-    ILibraryPreviewHost& m_host;
+    CViewLibrary& m_host;
     CViewCameras& m_cameras;  // the pair's tabs and windows
     CViewTelemetry& m_telemetry;  // the previewed files' track
     IViewAccess& m_view;

@@ -2,8 +2,8 @@
 // read-only while it shows.
 #include "LibraryPreview.h"
 
-#include "LibraryPreviewHost.h"
 #include "ViewAccess.h"
+#include "ViewLibrary.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "app/FrameCommands.h"

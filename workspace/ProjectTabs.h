@@ -26,7 +26,7 @@ class CPreviewSession;
 class CViewOpenedFile;
 class CWorkspaceEditing;
 class CSkinProjectTab;
-class ILibraryHost;
+class CViewLibrary;
 class CViewOptions;
 class IViewAccess;
 class QWidget;
@@ -39,7 +39,7 @@ public:
     struct ViewParts {
         IViewAccess& access;  // the layout, the timeline, the Edit menu's items
         const bool& largeInterface;  // the view's flag: the strip's font follows it
-        ILibraryHost& library;  // the records a tab's timeline is made of, and their grid
+        CViewLibrary& library;  // the records a tab's timeline is made of, and their grid
         CViewOptions& settings;
         const QPointer<QWidget>& sliderWindow;  // the control set's, made with the controls
         CViewOpenedFile& openedFile;  // the names under Input and Output
@@ -186,7 +186,7 @@ private:
 
     IViewAccess& m_access;
     const bool& m_bLargeInterface;
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     CViewOptions& m_settings;
     const QPointer<QWidget>& m_sliderWindow;
     CViewOpenedFile& m_openedFile;

@@ -8,7 +8,7 @@
 #include "PreviewSession.h"
 #include "ProjectTabs.h"
 #include "ViewCameras.h"
-#include "LibraryHost.h"
+#include "ViewLibrary.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
@@ -31,7 +31,7 @@ int32_t CurrentField(int32_t field, bool has)
 
 } // namespace
 
-CStreamChange::CStreamChange(CViewCameras& cameras, ILibraryHost& library, CWorkspaceEditing& editing,
+CStreamChange::CStreamChange(CViewCameras& cameras, CViewLibrary& library, CWorkspaceEditing& editing,
                              CPreviewSession& session, CProjectTabs& tabs)
     : m_cameras(cameras), m_library(library), m_editing(editing), m_session(session), m_tabs(tabs)
 {

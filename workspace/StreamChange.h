@@ -17,8 +17,8 @@ struct QVL_TimeLineTrack;
 struct StreamChoice;
 class CProjectTabs;
 class CViewCameras;
+class CViewLibrary;
 class CWorkspaceEditing;
-class ILibraryHost;
 
 // Stream kinds of a choice.
 enum StreamKind : int { kStreamVideo = 0, kStreamAudio = 1, kStreamText = 2 };
@@ -36,7 +36,7 @@ public:
     static constexpr int kStopWaitMs = 5000;
 
     // The camera tabs choose a file's picture track; the library's thumbnails follow the choice.
-    CStreamChange(CViewCameras& cameras, ILibraryHost& library, CWorkspaceEditing& editing, CPreviewSession& session,
+    CStreamChange(CViewCameras& cameras, CViewLibrary& library, CWorkspaceEditing& editing, CPreviewSession& session,
                   CProjectTabs& tabs);
 
     // index: 0-based stream of the kind, -1 none. False when refused at once (no file, an open
@@ -66,7 +66,7 @@ private:
     void OnStopped(bool stopped, const Choice& choice, bool wasRunning, bool hasVideo, bool hasAudio);
 
     CViewCameras& m_cameras;
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     CWorkspaceEditing& m_editing;
     CPreviewSession& m_session;
     CProjectTabs& m_tabs;

@@ -445,7 +445,5 @@ WorkspaceHosts CVantorelAppView::Hosts()
                                },
                            .cameras = m_Cameras,
                            .telemetry = m_Telemetry,
-                           .library = m_Library,
-                           .libraryTimeline = m_Library,
-                           .libraryPreview = m_Library};
+                           .library = m_Library};
 }

@@ -8,9 +8,9 @@
 #include "CameraLinks.h"
 #include "CameraViews.h"
 #include "CommandTable.h"
-#include "LibraryHost.h"
 #include "PreviewSession.h"
 #include "ViewAccess.h"
+#include "ViewLibrary.h"
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
@@ -89,7 +89,7 @@ OAHWND WindowHandle(CWnd* w)
 
 }  // namespace
 
-CViewCameras::CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, ILibraryHost& library,
+CViewCameras::CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, CViewLibrary& library,
                            const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen)
     : m_owner(owner),
       m_access(access),

@@ -22,7 +22,7 @@ class CSkinMapTab;
 class CWnd;
 class CViewOpenedFile;
 class CViewOptions;
-class ILibraryHost;
+class CViewLibrary;
 class IViewAccess;
 class IWorkspaceParts;
 
@@ -39,7 +39,7 @@ class CViewCameras final : public QObject {
 public:
     // owner is the view: its window holds the floating window. largeInterface and fullScreen are
     // the view's own flags; openedFile tells whether the file on screen has a picture.
-    CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, ILibraryHost& library,
+    CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, CViewLibrary& library,
                  const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen);
     ~CViewCameras() override;
 
@@ -115,7 +115,7 @@ private:
     CWnd& m_owner;
     IViewAccess& m_access;
     CViewOptions& m_settings;
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     const CViewOpenedFile& m_openedFile;
     const bool& m_bLargeInterface;
     const bool& m_bFullScreen;

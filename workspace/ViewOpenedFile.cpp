@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "BatchManagerWindow.h"
-#include "LibraryHost.h"
 #include "ViewAccess.h"
+#include "ViewLibrary.h"
 #include "ViewMenus.h"
 #include "WorkspaceCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -25,7 +25,7 @@ void Enable(CWnd* control, bool enable)
 }  // namespace
 
 CViewOpenedFile::CViewOpenedFile(CWnd& owner, IViewAccess& access, CViewMenus& menus,
-                                 const std::unique_ptr<CBatchManagerWindow>& batch, ILibraryHost& library,
+                                 const std::unique_ptr<CBatchManagerWindow>& batch, CViewLibrary& library,
                                  std::function<bool()> editControlsShown)
     : m_owner(owner), m_access(access), m_menus(menus), m_batch(batch), m_library(library),
       m_fnEditControlsShown(std::move(editControlsShown))

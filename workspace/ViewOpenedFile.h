@@ -14,9 +14,9 @@
 #include "WorkspaceControls.h"
 
 class CBatchManagerWindow;
+class CViewLibrary;
 class CViewMenus;
 class CWnd;
-class ILibraryHost;
 class IViewAccess;
 
 class CViewOpenedFile final {
@@ -25,7 +25,7 @@ public:
     // menu keeps its items without a file; editControlsShown whether the layout shows the edit
     // controls (the timeline expanded, or full screen).
     CViewOpenedFile(CWnd& owner, IViewAccess& access, CViewMenus& menus, const std::unique_ptr<CBatchManagerWindow>& batch,
-                    ILibraryHost& library, std::function<bool()> editControlsShown);
+                    CViewLibrary& library, std::function<bool()> editControlsShown);
     // The controls, once the view has made them.
     void SetControls(const OpenedFileControls& controls) { m_controls = controls; }
 
@@ -51,7 +51,7 @@ private:
     IViewAccess& m_access;
     CViewMenus& m_menus;
     const std::unique_ptr<CBatchManagerWindow>& m_batch;
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     std::function<bool()> m_fnEditControlsShown;
     OpenedFileControls m_controls;
 

@@ -67,7 +67,7 @@ QString ChoosePreferencesFile(bool import, const QString& filter, QWidget* owner
 
 CViewOptions::CViewOptions(CWnd& owner, IViewAccess& view, CCommandTable& commands, CViewMenus& menus,
                            CViewControlSet& controls, const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy,
-                           ILibraryTimelineHost& library, XmlSettingsStore* store,
+                           CViewLibrary& library, XmlSettingsStore* store,
                            State state, Links links)
     : m_owner(owner), m_view(view), m_commands(commands), m_menus(menus), m_controls(controls), m_timeline(timeline),
       m_accuracy(accuracy), m_library(library), m_state(state), m_links(std::move(links)),

@@ -22,10 +22,10 @@ class CPreferencesDialog;
 class CPreferencesPage;
 class CViewControlSet;
 class CViewFrameAccuracy;
+class CViewLibrary;
 class CViewMenus;
 class CWnd;
 class IEditTimelineHost;
-class ILibraryTimelineHost;
 class IViewAccess;
 class XmlSettingsStore;
 struct FileCaps;
@@ -56,7 +56,7 @@ public:
     // owner is the view's window: the preferences window's parent and the tutorial's target.
     // Nothing given is used before the view's initial update.
     CViewOptions(CWnd& owner, IViewAccess& view, CCommandTable& commands, CViewMenus& menus, CViewControlSet& controls,
-                 const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy, ILibraryTimelineHost& library,
+                 const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy, CViewLibrary& library,
                  XmlSettingsStore* store, State state, Links links);
     ~CViewOptions() override;
 
@@ -145,7 +145,7 @@ private:
     CViewControlSet& m_controls;
     const IEditTimelineHost& m_timeline;
     CViewFrameAccuracy& m_accuracy;
-    ILibraryTimelineHost& m_library;
+    CViewLibrary& m_library;
     State m_state;
     Links m_links;
 

@@ -14,7 +14,7 @@ class CLibraryPreview;
 class CPreviewSession;
 class CProjectTabs;
 class CViewCameras;
-class ILibraryHost;
+class CViewLibrary;
 
 // What the cameras read of the editing road's open file, asked each time it matters.
 struct CameraFileState {
@@ -28,7 +28,7 @@ struct CameraFileState {
 
 class CWorkspaceCameras final {
 public:
-    CWorkspaceCameras(CViewCameras& cameras, ILibraryHost& library, CPreviewSession& session,
+    CWorkspaceCameras(CViewCameras& cameras, CViewLibrary& library, CPreviewSession& session,
                       const CProjectTabs& tabs, CameraFileState file);
     ~CWorkspaceCameras();
     CWorkspaceCameras(const CWorkspaceCameras&) = delete;

@@ -100,8 +100,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.options, hosts.sliderWindow,
                                  hosts.openedFile, hosts.clearPreviewPanes},
         *this, *m_pSession, m_OpenProjects);
-    InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
-    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.access, *this,
+    InstallTimelineDropTarget(hosts.library, *this, *m_pTabs);
+    m_pLibraryPreview = std::make_unique<CLibraryPreview>(hosts.library, hosts.cameras, hosts.telemetry, hosts.access, *this,
                                                           *m_pSession, *m_pTabs);
     m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, *this, *m_pSession, *m_pTabs);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();

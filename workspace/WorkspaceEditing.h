@@ -51,7 +51,7 @@ class CLibraryPreview;
 class CJoinManagerWindows;
 class CViewClosing;
 class CViewOptions;
-class ILibraryHost;
+class CViewLibrary;
 class CMpaOpenIndexing;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
@@ -336,7 +336,7 @@ private:
 
     QWidget& m_window;  // the view's
     CViewOptions& m_options;
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     CViewClosing& m_closing;  // the save questions
     CBatchManagerWindow& m_batchWindow;
     CJoinManagerWindows& m_joinWindows;
