@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "ListManagersHost.h"
-#include "OutputNamingHost.h"
+#include "ViewOutputNames.h"
 #include "ViewOptions.h"
 #include "VantorelAppView.h"
 #include "ViewSettings.h"
@@ -24,7 +24,7 @@
 #include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
-CJoinManagerWindows::CJoinManagerWindows(IListManagersHost& host, CViewOptions& settings, IOutputNamingHost& naming)
+CJoinManagerWindows::CJoinManagerWindows(IListManagersHost& host, CViewOptions& settings, CViewOutputNames& naming)
     : m_host(host), m_settings(settings), m_naming(naming)
 {
 }

@@ -13,12 +13,12 @@
 class CJoinerBarDlg;
 class CSaveAnswers;
 class CViewOptions;
+class CViewOutputNames;
 class IListManagersHost;
-class IOutputNamingHost;
 
 class CJoinManagerWindows final : private IJoinManagerOwner {
 public:
-    CJoinManagerWindows(IListManagersHost& host, CViewOptions& settings, IOutputNamingHost& naming);
+    CJoinManagerWindows(IListManagersHost& host, CViewOptions& settings, CViewOutputNames& naming);
     ~CJoinManagerWindows() override;
 
     void Create();
@@ -67,7 +67,7 @@ private:
 
     IListManagersHost& m_host;
     CViewOptions& m_settings;
-    IOutputNamingHost& m_naming;
+    CViewOutputNames& m_naming;
     HRESULT m_hrError = S_OK;  // the join run's last engine error
     QString m_strError;
     // After the fields the manager calls back into, so that it goes before them.

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "OutputNamingHost.h"
 #include "SlicingHost.h"
+#include "ViewOutputNames.h"
 #include "project/TimeLines.h"
 #include "VantorelAppView.h"
 #include "ViewSettings.h"
@@ -28,7 +28,7 @@
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
-CViewSlicing::CViewSlicing(ISlicingEditing& editing, ISlicingHost& host, IOutputNamingHost& naming)
+CViewSlicing::CViewSlicing(ISlicingEditing& editing, ISlicingHost& host, CViewOutputNames& naming)
     : m_editing(editing), m_host(host), m_naming(naming)
 {
 }

@@ -13,14 +13,14 @@
 
 #include "dialogs/SplitDialog.h"
 
-class IOutputNamingHost;
+class CViewOutputNames;
 class ISlicingEditing;
 class ISlicingHost;
 
 class CViewSlicing final : public QObject, public ISplitDialogHost {
     Q_OBJECT
 public:
-    CViewSlicing(ISlicingEditing& editing, ISlicingHost& host, IOutputNamingHost& naming);
+    CViewSlicing(ISlicingEditing& editing, ISlicingHost& host, CViewOutputNames& naming);
     ~CViewSlicing() override;
 
     // Edit > Slicing...: opens the modeless dialog, given the open file.
@@ -58,7 +58,7 @@ private:
 
     ISlicingEditing& m_editing;
     ISlicingHost& m_host;
-    IOutputNamingHost& m_naming;
+    CViewOutputNames& m_naming;
     std::unique_ptr<CDialogSplitByTimeSizeParts> m_pDialog;
     std::mutex m_errorLock;  // guards the two fields below (engine thread and UI thread)
     HRESULT m_hrError = S_OK;

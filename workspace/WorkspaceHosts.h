@@ -19,11 +19,11 @@ class CViewFrameAccuracy;
 class CViewLibrary;
 class CViewOpenedFile;
 class CViewOptions;
+class CViewOutputNames;
 class CViewTelemetry;
 class CViewTools;
 class IEditTimelineHost;
 class INavigationHost;
-class IOutputNamingHost;
 class ISavingHost;
 class IViewAccess;
 
@@ -38,7 +38,7 @@ struct WorkspaceHosts {
     IEditTimelineHost& timeline;
     CViewFrameAccuracy& accuracy;
     ISavingHost& saving;
-    IOutputNamingHost& naming;
+    CViewOutputNames& naming;
     // The main menu's check marks, the save question and the backup timer, the managers.
     const CFrameMenuItems& menuItems;
     CViewClosing& closing;

@@ -12,7 +12,7 @@
 
 #include "CommandTable.h"
 #include "ViewFrameAccuracy.h"
-#include "OutputNamingHost.h"
+#include "ViewOutputNames.h"
 #include "SavingHost.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
@@ -90,7 +90,7 @@ QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
 }
 
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host,
-                                               IOutputNamingHost& naming, CViewFrameAccuracy& accuracy,
+                                               CViewOutputNames& naming, CViewFrameAccuracy& accuracy,
                                                CViewTelemetry& telemetry)
     : QObject(&editing), m_editing(editing), m_access(access), m_telemetry(telemetry), m_host(host), m_naming(naming), m_accuracy(accuracy),
       m_fnAnalyse(AnalyseFile)

@@ -38,7 +38,7 @@ class CMediaTypeChecker;
 class CTaskListDialog;
 class CWorkspaceEditing;
 class CViewFrameAccuracy;
-class IOutputNamingHost;
+class CViewOutputNames;
 class ISavingHost;
 class CViewTelemetry;
 class IViewAccess;
@@ -61,7 +61,7 @@ class QAction;
 class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
-    CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host, IOutputNamingHost& naming,
+    CWorkspaceSaveCommands(CWorkspaceEditing& editing, IViewAccess& access, ISavingHost& host, CViewOutputNames& naming,
                            CViewFrameAccuracy& accuracy, CViewTelemetry& telemetry);
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
@@ -264,7 +264,7 @@ private:
     CViewTelemetry& m_telemetry;  // told whether a GPS stream is chosen
     SaveCommandControls m_controls;
     ISavingHost& m_host;
-    IOutputNamingHost& m_naming;
+    CViewOutputNames& m_naming;
     CViewFrameAccuracy& m_accuracy;
     QPointer<CDialogStreamSelection> m_pStreams;
     QPointer<engine::CScreenshot> m_pShot;

@@ -4,7 +4,7 @@
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
 #include "ViewFrameAccuracy.h"
-#include "OutputNamingHost.h"
+#include "ViewOutputNames.h"
 #include "SavingHost.h"
 #include "StreamChange.h"
 #include "ViewAccess.h"

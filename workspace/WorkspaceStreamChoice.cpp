@@ -15,7 +15,7 @@
 
 #include "CommandTable.h"
 #include "ViewFrameAccuracy.h"
-#include "OutputNamingHost.h"
+#include "ViewOutputNames.h"
 #include "SavingHost.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"
