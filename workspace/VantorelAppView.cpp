@@ -72,7 +72,6 @@ int CVantorelAppView::OnCreate()
     m_Library.SetControls(controls.library);
     m_Menus.SetControls(controls.menus);
     m_Routing.SetControls(controls.routing);
-    m_TimelineHost.SetControls(controls.timelineHost);
     m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
@@ -133,7 +132,7 @@ void CVantorelAppView::OnInitialUpdate()
 
     m_ControlSet.Style();
 
-    m_TimelineHost.ShowMarkerMode(m_TimelineHost.GetMarkerMode());
+    m_Menus.ShowMarkerMode(m_Menus.GetMarkerMode());
     m_Layout.SetReady();
     // A touch screen attached meanwhile is found when the user comes back to the program.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -158,7 +157,7 @@ void CVantorelAppView::OnInitialUpdate()
     if (XmlSettingsStore* store = m_Options.GetSettingsStore())
         m_Options.LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
-    m_TimelineHost.ShowMarkerMode(m_Options.Get().SwitchMarkersType == 1 ? 1 : 0);
+    m_Menus.ShowMarkerMode(m_Options.Get().SwitchMarkersType == 1 ? 1 : 0);
     m_Menus.CheckPanelMenuItems();
     m_Telemetry.CheckMapsMenu();
     CheckForUpdates();
@@ -398,7 +397,6 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
     menus.layers = {file.thumbnails, file.audioCurve};
 
     c.routing = {fields, wnd(IDC_GPS_COORDS_FIELD), wnd(IDC_ALTITUDE_FIELD), c.library.search, c.library.pane};
-    c.timelineHost.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
     return c;
 }
 
@@ -426,7 +424,7 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .access = m_Access,
                            .navigation = m_NavigationHost,
                            .openedFile = m_OpenedFile,
-                           .timeline = m_TimelineHost,
+                           .timeline = m_Menus,
                            .accuracy = m_FrameAccuracy,
                            .saving = m_SavingHost,
                            .naming = m_SavingHost.OutputNames(),

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "CommandTable.h"
-#include "ViewTimelineHost.h"
 #include "ViewCameras.h"
 #include "ViewAccessHost.h"
 #include "ViewClosing.h"
@@ -158,8 +157,6 @@ public:
     // The GPS track, the map's content, the readout and the gauges (CViewTelemetry).
     CViewTelemetry& Telemetry() { return m_Telemetry; }
 
-    // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
-    CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
     QWidget* GetSliderWindow() const { return m_ControlSet.SliderWindow(); }
 
     // The frame sizes itself by the layout's.
@@ -235,7 +232,7 @@ private:
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pParts->LibraryPreviewSlider(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
-    CViewOptions m_Options {*this, m_Access, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_FrameAccuracy,
+    CViewOptions m_Options {*this, m_Access, m_Commands, m_Menus, m_ControlSet, m_FrameAccuracy,
         m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
         CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(::IsTouchInterfaceMode(large)); },
                              [this](const ViewSettings& before, bool showLibrary) {
@@ -253,7 +250,6 @@ private:
         [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_NoParts,
         CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
-                                m_TimelineHost,
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
@@ -277,7 +273,6 @@ private:
     CViewNavigationHost m_NavigationHost {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet.Volume(), m_ControlSet.Step(),
                                           [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }};
 
-    CViewTimelineHost m_TimelineHost {m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
 
     // The save commands' side: the save button, the output names, the split dialog's side.
     CViewSavingHost m_SavingHost {*this, m_Menus, m_Options, m_Library, m_OpenedFile, {m_pTools, m_pBatchWindow, m_pTray},

@@ -1,5 +1,6 @@
 #include "ViewMenus.h"
 
+#include <QAction>
 #include <QMenu>
 #include <tuple>
 
@@ -15,6 +16,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/BitmapPainter.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinButton.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
@@ -250,6 +252,22 @@ void CViewMenus::OnMarkerModeButton()
 {
     Localise(m_pMarkerModeMenu.get(), kMarkerModeMenu);
     OpenButtonMenu(m_pMarkerModeMenu.get(), m_controls.markerModeDropdown);
+}
+
+void CViewMenus::ShowMarkerMode(int mode)
+{
+    m_nMarkerMode = mode;
+    const QString text = mode ? Lang("spl_marker_keep", "Keep") : Lang("spl_marker_cut", "Cut");
+    if (CWnd* button = m_controls.markerModeDropdown)
+        button->SetWindowText(text);
+    if (auto* button = qobject_cast<CSkinButton*>(m_controls.markerModeDropdown))
+        button->SetTooltipText(text);
+}
+
+void CViewMenus::EnableSliderContextItem(UINT id, bool enable)
+{
+    if (QAction* item = m_pSliderMenu ? FindMenuCommand(m_pSliderMenu.get(), id) : nullptr)
+        item->setEnabled(enable);
 }
 
 void CViewMenus::EnableTimeFormatItems(bool enable) const

@@ -79,6 +79,9 @@ public:
     // The layer switches as the View menu's checks: the "on" button while the layer shows.
     void ShowThumbnailsSwitch(bool on) const;
     void ShowAudioCurveSwitch(bool on) const;
+    // The marker mode (0 cut, 1 keep), which the marker-mode drop-down's caption names.
+    int GetMarkerMode() const { return m_nMarkerMode; }
+    void ShowMarkerMode(int mode);
 
     // ---- View's panels ----
     void CheckPanelMenuItems() const;
@@ -98,6 +101,17 @@ public:
     const std::unique_ptr<QMenu>& SliderMenu() const { return m_pSliderMenu; }
     // Its items translated; the timeline takes it.
     void InitSliderContextMenu();
+    // The timeline's context-menu item of that command is enabled or grayed.
+    void EnableSliderContextItem(UINT id, bool enable);
+
+    // ---- The timeline's modes, as its events left them ----
+    // The step mode the timeline last reported (0 slider, 1 markers): Ctrl and the wheel step
+    // by that mode's K-frame item.
+    void SetSliderStepMode(int mode) { m_nSliderStepMode = mode; }
+    int GetSliderStepMode() const { return m_nSliderStepMode; }
+    // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
+    void SetTimeFormatWarningOpen(bool open) { m_bTimeFormatWarningOpen = open; }
+    bool IsTimeFormatWarningOpen() const { return m_bTimeFormatWarningOpen; }
     // The video window's menu as it opens for a visible or a hidden window.
     static std::unique_ptr<QMenu> BuildVideoWindowMenu(bool visible);
 
@@ -131,4 +145,7 @@ private:
     int m_nCutOutChoice = 0;
     bool m_bEditControlsEnabled = true;
     bool m_bFileIsAvc = false;  // the open file's analysis found an H.264 picture
+    int m_nMarkerMode = 0;
+    int m_nSliderStepMode = 0;
+    bool m_bTimeFormatWarningOpen = false;
 };

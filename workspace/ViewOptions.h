@@ -25,7 +25,6 @@ class CViewFrameAccuracy;
 class CViewLibrary;
 class CViewMenus;
 class CWnd;
-class IEditTimelineHost;
 class IViewAccess;
 class XmlSettingsStore;
 struct FileCaps;
@@ -56,7 +55,7 @@ public:
     // owner is the view's window: the preferences window's parent and the tutorial's target.
     // Nothing given is used before the view's initial update.
     CViewOptions(CWnd& owner, IViewAccess& view, CCommandTable& commands, CViewMenus& menus, CViewControlSet& controls,
-                 const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy, CViewLibrary& library,
+                 CViewFrameAccuracy& accuracy, CViewLibrary& library,
                  XmlSettingsStore* store, State state, Links links);
     ~CViewOptions() override;
 
@@ -143,7 +142,6 @@ private:
     CCommandTable& m_commands;
     CViewMenus& m_menus;
     CViewControlSet& m_controls;
-    const IEditTimelineHost& m_timeline;
     CViewFrameAccuracy& m_accuracy;
     CViewLibrary& m_library;
     State m_state;

@@ -50,7 +50,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
       m_closing(hosts.closing), m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
       m_settings(hosts.options), m_access(hosts.access),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
-      m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
+      m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_sliderWindow(hosts.sliderWindow), m_accuracy(hosts.accuracy),
       m_commands(hosts.commands), m_tools(hosts.tools)
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
@@ -603,7 +603,7 @@ void CWorkspaceEditing::FocusTimeline()
 {
     // The default hot keys act on the timeline: the main window is active and the slider has
     // the focus, also after a window of ours (a box, the progress window) went away.
-    QWidget* target = m_timeline.GetSliderWindow() ? m_timeline.GetSliderWindow() : &m_window;
+    QWidget* target = m_sliderWindow ? m_sliderWindow.data() : &m_window;
     target->window()->activateWindow();
     // A window that came and went (the renderer's picture before it is placed) can leave the
     // frame focused by the platform yet inactive for the widgets; the widgets are told.

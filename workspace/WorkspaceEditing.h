@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "ViewCameras.h"
-#include "EditTimelineHost.h"
+#include "ViewMenus.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
@@ -349,7 +349,8 @@ private:
     INavigationHost& m_navigation;  // what the transport made here uses of the view
     CViewOpenedFile& m_openedFile;
     CViewTelemetry& m_telemetry;  // its GPS track
-    IEditTimelineHost& m_timeline;
+    CViewMenus& m_timeline;  // the marker mode, the timeline's step mode and context menu
+    const QPointer<QWidget>& m_sliderWindow;
     CViewFrameAccuracy& m_accuracy;
     CCommandTable& m_commands;
     CViewTools& m_tools;

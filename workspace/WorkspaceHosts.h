@@ -15,6 +15,7 @@ class CFrameMenuItems;
 class CJoinManagerWindows;
 class CViewCameras;
 class CViewClosing;
+class CViewMenus;
 class CViewFrameAccuracy;
 class CViewLibrary;
 class CViewOpenedFile;
@@ -22,7 +23,6 @@ class CViewOptions;
 class CViewOutputNames;
 class CViewTelemetry;
 class CViewTools;
-class IEditTimelineHost;
 class INavigationHost;
 class ISavingHost;
 class IViewAccess;
@@ -35,7 +35,7 @@ struct WorkspaceHosts {
     IViewAccess& access;
     INavigationHost& navigation;
     CViewOpenedFile& openedFile;
-    IEditTimelineHost& timeline;
+    CViewMenus& timeline;  // the marker mode, the timeline's step mode and context menu
     CViewFrameAccuracy& accuracy;
     ISavingHost& saving;
     CViewOutputNames& naming;
