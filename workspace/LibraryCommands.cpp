@@ -314,7 +314,7 @@ void CLibraryCommands::DeleteLibraryItems(std::vector<int> positions)
         paths, used, m_settings.ConfirmDeleteFileFromTimeline != 0, [this](const QString& path) { return AskAboutPath(path); });
     if (decision.confirmOff) {
         m_settingsHost.UpdateSettings([](ViewSettings& o) { o.ConfirmDeleteFileFromTimeline = 0; });
-        m_library.StoreSettings();
+        m_settingsHost.StoreSettings();
     }
     if (decision.cancelled)
         return;

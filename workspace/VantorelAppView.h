@@ -284,7 +284,7 @@ private:
     CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_Access, m_pTools, m_Layout.LargeInterfaceFlag(), m_NoParts,
                             CViewLibrary::Links {[this] { return m_Layout.GetLibraryPaneRect(); },
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
-                                                 [this] { m_Options.StoreSettings(); }, [this] { return m_Options.GetFilterProfile(); }}};
+                                                 [this] { return m_Options.GetFilterProfile(); }}};
     CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag()};  // tabs, pair, floating window
     CViewTelemetry m_Telemetry {*this, m_Access, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },

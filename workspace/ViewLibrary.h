@@ -55,7 +55,6 @@ public:
         // The library pane's place in the view, and the hint over the timeline for a drag.
         std::function<QRect()> paneRect;
         std::function<void(bool accepted)> dragHint;
-        std::function<void()> storeSettings;
         std::function<QString()> filterProfile;
     };
     // window is the view's: the grid's notices, the commands it posts and the preview's timer go
@@ -115,8 +114,6 @@ public:
     // end of the wait. False when nothing is waited for.
     bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {});
     bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.IsRunning(); }
-    // The options to their store, after a concern changed one.
-    void StoreSettings() { m_links.storeSettings(); }
 
     // ---- The drops onto the timeline ----
     QWidget* GetSliderWindow() const;
