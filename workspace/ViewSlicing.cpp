@@ -6,6 +6,7 @@
 #include "SlicingHost.h"
 #include "BatchManagerWindow.h"
 #include "ViewOptions.h"
+#include "ViewOutputNames.h"
 #include "WorkspaceTray.h"
 #include "project/TimeLines.h"
 #include "VantorelAppView.h"
