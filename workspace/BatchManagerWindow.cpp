@@ -1,12 +1,12 @@
 #include "BatchManagerWindow.h"
 
 #include "SaveAnswers.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceProjects.h"
 #include "platform/win/Wnd.h"
 
-CBatchManagerWindow::CBatchManagerWindow(CWnd& owner, ISettingsHost& settings, Links links)
+CBatchManagerWindow::CBatchManagerWindow(CWnd& owner, CViewOptions& settings, Links links)
     : m_owner(owner), m_settings(settings), m_links(std::move(links))
 {
 }

@@ -12,7 +12,7 @@
 
 class CSaveAnswers;
 class CWnd;
-class ISettingsHost;
+class CViewOptions;
 
 class CBatchManagerWindow final : private ITaskListOwner {
 public:
@@ -24,7 +24,7 @@ public:
         std::function<bool()> isEditSameAsSelectedTask;
     };
     // owner is the view's window: the manager's parent and owner, its boxes' owner.
-    CBatchManagerWindow(CWnd& owner, ISettingsHost& settings, Links links);
+    CBatchManagerWindow(CWnd& owner, CViewOptions& settings, Links links);
     ~CBatchManagerWindow() override;
 
     void Create();
@@ -50,7 +50,7 @@ private:
     bool AskSaveOnClose() override;
 
     CWnd& m_owner;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     Links m_links;
     std::unique_ptr<CTaskListDialog> m_pManager;  // holds this as its owner
 };

@@ -8,8 +8,8 @@
 #include "CommandTable.h"
 #include "LibraryPreview.h"
 #include "ProjectTabs.h"
-#include "CameraViewsHost.h"
-#include "LibraryHost.h"
+#include "ViewCameras.h"
+#include "ViewLibrary.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "PreviewSession.h"
@@ -174,7 +174,7 @@ MediaLibraryItem* UnlinkCameraPair(MediaLibraryList& list, MediaLibraryItem& rec
 
 // ---- The link command ----
 
-CCameraLinks::CCameraLinks(ICameraViewsHost& cameras, ILibraryHost& library, CPreviewSession& session,
+CCameraLinks::CCameraLinks(CViewCameras& cameras, CViewLibrary& library, CPreviewSession& session,
                            const CProjectTabs& tabs, CameraFileState file)
     : m_cameras(cameras), m_library(library), m_session(session), m_tabs(tabs), m_file(std::move(file))
 {

@@ -16,8 +16,8 @@
 #include "WorkspaceCameras.h"
 
 class CCommandTable;
-class ICameraViewsHost;
-class ILibraryHost;
+class CViewCameras;
+class CViewLibrary;
 
 // Images of the camera tabs: the front camera, the rear camera, the camera not on screen.
 constexpr UINT IDB_CAMERA_FRONT_TAB = 457;
@@ -66,7 +66,7 @@ class CCameraLinks final : public QObject {
 public:
     // The records are the library's; its window owns the link's dialogs. The session and the
     // tabs outlive the link.
-    CCameraLinks(ICameraViewsHost& cameras, ILibraryHost& library, CPreviewSession& session, const CProjectTabs& tabs,
+    CCameraLinks(CViewCameras& cameras, CViewLibrary& library, CPreviewSession& session, const CProjectTabs& tabs,
                  CameraFileState file);
     ~CCameraLinks() override;
 
@@ -85,8 +85,8 @@ private:
     bool IsUsedByEditingTimeline(int32_t id) const;
     void OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChecker> analysis, int64_t size);
 
-    ICameraViewsHost& m_cameras;
-    ILibraryHost& m_library;
+    CViewCameras& m_cameras;
+    CViewLibrary& m_library;
     CPreviewSession& m_session;
     const CProjectTabs& m_tabs;
     const CameraFileState m_file;

@@ -1,7 +1,7 @@
 #pragma once
 // The smart-mode preferences page as the frame-accuracy decision sees it: the connected page, its
 // two codec lists and the format encoder's last report for the open file. The view keeps one and
-// answers the page requests of IFrameAccuracyHost through it.
+// answers the page requests of CViewFrameAccuracy through it.
 //
 // Threads: UI thread only.
 #include <QPointer>

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "FrameMenuItems.h"
-#include "OutputNamingHost.h"
-#include "SettingsHost.h"
+#include "ViewOutputNames.h"
+#include "ViewOptions.h"
 #include "VantorelAppView.h"
 #include "ViewSettings.h"
 #include "WorkspaceSaveCommands.h"
@@ -24,7 +24,7 @@
 #include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
-CJoinManagerWindows::CJoinManagerWindows(CWnd& owner, ISettingsHost& settings, IOutputNamingHost& naming,
+CJoinManagerWindows::CJoinManagerWindows(CWnd& owner, CViewOptions& settings, CViewOutputNames& naming,
                                          const CFrameMenuItems& menu, ManagedListLinks list,
                                          std::function<void(const QString&)> loadFile)
     : m_owner(owner), m_settings(settings), m_naming(naming), m_menu(menu), m_list(std::move(list)),

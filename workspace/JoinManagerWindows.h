@@ -16,15 +16,15 @@ class CJoinerBarDlg;
 class CFrameMenuItems;
 class CSaveAnswers;
 class CWnd;
-class IOutputNamingHost;
-class ISettingsHost;
+class CViewOutputNames;
+class CViewOptions;
 
 class CJoinManagerWindows final : private IJoinManagerOwner {
 public:
     // owner is the view's window: the manager's and the bar's parent, its boxes' owner; menu
     // shows the bar's check mark; list is the list's document in the editing road; a chosen list
     // opens through loadFile, the open sequence.
-    CJoinManagerWindows(CWnd& owner, ISettingsHost& settings, IOutputNamingHost& naming, const CFrameMenuItems& menu,
+    CJoinManagerWindows(CWnd& owner, CViewOptions& settings, CViewOutputNames& naming, const CFrameMenuItems& menu,
                         ManagedListLinks list, std::function<void(const QString&)> loadFile);
     ~CJoinManagerWindows() override;
 
@@ -73,8 +73,8 @@ private:
     bool LoadChosenJoinList(const QString& path) override;
 
     CWnd& m_owner;
-    ISettingsHost& m_settings;
-    IOutputNamingHost& m_naming;
+    CViewOptions& m_settings;
+    CViewOutputNames& m_naming;
     const CFrameMenuItems& m_menu;
     ManagedListLinks m_list;
     std::function<void(const QString&)> m_fnLoadFile;

@@ -10,9 +10,9 @@
 
 #include "CommandTable.h"
 #include "LibraryTimeline.h"
-#include "LibraryTimelineHost.h"
 #include "MediaFileRefusal.h"
 #include "ViewAccess.h"
+#include "ViewLibrary.h"
 #include "app/ViewControls.h"
 #include "ViewSettings.h"
 #include "WorkspaceOpening.h"
@@ -51,7 +51,7 @@ struct CLibraryAdding::Run {
     QStringList prepared;  // checked files and the copies made of them: they join as they are
 };
 
-CLibraryAdding::CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, Links links)
+CLibraryAdding::CLibraryAdding(CViewLibrary& library, IViewAccess& view, Links links)
     : m_library(library), m_view(view), m_links(std::move(links))
 {
 }

@@ -22,7 +22,7 @@
 #include "platform/win/WinDefs.h"
 
 class CCommandTable;
-class ILibraryTimelineHost;
+class CViewLibrary;
 class IViewAccess;
 
 class CLibraryAdding final : public QObject {
@@ -44,7 +44,7 @@ public:
         // The tiles that could join the edited timeline are marked, files just added among them.
         std::function<void()> selectTimelineItemInLibrary;
     };
-    CLibraryAdding(ILibraryTimelineHost& library, IViewAccess& view, Links links);
+    CLibraryAdding(CViewLibrary& library, IViewAccess& view, Links links);
     ~CLibraryAdding() override;
     void BindCommands(CCommandTable& table);
 
@@ -83,7 +83,7 @@ private:
     void ShowUnmatchedContentNotice();
     void RunNextQueuedDrop();
 
-    ILibraryTimelineHost& m_library;
+    CViewLibrary& m_library;
     IViewAccess& m_view;
     Links m_links;
     CCommandTable* m_pCommands = nullptr;  // where the commands are bound; unbound when the add goes

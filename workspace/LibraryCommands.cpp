@@ -5,12 +5,12 @@
 
 #include "CommandTable.h"
 #include "DialogMediaLibraryDeleteFiles.h"
-#include "LibraryHost.h"
+#include "ViewLibrary.h"
 #include "LibraryPreview.h"
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "ViewControlSet.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "TimelineClips.h"
 #include "ViewSettings.h"
 #include "WorkspaceOpening.h"
@@ -238,7 +238,7 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 
 // ---- The workspace's side ----
 
-CLibraryCommands::CLibraryCommands(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, ISettingsHost& settings,
+CLibraryCommands::CLibraryCommands(CViewLibrary& library, CWnd& owner, const CViewControlSet& controls, CViewOptions& settings,
                                    const Siblings& editing, CProjectTabs& tabs)
     : m_library(library), m_owner(owner), m_controlSet(controls), m_settingsHost(settings), m_settings(settings.GetSettings()), m_siblings(editing),
       m_tabs(tabs)
@@ -314,7 +314,7 @@ void CLibraryCommands::DeleteLibraryItems(std::vector<int> positions)
         paths, used, m_settings.ConfirmDeleteFileFromTimeline != 0, [this](const QString& path) { return AskAboutPath(path); });
     if (decision.confirmOff) {
         m_settingsHost.UpdateSettings([](ViewSettings& o) { o.ConfirmDeleteFileFromTimeline = 0; });
-        m_library.StoreSettings();
+        m_settingsHost.StoreSettings();
     }
     if (decision.cancelled)
         return;

@@ -28,10 +28,10 @@ class CLibraryPreview;
 class CMarkerCommands;
 class CWorkspaceOpening;
 class CWorkspaceProjects;
-class ILibraryHost;
+class CViewLibrary;
 class CViewControlSet;
 class CWnd;
-class ISettingsHost;
+class CViewOptions;
 struct ViewSettings;
 
 // ---- Rules that need no window ----
@@ -129,7 +129,7 @@ public:
         const std::unique_ptr<CLibraryPreview>& libraryPreview;
     };
     // owner: the view's window, which owns the delete dialog.
-    CLibraryCommands(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, ISettingsHost& settings,
+    CLibraryCommands(CViewLibrary& library, CWnd& owner, const CViewControlSet& controls, CViewOptions& settings,
                      const Siblings& editing, CProjectTabs& tabs);
     void BindCommands(CCommandTable& table);
 
@@ -153,10 +153,10 @@ private:
     // The library is empty: nothing is edited any more.
     void EndEditingState();
 
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     CWnd& m_owner;
     const CViewControlSet& m_controlSet;  // the timeline
-    ISettingsHost& m_settingsHost;  // every change of an option goes through it
+    CViewOptions& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     const Siblings m_siblings;
     CProjectTabs& m_tabs;

@@ -1,8 +1,8 @@
 #include "LibraryIndexing.h"
 
-#include "LibraryHost.h"
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
+#include "ViewLibrary.h"
 #include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
@@ -10,7 +10,7 @@
 #include "medialib/LibraryIndexFiles.h"
 #include "dialogs/SaveRun.h"
 
-CLibraryIndexing::CLibraryIndexing(ILibraryHost& library, CProjectTabs& tabs, Host host)
+CLibraryIndexing::CLibraryIndexing(CViewLibrary& library, CProjectTabs& tabs, Host host)
     : m_library(library), m_tabs(tabs), m_host(std::move(host))
 {
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 class CProjectTabs;
+class CViewLibrary;
 class CWorkspaceSaveCommands;
-class ILibraryHost;
 
 class CLibraryIndexing final {
 public:
@@ -25,7 +25,7 @@ public:
         std::function<void(const QString& text, const QString& caption)> showBox;
     };
     // The tabs outlive the indexing.
-    CLibraryIndexing(ILibraryHost& library, CProjectTabs& tabs, Host host);
+    CLibraryIndexing(CViewLibrary& library, CProjectTabs& tabs, Host host);
 
     // The library's indexing gave these records index files: the live timeline's clips of their
     // files take them.
@@ -35,7 +35,7 @@ public:
     bool RunIndexingTasks(const QStringList& files);
 
 private:
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     CProjectTabs& m_tabs;
     const Host m_host;
 };

@@ -16,7 +16,7 @@
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
-#include "LibraryHost.h"
+#include "ViewLibrary.h"
 #include "FrameMenuItems.h"
 #include "ViewOpenedFile.h"
 #include "app/ViewControls.h"
@@ -218,8 +218,8 @@ QVL_TimeLineView PreviewProjectMarkers(const QVL_TimeLineTrack& track)
     return view;
 }
 
-CLibraryOpen::CLibraryOpen(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, CViewOpenedFile& openedFile,
-                           const CFrameMenuItems& menuItems, ISettingsHost& settings, CViewTools& tools,
+CLibraryOpen::CLibraryOpen(CViewLibrary& library, CWnd& owner, const CViewControlSet& controls, CViewOpenedFile& openedFile,
+                           const CFrameMenuItems& menuItems, CViewOptions& settings, CViewTools& tools,
                            CBatchManagerWindow& batchWindow, const Siblings& editing, CProjectTabs& tabs)
     : m_library(library), m_owner(owner), m_controlSet(controls), m_openedFile(openedFile), m_menuItems(menuItems),
       m_settings(settings), m_tools(tools), m_batchWindow(batchWindow), m_siblings(editing), m_tabs(tabs)

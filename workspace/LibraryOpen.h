@@ -28,8 +28,8 @@ class CProjectTabs;
 class CMarkerCommands;
 class CWorkspaceOpening;
 class CWorkspaceSaveCommands;
-class ILibraryHost;
-class ISettingsHost;
+class CViewLibrary;
+class CViewOptions;
 class CViewControlSet;
 class CWnd;
 class CBatchManagerWindow;
@@ -72,8 +72,8 @@ public:
         std::function<bool()> engineRunning;
     };
     // owner: the view's window, which owns the boxes.
-    CLibraryOpen(ILibraryHost& library, CWnd& owner, const CViewControlSet& controls, CViewOpenedFile& openedFile,
-                 const CFrameMenuItems& menuItems, ISettingsHost& settings, CViewTools& tools, CBatchManagerWindow& batchWindow,
+    CLibraryOpen(CViewLibrary& library, CWnd& owner, const CViewControlSet& controls, CViewOpenedFile& openedFile,
+                 const CFrameMenuItems& menuItems, CViewOptions& settings, CViewTools& tools, CBatchManagerWindow& batchWindow,
                  const Siblings& editing,
                  CProjectTabs& tabs);
     ~CLibraryOpen() override;
@@ -111,12 +111,12 @@ private:
     // told) when it cannot be written.
     std::unique_ptr<QTemporaryFile> WriteMendedCopy(const QVL_TimeLine& timeline);
 
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     CWnd& m_owner;
     const CViewControlSet& m_controlSet;  // the timeline
     CViewOpenedFile& m_openedFile;
     const CFrameMenuItems& m_menuItems;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     CViewTools& m_tools;
     CBatchManagerWindow& m_batchWindow;
     const Siblings m_siblings;

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "CommandTable.h"
-#include "LibraryPreviewHost.h"
 #include "ProjectTabs.h"
 #include "ViewMenus.h"
 #include "app/ViewControls.h"
@@ -44,7 +43,7 @@ QString CLibraryPreview::HexResult(HRESULT hr)
     return QStringLiteral("%1").arg(static_cast<uint32_t>(hr), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-CLibraryPreview::CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry,
+CLibraryPreview::CLibraryPreview(CViewLibrary& host, CViewCameras& cameras, CViewTelemetry& telemetry,
                                  const CViewMenus& menus, Siblings editing, CPreviewSession& session,
                                  CProjectTabs& tabs)
     : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_menus(menus), m_siblings(std::move(editing)), m_session(session),

@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "CameraViewsHost.h"
-#include "TelemetryHost.h"
+#include "ViewCameras.h"
 #include "ViewNavigation.h"
+#include "ViewTelemetry.h"
 #include "WorkspaceControls.h"
 #include "core/JobThread.h"
 #include "dialogs/StreamSelection.h"
@@ -36,7 +36,7 @@ class CProjectTabs;
 class CWorkspaceOpening;
 class CWorkspaceSaveCommands;
 class CWorkspaceTransport;
-class ILibraryPreviewHost;
+class CViewLibrary;
 class CViewMenus;
 class CCommandTable;
 class CSimpleSliderMediaLibraryPlayer;
@@ -59,7 +59,7 @@ public:
         // The workspace's preview lets go of its source; released() once it has.
         std::function<void(std::function<void()> released)> releasePreview;
     };
-    CLibraryPreview(ILibraryPreviewHost& host, ICameraViewsHost& cameras, ITelemetryHost& telemetry, const CViewMenus& menus,
+    CLibraryPreview(CViewLibrary& host, CViewCameras& cameras, CViewTelemetry& telemetry, const CViewMenus& menus,
                     Siblings editing, CPreviewSession& session, CProjectTabs& tabs);
     ~CLibraryPreview() override;
     void SetControls(const LibraryPreviewControls& controls) { m_controls = controls; }
@@ -185,9 +185,9 @@ private:
     static OAHWND WindowHandle(CWnd* w);
     static QString HexResult(HRESULT hr);
 
-    ILibraryPreviewHost& m_host;
-    ICameraViewsHost& m_cameras;  // the pair's tabs and windows
-    ITelemetryHost& m_telemetry;  // the previewed files' track
+    CViewLibrary& m_host;
+    CViewCameras& m_cameras;  // the pair's tabs and windows
+    CViewTelemetry& m_telemetry;  // the previewed files' track
     const CViewMenus& m_menus;  // the Edit menu's stream item
     LibraryPreviewControls m_controls;
     const Siblings m_siblings;

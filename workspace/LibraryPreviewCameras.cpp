@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "CameraLinks.h"
-#include "CameraViewsHost.h"
-#include "LibraryPreviewHost.h"
 #include "ProjectTabs.h"
+#include "ViewCameras.h"
+#include "ViewLibrary.h"
 #include "WorkspaceEditing.h"
 #include "controls/SkinTabs.h"
 #include "core/Logger.h"

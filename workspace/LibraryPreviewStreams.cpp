@@ -2,7 +2,7 @@
 // read-only while it shows.
 #include "LibraryPreview.h"
 
-#include "LibraryPreviewHost.h"
+#include "ViewLibrary.h"
 #include "ViewMenus.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"

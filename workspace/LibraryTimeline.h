@@ -18,8 +18,8 @@
 #include "project/TimeLines.h"
 
 class CProjectTabs;
+class CViewLibrary;
 class CWorkspaceEditing;
-class ILibraryTimelineHost;
 struct IQVLSliderCtrl;
 
 // A split of the timeline made by an insertion: a marker at time that starts a cut-out
@@ -75,16 +75,16 @@ int64_t FullTimeAtSliderX(IQVLSliderCtrl& slider, int x, int width);
 // The drop target for library rows on the host's drop window, made with the tabs: rows dropped
 // on the timeline region go onto the tabs' timelines; files dropped on the window go on to the
 // main window (LibraryTimelineDrops.cpp).
-void InstallTimelineDropTarget(ILibraryTimelineHost& host, CWorkspaceEditing& editing, CProjectTabs& tabs);
+void InstallTimelineDropTarget(CViewLibrary& host, CWorkspaceEditing& editing, CProjectTabs& tabs);
 // The library's indexing wait ended: the drops that waited for it land. A stopped wait drops them.
-void LandWaitingLibraryDrops(ILibraryTimelineHost& host);
-void ForgetWaitingLibraryDrops(ILibraryTimelineHost& host);
+void LandWaitingLibraryDrops(CViewLibrary& host);
+void ForgetWaitingLibraryDrops(CViewLibrary& host);
 // The library's order changed: in synchronised mode the live timeline follows it.
-void FollowLibraryOrder(ILibraryTimelineHost& host);
+void FollowLibraryOrder(CViewLibrary& host);
 // The live timeline made equal to the library (its files that no other tab holds).
-void SyncTimelineWithLibrary(ILibraryTimelineHost& host);
+void SyncTimelineWithLibrary(CViewLibrary& host);
 // Records of files dropped on the main window at point (view coordinates): over the timeline
 // region they go onto the live timeline, after their indexing when they need it. False, and
 // nothing done, elsewhere or while the player plays.
-bool DropRecordsOverTimeline(ILibraryTimelineHost& host, const std::vector<int32_t>& ids, QPoint point);
+bool DropRecordsOverTimeline(CViewLibrary& host, const std::vector<int32_t>& ids, QPoint point);
 

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "LibraryTimelineHost.h"
 #include "ProjectTabs.h"
+#include "ViewLibrary.h"
 #include "ViewSettings.h"
 #include "WorkspaceEditing.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -29,7 +29,7 @@ const QString kDropTargetName = QStringLiteral("LibraryTimelineDropTarget");
 // the view go on to the main window, as if the view took no drops.
 class CTimelineDropTarget final : public QObject {
 public:
-    CTimelineDropTarget(ILibraryTimelineHost& host, QWidget& window, CWorkspaceEditing& editing, CProjectTabs& tabs)
+    CTimelineDropTarget(CViewLibrary& host, QWidget& window, CWorkspaceEditing& editing, CProjectTabs& tabs)
         : QObject(&window), m_host(host), m_window(window), m_pEditing(&editing), m_pTabs(&tabs)
     {
         setObjectName(kDropTargetName);
@@ -182,14 +182,14 @@ private:
         std::vector<int32_t> ids;
         QPoint point;
     };
-    ILibraryTimelineHost& m_host;
+    CViewLibrary& m_host;
     QWidget& m_window;  // the host's library window, this object's parent
     QPointer<CWorkspaceEditing> m_pEditing;
     QPointer<CProjectTabs> m_pTabs;
     std::vector<WaitingDrop> m_Waiting;  // drops that land when the running wait ends
 };
 
-CTimelineDropTarget* DropTargetOf(ILibraryTimelineHost& host)
+CTimelineDropTarget* DropTargetOf(CViewLibrary& host)
 {
     QWidget* window = host.LibraryWindow();
     return window ? dynamic_cast<CTimelineDropTarget*>(window->findChild<QObject*>(kDropTargetName, Qt::FindDirectChildrenOnly))
@@ -198,7 +198,7 @@ CTimelineDropTarget* DropTargetOf(ILibraryTimelineHost& host)
 
 } // namespace
 
-void InstallTimelineDropTarget(ILibraryTimelineHost& host, CWorkspaceEditing& editing, CProjectTabs& tabs)
+void InstallTimelineDropTarget(CViewLibrary& host, CWorkspaceEditing& editing, CProjectTabs& tabs)
 {
     QWidget* window = host.LibraryWindow();
     if (!window || DropTargetOf(host))
@@ -207,31 +207,31 @@ void InstallTimelineDropTarget(ILibraryTimelineHost& host, CWorkspaceEditing& ed
     window->setAcceptDrops(true);
 }
 
-void LandWaitingLibraryDrops(ILibraryTimelineHost& host)
+void LandWaitingLibraryDrops(CViewLibrary& host)
 {
     if (CTimelineDropTarget* target = DropTargetOf(host))
         target->LandWaiting();
 }
 
-void ForgetWaitingLibraryDrops(ILibraryTimelineHost& host)
+void ForgetWaitingLibraryDrops(CViewLibrary& host)
 {
     if (CTimelineDropTarget* target = DropTargetOf(host))
         target->ForgetWaiting();
 }
 
-void FollowLibraryOrder(ILibraryTimelineHost& host)
+void FollowLibraryOrder(CViewLibrary& host)
 {
     if (CTimelineDropTarget* target = DropTargetOf(host))
         target->FollowLibraryOrder();
 }
 
-void SyncTimelineWithLibrary(ILibraryTimelineHost& host)
+void SyncTimelineWithLibrary(CViewLibrary& host)
 {
     if (CTimelineDropTarget* target = DropTargetOf(host))
         target->SyncWithLibrary();
 }
 
-bool DropRecordsOverTimeline(ILibraryTimelineHost& host, const std::vector<int32_t>& ids, QPoint point)
+bool DropRecordsOverTimeline(CViewLibrary& host, const std::vector<int32_t>& ids, QPoint point)
 {
     CTimelineDropTarget* target = DropTargetOf(host);
     return target && !ids.empty() && target->Accepts(point) && target->Drop(ids, point);

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "LibraryHost.h"
+#include "ViewLibrary.h"
 #include "medialib/MediaLibraryItem.h"
 #include "media/MediaTypeChecker.h"
 #include "player/VideoAudioInfo.h"

@@ -7,8 +7,8 @@
 
 #include "LibraryPreview.h"
 #include "ProjectTabs.h"
-#include "LibraryHost.h"
 #include "ViewAccess.h"
+#include "ViewLibrary.h"
 #include "ViewOpenedFile.h"
 #include "MarkerCommands.h"
 #include "WorkspaceOpening.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "platform/dshow/PlayerClassIds.h"
 #include "app/ConfigImport.h"
@@ -108,7 +108,7 @@ void Exchange(CPreferencesPage& page, bool toPage, Link& link, void (Link::*load
 
 } // namespace
 
-CPreferencePagesLink::CPreferencePagesLink(ISettingsHost& settings, IPreferencePagesHost& host)
+CPreferencePagesLink::CPreferencePagesLink(CViewOptions& settings, IPreferencePagesHost& host)
     : m_settings(settings), m_host(host)
 {
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The preferences window tied to the workspace's options: the control, view, playback, GIF and
 // subtitles pages are filled from the options when shown and taken back when left, through
-// ISettingsHost, and the window's exported and imported preference files carry the options; the
+// CViewOptions, and the window's exported and imported preference files carry the options; the
 // host reacts to what changed and stores the options.
 //
 // Threads: UI thread only.
@@ -17,7 +17,7 @@ class CViewPreferencesDlg;
 class CPlaybackSettingsDialog;
 class CGifExportSettingsDlg;
 class CSubtitlesPreferencesDlg;
-class ISettingsHost;
+class CViewOptions;
 class XmlSettingsStore;
 struct SubtitleOverlayStyle;
 
@@ -55,7 +55,7 @@ protected:
 
 class CPreferencePagesLink {
 public:
-    CPreferencePagesLink(ISettingsHost& settings, IPreferencePagesHost& host);
+    CPreferencePagesLink(CViewOptions& settings, IPreferencePagesHost& host);
     CPreferencePagesLink(const CPreferencePagesLink&) = delete;
     CPreferencePagesLink& operator=(const CPreferencePagesLink&) = delete;
 
@@ -79,7 +79,7 @@ private:
     // read sets the page's values; only those the user changed since the page was filled are taken.
     void TakeEdits(CPreferencesPage& page, const std::function<void(ViewSettings&)>& read);
 
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     IPreferencePagesHost& m_host;
     std::map<const CPreferencesPage*, ViewSettings> m_loaded;  // what each page was last filled with
 };

@@ -14,7 +14,7 @@
 #include "LibraryPreview.h"
 #include "TimelineClips.h"
 #include "TimelineItems.h"
-#include "LibraryHost.h"
+#include "ViewLibrary.h"
 #include "ViewAccess.h"
 #include "ViewOpenedFile.h"
 #include "MarkerCommands.h"

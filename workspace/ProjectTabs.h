@@ -31,8 +31,8 @@ class CWorkspaceOpening;
 class CWorkspaceProjects;
 class CWorkspaceTransport;
 class CSkinProjectTab;
-class ILibraryHost;
-class ISettingsHost;
+class CViewLibrary;
+class CViewOptions;
 class IViewAccess;
 class QWidget;
 class MediaLibraryItem;
@@ -44,8 +44,8 @@ public:
     struct ViewParts {
         IViewAccess& access;  // the layout, the timeline, the Edit menu's items
         const bool& largeInterface;  // the view's flag: the strip's font follows it
-        ILibraryHost& library;  // the records a tab's timeline is made of, and their grid
-        ISettingsHost& settings;
+        CViewLibrary& library;  // the records a tab's timeline is made of, and their grid
+        CViewOptions& settings;
         const QPointer<QWidget>& sliderWindow;  // the control set's, made with the controls
         CViewOpenedFile& openedFile;  // the names under Input and Output
         // The library preview's file went from the Player tab: its GPS track and second
@@ -204,8 +204,8 @@ private:
 
     IViewAccess& m_access;
     const bool& m_bLargeInterface;
-    ILibraryHost& m_library;
-    ISettingsHost& m_settings;
+    CViewLibrary& m_library;
+    CViewOptions& m_settings;
     const QPointer<QWidget>& m_sliderWindow;
     CViewOpenedFile& m_openedFile;
     std::function<void()> m_fnClearPreviewPanes;

@@ -7,8 +7,8 @@
 
 #include "PreviewSession.h"
 #include "ProjectTabs.h"
-#include "CameraViewsHost.h"
-#include "LibraryHost.h"
+#include "ViewCameras.h"
+#include "ViewLibrary.h"
 #include "WorkspaceOpening.h"
 #include "WorkspaceSaveCommands.h"
 #include "core/Logger.h"
@@ -31,7 +31,7 @@ int32_t CurrentField(int32_t field, bool has)
 
 } // namespace
 
-CStreamChange::CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, Siblings editing,
+CStreamChange::CStreamChange(CViewCameras& cameras, CViewLibrary& library, Siblings editing,
                              CPreviewSession& session, CProjectTabs& tabs)
     : m_cameras(cameras), m_library(library), m_siblings(std::move(editing)), m_session(session), m_tabs(tabs)
 {

@@ -20,8 +20,8 @@ struct StreamChoice;
 class CProjectTabs;
 class CWorkspaceOpening;
 class CWorkspaceSaveCommands;
-class ICameraViewsHost;
-class ILibraryHost;
+class CViewCameras;
+class CViewLibrary;
 
 // Stream kinds of a choice.
 enum StreamKind : int { kStreamVideo = 0, kStreamAudio = 1, kStreamText = 2 };
@@ -50,7 +50,7 @@ public:
         std::function<void(const QString& text, const QString& caption)> showBox;
     };
     // The camera tabs choose a file's picture track; the library's thumbnails follow the choice.
-    CStreamChange(ICameraViewsHost& cameras, ILibraryHost& library, Siblings editing, CPreviewSession& session,
+    CStreamChange(CViewCameras& cameras, CViewLibrary& library, Siblings editing, CPreviewSession& session,
                   CProjectTabs& tabs);
 
     // index: 0-based stream of the kind, -1 none. False when refused at once (no file, an open
@@ -79,8 +79,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnStopped(bool stopped, const Choice& choice, bool wasRunning, bool hasVideo, bool hasAudio);
 
-    ICameraViewsHost& m_cameras;
-    ILibraryHost& m_library;
+    CViewCameras& m_cameras;
+    CViewLibrary& m_library;
     const Siblings m_siblings;
     CPreviewSession& m_session;
     CProjectTabs& m_tabs;

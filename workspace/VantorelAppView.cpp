@@ -82,7 +82,6 @@ int CVantorelAppView::OnCreate()
     m_Library.SetControls(controls.library);
     m_Menus.SetControls(controls.menus);
     m_Routing.SetControls(controls.routing);
-    m_TimelineHost.SetControls(controls.timelineHost);
     m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
@@ -143,7 +142,7 @@ void CVantorelAppView::OnInitialUpdate()
 
     m_ControlSet.Style();
 
-    m_TimelineHost.ShowMarkerMode(m_TimelineHost.GetMarkerMode());
+    m_Menus.ShowMarkerMode(m_Menus.GetMarkerMode());
     m_Layout.SetReady();
     // A touch screen attached meanwhile is found when the user comes back to the program.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -168,7 +167,7 @@ void CVantorelAppView::OnInitialUpdate()
     if (XmlSettingsStore* store = m_Options.GetSettingsStore())
         m_Options.LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
-    m_TimelineHost.ShowMarkerMode(m_Options.Get().SwitchMarkersType == 1 ? 1 : 0);
+    m_Menus.ShowMarkerMode(m_Options.Get().SwitchMarkersType == 1 ? 1 : 0);
     m_Menus.CheckPanelMenuItems();
     m_Telemetry.CheckMapsMenu();
     CheckForUpdates();
@@ -408,7 +407,6 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
     menus.layers = {file.thumbnails, file.audioCurve};
 
     c.routing = {fields, wnd(IDC_GPS_COORDS_FIELD), wnd(IDC_ALTITUDE_FIELD), c.library.search, c.library.pane};
-    c.timelineHost.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
     return c;
 }
 
@@ -430,11 +428,10 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .tools = *m_pTools,
                            .options = m_Options,
                            .access = m_Access,
-                           .settings = m_Options,
                            .navigation = {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet, m_Menus, m_OpenedFile, m_Layout,
                                           [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }},
                            .openedFile = m_OpenedFile,
-                           .timeline = m_TimelineHost,
+                           .timeline = m_Menus,
                            .accuracy = m_FrameAccuracy,
                            .menus = m_Menus,
                            .libraryItems = m_Library,
@@ -456,7 +453,5 @@ WorkspaceHosts CVantorelAppView::Hosts()
                                },
                            .cameras = m_Cameras,
                            .telemetry = m_Telemetry,
-                           .library = m_Library,
-                           .libraryTimeline = m_Library,
-                           .libraryPreview = m_Library};
+                           .library = m_Library};
 }

@@ -17,8 +17,6 @@
 #include <vector>
 
 #include "CommandTable.h"
-#include "ViewTimelineHost.h"
-#include "FrameAccuracyHost.h"
 #include "ViewCameras.h"
 #include "ViewAccessHost.h"
 #include "ViewClosing.h"
@@ -156,8 +154,6 @@ public:
     // The GPS track, the map's content, the readout and the gauges (CViewTelemetry).
     CViewTelemetry& Telemetry() { return m_Telemetry; }
 
-    // ---- The timeline's part: marker mode, step mode, context menu (CViewTimelineHost) ----
-    CViewTimelineHost& TimelineHost() { return m_TimelineHost; }
     QWidget* GetSliderWindow() const { return m_ControlSet.SliderWindow(); }
 
     // The frame sizes itself by the layout's.
@@ -233,7 +229,7 @@ private:
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pParts->LibraryPreviewSlider(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
-    CViewOptions m_Options {*this, m_OpenedFile, m_Layout, m_Commands, m_Menus, m_ControlSet, m_TimelineHost, m_FrameAccuracy,
+    CViewOptions m_Options {*this, m_OpenedFile, m_Layout, m_Commands, m_Menus, m_ControlSet, m_FrameAccuracy,
         m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
         CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(::IsTouchInterfaceMode(large)); },
                              [this](const ViewSettings& before, bool showLibrary) {
@@ -254,7 +250,6 @@ private:
         [this](int code, WPARAM wParam) { m_pParts->OnBatchRequest(code, wParam); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus,
         CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
-                                m_TimelineHost,
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
@@ -279,8 +274,6 @@ private:
     CCommandTable m_Commands;
     CViewControlSet m_ControlSet {*this, CNoFrameTimes::Instance()};
 
-    CViewTimelineHost m_TimelineHost {m_ControlSet.SliderWindow(), m_Menus.SliderMenu()};
-
     // The names proposed for the outputs of the save commands, the split dialog and the join manager.
     CViewOutputNames m_OutputNames {*this, m_OpenedFile, m_pBatchWindow, m_Options.PreferencesWindow(), m_Options.Values()};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
@@ -290,7 +283,7 @@ private:
     CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_Access, m_pTools, m_Layout.LargeInterfaceFlag(), m_NoParts,
                             CViewLibrary::Links {[this] { return m_Layout.GetLibraryPaneRect(); },
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
-                                                 [this] { m_Options.StoreSettings(); }, [this] { return m_Options.GetFilterProfile(); }}};
+                                                 [this] { return m_Options.GetFilterProfile(); }}};
     CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag(),
                             [this] { m_pParts->SelectTimelineItemInLibrary(); }};  // tabs, pair, floating window
     CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout

@@ -8,11 +8,11 @@
 #include "CameraLinks.h"
 #include "CameraViews.h"
 #include "CommandTable.h"
-#include "LibraryHost.h"
-#include "OpenedFileHost.h"
 #include "PreviewSession.h"
-#include "SettingsHost.h"
 #include "ViewAccess.h"
+#include "ViewLibrary.h"
+#include "ViewOpenedFile.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceBitmaps.h"
 #include "app/ViewControls.h"
@@ -88,8 +88,8 @@ OAHWND WindowHandle(CWnd* w)
 
 }  // namespace
 
-CViewCameras::CViewCameras(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library,
-                           const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen,
+CViewCameras::CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, CViewLibrary& library,
+                           const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen,
                            std::function<void()> selectTimelineItems)
     : m_owner(owner),
       m_access(access),

@@ -1,8 +1,8 @@
 #pragma once
 // The view's camera views: the camera tabs over the video, the tab that offers to link the other
 // camera's file, the second camera's floating window and its place beside the main window, and
-// the camera pair the opened file or the library preview shows in them. The parts reach it as
-// ICameraViewsHost.
+// the camera pair the opened file or the library preview shows in them. The parts take it
+// itself.
 //
 // Threads: UI thread only.
 #include <QObject>
@@ -12,16 +12,17 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
-
-#include "CameraViewsHost.h"
 
 class CCommandTable;
 class CDialogCameraExtraView;
+class CPreviewSession;
 class CSkinMapTab;
-class ILibraryHost;
-class IOpenedFileHost;
-class ISettingsHost;
+class CWnd;
+class CViewOpenedFile;
+class CViewOptions;
+class CViewLibrary;
 class IViewAccess;
 
 // The view's controls the camera views draw.
@@ -32,14 +33,14 @@ struct CameraControls {
     QPointer<CSkinMapTab> addTab;  // the offer to link the other camera's file
 };
 
-class CViewCameras final : public QObject, public ICameraViewsHost {
+class CViewCameras final : public QObject {
     Q_OBJECT
 public:
     // owner is the view: its window holds the floating window. largeInterface and fullScreen are
     // the view's own flags; openedFile tells whether the file on screen has a picture;
     // selectTimelineItems marks the library's tiles that can join the live timeline.
-    CViewCameras(CWnd& owner, IViewAccess& access, ISettingsHost& settings, ILibraryHost& library,
-                 const IOpenedFileHost& openedFile, const bool& largeInterface, const bool& fullScreen,
+    CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, CViewLibrary& library,
+                 const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen,
                  std::function<void()> selectTimelineItems);
     ~CViewCameras() override;
 
@@ -49,23 +50,40 @@ public:
     // The camera tabs' command: the chosen camera goes to the main window.
     void BindCommands(CCommandTable& table);
 
-    // ---- ICameraViewsHost ----
-    bool IsCameraMode() const override { return m_bCameraMode; }
-    void SetCameraMode(bool twoCameras) override;
-    CWnd* GetVideoWindow(int camera) const override;
-    void ShowExtraCamWindow(bool show) override;
-    int GetSelectedCamera() const override;
-    void OnCameraSelected(int camera) override;
-    QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot) override;
-    void SetPreviewedItem(int32_t id) override { m_nPreviewItem = id; }
-    void UpdateCameraButtons() override;
-    void SetCameraPair(CPreviewSession* session, const QString& path) override;
-    bool GetCameraPairFiles(QString& front, QString& rear) const override;
-    void ShowStreamCameras(bool show, int active = 0) override;
-    bool HasStreamCameras() const override { return m_bStreamCameras; }
-    void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen) override;
-    void RefreshCameraFiles() override;
-    void MoveExtraCameraWindow() override;
+    // ---- The camera views as the parts use them ----
+    // Two cameras on screen: their tabs and the second camera's window; false takes both away.
+    bool IsCameraMode() const { return m_bCameraMode; }
+    void SetCameraMode(bool twoCameras);
+    // The video windows: 0 (and -1) the main one, 1 the second camera's.
+    CWnd* GetVideoWindow(int camera) const;
+    // The second camera's window shown (where the options allow it) or hidden.
+    void ShowExtraCamWindow(bool show);
+    // The camera in the main window (0 front, 1 rear), and the choice of it.
+    int GetSelectedCamera() const;
+    void OnCameraSelected(int camera);
+    // slot runs, in context's life, when the user chooses a camera tab.
+    QMetaObject::Connection OnCameraSwitched(QObject* context, std::function<void(int camera)> slot);
+    // The library record the library preview shows, which the camera buttons follow; -1 none.
+    void SetPreviewedItem(int32_t id) { m_nPreviewItem = id; }
+    // The offer to link the other camera's file, for the file on screen.
+    void UpdateCameraButtons();
+    // A file of a camera pair ("_CAM1_"/"_CAM2_") with its partner beside it: the partner joins
+    // the session's live player and shows in the second camera's window. A null session ends the
+    // pair. Called again for the same file (a new live player), the chosen camera is kept.
+    void SetCameraPair(CPreviewSession* session, const QString& path);
+    // The opened file shown with its partner as a camera pair: both files, the front camera's
+    // first; false when it is not.
+    bool GetCameraPairFiles(QString& front, QString& rear) const;
+    // One file with two picture tracks: the camera tabs choose the track, active the one shown;
+    // false takes them away.
+    void ShowStreamCameras(bool show, int active = 0);
+    bool HasStreamCameras() const { return m_bStreamCameras; }
+    // chosen(track) runs on each camera tab the user picks on such a file, while receiver lives.
+    void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen);
+    // The grid shows the records of the chosen camera again (a pair was made).
+    void RefreshCameraFiles();
+    // The second camera's window follows the main window.
+    void MoveExtraCameraWindow();
 
     // The second camera's floating window; null while two cameras are not on screen.
     CDialogCameraExtraView* GetExtraCameraView() const { return m_pExtraCamera.get(); }
@@ -96,9 +114,9 @@ private:
 
     CWnd& m_owner;
     IViewAccess& m_access;
-    ISettingsHost& m_settings;
-    ILibraryHost& m_library;
-    const IOpenedFileHost& m_openedFile;
+    CViewOptions& m_settings;
+    CViewLibrary& m_library;
+    const CViewOpenedFile& m_openedFile;
     const bool& m_bLargeInterface;
     const bool& m_bFullScreen;
     std::function<void()> m_fnSelectTimelineItems;

@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "FrameMenuItems.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "app/FrameCommands.h"
 #include "platform/win/Menu.h"
@@ -22,7 +22,7 @@ QAction* FrameAccuracyItem(const CFrameMenuItems& menu)
 
 } // namespace
 
-CViewFrameAccuracy::CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, ISettingsHost& settings,
+CViewFrameAccuracy::CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, CViewOptions& settings,
                                        const QString& inputFile, const std::unique_ptr<CPreferencesDialog>& preferences,
                                        std::function<void()> storeSettings)
     : m_owner(owner),

@@ -1,38 +1,43 @@
 #pragma once
 // The view's part for the frame-accuracy decision: the Control menu's item, the smart-mode
 // page (its accuracy radio, its codec lists and the report) and the request to decide again.
-// The save commands and the save run's smart mode reach it as IFrameAccuracyHost.
+// The save commands and the save run's smart mode take it themselves.
 //
 // Threads: UI thread only.
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
-#include "FrameAccuracyHost.h"
 #include "FrameAccuracyPage.h"
 
 class CFrameMenuItems;
 class CPreferencesDialog;
+class CViewOptions;
 class CWnd;
-class ISettingsHost;
+struct tagCODECENTRY;
 
-class CViewFrameAccuracy final : public QObject, public IFrameAccuracyHost {
+class CViewFrameAccuracy final : public QObject {
     Q_OBJECT
 public:
     // owner gets the page's notices and the preferences command; inputFile is the open file's
     // name (empty: none); storeSettings writes the options to their store.
-    CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, ISettingsHost& settings, const QString& inputFile,
+    CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, CViewOptions& settings, const QString& inputFile,
                        const std::unique_ptr<CPreferencesDialog>& preferences, std::function<void()> storeSettings);
 
-    // ---- IFrameAccuracyHost ----
+    // ---- The decision as the save commands and the save run see it ----
     // 1 checked, 0 not, -1 without the item.
-    int IsFrameAccuracyChecked() const override;
-    QString GetSmartTrimmingSetting(bool selector) const override;
-    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs) override;
-    void SetFrameAccuracyReport(const QString& report) override { m_Page.SetReport(report); }
-    void ShowFrameAccuracyReport() override;
-    void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck) override;
-    void ShowSmartTrimmingPreferences() override;
+    int IsFrameAccuracyChecked() const;
+    // The preferred decoders (selector true) or encoders of the smart-trimming options.
+    QString GetSmartTrimmingSetting(bool selector) const;
+    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs);
+    void SetFrameAccuracyReport(const QString& report) { m_Page.SetReport(report); }
+    void ShowFrameAccuracyReport();
+    // recheck(tellUser) runs each time the decision is asked for again, while receiver lives.
+    void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck);
+    // The preferences, open on the smart-trimming page.
+    void ShowSmartTrimmingPreferences();
 
     // The smart-mode page: its accuracy radio in and out; a changed mode re-decides the item.
     void ConnectPage(CSmartTrimmingDlg& page);
@@ -54,7 +59,7 @@ private:
 
     CWnd& m_owner;
     const CFrameMenuItems& m_menu;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     const QString& m_strInputFile;
     const std::unique_ptr<CPreferencesDialog>& m_preferences;
     std::function<void()> m_fnStoreSettings;

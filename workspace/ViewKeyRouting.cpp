@@ -12,10 +12,9 @@
 #include <algorithm>
 
 #include "CommandTable.h"
+#include "FileCaps.h"
 #include "JoinManagerWindows.h"
-#include "OpenedFileHost.h"
 #include "ViewMenus.h"
-#include "ViewTimelineHost.h"
 #include "VantorelAppView.h"  // the view's private messages
 #include "WorkspaceCommands.h"
 #include "WorkspaceTray.h"
@@ -269,7 +268,7 @@ bool CViewKeyRouting::OnMouseWheel(UINT flags, short zDelta)
 {
     if (m_state.inputFile.isEmpty())
         return false;
-    const int stepMode = m_state.timeline.GetSliderStepMode();
+    const int stepMode = m_menus.GetSliderStepMode();
     if ((flags & MK_CONTROL) && (stepMode == 0 || stepMode == 1)) {
         // Key frames when that mode's K-frame positioning is checked or there is no video.
         const UINT kFrameItem = stepMode == 0 ? ID_SLIDER_KFRAME_POSITIONING : ID_MARKERS_KFRAME_POSITIONING;
@@ -290,7 +289,7 @@ bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
         *result = OnHotKeyCommand(wParam, lParam);
         return true;
     case WM_HSCROLL:
-        if (m_state.timeline.IsTimeFormatWarningOpen()) {
+        if (m_menus.IsTimeFormatWarningOpen()) {
             *result = 1;
             return true;
         }

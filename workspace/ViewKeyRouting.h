@@ -22,7 +22,6 @@ class CJoinManagerWindows;
 class CMediaLibraryCtrlThumbnails;
 class CPreferencesDialog;
 class CViewMenus;
-class CViewTimelineHost;
 class CWnd;
 class CWorkspaceTray;
 struct FileCaps;
@@ -54,7 +53,6 @@ public:
         const bool& fullScreen;
         const QString& inputFile;
         const FileCaps& caps;
-        const CViewTimelineHost& timeline;
         const std::unique_ptr<CPreferencesDialog>& preferences;
         const std::unique_ptr<CWorkspaceTray>& tray;
         const std::unique_ptr<CJoinManagerWindows>& joinWindows;

@@ -15,9 +15,9 @@
 
 #include "CommandTable.h"
 #include "LibraryTimeline.h"
-#include "SettingsHost.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
@@ -59,7 +59,7 @@ UINT IndexationFinishedMessage()
 }  // namespace
 
 CViewLibrary::CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
-                           ISettingsHost& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
+                           CViewOptions& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
                            const bool& largeInterface, IWorkspaceParts& parts, Links links)
     : m_window(window), m_commands(commands), m_menus(menus), m_controlSet(controls), m_settings(settings), m_tools(tools),
       m_bLargeInterface(largeInterface), m_pParts(&parts), m_links(std::move(links)),

@@ -2,48 +2,64 @@
 // The view's part for the media library: the records, the grid that shows them in the library
 // pane, the search field and the view buttons over it, the grid's context menu and commands, the
 // wait for its indexing, the add of files and the preview's timer. The library's concerns (its
-// commands, the opens through it, its preview, its drops onto the timeline) reach it as
-// ILibraryHost, ILibraryTimelineHost and ILibraryPreviewHost.
+// commands, the opens through it, its preview, its drops onto the timeline) take it
+// itself.
 //
 // Threads: UI thread only.
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "LibraryAdding.h"
 #include "LibraryIndexingWaiter.h"
-#include "LibraryPreviewHost.h"
-#include "LibraryTimelineHost.h"
 #include "WorkspaceControls.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "medialib/MediaLibraryItem.h"
+#include "platform/win/WinDefs.h"
+#include "project/TimeLines.h"
 
 class CCommandTable;
 class CMediaTypeChecker;
+class CSimpleSlider;
 class CViewControlSet;
 class CViewMenus;
+class CViewOptions;
 class CViewTools;
-class ISettingsHost;
 class ISkinSearchCtrlCB;
 class IViewAccess;
 class IWorkspaceParts;
+class QWidget;
+struct IQVLSliderCtrl;
+struct ViewSettings;
 
-class CViewLibrary final : public ILibraryTimelineHost, public ILibraryPreviewHost {
+// What an indexing wait carries to its end, by kind: 2 a project's timeline, 4 a drop's
+// library ids and point.
+struct LibraryWaitPayload {
+    std::optional<QVL_TimeLine> timeline;
+    std::vector<int32_t> dropIds;
+    QPoint dropPoint;
+};
+
+class CViewLibrary final {
 public:
     // What the library reaches of the view's other concerns, each where it is today.
     struct Links {
         // The library pane's place in the view, and the hint over the timeline for a drag.
         std::function<QRect()> paneRect;
         std::function<void(bool accepted)> dragHint;
-        std::function<void()> storeSettings;
         std::function<QString()> filterProfile;
     };
     // window is the view's: the grid's notices, the commands it posts and the preview's timer go
     // to it.
     CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
-                 ISettingsHost& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
+                 CViewOptions& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
                  const bool& largeInterface, IWorkspaceParts& parts, Links links);
     ~CViewLibrary();
     CViewLibrary(const CViewLibrary&) = delete;
@@ -84,29 +100,36 @@ public:
     CLibraryAdding& LibraryAdding() { return m_LibraryAdding; }
     bool IsAddingToLibrary() const { return m_LibraryAdding.IsAddingToLibrary(); }
 
-    // ---- ILibraryHost ----
-    CWnd* LibraryWindow() override { return &m_window; }
-    MediaLibraryList& GetLibraryItems() override { return m_MediaLibraryItems; }
+    // ---- The records and the grid ----
+    // The view's window: the library's drop target, the preview's slider and windows live in it.
+    CWnd* LibraryWindow() { return &m_window; }
+    MediaLibraryList& GetLibraryItems() { return m_MediaLibraryItems; }
     const MediaLibraryList& GetLibraryItems() const { return m_MediaLibraryItems; }
-    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const override { return m_pLibraryGrid; }
-    void RebuildLibraryGrid() override;
-    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {}) override;
-    bool IsLibraryIndexingWaiterRunning() const override { return m_LibraryWaiter.IsRunning(); }
-    void StoreSettings() override { m_links.storeSettings(); }
+    // The grid of the library pane; null before the view built it.
+    CMediaLibraryCtrlThumbnails* GetLibraryGrid() const { return m_pLibraryGrid; }
+    // The grid shows the library list again after a change of it.
+    void RebuildLibraryGrid();
+    // Indexes the grid's rows at these indices in the background; kind comes back with the
+    // end of the wait. False when nothing is waited for.
+    bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {});
+    bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.IsRunning(); }
 
-    // ---- ILibraryTimelineHost ----
-    QWidget* GetSliderWindow() const override;
-    QRect GetLibraryPaneRect() const override { return m_links.paneRect(); }
-    void ShowLibraryDragHint(bool accepted) override { m_links.dragHint(accepted); }
-    IQVLSliderCtrl* GetSlider() const override;
-    const ViewSettings& GetSettings() const override;
+    // ---- The drops onto the timeline ----
+    QWidget* GetSliderWindow() const;
+    // In the drop window's coordinates.
+    QRect GetLibraryPaneRect() const { return m_links.paneRect(); }
+    // The hint over the timeline while rows dragged over the window may land there.
+    void ShowLibraryDragHint(bool accepted) { m_links.dragHint(accepted); }
+    IQVLSliderCtrl* GetSlider() const;
+    const ViewSettings& GetSettings() const;
 
-    // ---- ILibraryPreviewHost ----
+    // ---- The library preview ----
     // The preview's timer is the view's timer 6: the view hands its ticks to the preview.
-    void StartLibraryPreviewTimer(UINT ms) override;
-    void StopLibraryPreviewTimer() override;
-    CSimpleSlider* GetVolumeSlider() const override;
-    QString GetFilterProfile() const override { return m_links.filterProfile(); }
+    void StartLibraryPreviewTimer(UINT ms);
+    void StopLibraryPreviewTimer();
+    // The view's volume slider; null before it is built.
+    CSimpleSlider* GetVolumeSlider() const;
+    QString GetFilterProfile() const { return m_links.filterProfile(); }
 
 private:
     void OnIndexationEnded();
@@ -120,7 +143,7 @@ private:
     CCommandTable& m_commands;
     CViewMenus& m_menus;
     const CViewControlSet& m_controlSet;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     const std::unique_ptr<CViewTools>& m_tools;
     const bool& m_bLargeInterface;
     IWorkspaceParts* m_pParts;

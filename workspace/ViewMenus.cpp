@@ -1,12 +1,13 @@
 #include "ViewMenus.h"
 
+#include <QAction>
 #include <QMenu>
 #include <tuple>
 
 #include "CommandTable.h"
+#include "FileCaps.h"
 #include "JoinManagerWindows.h"
-#include "OpenedFileHost.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
@@ -14,6 +15,7 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/BitmapPainter.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinButton.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
@@ -90,7 +92,7 @@ std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuRow>& rows)
 
 }  // namespace
 
-CViewMenus::CViewMenus(CWnd& owner, CCommandTable& commands, ISettingsHost& settings, const FileCaps& caps,
+CViewMenus::CViewMenus(CWnd& owner, CCommandTable& commands, CViewOptions& settings, const FileCaps& caps,
                        const std::unique_ptr<CJoinManagerWindows>& joinWindows, Links links)
     : m_owner(owner),
       m_commands(commands),
@@ -250,6 +252,22 @@ void CViewMenus::OnMarkerModeButton()
 {
     Localise(m_pMarkerModeMenu.get(), kMarkerModeMenu);
     OpenButtonMenu(m_pMarkerModeMenu.get(), m_controls.markerModeDropdown);
+}
+
+void CViewMenus::ShowMarkerMode(int mode)
+{
+    m_nMarkerMode = mode;
+    const QString text = mode ? Lang("spl_marker_keep", "Keep") : Lang("spl_marker_cut", "Cut");
+    if (CWnd* button = m_controls.markerModeDropdown)
+        button->SetWindowText(text);
+    if (auto* button = qobject_cast<CSkinButton*>(m_controls.markerModeDropdown))
+        button->SetTooltipText(text);
+}
+
+void CViewMenus::EnableSliderContextItem(UINT id, bool enable)
+{
+    if (QAction* item = m_pSliderMenu ? FindMenuCommand(m_pSliderMenu.get(), id) : nullptr)
+        item->setEnabled(enable);
 }
 
 void CViewMenus::EnableTimeFormatItems(bool enable) const

@@ -17,8 +17,8 @@
 
 class CCommandTable;
 class CJoinManagerWindows;
+class CViewOptions;
 class CWnd;
-class ISettingsHost;
 class QMenu;
 struct FileCaps;
 struct IQVLSliderCtrl;
@@ -41,7 +41,7 @@ public:
     };
 
     // owner is the view's window: the parent of the locked controls and of the button menus.
-    CViewMenus(CWnd& owner, CCommandTable& commands, ISettingsHost& settings, const FileCaps& caps,
+    CViewMenus(CWnd& owner, CCommandTable& commands, CViewOptions& settings, const FileCaps& caps,
                const std::unique_ptr<CJoinManagerWindows>& joinWindows, Links links);
     ~CViewMenus();
     // The view's controls, once made.
@@ -82,6 +82,9 @@ public:
     // The layer switches as the View menu's checks: the "on" button while the layer shows.
     void ShowThumbnailsSwitch(bool on) const;
     void ShowAudioCurveSwitch(bool on) const;
+    // The marker mode (0 cut, 1 keep), which the marker-mode drop-down's caption names.
+    int GetMarkerMode() const { return m_nMarkerMode; }
+    void ShowMarkerMode(int mode);
 
     // ---- View's panels ----
     void CheckPanelMenuItems() const;
@@ -101,6 +104,17 @@ public:
     const std::unique_ptr<QMenu>& SliderMenu() const { return m_pSliderMenu; }
     // Its items translated; the timeline takes it.
     void InitSliderContextMenu();
+    // The timeline's context-menu item of that command is enabled or grayed.
+    void EnableSliderContextItem(UINT id, bool enable);
+
+    // ---- The timeline's modes, as its events left them ----
+    // The step mode the timeline last reported (0 slider, 1 markers): Ctrl and the wheel step
+    // by that mode's K-frame item.
+    void SetSliderStepMode(int mode) { m_nSliderStepMode = mode; }
+    int GetSliderStepMode() const { return m_nSliderStepMode; }
+    // While the time-format warning of a zoom step is open the zoom-step slider is left alone.
+    void SetTimeFormatWarningOpen(bool open) { m_bTimeFormatWarningOpen = open; }
+    bool IsTimeFormatWarningOpen() const { return m_bTimeFormatWarningOpen; }
     // The video window's menu as it opens for a visible or a hidden window.
     static std::unique_ptr<QMenu> BuildVideoWindowMenu(bool visible);
 
@@ -117,7 +131,7 @@ private:
 
     CWnd& m_owner;
     CCommandTable& m_commands;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     const FileCaps& m_caps;
     const std::unique_ptr<CJoinManagerWindows>& m_joinWindows;
     Links m_links;
@@ -133,4 +147,7 @@ private:
     int m_nCutOutChoice = 0;
     bool m_bEditControlsEnabled = true;
     bool m_bFileIsAvc = false;  // the open file's analysis found an H.264 picture
+    int m_nMarkerMode = 0;
+    int m_nSliderStepMode = 0;
+    bool m_bTimeFormatWarningOpen = false;
 };

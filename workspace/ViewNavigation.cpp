@@ -12,7 +12,7 @@
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
 #include "ViewOpenedFile.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "ViewTimers.h"
 #include "WorkspaceCommands.h"
@@ -31,7 +31,7 @@ constexpr int kFragmentEndField = IDC_FRAGMENT_END_FIELD;
 
 }  // namespace
 
-CViewNavigation::CViewNavigation(ISettingsHost& settings, ViewParts parts, IQVLSliderCtrl& slider,
+CViewNavigation::CViewNavigation(CViewOptions& settings, ViewParts parts, IQVLSliderCtrl& slider,
                                  INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing,
                                  CEditedPreview* kept)
     : m_settingsHost(settings), m_settings(settings.GetSettings()), m_parts(std::move(parts)), m_slider(slider), m_player(player), m_frames(frames),

@@ -18,7 +18,7 @@ class CViewOpenedFile;
 class CWnd;
 class CWorkspaceLayout;
 struct IMpegPlayerAdvCB;
-class ISettingsHost;
+class CViewOptions;
 struct ViewSettings;
 class CEditedPreview;
 class CFrameTimes;
@@ -73,7 +73,7 @@ public:
     // (the positioning worker); null keeps it here.
     // kept: the preview of the kept fragments alone, played while cut fragments are left out
     // (its player runs on its own clock); null: the whole source always plays.
-    CViewNavigation(ISettingsHost& settings, ViewParts parts, IQVLSliderCtrl& slider,
+    CViewNavigation(CViewOptions& settings, ViewParts parts, IQVLSliderCtrl& slider,
                     INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing = nullptr,
                     CEditedPreview* kept = nullptr);
 
@@ -209,7 +209,7 @@ private:
     CSkinEditFramesEx* TimeField(int fieldId) const;
 
     NavigationControls m_controls;
-    ISettingsHost& m_settingsHost;  // every change of an option goes through it
+    CViewOptions& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     ViewParts m_parts;
     IQVLSliderCtrl& m_slider;

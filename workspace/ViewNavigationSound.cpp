@@ -2,7 +2,7 @@
 #include "ViewNavigation.h"
 
 #include "ViewControlSet.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceBitmaps.h"
 #include "controls/SkinButton.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "BatchManagerWindow.h"
-#include "LibraryHost.h"
+#include "ViewLibrary.h"
 #include "ViewControlSet.h"
 #include "WorkspaceLayout.h"
 #include "ViewMenus.h"
@@ -26,7 +26,7 @@ void Enable(CWnd* control, bool enable)
 }  // namespace
 
 CViewOpenedFile::CViewOpenedFile(CWnd& owner, const CViewControlSet& controls, CWorkspaceLayout& layout, CViewMenus& menus,
-                                 const std::unique_ptr<CBatchManagerWindow>& batch, ILibraryHost& library,
+                                 const std::unique_ptr<CBatchManagerWindow>& batch, CViewLibrary& library,
                                  std::function<bool()> editControlsShown)
     : m_owner(owner), m_controlSet(controls), m_layout(layout), m_menus(menus), m_batch(batch), m_library(library),
       m_fnEditControlsShown(std::move(editControlsShown))

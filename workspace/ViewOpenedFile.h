@@ -1,7 +1,7 @@
 #pragma once
 // The view's part for the file in the workspace: its name and the output's under Input and
 // Output, what the file offers, the menus' and the timeline controls' states that follow it, and
-// the preview project shown for viewing only. The open sequence sets it (IOpenedFileHost); the
+// the preview project shown for viewing only. The open sequence sets it; the
 // other concerns of the view read it here.
 //
 // Threads: UI thread only.
@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "OpenedFileHost.h"
+#include "FileCaps.h"
 #include "WorkspaceControls.h"
 
 class CBatchManagerWindow;
@@ -18,15 +18,15 @@ class CViewControlSet;
 class CViewMenus;
 class CWorkspaceLayout;
 class CWnd;
-class ILibraryHost;
+class CViewLibrary;
 
-class CViewOpenedFile final : public IOpenedFileHost {
+class CViewOpenedFile final {
 public:
     // owner is the view's window; access its timeline and layout; library tells whether the File
     // menu keeps its items without a file; editControlsShown whether the layout shows the edit
     // controls (the timeline expanded, or full screen).
     CViewOpenedFile(CWnd& owner, const CViewControlSet& controls, CWorkspaceLayout& layout, CViewMenus& menus, const std::unique_ptr<CBatchManagerWindow>& batch,
-                    ILibraryHost& library, std::function<bool()> editControlsShown);
+                    CViewLibrary& library, std::function<bool()> editControlsShown);
     // The controls, once the view has made them.
     void SetControls(const OpenedFileControls& controls) { m_controls = controls; }
 
@@ -36,14 +36,16 @@ public:
     void SetOutputFileName(const QString& path);
     bool IsPreviewProject() const { return m_bPreviewProject; }
 
-    // ---- IOpenedFileHost ----
-    void SetInputFileName(const QString& path) override;
-    void SetFileCaps(const FileCaps& caps) override { m_FileCaps = caps; }
-    const FileCaps& GetFileCaps() const override { return m_FileCaps; }
-    void EnableEditingMenus() override;
-    void SetNoFileMenuState() override;
-    void EnableTimelineControls(bool enable) override;
-    void ShowPreviewProject(bool shown) override;
+    // ---- What the open sequence sets ----
+    void SetInputFileName(const QString& path);
+    void SetFileCaps(const FileCaps& caps) { m_FileCaps = caps; }
+    const FileCaps& GetFileCaps() const { return m_FileCaps; }
+    void EnableEditingMenus();
+    void SetNoFileMenuState();
+    void EnableTimelineControls(bool enable);
+    // A preview project shown for viewing: the editing controls off, the library pane, its
+    // controls and its splitter away; false brings them back.
+    void ShowPreviewProject(bool shown);
 
 private:
     CWnd& m_owner;
@@ -51,7 +53,7 @@ private:
     CWorkspaceLayout& m_layout;
     CViewMenus& m_menus;
     const std::unique_ptr<CBatchManagerWindow>& m_batch;
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     std::function<bool()> m_fnEditControlsShown;
     OpenedFileControls m_controls;
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "CommandTable.h"
-#include "EditTimelineHost.h"
 #include "ViewOpenedFile.h"
 #include "WorkspaceLayout.h"
 #include "ViewControlSet.h"
@@ -67,10 +66,10 @@ QString ChoosePreferencesFile(bool import, const QString& filter, QWidget* owner
 } // namespace
 
 CViewOptions::CViewOptions(CWnd& owner, const CViewOpenedFile& openedFile, CWorkspaceLayout& layout, CCommandTable& commands, CViewMenus& menus,
-                           CViewControlSet& controls, const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy,
-                           ILibraryTimelineHost& library, XmlSettingsStore* store,
+                           CViewControlSet& controls, CViewFrameAccuracy& accuracy,
+                           CViewLibrary& library, XmlSettingsStore* store,
                            State state, Links links)
-    : m_owner(owner), m_openedFile(openedFile), m_layout(layout), m_commands(commands), m_menus(menus), m_controls(controls), m_timeline(timeline),
+    : m_owner(owner), m_openedFile(openedFile), m_layout(layout), m_commands(commands), m_menus(menus), m_controls(controls),
       m_accuracy(accuracy), m_library(library), m_state(state), m_links(std::move(links)),
       m_Options(store), m_pPreferences(std::make_unique<CPreferencesDialog>(&owner))
 {
@@ -166,7 +165,7 @@ void CViewOptions::StoreSettings(XmlSettingsStore& store)
             o.ShowThumbNails = slider->GetThumbnailsShown() ? 1 : 0;
             o.ShowAudioCurve = slider->GetWaveformShown() ? 1 : 0;
         }
-        o.SwitchMarkersType = m_timeline.GetMarkerMode();
+        o.SwitchMarkersType = m_menus.GetMarkerMode();
         o.Log = g_Logger.m_bEnabled ? 1 : 0;
         o.LargeInterface = m_state.largeInterface ? 1 : 0;
         if (const QString language = theApp.GetLanguageFilePath(); !language.isEmpty())
@@ -242,8 +241,8 @@ namespace {
 // so nothing it sets is lost then.
 class CViewTutorialHost : public ITutorialWizardHost {
 public:
-    CViewTutorialHost(CViewOptions& options, const IEditTimelineHost& timeline, CWnd& target)
-        : m_options(options), m_timeline(timeline), m_target(target)
+    CViewTutorialHost(CViewOptions& options, const CViewMenus& menus, CWnd& target)
+        : m_options(options), m_menus(menus), m_target(target)
     {
     }
     bool GetShowTutorial() const override { return m_options.Get().ShowTutorial1 != 0; }
@@ -252,14 +251,14 @@ public:
         m_options.UpdateSettings([show](ViewSettings& o) { o.ShowTutorial1 = show ? 1 : 0; });
         StoreSettings();
     }
-    int GetMarkersMode() const override { return m_timeline.GetMarkerMode(); }
+    int GetMarkersMode() const override { return m_menus.GetMarkerMode(); }
     void SetMarkersMode(int mode) override
     {
         m_target.SendMessage(WM_COMMAND, mode == 1 ? ID_MARKERS_MODE_KEEP : ID_MARKERS_MODE_CUT, 0);
     }
     void StoreSettings() override
     {
-        m_options.UpdateSettings([mode = m_timeline.GetMarkerMode()](ViewSettings& o) { o.SwitchMarkersType = mode; });
+        m_options.UpdateSettings([mode = m_menus.GetMarkerMode()](ViewSettings& o) { o.SwitchMarkersType = mode; });
         m_options.StoreSettings();
     }
     bool GetCollapseIntervals() const override { return m_options.Get().CollapseCutOutIntervals != 0; }
@@ -281,7 +280,7 @@ public:
 
 private:
     CViewOptions& m_options;
-    const IEditTimelineHost& m_timeline;
+    const CViewMenus& m_menus;
     CWnd& m_target;
 };
 
@@ -289,6 +288,6 @@ private:
 
 void CViewOptions::ShowTutorialWizard()
 {
-    CViewTutorialHost host(*this, m_timeline, m_owner);
+    CViewTutorialHost host(*this, m_menus, m_owner);
     ::ShowTutorialWizard(&m_owner, &host);
 }

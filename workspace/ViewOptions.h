@@ -4,7 +4,7 @@
 // close and by an export) with what the menus, the timeline and the main window show of them,
 // the pages of the preferences window and what the workspace does when a page changed an option,
 // the filter profile the AVI choice edits, the subtitle style and the first-start tutorial.
-// The concerns reach the options as ISettingsHost; the editing road takes the notices below.
+// The concerns take the options themselves; the editing road takes the notices below.
 //
 // Threads: UI thread only.
 #include <QObject>
@@ -14,7 +14,6 @@
 #include <memory>
 
 #include "PreferencePagesLink.h"
-#include "SettingsHost.h"
 #include "WorkspaceSettings.h"
 #include "platform/win/WinDefs.h"
 
@@ -23,17 +22,16 @@ class CPreferencesDialog;
 class CPreferencesPage;
 class CViewControlSet;
 class CViewFrameAccuracy;
+class CViewLibrary;
 class CViewMenus;
 class CViewOpenedFile;
 class CWorkspaceLayout;
 class CWnd;
-class IEditTimelineHost;
-class ILibraryTimelineHost;
 class XmlSettingsStore;
 struct FileCaps;
 struct SubtitleOverlayStyle;
 
-class CViewOptions final : public QObject, public ISettingsHost, public IPreferencePagesHost {
+class CViewOptions final : public QObject, public IPreferencePagesHost {
     Q_OBJECT
 public:
     // The view's state the options read in place.
@@ -58,16 +56,16 @@ public:
     // owner is the view's window: the preferences window's parent and the tutorial's target.
     // Nothing given is used before the view's initial update.
     CViewOptions(CWnd& owner, const CViewOpenedFile& openedFile, CWorkspaceLayout& layout, CCommandTable& commands, CViewMenus& menus, CViewControlSet& controls,
-                 const IEditTimelineHost& timeline, CViewFrameAccuracy& accuracy, ILibraryTimelineHost& library,
+                 CViewFrameAccuracy& accuracy, CViewLibrary& library,
                  XmlSettingsStore* store, State state, Links links);
     ~CViewOptions() override;
 
     // ---- The options ----
     const ViewSettings& Get() const { return m_Options.Get(); }
     const CWorkspaceSettings& Values() const { return m_Options; }
-    const ViewSettings& GetSettings() const override { return m_Options.Get(); }
+    const ViewSettings& GetSettings() const { return m_Options.Get(); }
     // Every change of an option goes through here, the view's own too.
-    void UpdateSettings(const std::function<void(ViewSettings&)>& change) override { m_Options.Update(change); }
+    void UpdateSettings(const std::function<void(ViewSettings&)>& change) { m_Options.Update(change); }
     // The folder of the map pages, told before the initial update; empty: the program's folder.
     void SetProgramFolder(const QString& folder) { m_strProgramFolder = folder; }
     // Where the options are read at the initial update and written at close; null for none.
@@ -104,7 +102,7 @@ public:
 
     // ---- What the options give the engine, the preview and the timeline ----
     // The filter profile the engine and the preview use (the default one with the AVI choice).
-    QString GetFilterProfile() const override;
+    QString GetFilterProfile() const;
     // Puts the AVI demultiplexer choice into the filter profile; tells when it changed.
     void ApplyAviDemuxerToProfile();
     SubtitleOverlayStyle GetSubtitleOverlayStyle() const;
@@ -146,9 +144,8 @@ private:
     CCommandTable& m_commands;
     CViewMenus& m_menus;
     CViewControlSet& m_controls;
-    const IEditTimelineHost& m_timeline;
     CViewFrameAccuracy& m_accuracy;
-    ILibraryTimelineHost& m_library;
+    CViewLibrary& m_library;
     State m_state;
     Links m_links;
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "LibraryTimeline.h"
-#include "OpenedFileHost.h"
+#include "FileCaps.h"
 #include "ViewOpenedFile.h"
 #include "WorkspaceLayout.h"
 #include "ViewControlSet.h"

@@ -4,17 +4,21 @@
 // The view's part for the save commands, the split dialog's side and the join manager.
 //
 // Threads: UI thread only.
+#include <QString>
+
+#include <cstdint>
 #include <memory>
 
-#include "OutputNamingHost.h"
-
 class CBatchManagerWindow;
+class CDialogSaveFile;
+class COutputFilesMaskDlg;
 class CPreferencesDialog;
 class CViewOpenedFile;
 class CWnd;
 class CWorkspaceSettings;
+struct OutputFileParams;
 
-class CViewOutputNames final : public IOutputNamingHost {
+class CViewOutputNames final {
 public:
     // window: the dialogs' owner; openedFile: the open and output files; batch: the manager whose
     // tasks' outputs are taken, made after this.
@@ -24,20 +28,33 @@ public:
     {
     }
 
-    QString EnabledOutputMask() const override;
-    COutputFilesMaskDlg* GetOutputMaskPage() const override;
-    QString ProposeOutputName(const QString& current, int32_t& counter) const override;
-    QString NextOutputName(const QString& current, int32_t& counter) const override;
-    QString MakeDefaultOutputName(bool noMask, int32_t& counter) const override;
+    // The page's mask when its "Use mask" is ticked, else empty.
+    QString EnabledOutputMask() const;
+    // Null until the preferences window made the page.
+    COutputFilesMaskDlg* GetOutputMaskPage() const;
+    // The name a save dialog proposes for the open file, given the current output name; the
+    // next name of a series named without a dialog. Both by the enabled mask, else numbered, and
+    // never a file that exists or a queued task writes.
+    QString ProposeOutputName(const QString& current, int32_t& counter) const;
+    QString NextOutputName(const QString& current, int32_t& counter) const;
+    // "<source>_.<ext>" (the mask's name when enabled and noMask is false): the name a save of
+    // every fragment proposes, which the fragments' numbers complete.
+    QString MakeDefaultOutputName(bool noMask, int32_t& counter) const;
     // The mask's name in the output's folder (the source's without one) that is not taken yet;
     // counter is the fragment counter and moves past the names found taken.
-    QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const override;
+    QString MakeTemplateOutputName(const QString& source, const QString& output, int32_t& counter) const;
     // The proposal placed in the folder the page chooses.
-    QString InitialOutputPath(const QString& proposed) const override;
-    QString GetOutputFolder(const QString& source) const override;
-    void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter) override;
-    void SetOutputFileName(const QString& path) override;
-    void SetKeptOutputName(const QString& name) override { m_strKeptOutputName = name; }
+    QString InitialOutputPath(const QString& proposed) const;
+    // The folder a save dialog opens in by the page's choice, ending in a separator; empty
+    // without the page or a folder.
+    QString GetOutputFolder(const QString& source) const;
+    // counter must outlive the dialog.
+    void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter);
+    // Shown under Output as its file name.
+    void SetOutputFileName(const QString& path);
+    // The name a save of every fragment was given (no folder, no extension): the next default
+    // name is built on it until another file is opened; empty goes back to the source's name.
+    void SetKeptOutputName(const QString& name) { m_strKeptOutputName = name; }
 
     // The save dialog's boxes change the page and the preference file at once.
     void SetMaskEnableOption(bool on);

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "OutputNamingHost.h"
 #include "SlicingHost.h"
 #include "BatchManagerWindow.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
+#include "ViewOutputNames.h"
 #include "WorkspaceTray.h"
 #include "project/TimeLines.h"
 #include "VantorelAppView.h"
@@ -31,8 +31,8 @@
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
-CViewSlicing::CViewSlicing(ISlicingEditing& editing, CWnd& owner, CBatchManagerWindow& batch, const ISettingsHost& settings,
-                           CWorkspaceTray& tray, IOutputNamingHost& naming)
+CViewSlicing::CViewSlicing(ISlicingEditing& editing, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
+                           CWorkspaceTray& tray, CViewOutputNames& naming)
     : m_editing(editing), m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray), m_naming(naming)
 {
 }

@@ -15,8 +15,8 @@
 
 class CBatchManagerWindow;
 class CWorkspaceTray;
-class IOutputNamingHost;
-class ISettingsHost;
+class CViewOutputNames;
+class CViewOptions;
 class ISlicingEditing;
 
 class CViewSlicing final : public QObject, public ISplitDialogHost {
@@ -24,8 +24,8 @@ class CViewSlicing final : public QObject, public ISplitDialogHost {
 public:
     // owner: the view's window, which owns the dialog and its boxes; batch: "start later"; tray:
     // the dialog goes there with the window and comes back with it.
-    CViewSlicing(ISlicingEditing& editing, CWnd& owner, CBatchManagerWindow& batch, const ISettingsHost& settings,
-                 CWorkspaceTray& tray, IOutputNamingHost& naming);
+    CViewSlicing(ISlicingEditing& editing, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
+                 CWorkspaceTray& tray, CViewOutputNames& naming);
     ~CViewSlicing() override;
 
     // Edit > Slicing...: opens the modeless dialog, given the open file.
@@ -64,9 +64,9 @@ private:
     ISlicingEditing& m_editing;
     CWnd& m_owner;
     CBatchManagerWindow& m_batch;
-    const ISettingsHost& m_settings;
+    const CViewOptions& m_settings;
     CWorkspaceTray& m_tray;
-    IOutputNamingHost& m_naming;
+    CViewOutputNames& m_naming;
     std::unique_ptr<CDialogSplitByTimeSizeParts> m_pDialog;
     std::mutex m_errorLock;  // guards the two fields below (engine thread and UI thread)
     HRESULT m_hrError = S_OK;

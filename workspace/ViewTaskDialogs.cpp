@@ -6,7 +6,7 @@
 #include "FrameMenuItems.h"
 #include "ViewControlSet.h"
 #include "ViewMenus.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "WorkspaceCommands.h"
@@ -33,7 +33,7 @@ QAction* ToolsItem(const CViewMenus& menus, UINT id)
 } // namespace
 
 CViewTaskDialogs::CViewTaskDialogs(CWnd& owner, const CViewMenus& menus, const CViewControlSet& controls,
-                                   ISettingsHost& settings, CPreviewSession& session,
+                                   CViewOptions& settings, CPreviewSession& session,
                                    const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands)
     : QObject(&owner), m_owner(owner), m_menus(menus), m_controlSet(controls), m_settingsHost(settings), m_settings(settings.GetSettings()),
       m_session(session), m_saveCommands(saveCommands)

@@ -20,7 +20,7 @@ class CViewControlSet;
 class CViewMenus;
 class CWnd;
 class CWorkspaceSaveCommands;
-class ISettingsHost;
+class CViewOptions;
 struct ViewSettings;
 
 class CViewTaskDialogs final : public QObject {
@@ -28,7 +28,7 @@ class CViewTaskDialogs final : public QObject {
 public:
     // owner: the view's window, which owns the boxes; settings: the view's options, which the
     // notices' boxes switch off. saveCommands: null once the view has gone.
-    CViewTaskDialogs(CWnd& owner, const CViewMenus& menus, const CViewControlSet& controls, ISettingsHost& settings,
+    CViewTaskDialogs(CWnd& owner, const CViewMenus& menus, const CViewControlSet& controls, CViewOptions& settings,
                      CPreviewSession& session, const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands);
     ~CViewTaskDialogs() override;
 
@@ -61,7 +61,7 @@ private:
     CWnd& m_owner;
     const CViewMenus& m_menus;  // the Tools menu's items
     const CViewControlSet& m_controlSet;  // the timeline
-    ISettingsHost& m_settingsHost;  // every change of an option goes through it
+    CViewOptions& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     CPreviewSession& m_session;
     const std::unique_ptr<CWorkspaceSaveCommands>& m_saveCommands;

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 #include "CommandTable.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewControlSet.h"
 #include "ViewOpenedFile.h"
 #include "WorkspaceLayout.h"
@@ -126,7 +126,7 @@ GpsSourceRead ReadGpsSource(const QString& source, const std::atomic<bool>& canc
 } // namespace
 
 CViewTelemetry::CViewTelemetry(CWnd& owner, const CViewOpenedFile& openedFile, const CViewControlSet& controls,
-                               CWorkspaceLayout& layout, ISettingsHost& settings, Links links)
+                               CWorkspaceLayout& layout, CViewOptions& settings, Links links)
     : m_owner(owner), m_openedFile(openedFile), m_controlSet(controls), m_layout(layout), m_settings(settings), m_links(std::move(links))
 {
 }

@@ -2,8 +2,8 @@
 // The view's side of the action-camera telemetry: the GPS track store of the opened source (or
 // of the library preview while it lasts) and its reader, the map's content (route, ends,
 // marker, map kind), the readout fields under the map and the sensors panel's gauges. The map
-// pane's place and size are the view's layout's; this asks it through Links. The parts reach
-// it as ITelemetryHost, the map as IMapBrowserCB.
+// pane's place and size are the view's layout's; this asks it through Links. The parts take
+// it itself, the map as IMapBrowserCB.
 //
 // Threads: UI thread; the logs are read on the job thread below, whose results come back to
 // the UI thread.
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "TelemetryHost.h"
 #include "core/JobThread.h"
 #include "platform/win/WinDefs.h"
 #include "telemetry/GPSTrackStore.h"
@@ -25,7 +24,7 @@ class CSensorsWindow;
 class CSkinEditCoords;
 class CSkinMapTab;
 class CSkinEditLevel;
-class ISettingsHost;
+class CViewOptions;
 class CViewControlSet;
 class CViewOpenedFile;
 class CWorkspaceLayout;
@@ -44,7 +43,7 @@ struct TelemetryControls {
 
 // A QObject without signals of its own: the owner of its command bindings and of the reader's
 // results.
-class CViewTelemetry final : public QObject, public ITelemetryHost, public IMapBrowserCB {
+class CViewTelemetry final : public QObject, public IMapBrowserCB {
 public:
     // What the telemetry asks of the view's layout, which owns the map and sensors panes.
     struct Links {
@@ -58,7 +57,7 @@ public:
     };
     // owner is the view: the readout's message goes to it and it repaints the map's message.
     CViewTelemetry(CWnd& owner, const CViewOpenedFile& openedFile, const CViewControlSet& controls, CWorkspaceLayout& layout,
-                   ISettingsHost& settings, Links links);
+                   CViewOptions& settings, Links links);
     ~CViewTelemetry() override;
 
     // The map-kind strip gets its two tabs here.
@@ -66,12 +65,19 @@ public:
     // View > Maps and the strip over the map: the map kinds.
     void BindCommands(CCommandTable& table);
 
-    // ---- ITelemetryHost ----
-    void InitGPSParser(const QString& mediaPath) override;
-    void ClearGPS() override;
-    void InitPreviewGPS(const QString& previewProject) override;
-    void EndPreviewGPS() override;
-    void SetGpsStreamChosen(bool chosen) override;
+    // ---- The GPS track of the opened source or the library preview ----
+    // The GPS side logs of the opened source (a file, or the files of a "timelines" project):
+    // read off the UI thread, then the store, the map and the readout.
+    void InitGPSParser(const QString& mediaPath);
+    // No track: the store emptied, a read under way dropped, the map reset.
+    void ClearGPS();
+    // The track of the preview project's files while the preview lasts; at its end the edited
+    // source's track comes back.
+    void InitPreviewGPS(const QString& previewProject);
+    void EndPreviewGPS();
+    // The preview's chosen subtitle stream carries GPS data (a camera's GPS stream or its NMEA
+    // log): the map may stand for it alone.
+    void SetGpsStreamChosen(bool chosen);
     bool IsGpsStreamChosen() const { return m_bGpsStreamChosen; }
 
     // ---- IMapBrowserCB ----
@@ -111,7 +117,7 @@ private:
     const CViewOpenedFile& m_openedFile;
     const CViewControlSet& m_controlSet;
     CWorkspaceLayout& m_layout;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     Links m_links;
     TelemetryControls m_controls;
 

@@ -1,13 +1,13 @@
 #include "WorkspaceCameras.h"
 
 #include "CameraLinks.h"
-#include "CameraViewsHost.h"
 #include "PreviewSession.h"
 #include "ProjectTabs.h"
+#include "ViewCameras.h"
 #include "player/MpegPlayer.h"
 #include "project/XTLParser.h"
 
-CWorkspaceCameras::CWorkspaceCameras(ICameraViewsHost& cameras, ILibraryHost& library, CPreviewSession& session,
+CWorkspaceCameras::CWorkspaceCameras(CViewCameras& cameras, CViewLibrary& library, CPreviewSession& session,
                                      const CProjectTabs& tabs, CameraFileState file)
     : m_cameras(cameras), m_session(session), m_tabs(tabs), m_file(std::move(file)),
       m_pLinks(std::make_unique<CCameraLinks>(cameras, library, session, tabs, m_file))

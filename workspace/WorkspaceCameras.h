@@ -13,8 +13,8 @@ class CCommandTable;
 class CLibraryPreview;
 class CPreviewSession;
 class CProjectTabs;
-class ICameraViewsHost;
-class ILibraryHost;
+class CViewCameras;
+class CViewLibrary;
 
 // What the cameras read of the editing road's open file, asked each time it matters.
 struct CameraFileState {
@@ -28,7 +28,7 @@ struct CameraFileState {
 
 class CWorkspaceCameras final {
 public:
-    CWorkspaceCameras(ICameraViewsHost& cameras, ILibraryHost& library, CPreviewSession& session,
+    CWorkspaceCameras(CViewCameras& cameras, CViewLibrary& library, CPreviewSession& session,
                       const CProjectTabs& tabs, CameraFileState file);
     ~CWorkspaceCameras();
     CWorkspaceCameras(const CWorkspaceCameras&) = delete;
@@ -52,7 +52,7 @@ private:
     // over the whole of it plays through its timeline file, and pairs as that file.
     QString PairSource() const;
 
-    ICameraViewsHost& m_cameras;
+    CViewCameras& m_cameras;
     CPreviewSession& m_session;
     const CProjectTabs& m_tabs;
     const CameraFileState m_file;

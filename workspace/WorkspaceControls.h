@@ -156,11 +156,6 @@ struct RoutingControls {
     QPointer<CWnd> library;
 };
 
-// The marker-mode drop-down, whose caption names the mode (the view's CViewTimelineHost).
-struct TimelineHostControls {
-    QPointer<CWnd> markerMode;
-};
-
 // Shows or hides a control of a set; one that is not made is left alone.
 inline void SetControlShown(CWnd* control, bool show)
 {
@@ -168,9 +163,8 @@ inline void SetControlShown(CWnd* control, bool show)
         control->setVisible(show);
 }
 
-// Every concern's set: the view keeps the open file's, the menus', the routing's and the
-// timeline host's, and hands the others to the editing road, which passes each on to the
-// concern it makes.
+// Every concern's set: the view keeps the open file's, the menus' and the routing's, and hands
+// the others to the editing road, which passes each on to the concern it makes.
 struct WorkspaceControls {
     EditingControls editing;
     TransportControls transport;
@@ -182,5 +176,4 @@ struct WorkspaceControls {
     LibraryControls library;
     MenuControls menus;
     RoutingControls routing;
-    TimelineHostControls timelineHost;
 };

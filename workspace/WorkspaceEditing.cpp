@@ -48,9 +48,9 @@
 CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     : QObject(&hosts.window), m_window(hosts.window), m_options(hosts.options), m_library(hosts.library),
       m_closing(hosts.closing), m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
-      m_settings(hosts.settings), m_access(hosts.access),
+      m_settings(hosts.options), m_access(hosts.access),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
-      m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_accuracy(hosts.accuracy),
+      m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_sliderWindow(hosts.sliderWindow), m_accuracy(hosts.accuracy),
       m_commands(hosts.commands), m_tools(hosts.tools)
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
@@ -85,7 +85,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     };
     opening.clearInformation = [this] { ClearMovieInformation(); };
     m_pOpening = std::make_unique<CWorkspaceOpening>(
-        CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.closing, hosts.settings, hosts.access,
+        CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.closing, hosts.access,
                                       hosts.openedFile, hosts.telemetry, hosts.timeline, m_controls.video},
         *m_pSession,
         CWorkspaceOpening::Siblings {m_pMarkers, m_pTransport, m_pFragments, m_pSaveCommands, m_pTabs, m_pLibraryPreview,
@@ -121,16 +121,16 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                            hosts.tray, hosts.closeProgramLater},
         hosts.naming, hosts.accuracy, hosts.telemetry);
     m_pTabs = std::make_unique<CProjectTabs>(
-        CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.settings, hosts.sliderWindow,
+        CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.options, hosts.sliderWindow,
                                  hosts.openedFile, hosts.clearPreviewPanes},
         *m_pOpening, *m_pSession,
         CProjectTabs::Siblings {m_pProjects, m_pMarkers, m_pTransport, m_pLibraryPreview, [this] { return IsEngineRunning(); },
                                 [this](const QString& text, const QString& caption) { ShowBox(text, caption); },
                                 [this] { UpdateMovieInformation(); }},
         m_OpenProjects);
-    InstallTimelineDropTarget(hosts.libraryTimeline, *this, *m_pTabs);
+    InstallTimelineDropTarget(hosts.library, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(
-        hosts.libraryPreview, hosts.cameras, hosts.telemetry, hosts.menus,
+        hosts.library, hosts.cameras, hosts.telemetry, hosts.menus,
         CLibraryPreview::Siblings {*m_pOpening, m_pTransport, m_pSaveCommands,
                                    [this](std::function<void()> released) { ReleasePreviewForRun(std::move(released)); }},
         *m_pSession, *m_pTabs);
@@ -151,10 +151,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.owner, hosts.menus, hosts.controlSet, hosts.settings, *m_pSession,
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.owner, hosts.menus, hosts.controlSet, hosts.options, *m_pSession,
                                                         m_pSaveCommands);
     m_pLibrary = std::make_unique<CLibraryCommands>(
-        hosts.library, hosts.owner, hosts.controlSet, hosts.settings,
+        hosts.library, hosts.owner, hosts.controlSet, hosts.options,
         CLibraryCommands::Siblings {*m_pOpening, m_pProjects, m_pMarkers, m_pLibraryPreview}, *m_pTabs);
     CLibraryIndexing::Host indexing;
     indexing.loaded = [this] { return m_pOpening->IsFileLoaded(); };
@@ -163,13 +163,13 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(
-        CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.settings, hosts.closing,
+        CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.options, hosts.closing,
                                        hosts.batchWindow, hosts.joinWindows},
         CWorkspaceProjects::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands, m_pTaskDialogs, m_pLibraryOpen,
                                       [this] { OnCursorMoved(); }},
         *m_pTabs, m_OpenProjects);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.owner, hosts.controlSet, hosts.openedFile, hosts.menuItems,
-                                                    hosts.settings, m_tools, hosts.batchWindow,
+                                                    hosts.options, m_tools, hosts.batchWindow,
                                                     CLibraryOpen::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands,
                                                                             [this] { return IsEngineRunning(); }},
                                                     *m_pTabs);
@@ -655,7 +655,7 @@ void CWorkspaceEditing::FocusTimeline()
 {
     // The default hot keys act on the timeline: the main window is active and the slider has
     // the focus, also after a window of ours (a box, the progress window) went away.
-    QWidget* target = m_timeline.GetSliderWindow() ? m_timeline.GetSliderWindow() : &m_window;
+    QWidget* target = m_sliderWindow ? m_sliderWindow.data() : &m_window;
     target->window()->activateWindow();
     // A window that came and went (the renderer's picture before it is placed) can leave the
     // frame focused by the platform yet inactive for the widgets; the widgets are told.

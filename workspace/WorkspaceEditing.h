@@ -15,13 +15,13 @@
 #include <memory>
 #include <optional>
 
-#include "CameraViewsHost.h"
-#include "EditTimelineHost.h"
-#include "FrameAccuracyHost.h"
-#include "OpenedFileHost.h"
-#include "SettingsHost.h"
+#include "ViewCameras.h"
+#include "ViewMenus.h"
+#include "ViewFrameAccuracy.h"
+#include "ViewOpenedFile.h"
+#include "ViewOptions.h"
 #include "SlicingHost.h"
-#include "TelemetryHost.h"
+#include "ViewTelemetry.h"
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "WorkspaceTransport.h"
@@ -51,7 +51,7 @@ class CLibraryPreview;
 class CJoinManagerWindows;
 class CViewClosing;
 class CViewOptions;
-class ILibraryHost;
+class CViewLibrary;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
 class CWorkspaceCameras;
@@ -128,7 +128,7 @@ public:
     const QString& InputFile() const override { return m_pOpening->InputFile(); }
     const CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
     CPreviewSession& Session() const { return *m_pSession; }
-    ITelemetryHost& Telemetry() const { return m_telemetry; }
+    CViewTelemetry& Telemetry() const { return m_telemetry; }
     // The filter profile the preview and the engine read files with.
     QString FilterProfile() const;
     engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
@@ -283,21 +283,22 @@ private:
 
     QWidget& m_window;  // the view's
     CViewOptions& m_options;
-    ILibraryHost& m_library;
+    CViewLibrary& m_library;
     CViewClosing& m_closing;  // the save questions
     CBatchManagerWindow& m_batchWindow;
     CJoinManagerWindows& m_joinWindows;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     IViewAccess& m_access;
     EditingControls m_controls;
     // Kept for the transport and the fragment fields, made with the timeline.
     TransportControls m_transportControls;
     FragmentControls m_fragmentControls;
     const CViewNavigation::ViewParts m_navigation;  // what the transport made here uses of the view
-    IOpenedFileHost& m_openedFile;
-    ITelemetryHost& m_telemetry;  // its GPS track
-    IEditTimelineHost& m_timeline;
-    IFrameAccuracyHost& m_accuracy;
+    CViewOpenedFile& m_openedFile;
+    CViewTelemetry& m_telemetry;  // its GPS track
+    CViewMenus& m_timeline;  // the marker mode, the timeline's step mode and context menu
+    const QPointer<QWidget>& m_sliderWindow;
+    CViewFrameAccuracy& m_accuracy;
     CCommandTable& m_commands;
     CViewTools& m_tools;
     QMetaObject::Connection m_viewConnections[2];  // to the view's signals, cut when this goes first

@@ -15,24 +15,19 @@ class CBatchManagerWindow;
 class CCommandTable;
 class CFrameMenuItems;
 class CJoinManagerWindows;
+class CViewCameras;
 class CViewClosing;
 class CViewControlSet;
+class CViewFrameAccuracy;
 class CViewLibrary;
 class CViewMenus;
 class CViewOpenedFile;
 class CViewOptions;
+class CViewOutputNames;
+class CViewTelemetry;
 class CViewTools;
 class CWnd;
 class CWorkspaceTray;
-class ICameraViewsHost;
-class IEditTimelineHost;
-class IFrameAccuracyHost;
-class ILibraryHost;
-class ILibraryPreviewHost;
-class ILibraryTimelineHost;
-class IOutputNamingHost;
-class ISettingsHost;
-class ITelemetryHost;
 class IViewAccess;
 
 struct WorkspaceHosts {
@@ -43,18 +38,17 @@ struct WorkspaceHosts {
     CViewTools& tools;
     CViewOptions& options;  // the filter profile and the subtitle style, with their notices
     IViewAccess& access;
-    ISettingsHost& settings;
     CViewNavigation::ViewParts navigation;
     CViewOpenedFile& openedFile;
-    IEditTimelineHost& timeline;
-    IFrameAccuracyHost& accuracy;
+    CViewMenus& timeline;  // the marker mode, the timeline's step mode and context menu
+    CViewFrameAccuracy& accuracy;
     CViewMenus& menus;  // the items, the save group's button and the engine's track flags
     // The save commands': the library's records and their analyses, the tray the split dialog
     // leaves with, closing after a run.
     CViewLibrary& libraryItems;
     CWorkspaceTray& tray;
     std::function<void()> closeProgramLater;
-    IOutputNamingHost& naming;
+    CViewOutputNames& naming;
     // The main menu's check marks, the save question and the backup timer, the managers.
     const CFrameMenuItems& menuItems;
     CViewClosing& closing;
@@ -65,9 +59,7 @@ struct WorkspaceHosts {
     // The library preview's file went from the Player tab: its GPS track and the second
     // camera's window go with it.
     std::function<void()> clearPreviewPanes;
-    ICameraViewsHost& cameras;
-    ITelemetryHost& telemetry;
-    ILibraryHost& library;
-    ILibraryTimelineHost& libraryTimeline;
-    ILibraryPreviewHost& libraryPreview;
+    CViewCameras& cameras;
+    CViewTelemetry& telemetry;
+    CViewLibrary& library;
 };

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "WorkspaceLayout.h"
-#include "OpenedFileHost.h"
+#include "FileCaps.h"
 #include "ViewOptions.h"
 #include "ViewOpenedFile.h"
 #include "ViewControlSet.h"

@@ -11,7 +11,7 @@
 
 #include "CameraViews.h"
 #include "FloatingWindows.h"
-#include "OpenedFileHost.h"
+#include "FileCaps.h"
 #include "ViewOptions.h"
 #include "ViewOpenedFile.h"
 #include "ViewControlSet.h"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "OpenedFileHost.h"
+#include "FileCaps.h"
 #include "ViewOptions.h"
 #include "ViewAccess.h"
 #include "ViewSettings.h"

@@ -13,12 +13,9 @@
 #include "MediaFileRefusal.h"
 #include "MpaOpenIndexing.h"
 #include "WorkspaceCameras.h"
-#include "EditTimelineHost.h"
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "PreviewSession.h"
-#include "SettingsHost.h"
-#include "TelemetryHost.h"
 #include "ViewAccess.h"
 #include "ViewOpenedFile.h"
 #include "ViewSettings.h"
@@ -26,7 +23,9 @@
 #include "WorkspaceTransport.h"
 #include "LibraryPreview.h"
 #include "ViewClosing.h"
+#include "ViewMenus.h"
 #include "ViewOptions.h"
+#include "ViewTelemetry.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FileFilterText.h"
@@ -90,7 +89,7 @@ WaitCursorScope::~WaitCursorScope()
 
 CWorkspaceOpening::CWorkspaceOpening(const ViewParts& view, CPreviewSession& session, const Siblings& siblings,
                                      std::atomic<bool>& playing, Host host, QObject* parent)
-    : QObject(parent), m_window(view.window), m_options(view.options), m_closing(view.closing), m_settings(view.settings),
+    : QObject(parent), m_window(view.window), m_options(view.options), m_closing(view.closing), m_settings(view.options),
       m_access(view.access), m_openedFile(view.openedFile), m_telemetry(view.telemetry), m_timeline(view.timeline),
       m_video(view.video), m_session(session), m_siblings(siblings), m_bPlaying(playing), m_host(std::move(host))
 {

@@ -27,16 +27,15 @@ class CPreviewSession;
 class CProjectTabs;
 class CSkinStatic;
 class CViewClosing;
+class CViewMenus;
 class CViewOpenedFile;
 class CViewOptions;
+class CViewTelemetry;
 class CViewTaskDialogs;
 class CWorkspaceCameras;
 class CWorkspaceProjects;
 class CWorkspaceSaveCommands;
 class CWorkspaceTransport;
-class IEditTimelineHost;
-class ISettingsHost;
-class ITelemetryHost;
 class IViewAccess;
 class QWidget;
 
@@ -56,11 +55,10 @@ public:
         QWidget& window;  // disabled while an open runs
         CViewOptions& options;
         CViewClosing& closing;  // the save questions of a replaced document
-        ISettingsHost& settings;
         IViewAccess& access;
         CViewOpenedFile& openedFile;
-        ITelemetryHost& telemetry;  // its GPS track
-        IEditTimelineHost& timeline;
+        CViewTelemetry& telemetry;  // its GPS track
+        CViewMenus& timeline;  // the marker mode
         const QPointer<CSkinStatic>& video;  // the video pane, made with the controls
     };
     // The siblings, made after this object or with the timeline: used only once an open runs.
@@ -156,11 +154,11 @@ private:
     QWidget& m_window;
     CViewOptions& m_options;
     CViewClosing& m_closing;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     IViewAccess& m_access;
     CViewOpenedFile& m_openedFile;
-    ITelemetryHost& m_telemetry;
-    IEditTimelineHost& m_timeline;
+    CViewTelemetry& m_telemetry;
+    CViewMenus& m_timeline;
     const QPointer<CSkinStatic>& m_video;
     CPreviewSession& m_session;
     const Siblings m_siblings;

@@ -41,7 +41,7 @@ class CMarkerCommands;
 class CViewTaskDialogs;
 class CWorkspaceOpening;
 class CWorkspaceSaveCommands;
-class ISettingsHost;
+class CViewOptions;
 class IViewAccess;
 struct IQVLSliderCtrl;
 
@@ -67,7 +67,7 @@ public:
         IViewAccess& access;  // the dialogs' owner, the timeline, the File menu's items
         CViewOpenedFile& openedFile;  // the names under Input and Output
         const CFrameMenuItems& menuItems;  // check marks
-        ISettingsHost& settings;
+        CViewOptions& settings;
         CViewClosing& closing;  // the save question and the backup timer
         CBatchManagerWindow& batchWindow;
         CJoinManagerWindows& joinWindows;
@@ -240,7 +240,7 @@ private:
     IViewAccess& m_access;
     CViewOpenedFile& m_openedFile;
     const CFrameMenuItems& m_menuItems;
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     CViewClosing& m_closing;
     CBatchManagerWindow& m_batchWindow;
     CJoinManagerWindows& m_joinWindows;

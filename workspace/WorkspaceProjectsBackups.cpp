@@ -7,7 +7,7 @@
 #include "ProjectBackupWorker.h"
 #include "ViewClosing.h"
 #include "ViewOpenedFile.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "ViewAccess.h"
 #include "WorkspaceOpening.h"

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "CommandTable.h"
-#include "FrameAccuracyHost.h"
-#include "OutputNamingHost.h"
+#include "ViewFrameAccuracy.h"
+#include "ViewOutputNames.h"
 #include "BatchManagerWindow.h"
 #include "ViewLibrary.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -97,8 +97,8 @@ QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
 }
 
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ViewParts view,
-                                               IOutputNamingHost& naming, IFrameAccuracyHost& accuracy,
-                                               ITelemetryHost& telemetry)
+                                               CViewOutputNames& naming, CViewFrameAccuracy& accuracy,
+                                               CViewTelemetry& telemetry)
     : m_siblings(std::move(editing)), m_access(access), m_telemetry(telemetry), m_view(std::move(view)), m_naming(naming), m_accuracy(accuracy),
       m_fnAnalyse(AnalyseFile)
 {

@@ -47,9 +47,9 @@ class ISlicingEditing;
 namespace engine {
 class CSaveRun;
 }
-class IFrameAccuracyHost;
-class IOutputNamingHost;
-class ITelemetryHost;
+class CViewFrameAccuracy;
+class CViewOutputNames;
+class CViewTelemetry;
 class IViewAccess;
 class CViewLibrary;
 class CViewMenus;
@@ -103,8 +103,8 @@ public:
         CWorkspaceTray& tray;  // the split dialog goes there with the window
         std::function<void()> closeProgramLater;  // after a run, when the options ask for it
     };
-    CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ViewParts view, IOutputNamingHost& naming,
-                           IFrameAccuracyHost& accuracy, ITelemetryHost& telemetry);
+    CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ViewParts view, CViewOutputNames& naming,
+                           CViewFrameAccuracy& accuracy, CViewTelemetry& telemetry);
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
 
@@ -303,11 +303,11 @@ private:
 
     const Siblings m_siblings;
     IViewAccess& m_access;
-    ITelemetryHost& m_telemetry;  // told whether a GPS stream is chosen
+    CViewTelemetry& m_telemetry;  // told whether a GPS stream is chosen
     SaveCommandControls m_controls;
     ViewParts m_view;
-    IOutputNamingHost& m_naming;
-    IFrameAccuracyHost& m_accuracy;
+    CViewOutputNames& m_naming;
+    CViewFrameAccuracy& m_accuracy;
     QPointer<CDialogStreamSelection> m_pStreams;
     QPointer<engine::CScreenshot> m_pShot;
     std::unique_ptr<CViewSlicing> m_pSlicing;  // the split dialog's side, made on first use

@@ -3,8 +3,8 @@
 
 #include "ProjectTabs.h"
 #include "TimelineClips.h"
-#include "FrameAccuracyHost.h"
-#include "OutputNamingHost.h"
+#include "ViewFrameAccuracy.h"
+#include "ViewOutputNames.h"
 #include "BatchManagerWindow.h"
 #include "ViewLibrary.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "CommandTable.h"
-#include "FrameAccuracyHost.h"
-#include "OutputNamingHost.h"
+#include "ViewFrameAccuracy.h"
+#include "ViewOutputNames.h"
 #include "BatchManagerWindow.h"
 #include "ViewLibrary.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"

@@ -2,14 +2,14 @@
 
 #include "CommandTable.h"
 #include "ViewControlSet.h"
-#include "SettingsHost.h"
+#include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceCommands.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "platform/win/Wnd.h"
 
-CWorkspaceTransport::CWorkspaceTransport(ISettingsHost& settings, CViewNavigation::ViewParts parts,
+CWorkspaceTransport::CWorkspaceTransport(CViewOptions& settings, CViewNavigation::ViewParts parts,
                                          IQVLSliderCtrl& slider, INavigationPlayer& player, std::atomic<bool>* playing,
                                          CEditedPreview* kept)
     : m_settings(settings), m_controlSet(parts.controlSet), m_slider(slider), m_player(player), m_frames(slider),

@@ -8,13 +8,13 @@
 
 class CCommandTable;
 class CViewControlSet;
-class ISettingsHost;
+class CViewOptions;
 struct ViewSettings;
 
 class CWorkspaceTransport final : public IMpegPlayerAdvCB {
 public:
     // playing and kept: as CViewNavigation takes them.
-    CWorkspaceTransport(ISettingsHost& settings, CViewNavigation::ViewParts parts, IQVLSliderCtrl& slider,
+    CWorkspaceTransport(CViewOptions& settings, CViewNavigation::ViewParts parts, IQVLSliderCtrl& slider,
                         INavigationPlayer& player, std::atomic<bool>* playing = nullptr, CEditedPreview* kept = nullptr);
     ~CWorkspaceTransport();
     CWorkspaceTransport(const CWorkspaceTransport&) = delete;
@@ -50,7 +50,7 @@ public:
     CFrameTimes& FrameTimes() { return m_frames; }
 
 private:
-    ISettingsHost& m_settings;
+    CViewOptions& m_settings;
     const CViewControlSet& m_controlSet;  // the volume and zoom-step sliders
     IQVLSliderCtrl& m_slider;
     INavigationPlayer& m_player;

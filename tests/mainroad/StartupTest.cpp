@@ -185,7 +185,7 @@ TEST_F(Startup, TheTutorialShowsWhileItsOptionIsOn)
     QTemporaryDir home;
     ASSERT_TRUE(Start(home, [] { ASSERT_TRUE(g_SettingsStore.SetDWORD(UserValue("View\\ShowTutorial1"), 1)); }));
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(View().TimelineHost().GetMarkerMode(), 1);
+    EXPECT_EQ(View().Menus().GetMarkerMode(), 1);
     ASSERT_NE(View().GetControl(IDC_MARKER_MODE_DROPDOWN), nullptr);
     EXPECT_EQ(View().GetControl(IDC_MARKER_MODE_DROPDOWN)->GetWindowText(), QStringLiteral("Keep"));
     Stop();

@@ -132,7 +132,6 @@ TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
         {c.routing.altitude, IDC_ALTITUDE_FIELD},
         {c.routing.search, IDC_SEARCH_FIELD},
         {c.routing.library, IDC_MEDIA_LIBRARY},
-        {c.timelineHost.markerMode, IDC_MARKER_MODE_DROPDOWN},
     };
     for (const TimeFieldControls* fields : fieldSets) {
         rows.emplace_back(fields->position, IDC_POSITION_FIELD);

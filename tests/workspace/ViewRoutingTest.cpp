@@ -463,7 +463,7 @@ TEST_F(ViewTest, CtrlWheelStepsByKeyFramesOrFramesAsTheControlMenuSays)
     for (const Row& r : std::vector<Row>{{0, true, false, 120, ID_NEXT_KFRAME}, {0, true, false, -120, ID_PREV_KFRAME},
                                          {0, false, true, 120, ID_NEXT_FRAME}, {1, false, true, -120, ID_PREV_KFRAME},
                                          {1, true, false, -120, ID_PREV_FRAME}}) {
-        view->TimelineHost().SetSliderStepMode(r.mode);
+        view->Menus().SetSliderStepMode(r.mode);
         SetMark(view->Menus().GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING, r.sliderKFrame);
         SetMark(view->Menus().GetSubMenu(kControlMenu), ID_MARKERS_KFRAME_POSITIONING, r.markersKFrame);
         parts.commands.clear();
