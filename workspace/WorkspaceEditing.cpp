@@ -109,12 +109,12 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, m_pTabs, m_pStreams, m_pTaskDialogs, m_pProjects};
-    saving.saveRun = [this] { return SaveRun(); };
-    saving.prepareSaveRun = [this]() -> engine::CSaveRun& { return PrepareSaveRun(); };
-    saving.pausePlayer = [this] { PausePlayer(); };
-    saving.seekTimeline = [this](int64_t time) { SeekTimeline(time); };
-    saving.updateMovieInformation = [this] { UpdateMovieInformation(); };
+    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, m_pTabs, m_pStreams, m_pTaskDialogs, m_pProjects,
+                                             [this] { return SaveRun(); },
+                                             [this]() -> engine::CSaveRun& { return PrepareSaveRun(); },
+                                             [this] { PausePlayer(); },
+                                             [this](int64_t time) { SeekTimeline(time); },
+                                             [this] { UpdateMovieInformation(); }};
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(
         std::move(saving), hosts.access,
         CWorkspaceSaveCommands::ViewParts {hosts.menus, hosts.options, hosts.tools, hosts.libraryItems, hosts.batchWindow,
@@ -134,12 +134,12 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CLibraryPreview::Siblings {*m_pOpening, m_pTransport, m_pSaveCommands,
                                    [this](std::function<void()> released) { ReleasePreviewForRun(std::move(released)); }},
         *m_pSession, *m_pTabs);
-    CStreamChange::Siblings streams {*m_pOpening, m_pSaveCommands};
-    streams.playing = [this] { return IsPlaying(); };
-    streams.pausePlayer = [this] { PausePlayer(); };
-    streams.resumePlayer = [this] { ResumePlayer(); };
-    streams.checkSilence = [this](int stream) { CheckSilenceAfterStreamChange(stream); };
-    streams.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
+    CStreamChange::Siblings streams {*m_pOpening, m_pSaveCommands,
+                                     [this] { return IsPlaying(); },
+                                     [this] { PausePlayer(); },
+                                     [this] { ResumePlayer(); },
+                                     [this](int stream) { CheckSilenceAfterStreamChange(stream); },
+                                     [this](const QString& text, const QString& caption) { ShowBox(text, caption); }};
     m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, std::move(streams), *m_pSession, *m_pTabs);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
     connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
