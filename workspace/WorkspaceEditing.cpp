@@ -50,7 +50,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
       m_closing(hosts.closing), m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
       m_settings(hosts.options), m_access(hosts.access),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
-      m_telemetry(hosts.telemetry), m_timeline(hosts.timeline), m_sliderWindow(hosts.sliderWindow), m_accuracy(hosts.accuracy),
+      m_telemetry(hosts.telemetry), m_timeline(hosts.menus), m_sliderWindow(hosts.sliderWindow), m_accuracy(hosts.accuracy),
       m_commands(hosts.commands), m_tools(hosts.tools)
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
@@ -86,7 +86,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     opening.clearInformation = [this] { ClearMovieInformation(); };
     m_pOpening = std::make_unique<CWorkspaceOpening>(
         CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.closing, hosts.access,
-                                      hosts.openedFile, hosts.telemetry, hosts.timeline, m_controls.video},
+                                      hosts.openedFile, hosts.telemetry, hosts.menus, m_controls.video},
         *m_pSession,
         CWorkspaceOpening::Siblings {m_pMarkers, m_pTransport, m_pFragments, m_pSaveCommands, m_pTabs, m_pLibraryPreview,
                                      m_pCameras, m_pTaskDialogs, m_pProjects, m_pLibraryOpen},
@@ -117,7 +117,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                              [this] { UpdateMovieInformation(); }};
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(
         std::move(saving), hosts.access,
-        CWorkspaceSaveCommands::ViewParts {hosts.menus, hosts.options, hosts.tools, hosts.libraryItems, hosts.batchWindow,
+        CWorkspaceSaveCommands::ViewParts {hosts.menus, hosts.options, hosts.tools, hosts.library, hosts.batchWindow,
                                            hosts.tray, hosts.closeProgramLater},
         hosts.naming, hosts.accuracy, hosts.telemetry);
     m_pTabs = std::make_unique<CProjectTabs>(

@@ -40,12 +40,11 @@ struct WorkspaceHosts {
     IViewAccess& access;
     CViewNavigation::ViewParts navigation;
     CViewOpenedFile& openedFile;
-    CViewMenus& timeline;  // the marker mode, the timeline's step mode and context menu
     CViewFrameAccuracy& accuracy;
-    CViewMenus& menus;  // the items, the save group's button and the engine's track flags
-    // The save commands': the library's records and their analyses, the tray the split dialog
-    // leaves with, closing after a run.
-    CViewLibrary& libraryItems;
+    // The items, the save group's button, the engine's track flags, the marker mode, the
+    // timeline's step mode and context menu.
+    CViewMenus& menus;
+    // The save commands': the tray the split dialog leaves with, closing after a run.
     CWorkspaceTray& tray;
     std::function<void()> closeProgramLater;
     CViewOutputNames& naming;
@@ -61,5 +60,5 @@ struct WorkspaceHosts {
     std::function<void()> clearPreviewPanes;
     CViewCameras& cameras;
     CViewTelemetry& telemetry;
-    CViewLibrary& library;
+    CViewLibrary& library;  // its records and their analyses, grid, previews and opens
 };
