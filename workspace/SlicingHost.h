@@ -4,7 +4,6 @@
 //
 // Threads: UI thread only.
 #include <QString>
-#include <functional>
 
 struct QVL_TimeLine;
 struct QVL_TimeLineTrack;
@@ -23,9 +22,6 @@ public:
     virtual QVL_TimeLine EditedTimeline() const = 0;
     // The project's backup, written before a run.
     virtual void BackupProject() = 0;
-    // The preview lets the source go for a run (released() once it has) and comes back after.
-    virtual void ReleasePreviewForRun(std::function<void()> released) = 0;
-    virtual void RestorePreviewAfterRun() = 0;
     // The streams chosen among the open file's; false when no choice was made.
     virtual bool GetChosenStreams(engine::ChosenStreams& streams) const = 0;
     virtual void ShowBox(const QString& text, const QString& caption) = 0;

@@ -12,6 +12,7 @@
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "WorkspaceSaveCommands.h"
+#include "WorkspaceSaving.h"
 #include "batch/TaskCompare.h"
 #include "batch/TaskListDialog.h"
 #include "batch/TaskListTexts.h"
@@ -134,7 +135,7 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
     CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     if (!batch || batch->GetTaskCount() == 0 || batch->IsRunning())
         return;
-    engine::CSaveRun* run = m_siblings.saveRun();
+    engine::CSaveRun* run = m_siblings.saving.SaveRun();
     if (run && run->IsRunning())
         return;
     m_siblings.pausePlayer();
@@ -171,7 +172,7 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
     }
     if (tasks.timelines.empty())
         return;
-    engine::CSaveRun& batchRun = m_siblings.prepareSaveRun();
+    engine::CSaveRun& batchRun = m_siblings.saving.PrepareSaveRun();
     connect(&batchRun, &engine::CSaveRun::taskEnded, this, &CWorkspaceSaveCommands::OnBatchTaskEnded,
             Qt::UniqueConnection);
     batch->AddLogLine(Lang("spl_starting_trim_process", "Starting trim process..."), 0);

@@ -12,6 +12,7 @@
 #include "VantorelAppView.h"
 #include "ViewSettings.h"
 #include "WorkspaceSaveCommands.h"
+#include "WorkspaceSaving.h"
 #include "SaveDialogTypes.h"
 #include "app/FileFilterText.h"
 #include "app/AppServices.h"
@@ -31,9 +32,9 @@
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
-CViewSlicing::CViewSlicing(ISlicingEditing& editing, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
-                           CWorkspaceTray& tray, CViewOutputNames& naming)
-    : m_editing(editing), m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray), m_naming(naming)
+CViewSlicing::CViewSlicing(ISlicingEditing& editing, CWorkspaceSaving& saving, CWnd& owner, CBatchManagerWindow& batch,
+                           const CViewOptions& settings, CWorkspaceTray& tray, CViewOutputNames& naming)
+    : m_editing(editing), m_saving(saving), m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray), m_naming(naming)
 {
 }
 
@@ -143,12 +144,12 @@ QString CViewSlicing::WorkFolder()
 
 void CViewSlicing::ReleasePreview(std::function<void()> released)
 {
-    m_editing.ReleasePreviewForRun(std::move(released));
+    m_saving.ReleasePreviewForRun(std::move(released));
 }
 
 void CViewSlicing::RebuildPreview()
 {
-    m_editing.RestorePreviewAfterRun();
+    m_saving.RestorePreviewAfterRun();
 }
 
 void CViewSlicing::ClearEngineError()

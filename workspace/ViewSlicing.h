@@ -18,13 +18,15 @@ class CWorkspaceTray;
 class CViewOutputNames;
 class CViewOptions;
 class ISlicingEditing;
+class CWorkspaceSaving;
 
 class CViewSlicing final : public QObject, public ISplitDialogHost {
     Q_OBJECT
 public:
-    // owner: the view's window, which owns the dialog and its boxes; batch: "start later"; tray:
-    // the dialog goes there with the window and comes back with it.
-    CViewSlicing(ISlicingEditing& editing, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
+    // saving: the release gate the run lets the preview go through and come back; owner: the
+    // view's window, which owns the dialog and its boxes; batch: "start later"; tray: the dialog
+    // goes there with the window and comes back with it.
+    CViewSlicing(ISlicingEditing& editing, CWorkspaceSaving& saving, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
                  CWorkspaceTray& tray, CViewOutputNames& naming);
     ~CViewSlicing() override;
 
@@ -62,6 +64,7 @@ private:
     QStringList OpenMediaFiles() const;
 
     ISlicingEditing& m_editing;
+    CWorkspaceSaving& m_saving;
     CWnd& m_owner;
     CBatchManagerWindow& m_batch;
     const CViewOptions& m_settings;

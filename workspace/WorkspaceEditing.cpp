@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QTimer>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -34,8 +33,6 @@
 #include "saving/EngineConnection.h"
 #include "saving/OutputNaming.h"
 #include "saving/SaveFilters.h"
-#include "dialogs/DialogProgress.h"
-#include "dialogs/SaveRun.h"
 #include "player/MpegPlayer.h"
 #include "LibraryCommands.h"
 #include "ProjectTabs.h"
@@ -73,10 +70,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         const QString& media = m_pOpening->PlayerFile();
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
     });
-    m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this] { RebuildPreview(); });
+    m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this] { m_pSaving->RebuildPreview(); });
     CWorkspaceOpening::Host opening;
     opening.attachSlider = [this] { AttachSlider(); };
-    opening.engineRunning = [this] { return IsEngineRunning(); };
+    opening.engineRunning = [this] { return m_pSaving->IsEngineRunning(); };
     opening.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
     opening.focusTimeline = [this] { FocusTimeline(); };
     opening.fileShown = [this] {
@@ -91,17 +88,22 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CWorkspaceOpening::Siblings {m_pMarkers, m_pTransport, m_pFragments, m_pSaveCommands, m_pTabs, m_pLibraryPreview,
                                      m_pCameras, m_pTaskDialogs, m_pProjects, m_pLibraryOpen},
         m_bPlaying, std::move(opening), this);
-    connect(m_pSession.get(), &CPreviewSession::restored, this, &CWorkspaceEditing::OnPreviewRestored);
-    m_pEngine = std::make_unique<engine::CEngineConnection>();
-    // Without an engine every save refuses with its message; the workspace still opens files.
-    StartEditEngine(*m_pEngine);
+    m_pSaving = std::make_unique<CWorkspaceSaving>(
+        CWorkspaceSaving::Siblings {*m_pOpening, *m_pSession, m_bPlaying, m_pCameras, m_pLibraryPreview,
+                                    [this] { PausePlayer(); },
+                                    [this] { ResumePlayer(); },
+                                    [this] { FocusTimeline(); },
+                                    [this] { UpdateMovieInformation(); },
+                                    [this](const QString& text, const QString& caption) { ShowBox(text, caption); }},
+        hosts.window, hosts.access, hosts.accuracy, this);
+    engine::CEngineConnection& connection = *m_pSaving->Engine();
     // The engine works with the view's filter profile, which carries the AVI demultiplexer choice.
-    auto takeProfile = [this](const QString& profile) { m_pEngine->SetStartupParameters(QString(), profile); };
+    auto takeProfile = [&connection](const QString& profile) { connection.SetStartupParameters(QString(), profile); };
     m_viewConnections[1] = connect(&m_options, &CViewOptions::filterProfileChanged, this, takeProfile);
     takeProfile(m_options.GetFilterProfile());
     // The engine writes its own logs beside the program's only while logging is on.
-    m_tools.m_fnSetModuleDataFolder = [this](const QString& folder) {
-        m_pEngine->SetString(EEP_WorkFolder, folder.isEmpty() ? folder : QFileInfo(folder).absoluteFilePath());
+    m_tools.m_fnSetModuleDataFolder = [&connection](const QString& folder) {
+        connection.SetString(EEP_WorkFolder, folder.isEmpty() ? folder : QFileInfo(folder).absoluteFilePath());
     };
     ReportMissingComponentsLater(this);
     // The frame may outlive this object (it is going when this one goes): it then lists none.
@@ -109,9 +111,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, m_pTabs, m_pStreams, m_pTaskDialogs, m_pProjects,
-                                             [this] { return SaveRun(); },
-                                             [this]() -> engine::CSaveRun& { return PrepareSaveRun(); },
+    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, *m_pSaving, m_pTabs, m_pStreams, m_pTaskDialogs,
+                                             m_pProjects,
                                              [this] { PausePlayer(); },
                                              [this](int64_t time) { SeekTimeline(time); },
                                              [this] { UpdateMovieInformation(); }};
@@ -124,7 +125,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.options, hosts.sliderWindow,
                                  hosts.openedFile, hosts.clearPreviewPanes},
         *m_pOpening, *m_pSession,
-        CProjectTabs::Siblings {m_pProjects, m_pMarkers, m_pTransport, m_pLibraryPreview, [this] { return IsEngineRunning(); },
+        CProjectTabs::Siblings {m_pProjects, m_pMarkers, m_pTransport, m_pLibraryPreview,
+                                [saving = m_pSaving.get()] { return saving->IsEngineRunning(); },
                                 [this](const QString& text, const QString& caption) { ShowBox(text, caption); },
                                 [this] { UpdateMovieInformation(); }},
         m_OpenProjects);
@@ -132,7 +134,9 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(
         hosts.library, hosts.cameras, hosts.telemetry, hosts.menus,
         CLibraryPreview::Siblings {*m_pOpening, m_pTransport, m_pSaveCommands,
-                                   [this](std::function<void()> released) { ReleasePreviewForRun(std::move(released)); }},
+                                   [saving = m_pSaving.get()](std::function<void()> released) {
+                                       saving->ReleasePreviewForRun(std::move(released));
+                                   }},
         *m_pSession, *m_pTabs);
     CStreamChange::Siblings streams {*m_pOpening, m_pSaveCommands,
                                      [this] { return IsPlaying(); },
@@ -146,7 +150,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     CameraFileState cameraFile;
     cameraFile.loaded = [this] { return m_pOpening->IsFileLoaded(); };
     cameraFile.inputFile = [this] { return m_pOpening->InputFile(); };
-    cameraFile.busy = [this] { return m_pOpening->IsOpening() || IsEngineRunning(); };
+    cameraFile.busy = [this] { return m_pOpening->IsOpening() || m_pSaving->IsEngineRunning(); };
     cameraFile.filterProfile = [this] { return FilterProfile(); };
     cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
@@ -171,7 +175,9 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.owner, hosts.controlSet, hosts.openedFile, hosts.menuItems,
                                                     hosts.options, m_tools, hosts.batchWindow,
                                                     CLibraryOpen::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands,
-                                                                            [this] { return IsEngineRunning(); }},
+                                                                            [saving = m_pSaving.get()] {
+                                                                                return saving->IsEngineRunning();
+                                                                            }},
                                                     *m_pTabs);
     BindCommands();
     // After the concerns' own: they have taken the open before its other listeners hear of it.
@@ -206,14 +212,6 @@ void CWorkspaceEditing::BindCommands()
         }
     });
     table.Bind(this, IDC_PROJECT_TABS, [this] { m_pTabs->OnProjectTabClicked(); });
-    // Save Media File As, the Output button, Start Trimming and the Save button: one save of
-    // the kept fragments through one save dialog.
-    for (UINT id : {UINT(ID_SAVE_MEDIA_FILE_AS), UINT(IDC_OUTPUT_BUTTON)})
-        table.Bind(this, id, [this] { OnSaveMediaFileAs(true); });
-    for (UINT id : {ID_START_TRIMMING, UINT(IDC_SAVE_BUTTON)})
-        table.Bind(this, id, [this] {
-            OnSaveMediaFileAs(m_settings.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty(), true);
-        });
     table.Bind(this, ID_HISTORY_LIST, [this] { ShowHistoryList(); });
     m_pSaveCommands->BindCommands(table);
     m_pProjects->BindCommands(table);
@@ -227,6 +225,7 @@ void CWorkspaceEditing::UnbindCommands()
 {
     CCommandTable& table = m_commands;
     table.Unbind(this);
+    table.Unbind(m_pSaveCommands.get());
     table.Unbind(m_pProjects.get());
     table.Unbind(m_pTaskDialogs.get());
     table.Unbind(m_pLibraryOpen.get());
@@ -339,7 +338,7 @@ CWorkspaceEditing::~CWorkspaceEditing()
     m_pOpening->DropIndexing();
     delete m_pHistoryList.data();
     m_pSession->Close();
-    delete m_pSaveRun.data();
+    m_pSaving->DropSaveRun();
 }
 
 void CWorkspaceEditing::OnViewDestroying()
@@ -357,7 +356,7 @@ void CWorkspaceEditing::OnViewDestroying()
     delete m_pHistoryList.data();  // it points at the histories
     m_pMarkers.reset();
     m_pSaveCommands.reset();
-    delete m_pSaveRun.data();
+    m_pSaving->DropSaveRun();
     m_pOpening->ReleasePlayer();
 }
 
@@ -439,7 +438,7 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_VIEW_TIME_FIELD_SET && m_pTransport)
         m_pTransport->Navigation().OnFieldTime(static_cast<int>(wParam));
     if (message == WM_MOVE || message == WM_MOVING || message == WM_VIEW_APPFRAME_MOVED)
-        OnMainFrameMoved();
+        m_pSaving->OnMainFrameMoved();
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
@@ -448,16 +447,6 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
                    ? 1
                    : 0;
     return 0;
-}
-
-void CWorkspaceEditing::OnMainFrameMoved()
-{
-    // A progress window is a window of its own: it would stay behind where the main window was.
-    // The controls over the video and the library's panel are children and move along.
-    QWidget* frame = m_window.window();
-    for (CDialogProgress* progress : frame->findChildren<CDialogProgress*>())
-        if (progress->isWindow() && progress->isVisible() && progress->parentWidget() && progress->parentWidget()->window() == frame)
-            progress->CenterWindow();
 }
 
 void CWorkspaceEditing::PausePlayer()
@@ -662,208 +651,6 @@ void CWorkspaceEditing::FocusTimeline()
     if (QApplication::activeWindow() != target->window() && QGuiApplication::focusWindow() == target->window()->windowHandle())
         QApplication::setActiveWindow(target->window());
     target->setFocus(Qt::OtherFocusReason);
-}
-
-// ---- Saving ----
-
-void CWorkspaceEditing::OnSaveMediaFileAs(bool ask, bool askBeforeTrim)
-{
-    // With nothing loaded there is nothing to save, and nothing to say about it.
-    if (!m_pOpening->IsFileLoaded())
-        return;
-    // Asked while the preview is built again after a run: it runs once the run's end is told.
-    if (m_pSession->IsRunEnding()) {
-        m_pSession->AfterRunEnd([this, ask, askBeforeTrim] { OnSaveMediaFileAs(ask, askBeforeTrim); });
-        return;
-    }
-    if (IsEngineRunning())
-        return;
-    IQVLSliderCtrl* slider = m_access.GetSlider();
-    if (!slider)
-        return;
-    // Save, with tasks waiting in the batch manager: the user picks this edit or the queue.
-    if (askBeforeTrim && m_pSaveCommands && m_pSaveCommands->AskBeforeTrim() != 1)
-        return;
-    if (m_pSaveCommands)
-        m_pSaveCommands->SaveMediaFile(ask);
-}
-
-engine::CSaveRun& CWorkspaceEditing::EnsureSaveRun()
-{
-    if (!m_pSaveRun) {
-        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), m_access.DialogOwner(), this);
-        connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, [this] {
-            // A run stops the library preview's playing and its timer.
-            if (m_pLibraryPreview)
-                m_pLibraryPreview->StopLibraryPreview();
-        });
-        // The engine opens the source once the preview has closed it.
-        m_pSaveRun->SetReleaseGate([this](std::function<void()> proceed) { ReleasePreviewForRun(std::move(proceed)); });
-        connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceEditing::OnSaveFinished);
-        // Nothing was let go of before a refusal: it is told at once.
-        connect(m_pSaveRun, &engine::CSaveRun::refused, this,
-                [this](const engine::SaveRunResult& r) { ShowBox(r.message, r.caption); });
-        // Only a frame-accurate cut re-encodes: the preferences matter only then.
-        m_pSaveRun->SetSmartModeSource([this] {
-            engine::CSaveRun::SmartModeStrings s;
-            if (m_accuracy.IsFrameAccuracyChecked() == 1) {
-                s.decoders = m_accuracy.GetSmartTrimmingSetting(true);
-                s.encoders = m_accuracy.GetSmartTrimmingSetting(false);
-            }
-            return s;
-        });
-        m_pSaveRun->SetQuestionHandler([this](const QString& text, const QString& caption) {
-            CDlgYesNo ask(m_access.DialogOwner());
-            ask.m_strMessageText = text;
-            ask.m_strCaption = caption;
-            return ask.DoModal() == IDYES;
-        });
-    }
-    return *m_pSaveRun;
-}
-
-void CWorkspaceEditing::ReleasePreviewForRun(std::function<void()> released)
-{
-    // The engine reads the source the preview holds open: the preview lets go of it for the
-    // run and is built again at the end, where the user left it.
-    if (!m_pOpening->IsFileLoaded() || !m_pSession->IsOpen()) {
-        if (released)
-            released();
-        return;
-    }
-    g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs\r\n");
-    IQVLSliderCtrl* slider = m_access.GetSlider();
-    const CPreviewSession::RunPlace place {slider ? slider->GetCursorTime() : 0, m_bPlaying.load()};
-    PausePlayer();  // the one play state: the transport's buttons and timer stop too
-    m_pSession->ReleaseForRun(place, std::move(released));
-    if (slider)
-        slider->EnableControl(FALSE);
-    m_window.update();
-    g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs End\r\n");
-}
-
-void CWorkspaceEditing::RestorePreviewAfterRun()
-{
-    m_pSession->Restore();
-}
-
-void CWorkspaceEditing::RebuildPreview()
-{
-    // A graph let go of for a run, or still being built, takes the settings when it is built.
-    if (!m_pOpening->IsFileLoaded() || !m_pSession->IsOpen() || m_pSession->IsBuilding() || m_pSession->IsReleased() ||
-        m_pSession->IsRestoring())
-        return;
-    // The same path as around a run: the position, the play state and the windows come back.
-    ReleasePreviewForRun();
-    RestorePreviewAfterRun();
-}
-
-void CWorkspaceEditing::OnPreviewRestored(HRESULT hr)
-{
-    IQVLSliderCtrl* slider = m_access.GetSlider();
-    if (FAILED(hr)) {
-        // The markers and fragments stay the user's to edit without a picture; the next run
-        // tries the rebuild again.
-        if (slider)
-            slider->EnableControl(TRUE);
-        const QString text =
-            engine::HresultErrorText(Lang("spl_err_cant_restore_preview", "The preview cannot be shown again after the run.") +
-                                         QStringLiteral("\n") + m_pOpening->InputFile() + QStringLiteral("\n") +
-                                         Lang("spl_err_preview_gone_timeline_usable",
-                                              "The markers and fragments can still be edited; the picture comes back "
-                                              "when the file is back and you save again."),
-                                     hr);
-        m_pSession->Tell([this, text] { ShowBox(text, kCaptionLong); });
-        return;
-    }
-    const CPreviewSession::RunPlace& place = m_pSession->PlaceAtRelease();
-    if (slider) {
-        slider->EnableControl(TRUE);
-        // The rebuilt graph stands where the run found it; a cursor moved since is followed.
-        if (slider->GetCursorTime() != place.cursor)
-            SeekPlayer(slider->GetCursorTime());
-    }
-    m_pCameras->FollowPlayer();
-    if (place.playing)
-        ResumePlayer();
-    m_window.update();
-}
-
-void CWorkspaceEditing::OnSaveFinished(const engine::SaveRunResult& result)
-{
-    // Every box of the run waits for the preview: the user reads it over the picture.
-    m_pSession->EndRun([this, result] { TellRunEnd(result); },
-                       [this, outcome = static_cast<int>(result.outcome)] {
-                           FocusTimeline();
-                           emit saveFinished(outcome);
-                       });
-}
-
-void CWorkspaceEditing::TellRunEnd(const engine::SaveRunResult& result)
-{
-    if (!result.message.isEmpty())
-        m_pSession->Tell([this, text = result.message, caption = result.caption] { ShowBox(text, caption); });
-    // A notice of the engine (S_FALSE) is a warning, shown once a run that went on is over.
-    if (result.outcome == engine::SaveRunResult::Outcome::Done && !result.warnings.isEmpty())
-        m_pSession->Tell([this, text = result.warnings.join(QLatin1Char('\n'))] { ShowBox(text, Lang("spl_warning", "Warning")); });
-    if (result.sourceSize >= 0) {
-        m_pOpening->SetFileSize(uint64_t(result.sourceSize));
-        UpdateMovieInformation();
-    }
-    if (m_pSaveCommands)
-        m_pSaveCommands->OnRunFinished(result);
-}
-
-engine::CSaveRun& CWorkspaceEditing::PrepareSaveRun()
-{
-    return EnsureSaveRun();
-}
-
-bool CWorkspaceEditing::IsEngineRunning()
-{
-    // The preview's rebuild belongs to the run: the file is not closed under it.
-    return (m_pSaveRun && m_pSaveRun->IsRunning()) || m_pSession->IsRestoring();
-}
-
-void CWorkspaceEditing::StopEngine()
-{
-    if (m_pSaveRun && m_pSaveRun->IsRunning())
-        m_pSaveRun->Cancel();
-}
-
-void CWorkspaceEditing::WhenEngineStopped(int timeoutMs, std::function<void(bool stopped)> then)
-{
-    if (!IsEngineRunning()) {
-        then(true);
-        return;
-    }
-    // The run's end and the bound race; the first answers, and the waiter takes the other with it.
-    auto* waiter = new QObject(this);
-    auto pending = std::make_shared<std::function<void(bool)>>(std::move(then));
-    auto answer = [this, waiter, pending] {
-        if (!*pending)
-            return;
-        auto fn = std::exchange(*pending, {});
-        waiter->deleteLater();
-        fn(!IsEngineRunning());
-    };
-    // Queued: the run's end is seen once its preview is back and its state cleared.
-    connect(this, &CWorkspaceEditing::saveFinished, waiter, [this, answer](int) {
-        if (!IsEngineRunning())
-            answer();
-    }, Qt::QueuedConnection);
-    QTimer::singleShot(timeoutMs, waiter, answer);
-}
-
-QString CWorkspaceEditing::GetProgressSummary()
-{
-    return m_pSaveRun && IsEngineRunning() ? m_pSaveRun->Progress().GetProgressSummary() : QString();
-}
-
-void CWorkspaceEditing::RemovePartialOutput()
-{
-    if (m_pSaveRun)
-        m_pSaveRun->RemovePartialOutput();
 }
 
 CVantorelAppView* CreateWorkspaceView()

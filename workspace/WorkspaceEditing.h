@@ -1,7 +1,7 @@
 #pragma once
 // The workspace's editing road: opening a media file into the preview player and the timeline,
-// the marker commands, stepping the cursor, and saving the kept fragments through the engine.
-// It is the view's one IWorkspaceParts; the view owns it.
+// the marker commands, stepping the cursor; the save commands and the save run (CWorkspaceSaving)
+// are made and owned here. It is the view's one IWorkspaceParts; the view owns it.
 //
 // Threads: everything here runs on the UI thread. The player builds its graph on its own
 // worker and the engine runs on its own; both report back by queued calls.
@@ -33,7 +33,7 @@
 #include "WorkspaceParts.h"
 #include "components/slider/QVLSliderCtrl.h"
 
-#include "dialogs/SaveRun.h"
+#include "WorkspaceSaving.h"
 #include "PreviewSession.h"
 #include "WorkspaceOpening.h"
 #include "dialogs/StreamSelection.h"
@@ -58,10 +58,6 @@ class CWorkspaceCameras;
 class CProjectTabs;
 class CStreamChange;
 class CViewTaskDialogs;
-namespace engine {
-class CEngineConnection;
-}
-
 class CWorkspaceEditing final : public QObject,
                                 public IWorkspaceParts,
                                 public IMarkerCommandsHost,
@@ -80,10 +76,13 @@ public:
     // A library item previewed in its own player takes the place instead of the timeline.
     void SeekTimeline(int64_t time) override;
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
-    bool IsEngineRunning() override;
-    void StopEngine() override;
-    void WhenEngineStopped(int timeoutMs, std::function<void(bool stopped)> then) override;
-    void RemovePartialOutput() override;
+    bool IsEngineRunning() override { return m_pSaving->IsEngineRunning(); }
+    void StopEngine() override { m_pSaving->StopEngine(); }
+    void WhenEngineStopped(int timeoutMs, std::function<void(bool stopped)> then) override
+    {
+        m_pSaving->WhenEngineStopped(timeoutMs, std::move(then));
+    }
+    void RemovePartialOutput() override { m_pSaving->RemovePartialOutput(); }
     void OnViewDestroying() override;
     void OnLanguageChanged() override;
     void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override;
@@ -113,8 +112,7 @@ public:
     void OnBatchRequest(int code, WPARAM wParam) override;
     bool IsCurrentTimelineSameAsSelectedTask() override;
     std::function<void()> ProjectChangesDrop() override { return m_pProjects->ChangesDrop(); }
-    // The running save's progress window in words, for the tray's tip.
-    QString GetProgressSummary() override;
+    QString GetProgressSummary() override { return m_pSaving->GetProgressSummary(); }
     QStringList ChangedProjectNames() override { return m_pProjects->ChangedItemNames(); }
     void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
@@ -131,31 +129,19 @@ public:
     CViewTelemetry& Telemetry() const { return m_telemetry; }
     // The filter profile the preview and the engine read files with.
     QString FilterProfile() const;
-    engine::CSaveRun* SaveRun() const { return m_pSaveRun; }
-    engine::CEngineConnection* Engine() const { return m_pEngine.get(); }
-    // The one save run of the workspace, made on first use, its warnings of the last run cleared;
-    // every save command starts through it and ends in OnSaveFinished.
-    engine::CSaveRun& PrepareSaveRun();
+    // The engine, the save run and its release gate.
+    CWorkspaceSaving& Saving() const { return *m_pSaving; }
     CWorkspaceSaveCommands* SaveCommands() const { return m_pSaveCommands.get(); }
     // Refreshes the file information panel (after an open and a change of streams).
     void UpdateMovieInformation();
     // The information panel and the time fields as with no file.
     void ClearMovieInformation();
 
-    // ---- Saving ----
-    // Lets the preview go of the source right before the engine starts; released() once the
-    // file is closed (at once when no preview holds it).
-    void ReleasePreviewForRun(std::function<void()> released = {}) override;
-    // Builds the released preview again on the player's worker, where the user left it.
-    void RestorePreviewAfterRun() override;
     // ISlicingEditing (WorkspaceEditingSlicing.cpp; the others are the functions of those names).
     QString EditedTimelineFile() const override;
     QVL_TimeLine EditedTimeline() const override;
     void BackupProject() override;
     bool GetChosenStreams(engine::ChosenStreams& streams) const override;
-    // ask: the save dialog first; otherwise the output name already chosen is written again.
-    // askBeforeTrim: the Save command, which first offers to run the batch queue instead.
-    void OnSaveMediaFileAs(bool ask = true, bool askBeforeTrim = false);
 
     // The library preview player, while a tile is previewed.
     CLibraryPreview* LibraryPreview() const { return m_pLibraryPreview.get(); }
@@ -192,12 +178,8 @@ public:
 signals:
     // The end of an open: ok when the file is in the workspace.
     void opened(bool ok);
-    void saveFinished(int outcome);
 
 private:
-    // The main window moved: the progress window over it comes along, centred again.
-    void OnMainFrameMoved();
-
     // IMarkerCommandsHost
     bool IsInputOpen() override { return m_pOpening->IsFileLoaded(); }
     void OnTimerTick(UINT_PTR id) override;
@@ -262,8 +244,8 @@ private:
 
     // The slider exists once the view is built: the events and the marker code attach then.
     void AttachSlider();
-    // Opening, closing, saving, the tabs and the history list; the save commands' and the
-    // projects' own commands.
+    // Opening, closing, the tabs and the history list; the save commands' and the projects'
+    // own commands.
     void BindCommands();
     void UnbindCommands();
     // Edit > History List: the window over the live timeline's history, made on first use.
@@ -272,14 +254,6 @@ private:
     // The hot key's Play/Pause: the player's graph runs.
     bool IsPlayerRunning() override;
     QWidget* LibraryPreviewSlider() override;
-    // The one save run of the workspace, made on first use; every save command runs through it.
-    engine::CSaveRun& EnsureSaveRun();
-    void OnPreviewRestored(HRESULT hr);
-    // The preview's graph built again where the user is, after a playback choice changed.
-    void RebuildPreview();
-    void OnSaveFinished(const engine::SaveRunResult& result);
-    // The run's end, once the preview is back: its boxes and the commands' own, told in order.
-    void TellRunEnd(const engine::SaveRunResult& result);
 
     QWidget& m_window;  // the view's
     CViewOptions& m_options;
@@ -309,11 +283,10 @@ private:
     QPointer<CDialogHistoryList> m_pHistoryList;  // a child of the view
     std::unique_ptr<CWorkspaceTransport> m_pTransport;
     std::unique_ptr<CFragmentFields> m_pFragments;
-    std::unique_ptr<engine::CEngineConnection> m_pEngine;
+    std::unique_ptr<CWorkspaceSaving> m_pSaving;  // uses the session; the save commands use it
     std::unique_ptr<CWorkspaceSaveCommands> m_pSaveCommands;
     std::unique_ptr<CWorkspaceProjects> m_pProjects;
     std::unique_ptr<CLibraryOpen> m_pLibraryOpen;
-    QPointer<engine::CSaveRun> m_pSaveRun;
     std::unique_ptr<CProjectTabs> m_pTabs;
     std::unique_ptr<CLibraryPreview> m_pLibraryPreview;  // uses the tabs and the session
     std::unique_ptr<CStreamChange> m_pStreams;

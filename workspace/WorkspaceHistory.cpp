@@ -3,8 +3,6 @@
 
 #include "DialogHistoryList.h"
 #include "WorkspaceEditing.h"
-#include "dialogs/DialogProgress.h"
-#include "dialogs/SaveRun.h"
 #include "ViewTaskDialogs.h"
 
 void CWorkspaceEditing::ShowHistoryList()
@@ -35,6 +33,5 @@ void CWorkspaceEditing::OnLanguageChanged()
         m_pHistoryList->OnLanguageChanged();
     if (m_pTaskDialogs)
         m_pTaskDialogs->OnLanguageChanged();
-    if (m_pSaveRun)
-        m_pSaveRun->Progress().LocalizeButtons();
+    m_pSaving->OnLanguageChanged();
 }

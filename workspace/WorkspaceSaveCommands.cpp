@@ -26,6 +26,7 @@
 #include "ViewTaskDialogs.h"
 #include "WorkspaceOpening.h"
 #include "WorkspaceProjects.h"
+#include "WorkspaceSaving.h"
 #include "WindowsMediaRepair.h"
 #include "dialogs/SaveRun.h"
 #include "SaveDialogTypes.h"
@@ -103,6 +104,7 @@ CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, IViewAccess& ac
       m_fnAnalyse(AnalyseFile)
 {
     m_accuracy.OnFrameAccuracyRecheck(this, [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
+    connect(&m_siblings.saving, &CWorkspaceSaving::runEnded, this, &CWorkspaceSaveCommands::OnRunFinished);
     m_pRepair = std::make_unique<CWindowsMediaRepair>(
         m_access.DialogOwner(), [this] { return m_access.GetInputFileName(); },
         [this](const QString& path) { m_siblings.opening.LoadFile(path, FALSE, TRUE); }, this);
@@ -138,7 +140,7 @@ bool CWorkspaceSaveCommands::CheckLoaded()
         Box(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionShort);
         return false;
     }
-    engine::CSaveRun* run = m_siblings.saveRun();
+    engine::CSaveRun* run = m_siblings.saving.SaveRun();
     return !(run && run->IsRunning());
 }
 
@@ -149,6 +151,12 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
         for (UINT id : ids)
             table.Bind(this, id, handler);
     };
+    // Save Media File As, the Output button, Start Trimming and the Save button: one save of
+    // the kept fragments through one save dialog.
+    bind({ID_SAVE_MEDIA_FILE_AS, IDC_OUTPUT_BUTTON}, [this] { OnSaveMediaFileAs(true, false); });
+    bind({ID_START_TRIMMING, IDC_SAVE_BUTTON}, [this] {
+        OnSaveMediaFileAs(m_view.options.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty(), true);
+    });
     bind({ID_SAVE_ALL_FRAGMENTS_AS, IDC_SAVE_ALL_FRAGMENTS_BUTTON}, [this] { OnSaveAllFragmentsAs(); });
     bind({ID_SAVE_SELECTED_FRAGMENT_AS, IDC_SAVE_CURRENT_FRAGMENT_BUTTON}, [this] { OnSaveSelectedFragmentAs(); });
     bind({ID_ADD_EDIT_AS_BATCH_TASK, ID_ADD_EDIT_AS_BATCH_TASK_KEY, IDC_ADD_TASK_BUTTON}, [this] { AddEditAsNewBatchTask(); });
@@ -184,8 +192,8 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
 CViewSlicing& CWorkspaceSaveCommands::Slicing()
 {
     if (!m_pSlicing)
-        m_pSlicing = std::make_unique<CViewSlicing>(m_siblings.slicing, *m_access.DialogOwner(), m_view.batchWindow, m_view.options,
-                                                    m_view.tray, m_naming);
+        m_pSlicing = std::make_unique<CViewSlicing>(m_siblings.slicing, m_siblings.saving, *m_access.DialogOwner(),
+                                                    m_view.batchWindow, m_view.options, m_view.tray, m_naming);
     return *m_pSlicing;
 }
 
@@ -354,6 +362,25 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     StartRun([&](engine::CSaveCommands& c) {
         return c.SaveSelectedFragment(source, slider, chosen, m_nFragmentCounter, m_naming.EnabledOutputMask());
     }, true);
+}
+
+void CWorkspaceSaveCommands::OnSaveMediaFileAs(bool ask, bool askBeforeTrim)
+{
+    // With nothing loaded there is nothing to save, and nothing to say about it.
+    if (!m_siblings.opening.IsFileLoaded())
+        return;
+    // Asked while the preview is built again after a run: it runs once the run's end is told.
+    CPreviewSession& session = m_siblings.session;
+    if (session.IsRunEnding()) {
+        session.AfterRunEnd([this, ask, askBeforeTrim] { OnSaveMediaFileAs(ask, askBeforeTrim); });
+        return;
+    }
+    if (m_siblings.saving.IsEngineRunning() || !m_access.GetSlider())
+        return;
+    // Save, with tasks waiting in the batch manager: the user picks this edit or the queue.
+    if (askBeforeTrim && AskBeforeTrim() != 1)
+        return;
+    SaveMediaFile(ask);
 }
 
 void CWorkspaceSaveCommands::SaveMediaFile(bool ask)

@@ -3,8 +3,8 @@
 // fragment under the cursor, the kept fragments as one file of the kind the save dialog's type
 // chose (audio only, video only, GIF, subtitles, GPS), the batch list (a new task, a loaded
 // task list, its run), the screenshot, the frame-accuracy item and the stream selection of the
-// open file. Each asks for its name through the save dialog and runs through the workspace's
-// one CSaveRun, so every run ends in the workspace's own end-of-run handling.
+// open file, and the plain Save too. Each asks for its name through the save dialog and runs
+// through the workspace's one save run (CWorkspaceSaving), whose end comes back here.
 //
 // Threads: the UI thread only; the engine, the thumbnail library and the index check report
 // back by queued calls. The file's analysis and the frame-accuracy decision run on job threads
@@ -43,10 +43,8 @@ class CStreamChange;
 class CViewTaskDialogs;
 class CWorkspaceOpening;
 class CWorkspaceProjects;
+class CWorkspaceSaving;
 class ISlicingEditing;
-namespace engine {
-class CSaveRun;
-}
 class CViewFrameAccuracy;
 class CViewOutputNames;
 class CViewTelemetry;
@@ -81,14 +79,11 @@ public:
         CWorkspaceOpening& opening;
         CPreviewSession& session;
         ISlicingEditing& slicing;  // what the split dialog uses of the editing road
+        CWorkspaceSaving& saving;  // the one save run every save starts through
         const std::unique_ptr<CProjectTabs>& tabs;
         const std::unique_ptr<CStreamChange>& streamChange;
         const std::unique_ptr<CViewTaskDialogs>& taskDialogs;
         const std::unique_ptr<CWorkspaceProjects>& projects;
-        // The one save run of the workspace: the one there is (null before the first), and the
-        // one a save starts through.
-        std::function<engine::CSaveRun*()> saveRun;
-        std::function<engine::CSaveRun&()> prepareSaveRun;
         std::function<void()> pausePlayer;
         std::function<void(int64_t time)> seekTimeline;
         std::function<void()> updateMovieInformation;
@@ -108,8 +103,8 @@ public:
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
 
-    // The save commands other than the plain save, frame accuracy, obey sample times, stream
-    // selection and Load Batch List run here until this object goes.
+    // The save commands, frame accuracy, obey sample times, stream selection and Load Batch
+    // List run here until the editing road unbinds this object.
     void BindCommands(CCommandTable& table);
     // The save as a task in the batch manager instead of a run.
     void QueueKept(QString output, engine::SaveKind kind = engine::SaveKind::AllKept, int32_t outputType = 0);
@@ -180,11 +175,6 @@ public:
     // The engine writes the index files the request's tasks name, shown in the progress window
     // as indexing, and the run ends with its finish box.
     bool StartIndexingRun(const engine::SaveRunRequest& request);
-    // The end of a run the commands started, once its preview is back and its failure told:
-    // the finish box with the run's time, the outputs shown in the file manager when the
-    // output options ask for it, and the count-down to closing the program when
-    // "CloseAppAfterTrim" is on, each told through the preview session after the one before.
-    void OnRunFinished(const engine::SaveRunResult& result);
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
     // The stream choice made for the file: its window's, or, while a re-open rebuilds that
     // window, the one it had when it went. None for a file whose streams were never listed.
@@ -258,6 +248,15 @@ private:
     void AutoBackupProject();
     void Box(const QString& text, const QString& caption);
 
+    // Save Media File As, the Output button, Start Trimming and the Save button. ask: the save
+    // dialog first; otherwise the output name already chosen is written again. askBeforeTrim:
+    // the Save command, which first offers to run the batch queue instead.
+    void OnSaveMediaFileAs(bool ask, bool askBeforeTrim);
+    // The end of a run the commands started, once its preview is back and its failure told:
+    // the finish box with the run's time, the outputs shown in the file manager when the
+    // output options ask for it, and the count-down to closing the program when
+    // "CloseAppAfterTrim" is on, each told through the preview session after the one before.
+    void OnRunFinished(const engine::SaveRunResult& result);
     void OnSaveAllFragmentsAs();
     void OnSaveSelectedFragmentAs();
     void AddEditAsNewBatchTask();

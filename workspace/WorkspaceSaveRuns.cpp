@@ -1,4 +1,5 @@
 #include "WorkspaceSaveCommands.h"
+#include "WorkspaceSaving.h"
 #include "batch/TaskListDialog.h"
 
 #include "ProjectTabs.h"
@@ -81,7 +82,7 @@ QStringList CWorkspaceSaveCommands::OpenSources() const
 
 bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveCommands&)>& start, bool listRun)
 {
-    engine::CSaveRun& run = m_siblings.prepareSaveRun();
+    engine::CSaveRun& run = m_siblings.saving.PrepareSaveRun();
     // Asked at each start: a tab opened or a page changed since counts.
     run.SetOpenSourcesSource([this] { return OpenSources(); });
     run.SetEngineOptionsSource([this] { return EngineOptionsOf(m_view.options.Get()); });
@@ -101,7 +102,7 @@ bool CWorkspaceSaveCommands::StartRun(const std::function<bool(engine::CSaveComm
 
 bool CWorkspaceSaveCommands::StartIndexingRun(const engine::SaveRunRequest& request)
 {
-    return StartRun([&](engine::CSaveCommands&) { return m_siblings.prepareSaveRun().Start(request); }, true);
+    return StartRun([&](engine::CSaveCommands&) { return m_siblings.saving.PrepareSaveRun().Start(request); }, true);
 }
 
 QString FormatRunTime(quint32 elapsedMs)

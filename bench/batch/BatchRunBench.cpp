@@ -142,11 +142,11 @@ int main(int argc, char** argv)
     // The engine's stops are heard before the run is made, so before the run's own handlers:
     // the last one marks the engine's end.
     Sample* current = nullptr;
-    QObject::connect(Parts()->Engine(), &engine::CEngineConnection::stopped, [&] {
+    QObject::connect(Parts()->Saving().Engine(), &engine::CEngineConnection::stopped, [&] {
         if (current)
             current->engineEnd = Now();
     });
-    engine::CSaveRun& run = Parts()->PrepareSaveRun();
+    engine::CSaveRun& run = Parts()->Saving().PrepareSaveRun();
     QObject::connect(&run, &engine::CSaveRun::aboutToStart, [&] {
         if (current)
             current->engineStart = Now();
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
         if (manager->GetTaskCount() != count)
             return false;
         Settle();
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return ID_BM_START; });
         current = &sample;
         sample.begin = Now();

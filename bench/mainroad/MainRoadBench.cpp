@@ -137,7 +137,7 @@ int main(int argc, char** argv)
         }
         slider->CutInterval(0);
         slider->CutInterval(2);
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         timer.restart();
         ProgressTimes progress(timer);
         if (!ChooseFromFileMenu(kSaveMediaFileAs) || (finished.isEmpty() && !finished.wait(600000)) || finished.takeFirst().at(0).toInt() != 0

@@ -160,7 +160,7 @@ TEST_F(BatchRun, TasksCollectedFromTwoFilesRunAndTheMissingSourceIsReported)
         }
     }
 
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     constexpr int kManagerEditMenu = 1;
     ASSERT_TRUE(ChooseFromManagerMenu(kManagerEditMenu, ID_BM_START));
     // The run may be short: its state is taken the moment it shows.
@@ -311,7 +311,7 @@ TEST_F(BatchRun, ATaskListTheEngineRefusesIsLoggedAsAParsingError)
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
     boxes.clear();
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     constexpr int kManagerEditMenu = 1;
     ASSERT_TRUE(ChooseFromManagerMenu(kManagerEditMenu, ID_BM_START));
     ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << manager.LogView().GetAllText().toStdString();
@@ -343,7 +343,7 @@ TEST_F(BatchRun, DontStartNowQueuesFragmentSaves)
     onDialog = [](CDialog*) { return int(IDCANCEL); };
     yesNoAnswer = IDNO;  // the cut fragment stays out
     CTaskListDialog& manager = Manager();
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     struct Step {
         UINT command;
         const char* name;
@@ -389,7 +389,7 @@ TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
         return SHELL_IDOK;
     });
     CTaskListDialog& manager = Manager();
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     // Were Save Media File As to ask whether to run the edit or the queue: the edit.
     std::vector<int> askedWithTasks;
     onDialog = [&](CDialog* d) {
@@ -625,7 +625,7 @@ TEST_F(BatchRun, AChangedEditOfTheSelectedTaskIsOfferedToItsTaskFirst)
         MarkFragmentCut(5, 10);
         boxes.clear();
         yesNoAnswer = row.answer;
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         if (QString::fromLatin1(row.way) == QLatin1String("start")) {
             ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
             ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
@@ -898,10 +898,10 @@ TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)
     manager.SetTaskListFileName(list);
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
 
-    engine::CSaveRun& run = Parts()->PrepareSaveRun();
+    engine::CSaveRun& run = Parts()->Saving().PrepareSaveRun();
     CDialogProgress& progress = run.Progress();
     // Short tasks end before the progress timer ticks: the window names each file all the same.
-    Parts()->Engine()->Run().SetProgressInterval(3600 * 1000);
+    Parts()->Saving().Engine()->Run().SetProgressInterval(3600 * 1000);
     struct Seen {
         QString list, summary, input;
     };
@@ -909,9 +909,9 @@ TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)
     const QMetaObject::Connection watch = QObject::connect(&run, &engine::CSaveRun::taskEnded, &run, [&] {
         seen.push_back({progress.GetBatchListName(), progress.GetProgressSummary(), progress.GetInputFileText()});
     });
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     const qsizetype logBefore = manager.LogView().GetAllText().size();
-    engine::CEngineConnection& engine = *Parts()->Engine();
+    engine::CEngineConnection& engine = *Parts()->Saving().Engine();
     QSignalSpy started(&engine, &engine::CEngineConnection::started);
     ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
     ASSERT_TRUE(!started.isEmpty() || started.wait(60000));
@@ -928,7 +928,7 @@ TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)
     ASSERT_TRUE(runOver());
     ASSERT_TRUE(!finished.isEmpty() || finished.wait(120000)) << manager.LogView().GetAllText().toStdString();
     QObject::disconnect(watch);
-    Parts()->Engine()->Run().SetProgressInterval(100);
+    Parts()->Saving().Engine()->Run().SetProgressInterval(100);
     ASSERT_EQ(seen.size(), 1u) << "one task ended before the last";
     EXPECT_EQ(seen[0].list, list);
     EXPECT_TRUE(seen[0].summary.contains(QStringLiteral("Processing task: 2/2"))) << seen[0].summary.toStdString();

@@ -107,7 +107,7 @@ TEST_F(ComponentCheck, TheInfoWindowListsTheComponentsAndTheEngineGetsItsFiles)
             << "with its version: " << match.first().toStdString();
     }
 
-    IModuleConfig* engine = mainroad::Parts()->Engine()->Config();
+    IModuleConfig* engine = mainroad::Parts()->Saving().Engine()->Config();
     ASSERT_NE(engine, nullptr);
     const QFileInfo language(ReadString(engine, EEP_LanguageFile));
     EXPECT_TRUE(language.isAbsolute()) << language.filePath().toStdString();
@@ -155,7 +155,7 @@ TEST_F(ComponentCheck, AMissingComponentIsNamedOverTheWindowAndTheInfoWindowFoll
     EXPECT_FALSE(m_Boxes.first().contains(QStringLiteral("Quorvelan Video Editing Engine"))) << "only the missing one";
     EXPECT_EQ(m_InfoShown.first().filter(QStringLiteral("Quorvelan Key Frame Manager Filter")).size(), 1);
     // The rest of the program goes on: the engine is there.
-    EXPECT_TRUE(mainroad::Parts()->Engine()->HasEngine());
+    EXPECT_TRUE(mainroad::Parts()->Saving().Engine()->HasEngine());
 }
 
 // An engine of an older make: it runs, but takes no parameters.
@@ -189,7 +189,7 @@ TEST_F(ComponentCheck, AnEngineWithoutParametersIsNamedWithTheVersionNeeded)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_Boxes.isEmpty(); }, 10000));
     EXPECT_EQ(m_Boxes.first(), QStringLiteral("The Quorvelan Video Editing Engine doesn't support IModuleConfig interface. \n"
                                               "The version 1.2.3.13 or later is needed."));
-    EXPECT_FALSE(mainroad::Parts()->Engine()->HasEngine());
+    EXPECT_FALSE(mainroad::Parts()->Saving().Engine()->HasEngine());
     // The engine is there: that box alone tells of it, none lists it as missing.
     QTest::qWait(50);  // a missing-components box would come right after the window
     EXPECT_EQ(m_Boxes.size(), 1) << m_Boxes.join(QLatin1Char('|')).toStdString();
@@ -261,7 +261,7 @@ TEST_F(ComponentCheck, TheFrameAccurateModesOwnComponentsAreNotReportedMissing)
         RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("Listing engine"), GetFileVersionString(),
                                  [] { return static_cast<IUnknown*>(static_cast<ITrimmerObjControl*>(new CListingEngine)); });
     }));
-    ASSERT_TRUE(mainroad::Parts()->Engine()->HasEngine());
+    ASSERT_TRUE(mainroad::Parts()->Saving().Engine()->HasEngine());
     QTest::qWait(50);  // a box would come right after the window
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(theApp.AreComponentsMissing());

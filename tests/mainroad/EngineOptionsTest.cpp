@@ -139,7 +139,7 @@ TEST_F(EngineOptionsRuns, TheControlPagesSwitchesReachEveryRun)
         const QString chosen = out.filePath(QString::fromLatin1(row.name) + QStringLiteral(".ts"));
         saveAnswer = chosen;
         yesNoAnswer = IDNO;  // the cut fragment stays out; a project's changes are not saved
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         const QStringList before = Written(QStringLiteral("ts"));
         switch (row.run) {
         case Run::Save:
@@ -173,7 +173,7 @@ TEST_F(EngineOptionsRuns, TheControlPagesSwitchesReachEveryRun)
             }
         }
         int32_t flags = 0;
-        ASSERT_EQ(Parts()->Engine()->GetInt(EEP_SetFlags, &flags), S_OK);
+        ASSERT_EQ(Parts()->Saving().Engine()->GetInt(EEP_SetFlags, &flags), S_OK);
         EXPECT_EQ(uint32_t(flags) & (EEF_PaddingOnMpegTS | EEF_KeepMpegTSInfo),
                   row.on ? uint32_t(EEF_PaddingOnMpegTS | EEF_KeepMpegTSInfo) : 0u);
         if (row.run == Run::Batch) {
@@ -214,7 +214,7 @@ TEST_F(EngineOptionsRuns, TheControlMenusTicksGoIntoEveryTask)
         ASSERT_TRUE(OpenDecided(FixturePath(fixture)));
         MarkFragmentCut(25, 60);
         saveAnswer = out.filePath(QString::fromLatin1(row.name) + QStringLiteral(".mp4"));
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         if (row.run == Run::Batch) {
             ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
             ASSERT_TRUE(QTest::qWaitFor([] { return Manager().GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
@@ -231,7 +231,7 @@ TEST_F(EngineOptionsRuns, TheControlMenusTicksGoIntoEveryTask)
             EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(u'|').toStdString();
             // What the engine was given: one task, or the task-list run's every task.
             QString taskText;
-            ASSERT_EQ(Parts()->Engine()->GetString(EEP_TaskTimelines, &taskText), S_OK);
+            ASSERT_EQ(Parts()->Saving().Engine()->GetString(EEP_TaskTimelines, &taskText), S_OK);
             EXPECT_EQ(taskText.count(QStringLiteral("<track ")), row.run == Run::Save ? 1 : 2) << taskText.toStdString();
             EXPECT_TRUE(carriesBoth(taskText)) << taskText.toStdString();
         }
@@ -289,7 +289,7 @@ TEST_F(EngineOptionsRuns, AGifOfALongFragmentHoldsAtMostThePagesFrameCount)
         const QString saved = out.filePath(QString::fromLatin1(row.name) + QStringLiteral(".gif"));
         saveAnswer = saved;
         yesNoAnswer = IDYES;
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         ASSERT_TRUE(RunEnded(finished)) << boxes.join(u'|').toStdString();
         const QJsonArray packets = ProbeJson(saved, {QStringLiteral("-show_packets")}).value(QStringLiteral("packets")).toArray();

@@ -20,7 +20,7 @@ protected:
     static QString EngineFolder()
     {
         CVariant value;
-        IModuleConfig* config = Parts() && Parts()->Engine() ? Parts()->Engine()->Config() : nullptr;
+        IModuleConfig* config = Parts() && Parts()->Saving().Engine() ? Parts()->Saving().Engine()->Config() : nullptr;
         if (!config || FAILED(config->GetValue(&EEP_WorkFolder, &value)))
             return QStringLiteral("<unreadable>");
         return value.AsString();
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(EngineWorkFolder, FollowsTheLogSwitch)
 {
-    ASSERT_TRUE(Parts() && Parts()->Engine() && Parts()->Engine()->HasEngine());
+    ASSERT_TRUE(Parts() && Parts()->Saving().Engine() && Parts()->Saving().Engine()->HasEngine());
     const bool wasOn = g_Logger.m_bEnabled;
     const QString logs = QFileInfo(View().GetTools().m_strLogFolder).absoluteFilePath();
     ASSERT_FALSE(logs.isEmpty());

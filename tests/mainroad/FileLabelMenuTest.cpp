@@ -101,7 +101,7 @@ TEST_F(FileLabelMenu, CopyAndDragHandOverTheWholePathOfTheInputAndOutputFiles)
     const bool hidden = ShowPanel();
     // A save names the output file.
     saveAnswer = out.filePath(QStringLiteral("labelled.mkv"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(finished.size() > 0 || finished.wait(60000));
     ASSERT_TRUE(QFileInfo::exists(saveAnswer));

@@ -54,9 +54,9 @@ protected:
 TEST_F(GifBatch, TheProgressFollowsTheWritingAndACancelledBatchStillEndsWithItsBox)
 {
     VANTOREL_REQUIRE_FIXTURE(kLongFile);
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     ASSERT_NO_FATAL_FAILURE(StartLongBatch());
-    CDialogProgress& progress = Parts()->PrepareSaveRun().Progress();
+    CDialogProgress& progress = Parts()->Saving().PrepareSaveRun().Progress();
     // The window shows the writing going on, then the user cancels halfway.
     const auto percent = [&progress] {
         const CWnd* label = progress.GetDlgItem(IDC_PROGRESS_PERCENT);
@@ -98,9 +98,9 @@ TEST_F(GifBatch, TheProgressFollowsTheWritingAndACancelledBatchStillEndsWithItsB
 TEST_F(GifBatch, TheProgressWindowFollowsTheMainWindowMovedDuringTheRun)
 {
     VANTOREL_REQUIRE_FIXTURE(kLongFile);
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     ASSERT_NO_FATAL_FAILURE(StartLongBatch());
-    CDialogProgress& progress = Parts()->PrepareSaveRun().Progress();
+    CDialogProgress& progress = Parts()->Saving().PrepareSaveRun().Progress();
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress.isVisible(); }, 60000));
     const auto offCentre = [&progress] {
         return (progress.geometry().center() - Frame().frameGeometry().center()).manhattanLength();

@@ -160,7 +160,7 @@ TEST_F(HotKeysStayHome, TheSaveDialogsNameFieldGetsEveryKeyAndTheNameTyped)
         }
     });
     guard.start();
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
     ASSERT_TRUE(QTest::qWaitFor([&] { return worked; }, 20000)) << "the save dialog did not come up with its name field focused";
     EXPECT_EQ(typedText, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"));

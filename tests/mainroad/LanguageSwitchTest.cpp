@@ -104,7 +104,7 @@ TEST_F(LanguageSwitch, WindowsMadeBeforeTheSwitchTakeTheNewLanguage)
     CJointDialog* join = view.JoinManagerWindows().GetJoinManager();
     CTaskListDialog* batch = view.BatchManagerWindow().GetBatchManager();
     ASSERT_TRUE(join && batch);
-    CDialogProgress& progress = mainroad::Parts()->PrepareSaveRun().Progress();
+    CDialogProgress& progress = mainroad::Parts()->Saving().PrepareSaveRun().Progress();
     progress.ShowModeless();  // as a run leaves it: made, then hidden
     progress.FinishRun(0);
     auto* hide = progress.GetDlgItem(IDC_PROGRESS_HIDE);

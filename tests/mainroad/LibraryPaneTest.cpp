@@ -320,7 +320,7 @@ TEST_F(LibraryPane, IndexingAFolderWritesIndexFilesAndASecondRunFindsNothingNew)
         pickerStarts << params.m_strInitialFolder;
         return dir.path();
     });
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     ASSERT_TRUE(ChooseFromMenu(5, ID_INDEX_MPEG_FOLDER));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
     EXPECT_EQ(finished.first().at(0).toInt(), 0) << "the run ended done";
@@ -332,7 +332,7 @@ TEST_F(LibraryPane, IndexingAFolderWritesIndexFilesAndASecondRunFindsNothingNew)
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("notes.txt.mlmix")));
     // The progress window went through the files as indexing, one after the other.
-    const CDialogProgress& progress = Parts()->PrepareSaveRun().Progress();
+    const CDialogProgress& progress = Parts()->Saving().PrepareSaveRun().Progress();
     EXPECT_EQ(progress.GetOperation(), 9);
     EXPECT_EQ(progress.GetInputIndex(), 1) << "the window stayed at the first file";
     // The end is told.

@@ -161,7 +161,7 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
     EXPECT_EQ(View().OpenedFile().GetInputFileName(), live);
 
     saveAnswer = out.filePath("with-insert.mkv");
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
     else

@@ -172,17 +172,17 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
         const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
         if (dir.isEmpty())
             return;
-        Parts()->SaveRun()->Progress().grab().save(QDir(dir).filePath(QStringLiteral("3-progress.png")));
+        Parts()->Saving().SaveRun()->Progress().grab().save(QDir(dir).filePath(QStringLiteral("3-progress.png")));
         Frame().grab().save(QDir(dir).filePath(QStringLiteral("3-window-during-run.png")));
     });
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     PressSave();
     // The frame hands its menu's command on to the view by a posted message, and the save waits
     // for the open file's frame-accuracy decision.
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->SaveRun() != nullptr; }, 60000)) << "the save command started no save";
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Saving().SaveRun() != nullptr; }, 60000)) << "the save command started no save";
     ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
+    EXPECT_FALSE(Parts()->Saving().SaveRun()->Progress().isVisible());
     Shot("4-end-of-run", &Frame());
 
     const ProbedFile probe = Probe(saveAnswer, false);
@@ -350,7 +350,7 @@ TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
     // The save waits for the open file's frame-accuracy decision, made on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 60000)) << "the refusal is told";
     EXPECT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(Parts()->SaveRun() && Parts()->SaveRun()->IsRunning());
+    EXPECT_FALSE(Parts()->Saving().SaveRun() && Parts()->Saving().SaveRun()->IsRunning());
     EXPECT_EQ(QFileInfo(source).size(), size);
     EXPECT_EQ(DecodeFrameNumbers(source).frames.size(), DecodeFrameNumbers(FixturePath(QStringLiteral("flv_h264_aac.flv"))).frames.size());
 }
@@ -439,7 +439,7 @@ TEST_P(PreviewAroundTheRun, LetsGoOfTheSourceAndComesBackAtTheSamePicture)
         heldAtStart = mainroad::DescriptorsOn(source);
     });
     saveAnswer = out.filePath(QStringLiteral("kept.") + QFileInfo(source).suffix());
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     PressSave();
     ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(heldAtStart, 0) << "the source is still open as the engine starts";
@@ -477,20 +477,20 @@ TEST_F(MainRoad, CancelInTheProgressWindowLeavesNothingAndTheWindowGoesOn)
     // The click is queued as the run starts, so it lands before the engine's end comes back.
     OnProgressShown atStart([&] {
         QMetaObject::invokeMethod(qApp, [&] {
-            QWidget* cancel = Parts()->SaveRun()->Progress().GetDlgItem(IDC_PROGRESS_CANCEL);
+            QWidget* cancel = Parts()->Saving().SaveRun()->Progress().GetDlgItem(IDC_PROGRESS_CANCEL);
             if (cancel && cancel->isVisible() && cancel->isEnabled()) {
                 QTest::mouseClick(cancel, Qt::LeftButton);
                 clicked = true;
             }
         }, Qt::QueuedConnection);
     });
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     PressSave();
     ASSERT_EQ(WaitForSave(finished), kCancelled) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(clicked);
     EXPECT_FALSE(QFileInfo::exists(saveAnswer));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(Parts()->SaveRun()->Progress().isVisible());
+    EXPECT_FALSE(Parts()->Saving().SaveRun()->Progress().isVisible());
     EXPECT_TRUE(View().isEnabled());
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
 
@@ -509,7 +509,7 @@ TEST_F(MainRoad, ADiskFullRunIsReportedOnceAndLeavesNothing)
         GTEST_SKIP() << "no /dev/full";
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kPreviewFixture)));
     MarkFragmentCut();
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     PressSave();  // the name is taken: the replace question is answered Yes
     ASSERT_EQ(WaitForSave(finished), kFailed) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(boxes.filter(QStringLiteral("There is not enough space on the disk!")).size(), 1)
@@ -533,7 +533,7 @@ TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
     {
         OnProgressShown atStart([&] { QFile::rename(source, moved); });
         saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         PressSave();
         EXPECT_NE(WaitForSave(finished), -1);
     }
@@ -555,7 +555,7 @@ TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
     boxes.clear();
     ASSERT_TRUE(QFile::rename(moved, source));
     saveAnswer = out.filePath(QStringLiteral("again.mp4"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     QTest::mouseClick(View().GetControl(IDC_SAVE_BUTTON), Qt::LeftButton);
     ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
@@ -724,7 +724,7 @@ TEST_F(MainRoad, CtrlTStartsTrimmingWithTheKeptFragments)
     Shot("edit-menu", edit);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         GTEST_SKIP() << "on X the modifier state is the server's, which synthesized keys leave alone";
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     Key(Qt::Key_T, Qt::ControlModifier);
     // The name is asked once the open file's frame-accuracy decision has come, before the run.
     ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
@@ -782,7 +782,7 @@ TEST_F(MainRoad, ACutOffFileIsReportedAndOnlyItsReadablePartIsSaved)
 
     // The whole file saved, no marker placed.
     saveAnswer = out.filePath(QStringLiteral("whole.mp4"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     PressSave();
     const int outcome = WaitForSave(finished);
     ASSERT_EQ(outcome, kDone) << boxes.join(QLatin1Char('|')).toStdString();

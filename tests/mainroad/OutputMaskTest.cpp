@@ -71,7 +71,7 @@ protected:
     // Ctrl+S (File > Save Media File As on X) on a marked file; the run's outcome.
     int SaveWithCtrlS()
     {
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         else
@@ -99,7 +99,7 @@ protected:
     }
     int SaveAllFragments()
     {
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_ALL_FRAGMENTS_AS));
         if (finished.isEmpty() && !finished.wait(60000))
             return -1;
@@ -392,7 +392,7 @@ TEST_F(OutputMask, AnAcceptedNameMovesTheNumberingOn)
     ASSERT_TRUE(batch);
     // File > Save Media File As: the dialog comes each time.
     const auto saveAs = [this] {
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         return (!finished.isEmpty() || finished.wait(60000)) ? finished.takeFirst().at(0).toInt() : -1;
     };
@@ -436,7 +436,7 @@ TEST_F(OutputMask, SavingTheSelectedFragmentTwiceIsProposedTwoNames)
     Key(Qt::Key_Right, Qt::ControlModifier);  // one frame into the last fragment
     QStringList proposals;
     for (int i = 0; i < 2; ++i) {
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_SELECTED_FRAGMENT_AS));
         ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(u'|').toStdString();
         ASSERT_EQ(finished.first().at(0).toInt(), 0) << boxes.join(u'|').toStdString();

@@ -319,7 +319,7 @@ TEST_F(PlaybackEdges, ASavePressedDuringThePreviewsRebuildRunsOnceItIsBack)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     ASSERT_FALSE(OpenCopyWithACut(QStringLiteral("twice.mp4")).isEmpty());
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     saveAnswer = out.filePath(QStringLiteral("twice-out.mp4"));
     yesNoAnswer = IDYES;
     bool pressedWhileRebuilding = false;
@@ -327,7 +327,7 @@ TEST_F(PlaybackEdges, ASavePressedDuringThePreviewsRebuildRunsOnceItIsBack)
     std::string where;
     QObject scope;  // the run outlives the test: its connections here go with this
     PressSave();
-    engine::CSaveRun* run = Parts()->SaveRun();
+    engine::CSaveRun* run = Parts()->Saving().SaveRun();
     ASSERT_TRUE(run) << boxes.join(QLatin1Char('|')).toStdString();
     QObject::connect(run, &engine::CSaveRun::aboutToStart, &scope, [&] { ++runs; });
     // The run's end starts the rebuild; the key comes right behind it.
@@ -384,7 +384,7 @@ TEST_F(PlaybackEdges, TheEngineStartsOnlyOnceTheSlowReleaseHasClosedTheSource)
         int presented = 0, presentedWhenTold = 0;
         QObject scope;
         QObject::connect(&Parts()->Session(), &CPreviewSession::released, &scope, [&] { order.push_back("released"); });
-        QObject::connect(Parts()->Engine(), &engine::CEngineConnection::started, &scope, [&] {
+        QObject::connect(Parts()->Saving().Engine(), &engine::CEngineConnection::started, &scope, [&] {
             order.push_back("engine started");
             stoppedWhenStarted = slow->StopsEnded() > 0;
         });
@@ -395,16 +395,16 @@ TEST_F(PlaybackEdges, TheEngineStartsOnlyOnceTheSlowReleaseHasClosedTheSource)
                              const bool released = std::find(order.begin(), order.end(), "released") != order.end();
                              presented += where == video && released ? 1 : 0;
                          });
-        QObject::connect(Parts(), &CWorkspaceEditing::saveFinished, &scope, [&] {
+        QObject::connect(&Parts()->Saving(), &CWorkspaceSaving::saveFinished, &scope, [&] {
             pictureWhenTold = VideoShown();
             presentedWhenTold = presented;
         });
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         PressSave();
-        ASSERT_TRUE(Parts()->SaveRun() && Parts()->SaveRun()->IsRunning()) << boxes.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(Parts()->Saving().SaveRun() && Parts()->Saving().SaveRun()->IsRunning()) << boxes.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(order.empty()) << order.front();
         if (row.cancel)
-            Parts()->SaveRun()->Progress().CancelRun();
+            Parts()->Saving().SaveRun()->Progress().CancelRun();
         ASSERT_EQ(WaitForSave(finished), row.outcome) << boxes.join(QLatin1Char('|')).toStdString();
         if (row.cancel) {
             EXPECT_EQ(order, std::vector<std::string> {"released"});
@@ -457,8 +457,8 @@ TEST_F(PlaybackEdges, TheBoxesAfterARunComeInOrderEachAfterTheAnswerBeforeIt)
         });
         return kRunModalLoop;
     });
-    QObject::connect(Parts(), &CWorkspaceEditing::saveFinished, &scope, [&] { events.push_back("save finished"); });
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QObject::connect(&Parts()->Saving(), &CWorkspaceSaving::saveFinished, &scope, [&] { events.push_back("save finished"); });
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     PressSave();
     ASSERT_EQ(WaitForSave(finished), int(engine::SaveRunResult::Outcome::Failed));
     EXPECT_EQ(events, (std::vector<std::string> {"box", "answered", "box", "answered", "save finished"}));
@@ -488,7 +488,7 @@ TEST_F(PlaybackEdges, TheVolumeLevelSurvivesTheRebuildAndTheKeptFragments)
     const LONG set = LONG(-3000.0f - (float(level) / 100.0f) * -3000.0f);
     ASSERT_TRUE(QTest::qWaitFor([&] { return GraphVolume() == set; }, 5000)) << GraphVolume() << " for " << set;
 
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     saveAnswer = out.filePath(QStringLiteral("quiet.mp4"));
     PressSave();
     ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
@@ -509,7 +509,7 @@ TEST_F(PlaybackEdges, TheRebuildAfterASaveLeavesTheUIThreadAnswering)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     ASSERT_FALSE(OpenCopyWithACut(QStringLiteral("answering.mp4")).isEmpty());
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     saveAnswer = out.filePath(QStringLiteral("answering-out.mp4"));
     auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(3000), std::chrono::milliseconds(0)));
     bool rebuilding = false, slowed = false;
@@ -544,7 +544,7 @@ TEST_F(PlaybackEdges, TheRebuildAfterASaveLeavesTheUIThreadAnswering)
     tick.start();
     QObject scope;
     PressSave();
-    engine::CSaveRun* run = Parts()->SaveRun();
+    engine::CSaveRun* run = Parts()->Saving().SaveRun();
     ASSERT_TRUE(run) << boxes.join(QLatin1Char('|')).toStdString();
     QObject::connect(run, &engine::CSaveRun::finished, &scope, [&] { rebuilding = true; });
     ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();

@@ -380,7 +380,7 @@ TEST_F(PreferenceEffects, AFrameAccurateSaveUsesTheEncoderPreferredOnTheSmartMod
         << "frame accuracy is on for this file";
     MarkFragmentCut(13, 40);
     const auto save = [&](const QString& name) {
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         saveAnswer = out.filePath(name);
         EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         EXPECT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();

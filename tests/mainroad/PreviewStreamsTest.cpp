@@ -36,7 +36,7 @@ protected:
     ::testing::AssertionResult SaveMediaAs(const QString& name)
     {
         saveAnswer = out.filePath(name);
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         if (!ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS))
             return ::testing::AssertionFailure() << "File > Save Media File As";
         if (finished.isEmpty() && !finished.wait(60000))

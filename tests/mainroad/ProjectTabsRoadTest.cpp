@@ -367,7 +367,7 @@ TEST_F(ProjectTabsRoad, TheStreamsUntickedInTheStreamWindowStayOutOfTheSave)
     saveAnswer = out.filePath(QStringLiteral("kept.mkv"));
     yesNoAnswer = IDYES;
     Key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saveAnswer) && !Parts()->IsEngineRunning(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saveAnswer) && !Parts()->Saving().IsEngineRunning(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor(Settled, 20000));
     const ProbedFile probed = Probe(saveAnswer, false);
     ASSERT_TRUE(probed.ok);

@@ -47,7 +47,7 @@ protected:
     {
         saveAnswer = name;
         yesNoAnswer = IDYES;
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         const qsizetype told = boxes.size();
         if (!ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS))
             return false;

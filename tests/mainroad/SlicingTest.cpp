@@ -283,7 +283,7 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
     Shot("s8-split-start-later-batch", &manager);
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << "start later ran the tasks";
 
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_START_BATCH_PROCESSING));
     ASSERT_TRUE(finished.wait(180000)) << boxes.join(u'|').toStdString();
     QStringList written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
@@ -358,7 +358,7 @@ TEST_F(Slicing, TheSaveDialogOffersTheFirstFilesStreamsOnceItsAnalysisIsIn)
     const QString source = FixturePath("mkv_h264_2aac_srt.mkv");
     if (!QFileInfo::exists(source))
         GTEST_SKIP() << "fixture missing: " << source.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Saving().IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
     yesNoAnswer = IDNO;
     ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
     ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
@@ -393,7 +393,7 @@ TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineListsTheTabsFile)
         GTEST_SKIP() << "fixture missing: " << source.toStdString();
     yesNoAnswer = IDNO;
     // The run a test before may still be ending: the open waits for it, as a user does.
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Saving().IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
     ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
     ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     bool shown = false;
@@ -438,7 +438,7 @@ TEST_F(Slicing, AFullDiskEndsARunOfSeveralFilesAndGivesTheWindowsBack)
     QTemporaryDir out;
     if (!QFile::link(QStringLiteral("/dev/full"), QDir(out.path()).filePath(QStringLiteral("mkv_h264_2aac_srt_0001.mkv"))))
         GTEST_SKIP() << "no /dev/full";
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Saving().IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
     CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles(sources);
     ASSERT_TRUE(opened);
     CDialogSplitByTimeSizeParts& d = *opened;
@@ -470,7 +470,7 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
     for (const QString& s : sources)
         if (!QFileInfo::exists(s))
             GTEST_SKIP() << "fixture missing: " << s.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Saving().IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
     CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles(sources);
     ASSERT_TRUE(opened);
     CDialogSplitByTimeSizeParts& d = *opened;

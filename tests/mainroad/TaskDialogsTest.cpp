@@ -237,7 +237,7 @@ TEST_F(TaskDialogs, TheCantRenderNoticeComesWithEveryGraphBuiltOverTheFile)
 
     // A save lets go of the file and builds the graph again at its end.
     saveAnswer = out.filePath(QStringLiteral("saved.avi"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     ASSERT_TRUE(ChooseFromMenu(0, ID_SAVE_MEDIA_FILE_AS));
     ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << "the save did not end";
     EXPECT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2; }, 10000)) << "the rebuild's notice";

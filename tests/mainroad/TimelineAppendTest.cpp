@@ -278,7 +278,7 @@ TEST_F(TimelineAppend, EachTabKeepsItsOwnOutputName)
     ASSERT_TRUE(OpenThroughMenu(a));
     const int tabA = Tabs().GetCurrentItem();
     saveAnswer = out.filePath(QStringLiteral("A_kept.mp4"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
     ASSERT_TRUE(finished.size() > 0 || finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(QFileInfo::exists(saveAnswer));

@@ -141,7 +141,7 @@ TEST_F(Wiring, StartTrimmingAsksTheNameOnlyWhenTold)
         SCOPED_TRACE(row.askOption);
         View().Options().UpdateSettings([&](ViewSettings& o) { o.AskTrimmDestFileName = row.askOption; });
         QFile::remove(output);
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         PressStartTrimming();
         // The name is asked once the open file's frame-accuracy decision has come, before the
         // run starts: the dialogs are all counted when the save ends.

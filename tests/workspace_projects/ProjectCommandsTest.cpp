@@ -1422,7 +1422,7 @@ protected:
         }
         const QString output = out.filePath(name);
         saveAnswers.push_back(output);
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         EXPECT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
         if (finished.isEmpty() && !finished.wait(60000)) {
             ADD_FAILURE() << "the save did not end";

@@ -263,9 +263,9 @@ protected:
     // end of the run it starts; the outcome, -1 when none started.
     int RunAndWait(const std::function<void()>& give)
     {
-        QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         give();
-        if (finished.isEmpty() && !QTest::qWaitFor([] { return Parts()->SaveRun() && Parts()->SaveRun()->IsRunning(); }, 60000)
+        if (finished.isEmpty() && !QTest::qWaitFor([] { return Parts()->Saving().SaveRun() && Parts()->Saving().SaveRun()->IsRunning(); }, 60000)
             && finished.isEmpty())
             return -1;
         if (finished.isEmpty() && !finished.wait(60000))
@@ -473,7 +473,7 @@ TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
     EXPECT_FALSE(QFileInfo::exists(outputs[1]));
     EXPECT_EQ(DecodeFrameNumbers(outputs[2]).frames, Frames(50, 74));
     EXPECT_FALSE(Commands().IsListRun());
-    EXPECT_FALSE(Parts()->SaveRun()->IsRunning());
+    EXPECT_FALSE(Parts()->Saving().SaveRun()->IsRunning());
     View().BatchManagerWindow().GetBatchManager()->ClearTaskList();  // no tasks held for the next tests' saves
 }
 
@@ -611,11 +611,11 @@ TEST_F(SaveCommandsWindow, ClosingDuringASaveGoesWhenTheRunEndsWithoutHoldingThe
     slowEngine.emplace();
     ASSERT_TRUE(mainroad::StartProgram(*s_home));
     OpenAndMark(kMp4);
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
-    QSignalSpy started(Parts()->Engine(), &engine::CEngineConnection::started);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+    QSignalSpy started(Parts()->Saving().Engine(), &engine::CEngineConnection::started);
     saveAnswer = out.filePath(QStringLiteral("closing.mp4"));
     ClickButton(IDC_SAVE_BUTTON);
-    engine::CSaveRun* run = Parts()->SaveRun();
+    engine::CSaveRun* run = Parts()->Saving().SaveRun();
     ASSERT_TRUE(run && run->IsRunning()) << boxes.join(QLatin1Char('|')).toStdString();
     // The close comes once the engine runs (after the preview let go of the source): only a
     // running engine has a slow stop to wait for.
@@ -732,11 +732,11 @@ TEST_F(SaveCommandsWindow, ASaveGivenBeforeTheFrameAccuracyDecisionCutsAsItSays)
     ASSERT_TRUE(QTest::qWaitFor([&] { return started->load(); }, 5000));
     MarkFragmentCut(kFirst, kSecond);
     saveAnswer = out.filePath(QStringLiteral("early.mp4"));
-    QSignalSpy finished(Parts(), &CWorkspaceEditing::saveFinished);
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
     ClickButton(IDC_SAVE_BUTTON);
     // The save waits while the decision is held back; then it runs, cut on the frames.
     QTest::qWait(300);
-    EXPECT_FALSE(Parts()->SaveRun() && Parts()->SaveRun()->IsRunning());
+    EXPECT_FALSE(Parts()->Saving().SaveRun() && Parts()->Saving().SaveRun()->IsRunning());
     EXPECT_TRUE(finished.isEmpty());
     *gate = true;
     ASSERT_TRUE(finished.wait(60000)) << boxes.join(QLatin1Char('|')).toStdString();
