@@ -652,10 +652,3 @@ void CWorkspaceEditing::FocusTimeline()
         QApplication::setActiveWindow(target->window());
     target->setFocus(Qt::OtherFocusReason);
 }
-
-CVantorelAppView* CreateWorkspaceView()
-{
-    auto* view = new CVantorelAppView;
-    view->SetParts(new CWorkspaceEditing(view->Hosts()));
-    return view;
-}

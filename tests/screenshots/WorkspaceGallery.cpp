@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         UseMediaGraphForComponentActivation();
         RegisterPlayerFilters();
         RegisterQtRenderers();
-        SetShellViewFactory([] { return CreateWorkspaceView(); });
+        SetShellViewFactory([] { return new CVantorelAppView; });
     } else {
         SetShellViewFactory([] { return new CVantorelAppView; });
     }

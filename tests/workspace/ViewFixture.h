@@ -118,7 +118,7 @@ inline void ShowWorkspaceView(std::unique_ptr<QMenu>& menu, std::unique_ptr<CVan
                               const std::function<void(CVantorelAppView&)>& prepare = {})
 {
     menu = BuildTestMainMenu();
-    view.reset(CreateWorkspaceView());
+    view.reset(new CVantorelAppView);
     view->Menus().SetFrameMenu(menu.get());
     view->Closing().SetExitProcess([](int) {});
     view->SetShowMainWindow([](bool) {});
