@@ -597,15 +597,7 @@ TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
     f.write(QByteArray(4096, '\x5a'));
     f.close();
     const QString missing = dir.filePath(QStringLiteral("gone.mp4"));
-    struct Opening final : CNoWorkspaceParts {
-        QStringList loaded;
-        BOOL LoadFile(const QString& path, BOOL, BOOL) override
-        {
-            loaded << path;
-            return FALSE;
-        }
-    } opening;
-    view->SetParts(&opening);
+    QSignalSpy opened(editing, &CWorkspaceEditing::opened);
     EXPECT_TRUE(Append({MediaFileEntry {damaged, QString(), 2}}).empty());
     EXPECT_TRUE(TilePaths().isEmpty());
     ASSERT_EQ(boxes.size(), 1);
@@ -622,8 +614,10 @@ TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
     EXPECT_EQ(boxes[0], QStringLiteral("These files were not added to the media library:\n\n") + damaged +
                             QStringLiteral("\nThe file is not a media file the program knows, or it is damaged.\n\n") + missing +
                             QStringLiteral("\nThe file cannot be read."));
-    EXPECT_TRUE(opening.loaded.isEmpty()) << "nothing is opened to tell why";
-    view->SetParts(&parts);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty()) << "nothing is opened to tell why";
+    EXPECT_FALSE(editing->IsFileLoaded());
+    EXPECT_TRUE(view->OpenedFile().GetInputFileName().isEmpty());
 }
 
 // The grid keeps painting while the add's worker analyses the files one after another:
@@ -679,19 +673,25 @@ TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     view->Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
-    OpenFile();
-    parts.projectModified = true;
+    OpenFixture(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    ASSERT_FALSE(HasFatalFailure());
+    // A marker placed as the user places it changes the project.
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_NEXT_KFRAME, 0), 0);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ADD_BEGIN_MARKER, 0), 0);
+    ASSERT_TRUE(editing->IsProjectModified());
+    const QStringList changed = editing->ChangedProjectNames();
+    const QString open = view->OpenedFile().GetInputFileName();
     ClearLibrary();
     boxes.clear();
-    parts.calls.clear();
-    parts.projectChangesDropped = 0;
+    dialogs.clear();
     answers = {clip};
     ClickAdd();
     EXPECT_TRUE(TilePaths().contains(clip));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(std::find(parts.calls.begin(), parts.calls.end(), "SaveProject"), parts.calls.end());
-    EXPECT_EQ(parts.projectChangesDropped, 0) << "the changes and their backup stay";
-    EXPECT_EQ(view->OpenedFile().GetInputFileName(), QStringLiteral("/media/clip.mp4")) << "the open file stays";
+    EXPECT_EQ(dialogs.size(), 1u) << "the add's own dialog, no save dialog";
+    EXPECT_TRUE(editing->IsProjectModified()) << "the changes stay, unsaved";
+    EXPECT_EQ(editing->ChangedProjectNames(), changed);
+    EXPECT_EQ(view->OpenedFile().GetInputFileName(), open) << "the open file stays";
 }
 
 // The add command returns while the worker still analyses its file: the add goes on as queued
