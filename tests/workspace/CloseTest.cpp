@@ -36,9 +36,86 @@ const QString kProject = QStringLiteral("Do you want to save changes you made to
 const QString kBatch = QStringLiteral("Do you want to save changes you made to current XTL Batch List?");
 const QString kJoin = QStringLiteral("Do you want to save changes you made to current Join List?");
 
+// The documents and the run of the close path, set by each test. Not yet the real road's:
+// its changed project, lists and held run are still to be made for real here.
+struct CloseParts final : CNoWorkspaceParts {
+    std::vector<UINT_PTR> ticks;
+    std::vector<std::string> calls;
+    std::vector<int32_t> appliedIndexIds;  // the ids of the last ApplyFinishedIndexFiles
+    bool projectModified = false, batchModified = false, joinModified = false;
+    int projectChangesDropped = 0;
+    int listChangesDropped = 0;
+    bool hasBatch = false, hasJoin = false;
+    bool engineRunning = false, engineStops = true;
+    bool holdStop = false;
+    std::function<void(bool)> heldStop;
+
+    void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
+    bool IsProjectModified() override { return projectModified; }
+    std::function<void()> ProjectChangesDrop() override
+    {
+        return [this] { ++projectChangesDropped; };
+    }
+    void DropBatchListChanges() override { ++listChangesDropped; }
+    void DropJoinListChanges() override { ++listChangesDropped; }
+    bool SaveProject() override
+    {
+        calls.push_back("SaveProject");
+        return true;
+    }
+    bool HasBatchManager() override { return hasBatch; }
+    bool IsBatchListModified() override { return batchModified; }
+    void SaveBatchList() override { calls.push_back("SaveBatchList"); }
+    bool HasJoinManager() override { return hasJoin; }
+    bool IsJoinListModified() override { return joinModified; }
+    void SaveJoinList() override { calls.push_back("SaveJoinList"); }
+    bool IsEngineRunning() override { return engineRunning; }
+    void StopEngine() override { calls.push_back("StopEngine"); }
+    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override
+    {
+        calls.push_back("ApplyFinishedIndexFiles");
+        appliedIndexIds = ids;
+    }
+    // The run's end answers at once unless a test holds it back to give it later.
+    void WhenEngineStopped(int, std::function<void(bool)> then) override
+    {
+        calls.push_back("WhenEngineStopped");
+        if (holdStop)
+            heldStop = std::move(then);
+        else
+            then(engineStops);
+    }
+    void RemovePartialOutput() override { calls.push_back("RemovePartialOutput"); }
+    void AddBatchLogLine(const QString& text, int kind) override
+    {
+        calls.push_back("Log " + text.toStdString() + " " + std::to_string(kind));
+    }
+    QString GetProgressSummary() override { return QStringLiteral("Saving 42%"); }
+};
+
+class ViewClose : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        view->SetParts(&parts);
+        view->Closing().SetShellPrepareToClose([this] {
+            parts.calls.push_back("ShellClose");
+            return TRUE;
+        });
+    }
+    void TearDown() override
+    {
+        if (view)
+            view->SetParts(editing);
+        ViewTest::TearDown();
+    }
+    CloseParts parts;
+};
+
 }  // namespace
 
-TEST_F(ViewTest, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
+TEST_F(ViewClose, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
 {
     struct Row {
         const char* what;
@@ -56,7 +133,7 @@ TEST_F(ViewTest, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
         {"cancel at the join list", {IDNO, IDYES, IDCANCEL}, false, {kProject, kBatch, kJoin}, {"SaveBatchList"}},
     };
     for (const Row& r : rows) {
-        parts = RecordingParts();
+        parts = CloseParts();
         parts.projectModified = parts.batchModified = parts.joinModified = true;
         parts.hasBatch = parts.hasJoin = true;
         Answers answers(r.answers);
@@ -69,7 +146,7 @@ TEST_F(ViewTest, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
 
 // Faults: a Don't Save dropped the project's changes and backups at once, although a later
 // Cancel kept the program open with the changes; and with backups off nothing was asked.
-TEST_F(ViewTest, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWithoutBackups)
+TEST_F(ViewClose, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWithoutBackups)
 {
     struct Row {
         const char* what;
@@ -89,7 +166,7 @@ TEST_F(ViewTest, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWithou
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         view->Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = r.backups ? 1 : 0; });
-        parts = RecordingParts();
+        parts = CloseParts();
         parts.projectModified = parts.batchModified = parts.joinModified = true;
         parts.hasBatch = parts.hasJoin = true;
         Answers answers(r.answers);
@@ -102,7 +179,7 @@ TEST_F(ViewTest, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWithou
     view->Options().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
 }
 
-TEST_F(ViewTest, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutput)
+TEST_F(ViewClose, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutput)
 {
     parts.projectModified = true;
     parts.engineRunning = true;
@@ -124,10 +201,10 @@ TEST_F(ViewTest, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutpu
 // The close waits for the stopped run on its notice, not on the UI thread: the window's
 // close comes only with the run's end, a second request meanwhile asks nothing again, and an
 // end that does not come in time leaves the output alone.
-TEST_F(ViewTest, CloseDuringARunGoesOnWhenTheRunEnds)
+TEST_F(ViewClose, CloseDuringARunGoesOnWhenTheRunEnds)
 {
     for (const bool stopped : {true, false}) {
-        parts = RecordingParts();
+        parts = CloseParts();
         parts.projectModified = true;
         parts.engineRunning = true;
         parts.holdStop = true;
@@ -150,7 +227,7 @@ TEST_F(ViewTest, CloseDuringARunGoesOnWhenTheRunEnds)
     }
 }
 
-TEST_F(ViewTest, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
+TEST_F(ViewClose, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
 {
     parts.projectModified = true;
     parts.hasBatch = true;
@@ -167,7 +244,7 @@ TEST_F(ViewTest, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 
-TEST_F(ViewTest, TrayExitAnsweredNoOrCancelledKeepsTheProgram)
+TEST_F(ViewClose, TrayExitAnsweredNoOrCancelledKeepsTheProgram)
 {
     parts.projectModified = true;
     for (const std::vector<int>& a : {std::vector<int>{IDNO}, std::vector<int>{IDYES, IDCANCEL}}) {
@@ -205,7 +282,7 @@ struct EndlessIndexing final : IIndexingRun {
 // Closing while the library indexes cancels the jobs and goes on at once: the UI thread never
 // waits for the library, no busy box, and the cancelled wait applies no index files. Nothing
 // polls for the end of indexing: the wait ends on the grid's notice.
-TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
+TEST_F(ViewClose, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
 {
     std::atomic<int> aborted{0};
     CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
@@ -242,7 +319,7 @@ TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
 
 // The wait of a kind-3 request ends on the grid's notice and hands the records' ids on; a
 // request that queues nothing starts no wait.
-TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
+TEST_F(ViewClose, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
 {
     CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
@@ -269,7 +346,7 @@ TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
     EXPECT_FALSE(grid->ProgressPanel()->isVisible());
 }
 
-TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
+TEST_F(ViewClose, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
 {
     std::vector<bool> shown;
     view->SetShowMainWindow([&shown](bool show) { shown.push_back(show); });
@@ -298,7 +375,7 @@ TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
     EXPECT_EQ(shown, (std::vector<bool>{false, true}));
 }
 
-TEST_F(ViewTest, TimerTicksGoToTheirParts)
+TEST_F(ViewClose, TimerTicksGoToTheirParts)
 {
     for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})
         view->SendMessage(WM_TIMER, id);

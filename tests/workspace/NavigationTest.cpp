@@ -126,6 +126,7 @@ protected:
         transportParts.transport = transport.get();
         events.transport = transport.get();
         view->SetParts(&transportParts);
+        RecordRoadCommands();
         transport->BindCommands(view->Commands());
         OpenFile();
         view->OpenedFile().SetInputFileName(path);
@@ -224,7 +225,7 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
         EXPECT_EQ(slider->GetCursorTime(), r.cursor < 0 ? FrameTime(r.frame) : r.cursor) << r.what;
         EXPECT_EQ(PositionField()->GetTime(), slider->GetCursorTime()) << r.what;
     }
-    EXPECT_TRUE(parts.commands.empty());  // none went past the transport
+    EXPECT_TRUE(recorder.commands.empty());  // none went past the transport
     // Without an opened input the transport does nothing.
     view->OpenedFile().SetInputFileName(QString());
     Key(Qt::Key_Right, Qt::ControlModifier);
