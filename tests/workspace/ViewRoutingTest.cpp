@@ -67,8 +67,9 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
         TrackPopupMenu(&anyMenu, QPoint(), view.get());
         Pump();
         ASSERT_EQ(recorder.commands.size(), runs) << c.id;
-        if (runs)
+        if (runs) {
             EXPECT_EQ(recorder.commands[0], std::make_pair(c.owner, c.id));
+        }
     }
     EXPECT_TRUE(recorder.Ran(ID_ADD_BEGIN_MARKER)) << "the marker commands run with a file open";
 }
