@@ -64,7 +64,14 @@ void CBatchManagerWindow::ApplyLanguage()
 
 bool CBatchManagerWindow::AskSaveBatchList(CSaveAnswers& answers)
 {
-    return AskSaveChangedList(m_links.list, m_owner, m_pManager.get(), QStringLiteral("spl_save_changes_to_batch_question"),
+    // Answered or unchanged: the list is not asked about again until it changes.
+    return AskSaveChangedList(m_pManager.get(), m_pManager && m_pManager->NeedsSaveQuestion(), m_links.save,
+                              [this] {
+                                  if (m_pManager)
+                                      m_pManager->SetSaved(true);
+                                  m_links.dropBackup();
+                              },
+                              QStringLiteral("spl_save_changes_to_batch_question"),
                               QStringLiteral("Do you want to save changes you made to current XTL Batch List?"), answers);
 }
 

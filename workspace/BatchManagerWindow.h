@@ -16,10 +16,11 @@ class CViewOptions;
 
 class CBatchManagerWindow final : private ITaskListOwner {
 public:
-    // The editing road's side of the list: its document, its changes told (changed, saved or
-    // loaded), and whether the edit, made into a task, equals the selected task.
+    // The editing road's side of the list: its save and its backup's drop, its changes told
+    // (changed, saved or loaded), and whether the edit, made into a task, equals the selected task.
     struct Links {
-        ManagedListLinks list;
+        std::function<void()> save;
+        std::function<void()> dropBackup;
         std::function<void()> listChanged;
         std::function<bool()> isEditSameAsSelectedTask;
     };

@@ -5,28 +5,27 @@
 #include "controls/MessageBoxes.h"
 #include "core/XMLLangTable.h"
 
-bool AskSaveChangedList(const ManagedListLinks& list, CWnd& owner, CWnd* manager, const QString& key,
-                        const QString& english, CSaveAnswers& answers)
+bool AskSaveChangedList(CWnd* manager, bool modified, const std::function<void()>& save,
+                        const std::function<void()>& dropChanges, const QString& key, const QString& english,
+                        CSaveAnswers& answers)
 {
     // Asked whether backups are kept or not: without them the question is all that stands
     // between the changes and their loss.
-    if (!list.hasList())
+    if (!manager)
         return true;
-    if (!list.isModified()) {
+    if (!modified) {
         // Nothing of it is unsaved: its flag and any backup go now, before what replaces it.
-        list.dropChanges();
+        dropChanges();
         return true;
     }
     // The question is about the list in that window: the window shows with it.
-    if (manager) {
-        manager->show();
-        manager->raise();
-    }
-    const int answer = AskSaveChangesBox(manager ? manager : &owner, GetLanguageString(key, english), IDNO);
+    manager->show();
+    manager->raise();
+    const int answer = AskSaveChangesBox(manager, GetLanguageString(key, english), IDNO);
     if (answer == IDYES)
-        list.save();
+        save();
     else if (answer == IDNO)
-        answers.Add(list.dropChanges);
+        answers.Add(dropChanges);
     return answer == IDYES || answer == IDNO;
 }
 

@@ -25,9 +25,9 @@
 #include "saving/EngineConnection.h"
 
 CJoinManagerWindows::CJoinManagerWindows(CWnd& owner, CViewOptions& settings, CViewOutputNames& naming,
-                                         const CFrameMenuItems& menu, ManagedListLinks list,
+                                         const CFrameMenuItems& menu, std::function<void()> saveList,
                                          std::function<void(const QString&)> loadFile)
-    : m_owner(owner), m_settings(settings), m_naming(naming), m_menu(menu), m_list(std::move(list)),
+    : m_owner(owner), m_settings(settings), m_naming(naming), m_menu(menu), m_fnSaveList(std::move(saveList)),
       m_fnLoadFile(std::move(loadFile))
 {
 }
@@ -130,7 +130,12 @@ void CJoinManagerWindows::ApplyLanguage()
 
 bool CJoinManagerWindows::AskSaveJoinList(CSaveAnswers& answers)
 {
-    return AskSaveChangedList(m_list, m_owner, m_pManager.get(), QStringLiteral("spl_save_changes_to_joinlist_question"),
+    return AskSaveChangedList(m_pManager.get(), m_pManager && m_pManager->NeedsSaveQuestion(), m_fnSaveList,
+                              [this] {
+                                  if (m_pManager)
+                                      m_pManager->DeleteBackupFile();
+                              },
+                              QStringLiteral("spl_save_changes_to_joinlist_question"),
                               QStringLiteral("Do you want to save changes you made to current Join List?"), answers);
 }
 

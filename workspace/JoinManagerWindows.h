@@ -22,10 +22,10 @@ class CViewOptions;
 class CJoinManagerWindows final : private IJoinManagerOwner {
 public:
     // owner is the view's window: the manager's and the bar's parent, its boxes' owner; menu
-    // shows the bar's check mark; list is the list's document in the editing road; a chosen list
+    // shows the bar's check mark; saveList saves the list through the editing road; a chosen list
     // opens through loadFile, the open sequence.
     CJoinManagerWindows(CWnd& owner, CViewOptions& settings, CViewOutputNames& naming, const CFrameMenuItems& menu,
-                        ManagedListLinks list, std::function<void(const QString&)> loadFile);
+                        std::function<void()> saveList, std::function<void(const QString&)> loadFile);
     ~CJoinManagerWindows() override;
 
     void Create();
@@ -76,7 +76,7 @@ private:
     CViewOptions& m_settings;
     CViewOutputNames& m_naming;
     const CFrameMenuItems& m_menu;
-    ManagedListLinks m_list;
+    std::function<void()> m_fnSaveList;  // the editing road's save of the list
     std::function<void(const QString&)> m_fnLoadFile;
     HRESULT m_hrError = S_OK;  // the join run's last engine error
     QString m_strError;

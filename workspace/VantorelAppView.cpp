@@ -3,6 +3,7 @@
 #include "FileLabelMenu.h"
 #include "JoinManagerWindows.h"
 #include "WorkspaceTray.h"
+#include "WorkspaceEditing.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -45,27 +46,26 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pBatchWindow = std::make_unique<CBatchManagerWindow>(
         *this, m_Options,
-        CBatchManagerWindow::Links {{[this] { return m_pParts->HasBatchManager(); }, [this] { return m_pParts->IsBatchListModified(); },
-                                     [this] { m_pParts->SaveBatchList(); }, [this] { m_pParts->DropBatchListChanges(); }},
-                                    [this] { m_pParts->OnBatchListChanged(); },
-                                    [this] { return m_pParts->IsCurrentTimelineSameAsSelectedTask(); }});
+        CBatchManagerWindow::Links {[this] { m_pEditing->SaveBatchList(); }, [this] { m_pEditing->DropBatchListBackup(); },
+                                    [this] { m_pEditing->OnBatchListChanged(); },
+                                    [this] { return m_pEditing->IsCurrentTimelineSameAsSelectedTask(); }});
     m_pJoinWindows = std::make_unique<CJoinManagerWindows>(
         *this, m_Options, m_OutputNames, m_Menus.Items(),
-        ManagedListLinks {[this] { return m_pParts->HasJoinManager(); }, [this] { return m_pParts->IsJoinListModified(); },
-                          [this] { m_pParts->SaveJoinList(); }, [this] { m_pParts->DropJoinListChanges(); }},
-        [this](const QString& path) { m_pParts->LoadFile(path, TRUE, TRUE); });
+        [this] { m_pEditing->SaveJoinList(); },
+        [this](const QString& path) { m_pEditing->LoadFile(path, TRUE, TRUE); });
     m_pTray = std::make_unique<CWorkspaceTray>(*this, [this](bool show) { m_fnShowMainWindow(show); },
-                                               [this] { return m_pParts->GetProgressSummary(); });
+                                               [this] { return m_pEditing->GetProgressSummary(); });
     m_pTools = std::make_unique<CViewTools>(*this, m_Menus, m_OpenedFile, m_ControlSet);
     m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
     BindOwnCommands();
+    m_pEditing = std::make_unique<CWorkspaceEditing>(Hosts());
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
 }
 
 CVantorelAppView::~CVantorelAppView()
 {
-    m_pParts->OnViewDestroying();
-    SetParts(nullptr);
+    m_pEditing->OnViewDestroying();
+    m_pEditing.reset();
     // Controls lent to the full-screen window go with their owner list, before that window.
     m_Layout.DestroyFullscreenWnd();
     if (IQVLSliderCtrl* slider = m_ControlSet.Slider())
@@ -78,7 +78,7 @@ int CVantorelAppView::OnCreate()
     m_ControlSet.Create();
     const WorkspaceControls controls = ConcernControls();
     m_OpenedFile.SetControls(controls.openedFile);
-    m_pParts->TakeControls(controls);
+    m_pEditing->TakeControls(controls);
     m_Library.SetControls(controls.library);
     m_Menus.SetControls(controls.menus);
     m_Routing.SetControls(controls.routing);
@@ -101,14 +101,14 @@ void CVantorelAppView::OnTimer(UINT_PTR id)
     switch (id) {
     case TIMER_ENGINE_PROGRESS:
         m_pTray->OnProgressTick();
-        m_pParts->OnTimerTick(id);
+        m_pEditing->OnTimerTick(id);
         return;
     case TIMER_HIDE_CURSOR:
         m_Layout.OnFullScreenTimer();
-        m_pParts->OnTimerTick(id);
+        m_pEditing->OnTimerTick(id);
         return;
     case TIMER_PLAYBACK: case TIMER_BACKUP: case TIMER_LIBRARY_PREVIEW:
-        m_pParts->OnTimerTick(id);
+        m_pEditing->OnTimerTick(id);
         return;
     default:
         CWnd::OnTimer(id);
@@ -174,7 +174,7 @@ void CVantorelAppView::OnInitialUpdate()
     m_Layout.RecalcLayout();
 
     m_pTray->CreateTrayIconIfAvailable();
-    m_pParts->OnViewBuilt();
+    m_pEditing->OnViewBuilt();
     OpenCommandLineFile();
     g_Logger.Write(u"}\r\nCVantorelAppView::OnInitialUpdate()-OUT\r\n\r\n");
 }
@@ -211,7 +211,7 @@ void CVantorelAppView::OpenCommandLineFile()
 
 BOOL CVantorelAppView::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
 {
-    return m_pParts->LoadFile(path, askToSave, addToRecent);
+    return m_pEditing->LoadFile(path, askToSave, addToRecent);
 }
 
 void CVantorelAppView::SwitchResourcesByMode()
@@ -245,8 +245,7 @@ void CVantorelAppView::ApplyLanguage()
     m_Menus.InitSliderContextMenu();
     // The buttons' tips were written anew with the default keys: the current ones go back.
     m_Options.GetPreferences()->UpdateAllMenus();
-    if (m_pParts)
-        m_pParts->OnLanguageChanged();
+    m_pEditing->OnLanguageChanged();
 }
 
 void CVantorelAppView::LoadImportedSettings()
@@ -408,15 +407,6 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
 
     c.routing = {fields, wnd(IDC_GPS_COORDS_FIELD), wnd(IDC_ALTITUDE_FIELD), c.library.search, c.library.pane};
     return c;
-}
-
-void CVantorelAppView::SetParts(IWorkspaceParts* parts)
-{
-    m_pParts = parts ? parts : &m_NoParts;
-    m_Library.SetParts(*m_pParts);
-    m_Closing.SetParts(*m_pParts);
-    if (m_ControlSet.IsMade())
-        m_pParts->TakeControls(ConcernControls());
 }
 
 WorkspaceHosts CVantorelAppView::Hosts()

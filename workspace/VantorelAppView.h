@@ -40,7 +40,7 @@
 #include "core/XmlSettingsStore.h"
 #include "WorkspaceCommands.h"
 #include "WorkspaceControls.h"
-#include "WorkspaceParts.h"
+#include "WorkspaceEditing.h"
 #include "WorkspaceHosts.h"
 #include "WorkspaceLayout.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -107,13 +107,11 @@ public:
     // The view's own door to its controls; the other concerns get theirs typed, below.
     CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
     CViewControlSet& ControlSet() { return m_ControlSet; }
+    // The view's part for each concern of the editing road.
+    WorkspaceHosts Hosts();
     // Each concern's controls, typed; handed to the parts once both exist.
     WorkspaceControls ConcernControls() const;
 
-    // Parts set after the controls are made take them at once.
-    void SetParts(IWorkspaceParts* parts);
-    // The view's part for each concern of the editing road.
-    WorkspaceHosts Hosts();
     // Every command runs through this table; the workspace's concerns bind their handlers here.
     CCommandTable& Commands() { return m_Commands; }
     // The batch and join managers' windows, made with the view's window (BatchManagerWindow.h,
@@ -182,7 +180,7 @@ public:
     void CloseWhenReady(std::function<void()> close) override { m_Closing.CloseWhenReady(std::move(close)); }
     BOOL IsAutoBackupEnabled() const override { return m_Closing.IsAutoBackupEnabled() ? TRUE : FALSE; }
     void StartAutosaveTimer() override { m_Closing.UpdateAutosaveTimer(); }
-    void OfferProjectRecovery() override { m_pParts->OfferProjectRecovery(); }
+    void OfferProjectRecovery() override { m_pEditing->OfferProjectRecovery(); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
     void ShowTutorialWizard() override { m_Options.ShowTutorialWizard(); }
@@ -213,8 +211,6 @@ private:
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
 
-    CNoWorkspaceParts m_NoParts;
-    IWorkspaceParts* m_pParts = &m_NoParts;
     // The window as the concerns see it (IViewAccess); before them all, which hold it.
     CViewAccessHost m_Access {*this, m_Menus, m_OpenedFile, m_ControlSet, m_Layout};
     // The file in the workspace: before the parts that read its name and what it offers.
@@ -224,10 +220,10 @@ private:
     // and the routing read its flags.
     CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, m_OpenedFile, CWorkspaceLayout::Links {
         [this]() -> const FileCaps& { return m_OpenedFile.GetFileCaps(); }, [this] { return m_OpenedFile.IsPreviewProject(); },
-        [this] { return m_pParts->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
+        [this] { return m_pEditing->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
         [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
-        [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pParts->LibraryPreviewSlider(); }}};
+        [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pEditing->LibraryPreviewSlider(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
     CViewOptions m_Options {*this, m_OpenedFile, m_Layout, m_Commands, m_Menus, m_ControlSet, m_FrameAccuracy,
         m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
@@ -239,15 +235,15 @@ private:
                              },
                              [this](bool on) {
                                  if (on)
-                                     m_pParts->AutoBackup();
+                                     m_pEditing->AutoBackup();
                                  m_Closing.UpdateAutosaveTimer();
                              },
                              [this] { return IsTwoCameraLayout() != FALSE; }}};
     CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, CViewMenus::Links {
         [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); },
-        [this](UINT id, bool wasChecked) { m_pParts->OnKeyFramePositioningSwitched(id, wasChecked); },
-        [this] { return m_pParts->IsCurrentTimelineSameAsSelectedTask(); },
-        [this](int code, WPARAM wParam) { m_pParts->OnBatchRequest(code, wParam); }}};
+        [this](UINT id, bool wasChecked) { m_pEditing->OnKeyFramePositioningSwitched(id, wasChecked); },
+        [this] { return m_pEditing->IsCurrentTimelineSameAsSelectedTask(); },
+        [this](int code, WPARAM wParam) { m_pEditing->OnBatchRequest(code, wParam); }}};
     CViewKeyRouting m_Routing {*this, m_Commands, m_Menus,
         CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
@@ -262,9 +258,9 @@ private:
                                     return m_Library.OnLibraryMessage(message, wParam, lParam, result);
                                 },
                                 [this] { return m_Library.GetLibraryGrid(); },
-                                [this] { m_FrameAccuracy.OnSmartTrimmingCommand(); }, [this] { return m_pParts->IsPlayerRunning(); },
+                                [this] { m_FrameAccuracy.OnSmartTrimmingCommand(); }, [this] { return m_pEditing->IsPlayerRunning(); },
                                 [this](UINT message, WPARAM wParam, LPARAM lParam) {
-                                    return m_pParts->OnViewMessage(message, wParam, lParam);
+                                    return m_pEditing->OnViewMessage(message, wParam, lParam);
                                 }}};
     // Shows or hides the top-level window the view lives in; tests catch it.
     std::function<void(bool)> m_fnShowMainWindow {[this](bool show) {
@@ -280,17 +276,29 @@ private:
                                         m_Options.PreferencesWindow(), [this] { m_Options.StoreSettings(); }};
     // The media library: records, grid, indexing wait, adds. Made before the camera views, which
     // read its records, and after the options, menus and controls it uses.
-    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_Access, m_pTools, m_Layout.LargeInterfaceFlag(), m_NoParts,
+    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_Access, m_pTools, m_Layout.LargeInterfaceFlag(),
                             CViewLibrary::Links {[this] { return m_Layout.GetLibraryPaneRect(); },
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
-                                                 [this] { return m_Options.GetFilterProfile(); }}};
+                                                 [this] { return m_Options.GetFilterProfile(); },
+                                                 [this](const QString& path, BOOL askToSave, BOOL addToRecent) {
+                                                     return m_pEditing->LoadFile(path, askToSave, addToRecent);
+                                                 },
+                                                 [this] { m_pEditing->OnLibrarySelectionChanged(); },
+                                                 [this] { m_pEditing->OnLibraryItemsChanged(); },
+                                                 [this](const QString& path, std::function<void(const QString&, bool)> done) {
+                                                     m_pEditing->PrepareWindowsMediaFile(path, std::move(done));
+                                                 },
+                                                 [this] { m_pEditing->SelectTimelineItemInLibrary(); },
+                                                 [this](const QVL_TimeLine& timeline) { m_pEditing->ApplyProjectTimeline(timeline); },
+                                                 [this](const std::vector<int32_t>& ids) { m_pEditing->ApplyFinishedIndexFiles(ids); },
+                                                 [this](const QStringList& files) { return m_pEditing->RunIndexingTasks(files); }}};
     CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag(),
-                            [this] { m_pParts->SelectTimelineItemInLibrary(); }};  // tabs, pair, floating window
+                            [this] { m_pEditing->SelectTimelineItemInLibrary(); }};  // tabs, pair, floating window
     CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
         [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToLeast(); },
         [this] { return m_Layout.GetSensorsWindow(); }, [this] { m_Options.StoreSettings(); },
-        [this](int64_t time) { m_pParts->SeekTimeline(time); }}};
+        [this](int64_t time) { m_pEditing->SeekTimeline(time); }}};
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
 
@@ -298,5 +306,14 @@ private:
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
     // The save questions, the bounded waits and the last steps of closing; the backup timer.
-    CViewClosing m_Closing {*this, m_ControlSet, m_Options, m_NoParts, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}};
+    CViewClosing m_Closing {*this, m_ControlSet, m_Options, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}, CViewClosing::Links {
+        [this] { return m_pEditing->IsBackupDue(); }, [this] { return m_pEditing->IsProjectModified(); },
+        [this] { return m_pEditing->ChangedProjectNames(); }, [this] { return m_pEditing->SaveProject(); },
+        [this] { return m_pEditing->ProjectChangesDrop(); }, [this] { return m_pEditing->IsEngineRunning(); },
+        [this] { m_pEditing->StopEngine(); },
+        [this](int timeoutMs, std::function<void(bool)> then) { m_pEditing->WhenEngineStopped(timeoutMs, std::move(then)); },
+        [this] { m_pEditing->RemovePartialOutput(); }}};
+    // The editing road: opening, markers, saving, projects, the library's links. Last, as it takes
+    // the view's parts above; it goes first, while they still stand.
+    std::unique_ptr<CWorkspaceEditing> m_pEditing;
 };

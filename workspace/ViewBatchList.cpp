@@ -1,6 +1,6 @@
 // The editing road's side of the batch list: what the workspace does for the batch manager's
-// requests ("WM_TASKLIST_CMD"), the batch run's lines in its log and the list's share of
-// closing. The manager's window itself is BatchManagerWindow.h's.
+// requests ("WM_TASKLIST_CMD") and the lists' saves at closing. The manager's window itself is
+// BatchManagerWindow.h's.
 #include <algorithm>
 #include <optional>
 
@@ -50,27 +50,18 @@ QString TaskOutputs(const QVL_TimeLine& task)
 
 // ---- The workspace's parts ----
 
-bool CWorkspaceEditing::HasBatchManager()
-{
-    return m_batchWindow.GetBatchManager() != nullptr;
-}
-
-bool CWorkspaceEditing::IsBatchListModified()
-{
-    const CTaskListDialog* batch = m_batchWindow.GetBatchManager();
-    return batch && batch->NeedsSaveQuestion();
-}
-
 void CWorkspaceEditing::SaveBatchList()
 {
     m_pProjects->SaveTaskList(false);
 }
 
-void CWorkspaceEditing::DropBatchListChanges()
+void CWorkspaceEditing::SaveJoinList()
 {
-    // Answered: the list is not asked about again until it changes.
-    if (CTaskListDialog* batch = m_batchWindow.GetBatchManager())
-        batch->SetSaved(true);
+    m_pProjects->SaveJoinList();
+}
+
+void CWorkspaceEditing::DropBatchListBackup()
+{
     m_pProjects->DropBatchListBackup();
 }
 
@@ -78,12 +69,6 @@ void CWorkspaceEditing::OnBatchListChanged()
 {
     if (m_pProjects)
         m_pProjects->BackupBatchList();
-}
-
-void CWorkspaceEditing::AddBatchLogLine(const QString& text, int kind)
-{
-    if (CTaskListDialog* batch = m_batchWindow.GetBatchManager())
-        batch->AddLogLine(text, kind);
 }
 
 void CWorkspaceEditing::OnBatchRequest(int code, WPARAM wParam)

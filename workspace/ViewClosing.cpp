@@ -13,7 +13,7 @@
 #include "ViewLibrary.h"
 #include "ViewOptions.h"
 #include "ViewTimers.h"
-#include "WorkspaceParts.h"
+#include "batch/TaskListDialog.h"
 #include "WorkspaceTray.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/MessageBoxes.h"
@@ -28,9 +28,9 @@ const QString kProductName = QString::fromUtf16(kProductFullName);
 
 }  // namespace
 
-CViewClosing::CViewClosing(CWnd& owner, const CViewControlSet& controls, CViewOptions& options, IWorkspaceParts& parts,
-                           CViewLibrary& library, Windows windows)
-    : m_owner(owner), m_controlSet(controls), m_options(options), m_pParts(&parts), m_library(library), m_windows(windows),
+CViewClosing::CViewClosing(CWnd& owner, const CViewControlSet& controls, CViewOptions& options, CViewLibrary& library,
+                           Windows windows, Links links)
+    : m_owner(owner), m_controlSet(controls), m_options(options), m_library(library), m_windows(windows), m_links(std::move(links)),
       m_fnShellPrepareToClose([] { return TRUE; }), m_fnExitProcess([](int code) { QCoreApplication::exit(code); })
 {
 }
@@ -42,7 +42,7 @@ bool CViewClosing::IsAutoBackupEnabled() const
 
 void CViewClosing::UpdateAutosaveTimer()
 {
-    const bool wanted = IsAutoBackupEnabled() && m_pParts->IsBackupDue();
+    const bool wanted = IsAutoBackupEnabled() && m_links.isBackupDue();
     if (wanted && !m_owner.HasTimer(TIMER_BACKUP))
         m_owner.SetTimer(TIMER_BACKUP, kAutosaveIntervalMs);
     else if (!wanted && m_owner.HasTimer(TIMER_BACKUP))
@@ -58,8 +58,8 @@ void CViewClosing::OnExitProgram()
     box.m_strCaption = kProductName;
     if (box.DoModal() != IDYES)
         return;
-    if (m_pParts->HasBatchManager())
-        m_pParts->AddBatchLogLine(Lang("spl_pressed_exit_button", "Pressed exit button"), 4);
+    if (CTaskListDialog* batch = m_windows.batch->GetBatchManager())
+        batch->AddLogLine(Lang("spl_pressed_exit_button", "Pressed exit button"), 4);
     CloseWhenReady([this] {
         m_windows.tray->ShowExiting();
         m_fnExitProcess(0);
@@ -72,8 +72,8 @@ void CViewClosing::OnExitProgram()
 // that stands between the changes and their loss.
 bool CViewClosing::AskSaveProject(CSaveAnswers& answers)
 {
-    if (m_pParts->IsProjectModified()) {
-        const QStringList names = m_pParts->ChangedProjectNames();
+    if (m_links.isProjectModified()) {
+        const QStringList names = m_links.changedProjectNames();
         QString question = GetLanguageString(QStringLiteral("spl_save_changes_to_project_question"),
                                              QStringLiteral("Do you want to save changes you made to current project?"));
         if (names.size() > 1)
@@ -82,8 +82,8 @@ bool CViewClosing::AskSaveProject(CSaveAnswers& answers)
         if (answer != IDYES && answer != IDNO)
             return false;
         if (answer == IDYES)
-            return m_pParts->SaveProject();
-        answers.Add(m_pParts->ProjectChangesDrop());
+            return m_links.saveProject();
+        answers.Add(m_links.projectChangesDrop());
     }
     return true;
 }
@@ -131,7 +131,7 @@ void CViewClosing::CloseWhenReady(std::function<void()> close)
 
 void CViewClosing::CloseAfterLibrary(CSaveAnswers answers, std::function<void()> close)
 {
-    if (!m_pParts->IsEngineRunning()) {
+    if (!m_links.isEngineRunning()) {
         answers.Commit();
         FinishClose();
         close();
@@ -139,11 +139,11 @@ void CViewClosing::CloseAfterLibrary(CSaveAnswers answers, std::function<void()>
     }
     // A run still going: stop it and go on at its end (bounded), dropping what it left unfinished.
     m_bCloseWaiting = true;
-    m_pParts->StopEngine();
-    m_pParts->WhenEngineStopped(m_nCloseWaitMs, [this, answers, close = std::move(close)](bool stopped) mutable {
+    m_links.stopEngine();
+    m_links.whenEngineStopped(m_nCloseWaitMs, [this, answers, close = std::move(close)](bool stopped) mutable {
         m_bCloseWaiting = false;
         if (stopped)
-            m_pParts->RemovePartialOutput();
+            m_links.removePartialOutput();
         else
             g_Logger.Write(u"PrepareToClose: the engine did not stop in time\r\n");
         answers.Commit();

@@ -5,6 +5,8 @@
 // timer's rule.
 //
 // Threads: UI thread only; the waits go on at the notices of their ends, never by blocking.
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -18,7 +20,6 @@ class CViewLibrary;
 class CViewOptions;
 class CWnd;
 class CWorkspaceTray;
-class IWorkspaceParts;
 
 constexpr UINT kAutosaveIntervalMs = 10000;
 
@@ -33,12 +34,28 @@ public:
         const std::unique_ptr<CJoinManagerWindows>& join;
         const std::unique_ptr<CWorkspaceTray>& tray;
     };
+    // What closing asks of the editing road, which holds the projects and the runs.
+    struct Links {
+        // Backups handed over and not yet written: the backup timer runs meanwhile.
+        std::function<bool()> isBackupDue;
+        std::function<bool()> isProjectModified;
+        // The names of the changed projects, the live one first.
+        std::function<QStringList()> changedProjectNames;
+        // False when nothing was written: the changes and their backups stay.
+        std::function<bool()> saveProject;
+        // The drop of the changes that stand now, run once the action answered Don't Save goes through.
+        std::function<std::function<void()>()> projectChangesDrop;
+        // The editing engine's run: whether one goes, its stop, then (on the UI thread) once it
+        // has ended (true) or the bound passed first (false); the output of a cancelled run.
+        std::function<bool()> isEngineRunning;
+        std::function<void()> stopEngine;
+        std::function<void(int timeoutMs, std::function<void(bool stopped)> then)> whenEngineStopped;
+        std::function<void()> removePartialOutput;
+    };
     // owner is the view's window: the questions' parent and the timers' window; library's indexing
     // wait is stopped before the program closes.
-    CViewClosing(CWnd& owner, const CViewControlSet& controls, CViewOptions& options, IWorkspaceParts& parts,
-                 CViewLibrary& library, Windows windows);
-    // The editing road, which holds the project and the runs; it comes after the view is made.
-    void SetParts(IWorkspaceParts& parts) { m_pParts = &parts; }
+    CViewClosing(CWnd& owner, const CViewControlSet& controls, CViewOptions& options, CViewLibrary& library,
+                 Windows windows, Links links);
 
     // TRUE when the program may close now; with a run to stop it is FALSE and the close steps
     // finish when the run has ended.
@@ -72,9 +89,9 @@ private:
     CWnd& m_owner;
     const CViewControlSet& m_controlSet;
     CViewOptions& m_options;
-    IWorkspaceParts* m_pParts;
     CViewLibrary& m_library;
     Windows m_windows;
+    Links m_links;
 
     std::function<BOOL()> m_fnShellPrepareToClose;
     std::function<void(int)> m_fnExitProcess;

@@ -21,7 +21,6 @@
 #include "ViewSettings.h"
 #include "ViewTimers.h"
 #include "ViewTools.h"
-#include "WorkspaceParts.h"
 #include "app/FrameCommands.h"
 #include "app/VantorelApp.h"
 #include "app/ViewControls.h"
@@ -60,18 +59,12 @@ UINT IndexationFinishedMessage()
 
 CViewLibrary::CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
                            CViewOptions& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
-                           const bool& largeInterface, IWorkspaceParts& parts, Links links)
+                           const bool& largeInterface, Links links)
     : m_window(window), m_commands(commands), m_menus(menus), m_controlSet(controls), m_settings(settings), m_tools(tools),
-      m_bLargeInterface(largeInterface), m_pParts(&parts), m_links(std::move(links)),
+      m_bLargeInterface(largeInterface), m_links(std::move(links)),
       m_LibraryAdding(*this, access,
-                      {[this](const QString& path, BOOL askToSave, BOOL addToRecent) {
-                           return m_pParts->LoadFile(path, askToSave, addToRecent);
-                       },
-                       m_links.filterProfile, [this] { m_pParts->OnLibrarySelectionChanged(); },
-                       [this](const QString& path, std::function<void(const QString&, bool)> done) {
-                           m_pParts->PrepareWindowsMediaFile(path, std::move(done));
-                       },
-                       [this] { UpdateIndexMpeg2Item(); }, [this] { m_pParts->SelectTimelineItemInLibrary(); }})
+                      {m_links.loadFile, m_links.filterProfile, m_links.selectionChanged, m_links.prepareWindowsMediaFile,
+                       [this] { UpdateIndexMpeg2Item(); }, m_links.selectTimelineItem})
 {
 }
 
@@ -79,11 +72,6 @@ CViewLibrary::~CViewLibrary()
 {
     m_commands.Unbind(this);
     ClearMediaLibraryItems(m_MediaLibraryItems);
-}
-
-void CViewLibrary::SetParts(IWorkspaceParts& parts)
-{
-    m_pParts = &parts;
 }
 
 void CViewLibrary::CreateGrid()
@@ -257,10 +245,10 @@ void CViewLibrary::OnIndexationEnded()
         break;
     case 2:
         if (payload.timeline)
-            m_pParts->ApplyProjectTimeline(*payload.timeline);
+            m_links.applyProjectTimeline(*payload.timeline);
         break;
     case 3:
-        m_pParts->ApplyFinishedIndexFiles(ids);
+        m_links.applyFinishedIndexFiles(ids);
         break;
     default:
         break;
@@ -281,12 +269,12 @@ bool CViewLibrary::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, 
             // The pane's controls first, then the selection as it stands among the records.
             UpdateSearchField();
             UpdateIndexMpeg2Item();
-            m_pParts->OnLibraryItemsChanged();
+            m_links.itemsChanged();
             break;
         case CMediaLibraryCtrlThumbnails::NotifySelection:
             // The selection changes what the library's commands can do.
             UpdateIndexMpeg2Item();
-            m_pParts->OnLibrarySelectionChanged();
+            m_links.selectionChanged();
             break;
         case CMediaLibraryCtrlThumbnails::NotifyIndexationFinished:
             OnIndexationEnded();
@@ -464,7 +452,7 @@ void CViewLibrary::IndexMpegFilesInFolder()
         box.DoModal();
         return;
     }
-    m_pParts->RunIndexingTasks(files);
+    m_links.runIndexingTasks(files);
 }
 
 // ---- What the library's concerns use of the view besides the library ----

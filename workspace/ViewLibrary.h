@@ -34,7 +34,6 @@ class CViewOptions;
 class CViewTools;
 class ISkinSearchCtrlCB;
 class IViewAccess;
-class IWorkspaceParts;
 class QWidget;
 struct IQVLSliderCtrl;
 struct ViewSettings;
@@ -55,17 +54,27 @@ public:
         std::function<QRect()> paneRect;
         std::function<void(bool accepted)> dragHint;
         std::function<QString()> filterProfile;
+        // The editing road's side: opens, the selection and records changed, a Windows Media
+        // file checked before it joins, the tiles of the live timeline marked, a project's
+        // timeline and the finished index files applied, an indexing run.
+        std::function<BOOL(const QString& path, BOOL askToSave, BOOL addToRecent)> loadFile;
+        std::function<void()> selectionChanged;
+        std::function<void()> itemsChanged;
+        std::function<void(const QString& path, std::function<void(const QString&, bool)> done)> prepareWindowsMediaFile;
+        std::function<void()> selectTimelineItem;
+        std::function<void(const QVL_TimeLine& timeline)> applyProjectTimeline;
+        std::function<void(const std::vector<int32_t>& ids)> applyFinishedIndexFiles;
+        std::function<bool(const QStringList& files)> runIndexingTasks;
     };
     // window is the view's: the grid's notices, the commands it posts and the preview's timer go
     // to it.
     CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
                  CViewOptions& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
-                 const bool& largeInterface, IWorkspaceParts& parts, Links links);
+                 const bool& largeInterface, Links links);
     ~CViewLibrary();
     CViewLibrary(const CViewLibrary&) = delete;
     CViewLibrary& operator=(const CViewLibrary&) = delete;
 
-    void SetParts(IWorkspaceParts& parts);
     void SetControls(const LibraryControls& controls) { m_controls = controls; }
     // The grid in the library pane, fed from the list; once.
     void CreateGrid();
@@ -146,7 +155,6 @@ private:
     CViewOptions& m_settings;
     const std::unique_ptr<CViewTools>& m_tools;
     const bool& m_bLargeInterface;
-    IWorkspaceParts* m_pParts;
     Links m_links;
     LibraryControls m_controls;
 

@@ -865,10 +865,3 @@ void CWorkspaceEditing::RemovePartialOutput()
     if (m_pSaveRun)
         m_pSaveRun->RemovePartialOutput();
 }
-
-CVantorelAppView* CreateWorkspaceView()
-{
-    auto* view = new CVantorelAppView;
-    view->SetParts(new CWorkspaceEditing(view->Hosts()));
-    return view;
-}

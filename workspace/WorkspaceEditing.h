@@ -1,7 +1,7 @@
 #pragma once
 // The workspace's editing road: opening a media file into the preview player and the timeline,
 // the marker commands, stepping the cursor, and saving the kept fragments through the engine.
-// It is the view's one IWorkspaceParts; the view owns it.
+// The view owns it and calls it directly.
 //
 // Threads: everything here runs on the UI thread. The player builds its graph on its own
 // worker and the engine runs on its own; both report back by queued calls.
@@ -30,7 +30,6 @@
 #include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "WorkspaceControls.h"
-#include "WorkspaceParts.h"
 #include "components/slider/QVLSliderCtrl.h"
 
 #include "dialogs/SaveRun.h"
@@ -63,7 +62,6 @@ class CEngineConnection;
 }
 
 class CWorkspaceEditing final : public QObject,
-                                public IWorkspaceParts,
                                 public IMarkerCommandsHost,
                                 public ISlicingEditing,
                                 public IQVLSliderEvents {
@@ -73,50 +71,77 @@ public:
     explicit CWorkspaceEditing(const WorkspaceHosts& hosts);
     ~CWorkspaceEditing() override;
 
-    // ---- IWorkspaceParts ----
-    void OnViewBuilt() override { AttachSlider(); }
-    void TakeControls(const WorkspaceControls& controls) override;
-    LRESULT OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // A library item previewed in its own player takes the place instead of the timeline.
-    void SeekTimeline(int64_t time) override;
-    BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
-    bool IsEngineRunning() override;
-    void StopEngine() override;
-    void WhenEngineStopped(int timeoutMs, std::function<void(bool stopped)> then) override;
-    void RemovePartialOutput() override;
-    void OnViewDestroying() override;
-    void OnLanguageChanged() override;
-    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override;
-    bool RunIndexingTasks(const QStringList& files) override;
-    void ApplyProjectTimeline(const QVL_TimeLine& timeline) override;  // LibraryOpen.cpp
-    void SelectTimelineItemInLibrary() override;
-    void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override;
-    bool IsProjectModified() override { return m_pProjects->IsModified(); }
-    bool IsBackupDue() override { return m_pProjects && m_pProjects->IsBackupDue(); }
-    void AutoBackup() override
+    // ---- What the view asks: its controls, messages, ticks, opens, the close questions ----
+    // The view's controls are built: the timeline is taken and the commands bound.
+    void OnViewBuilt() { AttachSlider(); }
+    // The view's controls are made (before OnViewBuilt): each concern takes those it draws.
+    void TakeControls(const WorkspaceControls& controls);
+    // A private or registered message whose handling belongs here: the file-name labels' menu
+    // (0x466), a typed time (0x467, only for a live, writable field), the frame's pending files
+    // and moves (0xA040, 0xA041, WM_MOVE, WM_MOVING), the GPS readout (0xA145), the graph rebuild
+    // (0xA146), the engine error (0xA148), the library, join-bar and smart-mode messages, the
+    // sliders' WM_HSCROLL. The answer is the message's result.
+    LRESULT OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The cursor and the player to a timeline time (a click on the map's route); a library item
+    // previewed in its own player takes the place instead of the timeline.
+    void SeekTimeline(int64_t time);
+    BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent);
+    // The editing engine's run.
+    bool IsEngineRunning();
+    void StopEngine();
+    // Calls `then` on the UI thread once the stopped run has ended (true) or timeoutMs passed
+    // first (false); at once when no run goes. Never waits on the calling thread.
+    void WhenEngineStopped(int timeoutMs, std::function<void(bool stopped)> then);
+    // Deletes the output of a run that was cancelled; a run that ended by itself keeps it.
+    void RemovePartialOutput();
+    // The view is going: the last moment its controls may be used.
+    void OnViewDestroying();
+    // The interface language changed: the windows here take their texts again.
+    void OnLanguageChanged();
+    // The library's indexing gave these records index files: the live timeline's clips of
+    // their files take them.
+    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids);
+    // An engine run writing an MPEG-2 index for each file, with the progress window; false
+    // when it did not start (the user was told why).
+    bool RunIndexingTasks(const QStringList& files);
+    // A project's files are in the library with their indexes: its timeline is built from
+    // them and opened (LibraryOpen.cpp).
+    void ApplyProjectTimeline(const QVL_TimeLine& timeline);
+    // The library's tiles that can join the live timeline are marked.
+    void SelectTimelineItemInLibrary();
+    // A Windows Media file that joins the library checked first, with the user's questions:
+    // done(path, keep) on the UI thread, path the file to take, keep false to leave it out.
+    void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done);
+    // The close questions' documents.
+    bool IsProjectModified() { return m_pProjects->IsModified(); }
+    // Backups handed over and not yet written: the view's backup timer runs meanwhile.
+    bool IsBackupDue() { return m_pProjects && m_pProjects->IsBackupDue(); }
+    // Every unsaved document handed to the backups now.
+    void AutoBackup()
     {
         if (m_pProjects)
             m_pProjects->AutoBackup();
     }
-    bool SaveProject() override { return m_pProjects->SaveChangedProjects(); }
-    // The batch list's close question and log (ViewBatchList.cpp).
-    bool HasJoinManager() override;
-    bool IsJoinListModified() override;
-    void SaveJoinList() override;
-    void DropJoinListChanges() override;
-    bool HasBatchManager() override;
-    bool IsBatchListModified() override;
-    void SaveBatchList() override;
-    void DropBatchListChanges() override;
-    void OnBatchListChanged() override;
-    void AddBatchLogLine(const QString& text, int kind) override;
-    void OnBatchRequest(int code, WPARAM wParam) override;
-    bool IsCurrentTimelineSameAsSelectedTask() override;
-    std::function<void()> ProjectChangesDrop() override { return m_pProjects->ChangesDrop(); }
+    // False when nothing was written: the changes and their backup stay.
+    bool SaveProject() { return m_pProjects->SaveChangedProjects(); }
+    // The lists' saves and the batch list's backup dropped after a Don't Save (ViewBatchList.cpp).
+    void SaveJoinList();
+    void SaveBatchList();
+    void DropBatchListBackup();
+    // The batch manager's list changed, was saved or loaded.
+    void OnBatchListChanged();
+    // The batch manager's requests other than the menu state ("WM_TASKLIST_CMD" code and argument).
+    void OnBatchRequest(int code, WPARAM wParam);
+    // Whether the edit, made into a task, equals the batch manager's selected task.
+    bool IsCurrentTimelineSameAsSelectedTask();
+    // The drop of the changes that stand now (their marks and backups), run once the action
+    // answered Don't Save goes through.
+    std::function<void()> ProjectChangesDrop() { return m_pProjects->ChangesDrop(); }
     // The running save's progress window in words, for the tray's tip.
-    QString GetProgressSummary() override;
-    QStringList ChangedProjectNames() override { return m_pProjects->ChangedItemNames(); }
-    void OfferProjectRecovery() override { m_pProjects->OfferProjectRecovery(); }
+    QString GetProgressSummary();
+    // The names of the changed projects, the live one first.
+    QStringList ChangedProjectNames() { return m_pProjects->ChangedItemNames(); }
+    void OfferProjectRecovery() { m_pProjects->OfferProjectRecovery(); }
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
     const COpenProjects& OpenProjects() const { return m_OpenProjects; }
     CMarkerCommands* Markers() const { return m_pMarkers.get(); }
@@ -161,8 +186,10 @@ public:
     CLibraryPreview* LibraryPreview() const { return m_pLibraryPreview.get(); }
     // The player the transport acts on: the library preview while it exists.
     INavigationPlayer& GetActivePlayer();
-    void OnLibrarySelectionChanged() override;
-    void OnLibraryItemsChanged() override;
+    // The library grid's selection changed (a click on a tile).
+    void OnLibrarySelectionChanged();
+    // The library's records changed (added, gone, read again): the selection may stand on others.
+    void OnLibraryItemsChanged();
     // The timeline items of the project tabs.
     CProjectTabs* ProjectTabs() const { return m_pTabs.get(); }
     // The partner camera of the opened file and the second camera's link.
@@ -189,6 +216,22 @@ public:
     void ResumePlayer() override;
     void ShowBox(const QString& text, const QString& caption) override;
 
+    // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
+    // engine-progress part of tick 2.
+    void OnTimerTick(UINT_PTR id);
+    // A K-frame positioning item of the Control menu was switched (its check mark flipped).
+    void OnKeyFramePositioningSwitched(UINT id, bool wasChecked)
+    {
+        if (m_pOpening->IsFileLoaded() && m_pMarkers)
+            m_pMarkers->OnKeyFramePositioningSwitched(id, wasChecked);
+    }
+    // The main player's graph runs (the Play/Pause hot key pauses then).
+    bool IsPlayerRunning();
+    // The library preview's position slider while a preview is shown (full screen's strip
+    // carries it); null otherwise.
+    QWidget* LibraryPreviewSlider();
+
+
 signals:
     // The end of an open: ok when the file is in the workspace.
     void opened(bool ok);
@@ -200,7 +243,6 @@ private:
 
     // IMarkerCommandsHost
     bool IsInputOpen() override { return m_pOpening->IsFileLoaded(); }
-    void OnTimerTick(UINT_PTR id) override;
     void SeekPlayer(int64_t time) override;
     int64_t PictureBefore(int64_t t) override;
     int64_t NewMarkerTime(int64_t cursor) override;
@@ -209,12 +251,6 @@ private:
     void ForgetActiveMarker() override;
     void ShowMarkerMode(int32_t mode) override { m_timeline.ShowMarkerMode(mode); }
     void SetKeyFrameMenuCheck(unsigned command, bool checked) override;
-    // IWorkspaceParts
-    void OnKeyFramePositioningSwitched(UINT id, bool wasChecked) override
-    {
-        if (m_pOpening->IsFileLoaded() && m_pMarkers)
-            m_pMarkers->OnKeyFramePositioningSwitched(id, wasChecked);
-    }
     bool DontAddMarkerOnMarker() override { return m_settings.GetSettings().DontAddMarkerOnMarker != 0; }
     bool CollapseCutIntervals() override { return m_settings.GetSettings().CollapseCutOutIntervals != 0; }
     void SetCollapseCutIntervals(bool on) override
@@ -269,9 +305,6 @@ private:
     // Edit > History List: the window over the live timeline's history, made on first use.
     void ShowHistoryList();
     void FocusTimeline();
-    // The hot key's Play/Pause: the player's graph runs.
-    bool IsPlayerRunning() override;
-    QWidget* LibraryPreviewSlider() override;
     // The one save run of the workspace, made on first use; every save command runs through it.
     engine::CSaveRun& EnsureSaveRun();
     void OnPreviewRestored(HRESULT hr);
@@ -328,5 +361,4 @@ private:
     std::atomic<bool> m_bPlaying {false};
 };
 
-// The workspace view with its editing road installed (the program's and the tests' view).
-CVantorelAppView* CreateWorkspaceView();
+

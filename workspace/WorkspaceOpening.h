@@ -15,6 +15,7 @@
 
 #include "project/TimeLines.h"
 #include "dialogs/StreamSelection.h"
+#include "platform/com/HResult.h"
 #include "platform/win/WinDefs.h"
 
 class CLibraryOpen;

@@ -18,7 +18,6 @@
 #include "components/thumbnail/ThumbNail.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "workspace/VantorelAppView.h"
-#include "workspace/WorkspaceEditing.h"
 #include "platform/win/ProgramFonts.h"
 
 int main(int argc, char** argv)
@@ -53,7 +52,7 @@ int main(int argc, char** argv)
     if (!ownWindow && CSingleInstance::HandOff(HandedArguments(arguments)))
         return 0;
 
-    SetShellViewFactory([] { return CreateWorkspaceView(); });
+    SetShellViewFactory([] { return new CVantorelAppView; });
     if (!theApp.InitInstance(arguments))
         return 1;
     if (!ownWindow)

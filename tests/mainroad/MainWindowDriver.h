@@ -61,7 +61,7 @@ inline bool StartProgram(const QString& home, const QStringList& arguments = {},
     RegisterQtRenderers();
     RegisterSliderComponent();
     RegisterThumbNailComponent();
-    SetShellViewFactory([] { return CreateWorkspaceView(); });
+    SetShellViewFactory([] { return new CVantorelAppView; });
     // No test waits on, or paints, what a tile server sends: the map shows its plain grid.
     g_SettingsStore.SetDWORD(ViewSettingPath("View", "MapTiles"), 0);
     if (prepare)

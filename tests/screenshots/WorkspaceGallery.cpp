@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         RegisterPlayerFilters();
         RegisterQtRenderers();
     }
-    SetShellViewFactory([] { return CreateWorkspaceView(); });
+    SetShellViewFactory([] { return new CVantorelAppView; });
     if (!theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false))
         return 1;
     CMainFrame& frame = *theApp.GetMainFrame();

@@ -61,7 +61,7 @@ inline void ShowWorkspaceView(std::unique_ptr<QMenu>& menu, std::unique_ptr<CVan
                               const std::function<void(CVantorelAppView&)>& prepare = {})
 {
     menu = BuildTestMainMenu();
-    view.reset(CreateWorkspaceView());
+    view.reset(new CVantorelAppView);
     view->Menus().SetFrameMenu(menu.get());
     view->Closing().SetExitProcess([](int) {});
     view->SetShowMainWindow([](bool) {});
@@ -108,7 +108,7 @@ protected:
     {
         view.reset();
         menu = BuildTestMainMenu();
-        view.reset(CreateWorkspaceView());
+        view.reset(new CVantorelAppView);
         editing = view->findChild<CWorkspaceEditing*>();
         ASSERT_NE(editing, nullptr);
         view->Menus().SetFrameMenu(menu.get());
