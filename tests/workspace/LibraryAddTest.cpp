@@ -22,6 +22,8 @@
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
 #include "controls/MessageBoxes.h"
+#include "dialogs/IndexerWindow.h"
+#include <QtEndian>
 #include "media/ByteReading.h"
 #include "media/DSUtils.h"
 #include "media/ProfileParser.h"
@@ -750,66 +752,72 @@ TEST_F(LibraryAddView, TheViewGoingDuringAnAddDropsWhatItsWorkerHandsOver)
     EXPECT_FALSE(ended);
 }
 
-// A Windows Media file's check answers later, from the user's question: the add waits for it
-// without a loop of its own, then takes the file as it is, takes the copy made in its place, or
-// leaves it out. An answer that comes after the view went reaches nobody.
-TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswersLater)
+// A Windows Media file joins through the real check: one with its index is taken as it is and
+// nothing is asked; one without its index asks, the add waiting meanwhile, and a cancelled
+// question leaves it out. A check that ends after the view went reaches nobody.
+TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswers)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("asf_wmv2_wmav2.wmv"));
     const QString wmv = FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"));
     QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("source.Remuxed.wmv"));
-    ASSERT_TRUE(QFile::copy(wmv, copy));
-    struct Checking final : CNoWorkspaceParts {
-        QStringList asked;
-        std::function<void(const QString&, bool)> answer;
-        void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override
-        {
-            asked << path;
-            answer = std::move(done);
+    // Everything after the Data Object is the index: the file cut there has none.
+    const QString noIndex = dir.filePath(QStringLiteral("noindex.wmv"));
+    ASSERT_TRUE(QFile::copy(wmv, noIndex));
+    {
+        QFile f(noIndex);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(24);
+        const qint64 headerSize = qint64(qFromLittleEndian<quint64>(head.constData() + 16));
+        ASSERT_TRUE(f.seek(headerSize));
+        const QByteArray data = f.read(24);
+        f.close();
+        ASSERT_TRUE(QFile::resize(noIndex, headerSize + qint64(qFromLittleEndian<quint64>(data.constData() + 16))));
+    }
+    QStringList asked;
+    bool waitedForAnswer = false;
+    SetModalDialogHook([&](CDialog* d) {
+        if (auto* question = qobject_cast<CIndexerWindow*>(d)) {
+            asked << question->m_strMessageText;
+            waitedForAnswer = view->Library().IsAddingToLibrary() && TilePaths().isEmpty();
+            return int(CIndexerWindow::Cancelled);
         }
-    } checking;
-    view->SetParts(&checking);
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return int(IDOK);
+    });
     std::optional<std::vector<int>> positions;
-    const auto startAdd = [&] {
-        checking.asked.clear();
-        checking.answer = nullptr;
+    const auto startAdd = [&](const QString& path) {
+        asked.clear();
+        waitedForAnswer = false;
         positions.reset();
-        return view->Library().LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {wmv, QString(), 2}}, false,
-                                                              [&positions](const std::vector<int>& p) { positions = p; });
+        return view->Library().LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {path, QString(), 2}}, false,
+                                                                         [&positions](const std::vector<int>& p) { positions = p; });
     };
     struct Row {
         const char* what;
-        QString answered;
-        bool keep;
+        QString path;
+        int questions;
         QStringList tiles;
     };
     const std::vector<Row> rows = {
-        {"kept as it is", wmv, true, {wmv}},
-        {"left out at the user's word", wmv, false, {}},
-        {"a copy in its place", copy, true, {copy}},
+        {"with its index, kept as it is", wmv, 0, {wmv}},
+        {"without its index, the question cancelled", noIndex, 1, {}},
     };
     for (const Row& row : rows) {
         ClearLibrary();
-        ASSERT_TRUE(startAdd()) << row.what;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(checking.answer); }, 20000)) << row.what;
-        EXPECT_EQ(checking.asked, QStringList {wmv}) << row.what;
-        EXPECT_TRUE(view->Library().IsAddingToLibrary()) << row.what << ": the add waits for the answer";
-        EXPECT_TRUE(TilePaths().isEmpty()) << row.what;
-        std::exchange(checking.answer, nullptr)(row.answered, row.keep);
+        ASSERT_TRUE(startAdd(row.path)) << row.what;
         ASSERT_TRUE(QTest::qWaitFor([&] { return positions.has_value(); }, 20000)) << row.what;
+        EXPECT_EQ(asked.size(), row.questions) << row.what;
+        if (row.questions)
+            EXPECT_TRUE(waitedForAnswer) << row.what << ": the add waits for the answer";
         EXPECT_EQ(TilePaths(), row.tiles) << row.what;
         EXPECT_EQ(*positions, row.tiles.isEmpty() ? std::vector<int> {} : std::vector<int> {0}) << row.what;
-        EXPECT_EQ(checking.asked.size(), 1) << row.what << ": the copy is not checked again";
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 
     ClearLibrary();
-    ASSERT_TRUE(startAdd());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(checking.answer); }, 20000));
-    const auto late = std::exchange(checking.answer, nullptr);
+    ASSERT_TRUE(startAdd(wmv));
     view.reset();
-    late(wmv, true);
     QCoreApplication::processEvents();
     EXPECT_FALSE(positions.has_value());
 }
