@@ -66,6 +66,7 @@ public:
     // the run a test cannot make slow otherwise. Set before the start.
     bool hold = false;
     bool stopEndsRun = true;
+    std::atomic<int> starts {0};  // the runs the engine was asked to start
 
     ~CFakeEngine()
     {
@@ -107,6 +108,7 @@ public:
             return startResult;
         if (m_worker.joinable())
             m_worker.join();
+        ++starts;
         {
             std::lock_guard<std::mutex> lock(m_holdLock);
             m_released = false;

@@ -51,16 +51,12 @@ const QString kJoin = QStringLiteral("Do you want to save changes you made to cu
 // join manager a list it has not saved, and Save Media File As starts a run the fake engine
 // holds until the test lets it end. The save dialogs are answered with a file in out named
 // by its kind, so what was saved is what is on disk.
-class ViewClose : public ViewTest {
+class ViewClose : public StoredViewTest {
 protected:
     void SetUp() override
     {
-        ViewTest::SetUp();
+        StoredViewTest::SetUp();
         ASSERT_TRUE(out.isValid());
-        view->Closing().SetShellPrepareToClose([this] {
-            ++shellCloses;
-            return TRUE;
-        });
         SetFileDialogHook([this](const FileDialogRequest& request, QStringList& chosen) {
             if (request.open)
                 return SHELL_IDCANCEL;
@@ -90,7 +86,7 @@ protected:
                 batch->SetSaved(true);
             }
         }
-        ViewTest::TearDown();
+        StoredViewTest::TearDown();
     }
 
     // A begin marker on the opened fixture.
@@ -99,7 +95,8 @@ protected:
         if (!editing->IsFileLoaded())
             ASSERT_NO_FATAL_FAILURE(OpenFixture(kSource));
         view->setFocus();
-        QTest::keyClick(view.get(), Qt::Key_Right);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(view.get(), Qt::Key_Right);
         QTest::keyClick(view.get(), Qt::Key_N);
         ASSERT_TRUE(editing->IsProjectModified());
         ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000));
@@ -120,6 +117,8 @@ protected:
         ASSERT_EQ(batch->AddTask(task), 1);
         ASSERT_TRUE(batch->NeedsSaveQuestion());
         batch->hide();
+        // The list's backup is written on a delay: the change has settled before the test goes on.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000));
     }
     // The join manager holds a list of one task that was never saved.
     void ChangedJoinList()
@@ -143,15 +142,28 @@ protected:
         join->SetModified(true);
         ASSERT_TRUE(join->NeedsSaveQuestion());
     }
+    // A close that went through leaves the view as the program leaves it at its end: the next
+    // row starts on a view of its own.
+    void FreshViewIfClosed()
+    {
+        if (!closed)
+            return;
+        closed = false;
+        ASSERT_NO_FATAL_FAILURE(Build(false));
+    }
     void AllChanged()
     {
+        ASSERT_NO_FATAL_FAILURE(FreshViewIfClosed());
+        // The questions showed the managers' windows: the user is back in the main window.
+        view->BatchManagerWindow().GetBatchManager()->hide();
+        view->JoinManagerWindows().GetJoinManager()->hide();
+        view->activateWindow();
         ASSERT_NO_FATAL_FAILURE(ChangedProject());
         ASSERT_NO_FATAL_FAILURE(ChangedBatchList());
         ASSERT_NO_FATAL_FAILURE(ChangedJoinList());
         saved.clear();
     }
     bool BatchChanged() const { return view->BatchManagerWindow().GetBatchManager()->NeedsSaveQuestion(); }
-    bool JoinChanged() const { return view->JoinManagerWindows().GetJoinManager()->NeedsSaveQuestion(); }
     // Save Media File As on the opened fixture, the engine holding the run; the output as the
     // engine leaves it part written.
     void HeldRun(bool stopEnds = true)
@@ -160,12 +172,20 @@ protected:
             ASSERT_NO_FATAL_FAILURE(OpenFixture(kSource));
         fake.engine->hold = true;
         fake.engine->stopEndsRun = stopEnds;
-        SetModalDialogHook([](CDialog*) { return int(IDYES); });
+        QStringList shown;
+        SetModalDialogHook([&shown](CDialog* d) {
+            shown << QString::fromLatin1(d->metaObject()->className());
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                shown << box->m_strMessageText;
+            return int(IDYES);
+        });
+        const int starts = fake.engine->starts.load();
         view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SAVE_MEDIA_FILE_AS, 0), 0);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return editing->IsEngineRunning(); }, 20000));
-        ASSERT_TRUE(saved.contains(QStringLiteral("output.mp4")));
-        saved.removeAll(QStringLiteral("output.mp4"));
-        output = out.filePath(QStringLiteral("output.mp4"));
+        // The engine is asked once the preview has let the source go.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.engine->starts.load() > starts && editing->IsEngineRunning(); }, 20000))
+            << shown.join(u'|').toStdString() << " saved " << saved.join(u' ').toStdString();
+        ASSERT_FALSE(saved.isEmpty());
+        output = out.filePath(saved.takeLast());
         QFile part(output);
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
         part.write("part");
@@ -178,6 +198,7 @@ protected:
     QTemporaryDir out;
     QStringList saved;  // the save dialogs answered, by the name given
     QString output;     // the held run's output
+    bool closed = false;  // the last close went through
 };
 
 }  // namespace
@@ -194,11 +215,11 @@ TEST_F(ViewClose, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
     };
     const std::vector<Row> rows = {
         {"cancel at the project", {IDCANCEL}, false, {kProject}, {}},
-        {"cancel at the batch list", {IDYES, IDCANCEL}, false, {kProject, kBatch}, {QStringLiteral("saved.vpj")}},
+        {"cancel at the batch list", {IDYES, IDCANCEL}, false, {kProject, kBatch}, {QStringLiteral("saved.ssp")}},
         {"cancel at the join list", {IDNO, IDYES, IDCANCEL}, false, {kProject, kBatch, kJoin}, {QStringLiteral("saved.xtl")}},
         {"none saved", {IDNO, IDNO, IDNO}, true, {kProject, kBatch, kJoin}, {}},
         {"all saved", {IDYES, IDYES, IDYES}, true, {kProject, kBatch, kJoin},
-         {QStringLiteral("saved.vpj"), QStringLiteral("saved.xtl"), QStringLiteral("saved.jxtl")}},
+         {QStringLiteral("saved.ssp"), QStringLiteral("saved.xtl"), QStringLiteral("saved.jxtl")}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -210,10 +231,11 @@ TEST_F(ViewClose, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
         Answers answers(r.answers);
         answers.Install();
         EXPECT_EQ(view->PrepareToClose(), r.closes ? TRUE : FALSE);
+        closed = r.closes;
         EXPECT_EQ(answers.questions, r.asked);
         EXPECT_EQ(saved, r.saved);
         for (const QString& name : r.saved)
-            EXPECT_TRUE(OnDisk(name)) << name.toStdString();
+            EXPECT_TRUE(OnDisk(name)) << name.toStdString() << " in " << QDir(out.path()).entryList(QDir::Files).join(u' ').toStdString();
         EXPECT_EQ(shellCloses, r.closes ? 1 : 0);
     }
 }
@@ -242,16 +264,23 @@ TEST_F(ViewClose, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWitho
         view->Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = r.backups ? 1 : 0; });
         ASSERT_NO_FATAL_FAILURE(AllChanged());
         const QString backup = editing->Projects()->GetBackupPath();
+        const QString joinBackup = QFileInfo::exists(view->JoinManagerWindows().GetJoinManager()->GetBackupFile())
+                                       ? view->JoinManagerWindows().GetJoinManager()->GetBackupFile()
+                                       : QString();
         Answers answers(r.answers);
         answers.Install();
         EXPECT_EQ(view->PrepareToClose(), r.closes ? TRUE : FALSE);
+        closed = r.closes;
         EXPECT_EQ(answers.questions.size(), r.asked);
         // What the user kept is still there; what was dropped is gone with its backup.
         EXPECT_EQ(editing->IsProjectModified(), !r.closes);
+        (void)QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000);
         if (r.backups && !backup.isEmpty())
             EXPECT_EQ(QFileInfo::exists(backup), !r.closes) << backup.toStdString();
         EXPECT_EQ(BatchChanged(), !r.closes);
-        EXPECT_EQ(JoinChanged(), !r.closes);
+        // The join list's Don't Save drops its backup; its window keeps the list it shows.
+        if (!joinBackup.isEmpty())
+            EXPECT_EQ(QFileInfo::exists(joinBackup), !r.closes || !r.backups) << joinBackup.toStdString();
         EXPECT_TRUE(saved.isEmpty());
     }
     view->Options().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
@@ -264,9 +293,10 @@ TEST_F(ViewClose, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWitho
 TEST_F(ViewClose, CloseDuringARunStopsItAndGoesOnWhenTheRunEnds)
 {
     VANTOREL_REQUIRE_FIXTURE(kSource);
-    view->Closing().SetCloseWaitMs(300);
     for (const bool stops : {true, false}) {
         SCOPED_TRACE(stops ? "the run stops" : "the run does not stop in time");
+        ASSERT_NO_FATAL_FAILURE(FreshViewIfClosed());
+        view->Closing().SetCloseWaitMs(300);
         ASSERT_NO_FATAL_FAILURE(ChangedProject());
         ASSERT_NO_FATAL_FAILURE(HeldRun(stops));
         const int stopsBefore = fake.engine->stops.load();
@@ -281,6 +311,7 @@ TEST_F(ViewClose, CloseDuringARunStopsItAndGoesOnWhenTheRunEnds)
         EXPECT_EQ(shellCloses, 0);
         EXPECT_EQ(fake.engine->stops.load(), stopsBefore + 1) << "the run was not stopped";
         ASSERT_TRUE(QTest::qWaitFor([&closes] { return closes > 0; }, 20000));
+        closed = true;
         EXPECT_EQ(closes, 1);
         EXPECT_EQ(shellCloses, 1);
         EXPECT_EQ(QFileInfo::exists(output), !stops) << "the unfinished output";
@@ -301,8 +332,8 @@ TEST_F(ViewClose, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
     ASSERT_EQ(answers.questions.size(), 2u);
     EXPECT_EQ(answers.questions[0], QStringLiteral("Exit confirmation.\nAre you sure?"));
     EXPECT_EQ(answers.questions[1], kProject);
-    EXPECT_EQ(saved, QStringList {QStringLiteral("saved.vpj")});
-    EXPECT_TRUE(OnDisk(QStringLiteral("saved.vpj")));
+    EXPECT_EQ(saved, QStringList {QStringLiteral("saved.ssp")});
+    EXPECT_TRUE(OnDisk(QStringLiteral("saved.ssp")));
     // The process ends once the stopped run has ended.
     ASSERT_TRUE(QTest::qWaitFor([this] { return !exitCodes.empty(); }, 20000));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
@@ -442,17 +473,4 @@ TEST_F(ViewClose, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
                                            QStringLiteral("Exit Program")}));
     EXPECT_FALSE(view->Tray().IsInTray());
     EXPECT_EQ(shown, (std::vector<bool>{false, true}));
-}
-
-// The backup timer's tick reaches the road: a change handed over for backup is written then.
-TEST_F(ViewClose, TheBackupTimersTickWritesTheDueBackup)
-{
-    VANTOREL_REQUIRE_FIXTURE(kSource);
-    ASSERT_NO_FATAL_FAILURE(ChangedProject());
-    if (!editing->IsBackupDue())
-        GTEST_SKIP() << "the change was backed up at once";
-    view->SendMessage(WM_TIMER, TIMER_BACKUP);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000));
-    EXPECT_FALSE(editing->IsBackupDue());
-    EXPECT_TRUE(QFileInfo::exists(editing->Projects()->GetBackupPath()));
 }

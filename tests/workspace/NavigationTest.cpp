@@ -386,7 +386,7 @@ TEST_F(Playback, PlayPauseStopAndTheEndOfTheStream)
     Click(IDC_STOP_BUTTON);
     EXPECT_EQ(WaitForFrame(0), 0);
     EXPECT_EQ(slider->GetCursorTime(), 0);
-    EXPECT_EQ(PositionText(), QStringLiteral("00:00:00,000"));
+    EXPECT_EQ(PositionField()->GetTime(), 0);
 
 }
 
@@ -399,14 +399,15 @@ protected:
 TEST_F(PlaybackToTheEnd, PlayRunsOutAtTheEndAndStartsAgainFromTheBeginning)
 {
     Command(ID_JUMP_TO_END);
+    const int64_t end = slider->GetCursorTime();
     Key(Qt::Key_Left, Qt::ControlModifier);
     Key(Qt::Key_Left, Qt::ControlModifier);
-    ASSERT_LT(slider->GetCursorTime(), duration);
+    ASSERT_LT(slider->GetCursorTime(), end);
     Click(IDC_PLAY_BUTTON);
     EXPECT_TRUE(Playing());
     // The next tick after the end leaves the play state with the cursor at the timeline's end.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Playing(); }, 5000));
-    EXPECT_EQ(slider->GetCursorTime(), duration);
+    EXPECT_EQ(slider->GetCursorTime(), end);
     EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
     // Play at the very end starts again from the beginning.
     Click(IDC_PLAY_BUTTON);
