@@ -437,6 +437,8 @@ protected:
         QWidget* button = view->GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(button);
         button->show();
+        // The new tile of the last add is previewed: the controls come back once it is shown.
+        ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 20000)) << "the add button stays disabled";
         QSignalSpy ended(&view->Library().LibraryAdding(), &CLibraryAdding::addEnded);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         if (view->Library().IsAddingToLibrary()) {
@@ -552,8 +554,11 @@ TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("flv_h264_aac.flv"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString flv = FixturePath(QStringLiteral("flv_h264_aac.flv"));
-    answers = {clip, flv};
-    ClickAdd();
+    // The library holds a file and none is open: a tile added through the dialog would be
+    // previewed, which opens it, and with a file open any kind joins (the case below).
+    ASSERT_EQ(Append({MediaFileEntry {clip, QString(), 2}}), std::vector<int> {0});
+    ASSERT_TRUE(view->OpenedFile().GetInputFileName().isEmpty());
+    answers = {flv};
     ClickAdd();
     EXPECT_EQ(TilePaths(), QStringList {clip});
     ASSERT_EQ(boxes.size(), 1);

@@ -381,8 +381,19 @@ TEST_F(ViewTest, CtrlVPastesATimeIntoTheTimeFieldWithTheFocus)
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QTest::keyRelease(edit, Qt::Key_Control);
         Pump();
-        for (int id : ids)
-            EXPECT_EQ(field(id)->GetTime(), id == target ? 25000000 : 0) << "pasted into " << target << ", field " << id;
+        for (int id : ids) {
+            if (id != target) {
+                EXPECT_EQ(field(id)->GetTime(), 0) << "pasted into " << target << ", field " << id;
+            } else if (id == IDC_POSITION_FIELD) {
+                // The position moves the cursor there, which stands on the frame shown at that
+                // time: the field shows that frame's start.
+                EXPECT_LE(field(id)->GetTime(), 25000000);
+                EXPECT_GT(field(id)->GetTime(), 25000000 - 420000) << "more than a frame before the time pasted";
+                EXPECT_EQ(field(id)->GetTime(), view->ControlSet().Slider()->GetCursorTime());
+            } else {
+                EXPECT_EQ(field(id)->GetTime(), 25000000) << "pasted into " << target;
+            }
+        }
     }
 }
 
