@@ -2,6 +2,8 @@
 // hot keys, with the menu states deciding what runs.
 #include "ViewFixture.h"
 
+#include <set>
+
 #include <QClipboard>
 #include <QLineEdit>
 
@@ -54,6 +56,7 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
     // Chosen in a menu: the command arrives as a posted WM_COMMAND; a row whose rule refuses
     // it now (Undo with nothing done, Remove Markers with none selected) runs nothing.
     UINT chosen = 0;
+    std::set<UINT> ran;  // the commands that ran, over the whole menu
     SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
     QMenu anyMenu;
     for (const CommandRow& c : WorkspaceCommandTable()) {
@@ -69,9 +72,10 @@ TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
         ASSERT_EQ(recorder.commands.size(), runs) << c.id;
         if (runs) {
             EXPECT_EQ(recorder.commands[0], std::make_pair(c.owner, c.id));
+            ran.insert(c.id);
         }
     }
-    EXPECT_TRUE(recorder.Ran(ID_ADD_BEGIN_MARKER)) << "the marker commands run with a file open";
+    EXPECT_TRUE(ran.count(ID_ADD_BEGIN_MARKER)) << "the marker commands run with a file open";
 }
 
 TEST_F(ViewTest, CutOutMenuChoiceShowsItsButtonAndRunsItsCommand)
@@ -80,6 +84,7 @@ TEST_F(ViewTest, CutOutMenuChoiceShowsItsButtonAndRunsItsCommand)
     RecordRoadCommands();
     view->Menus().EnableEditControls(true);
     UINT chosen = 0;
+    std::set<UINT> ran;  // the commands that ran, over the whole menu
     SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
     const struct {
         UINT item;
