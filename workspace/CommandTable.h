@@ -27,6 +27,12 @@ public:
         auto it = m_Bound.find(id);
         return it != m_Bound.end() && it->second.binder == binder;
     }
+    // The rule a bound command runs under; empty when it always runs or nobody bound it.
+    Rule RuleOf(UINT id) const
+    {
+        auto it = m_Bound.find(id);
+        return it != m_Bound.end() ? it->second.enabled : Rule();
+    }
 
     // Runs a command's handler. False for an id nobody bound.
     bool Run(UINT id) const;

@@ -107,6 +107,8 @@ public:
     // The view's own door to its controls; the other concerns get theirs typed, below.
     CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
     CViewControlSet& ControlSet() { return m_ControlSet; }
+    // The view's part for each concern of the editing road.
+    WorkspaceHosts Hosts();
     // Each concern's controls, typed; handed to the parts once both exist.
     WorkspaceControls ConcernControls() const;
 
@@ -208,8 +210,6 @@ private:
     void BindOwnCommands();
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
-    // The view's part for each concern of the editing road.
-    WorkspaceHosts Hosts();
 
     // The window as the concerns see it (IViewAccess); before them all, which hold it.
     CViewAccessHost m_Access {*this, m_Menus, m_OpenedFile, m_ControlSet, m_Layout};

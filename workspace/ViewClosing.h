@@ -81,6 +81,8 @@ public:
     // Ends the process after the tray's Exit; tests catch it.
     void SetExitProcess(std::function<void(int)> fn) { m_fnExitProcess = std::move(fn); }
     void ExitProcess(int code) { m_fnExitProcess(code); }
+    // A shorter bound for the close path's waits, so a test sees a run that does not stop in time.
+    void SetCloseWaitMs(int ms) { m_nCloseWaitMs = ms; }
 
 private:
     // The close path after the library's waiter has ended: the run's stop, then the close.

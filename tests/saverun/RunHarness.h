@@ -3,9 +3,13 @@
 // stand-in engine whose every answer a test chooses.
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "components/editengine/EditEngineInterfaces.h"
+#include "components/editengine/EditEngineRegistration.h"
+#include "core/ComponentFactory.h"
 #include "components/editengine/ModuleConfigValues.h"
 #include "controls/MessageBoxes.h"
 #include "platform/win/Dialog.h"
@@ -58,11 +62,24 @@ public:
     std::atomic<int> updateReads {0};
     std::atomic<uint32_t> cleared {0};
     ComPtr<ITrimmerObjControlCB> keptCallback;  // the last callback given, held as a run holds it
+    // A held run goes on after its start until it is stopped (when a stop ends it) or released:
+    // the run a test cannot make slow otherwise. Set before the start.
+    bool hold = false;
+    bool stopEndsRun = true;
+    std::atomic<int> starts {0};  // the runs the engine was asked to start
 
     ~CFakeEngine()
     {
+        LetRunEnd();
         if (m_worker.joinable())
             m_worker.join();
+    }
+    // Lets a held run end.
+    void LetRunEnd()
+    {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        m_released = true;
+        m_holdChanged.notify_all();
     }
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
@@ -91,6 +108,12 @@ public:
             return startResult;
         if (m_worker.joinable())
             m_worker.join();
+        ++starts;
+        {
+            std::lock_guard<std::mutex> lock(m_holdLock);
+            m_released = false;
+            m_stopsAtStart = stops;
+        }
         m_worker = std::thread([this] {
             callbackThread = std::this_thread::get_id();
             if (m_cb && FAILED(readResult)) {
@@ -105,6 +128,10 @@ public:
                 }
                 for (const auto& [code, text] : errors)
                     m_cb->OnError(code, reinterpret_cast<const WCHAR*>(text.utf16()));
+                if (hold) {
+                    std::unique_lock<std::mutex> lock(m_holdLock);
+                    m_holdChanged.wait(lock, [this] { return m_released || (stopEndsRun && stops > m_stopsAtStart); });
+                }
                 m_cb->OnStop();
             }
         });
@@ -112,7 +139,9 @@ public:
     }
     HRESULT Stop() override
     {
+        std::lock_guard<std::mutex> lock(m_holdLock);
         ++stops;
+        m_holdChanged.notify_all();
         return S_OK;
     }
     HRESULT GetProgress(int32_t* percent) override
@@ -163,11 +192,28 @@ private:
     ITrimmerObjControlCB* m_cb = nullptr;
     std::thread m_worker;
     QString m_notice;  // the worker's, read from inside OnNotify
+    std::mutex m_holdLock;  // guards m_released and the wait on stops
+    std::condition_variable m_holdChanged;
+    bool m_released = false;
+    int m_stopsAtStart = 0;
 };
 
 // Puts a stand-in engine in the component factory for the life of the object.
 struct FakeEngineInFactory {
     CFakeEngine* engine = new CFakeEngine();  // one reference held here
-    FakeEngineInFactory();
-    ~FakeEngineInFactory();
+    FakeEngineInFactory()
+    {
+        UnregisterComponentFactory(CLSID_QVLEditEngine);
+        RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("Fake engine"), QStringLiteral("1.0.0.0"),
+                                 [e = engine]() -> IUnknown* {
+                                     e->AddRef();
+                                     return static_cast<ITrimmerObjControl*>(e);
+                                 });
+    }
+    ~FakeEngineInFactory()
+    {
+        UnregisterComponentFactory(CLSID_QVLEditEngine);
+        RegisterEditEngineComponent();
+        engine->Release();
+    }
 };

@@ -29,23 +29,6 @@
 using namespace engine;
 using slider::CQVLSliderCtrl;
 
-FakeEngineInFactory::FakeEngineInFactory()
-{
-    UnregisterComponentFactory(CLSID_QVLEditEngine);
-    RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("Fake engine"), QStringLiteral("1.0.0.0"),
-                             [e = engine]() -> IUnknown* {
-                                 e->AddRef();
-                                 return static_cast<ITrimmerObjControl*>(e);
-                             });
-}
-
-FakeEngineInFactory::~FakeEngineInFactory()
-{
-    UnregisterComponentFactory(CLSID_QVLEditEngine);
-    RegisterEditEngineComponent();
-    engine->Release();
-}
-
 namespace {
 
 constexpr int64_t S = 10'000'000;

@@ -51,10 +51,8 @@ int main(int argc, char** argv)
         UseMediaGraphForComponentActivation();
         RegisterPlayerFilters();
         RegisterQtRenderers();
-        SetShellViewFactory([] { return new CVantorelAppView; });
-    } else {
-        SetShellViewFactory([] { return new CVantorelAppView; });
     }
+    SetShellViewFactory([] { return new CVantorelAppView; });
     if (!theApp.InitInstance({QStringLiteral("vantorel")}, QString(), false))
         return 1;
     CMainFrame& frame = *theApp.GetMainFrame();

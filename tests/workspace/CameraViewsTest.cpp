@@ -46,6 +46,7 @@ TEST(CameraRules, TheTagsNameTheCameraOfAPath)
 
 TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVideosCorner)
 {
+    RecordRoadCommands();
     EXPECT_FALSE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
     EXPECT_EQ(view->Cameras().GetSelectedCamera(), 0);
     view->Cameras().SetCameraMode(true);
@@ -71,7 +72,7 @@ TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVid
     Click(Tabs()->GetTab(1));
     EXPECT_EQ(view->Cameras().GetSelectedCamera(), 1);
     EXPECT_EQ(switched, std::vector<int>{1});
-    EXPECT_TRUE(parts.commands.empty());
+    EXPECT_TRUE(recorder.commands.empty());
     Click(Tabs()->GetTab(0));
     EXPECT_EQ(view->Cameras().GetSelectedCamera(), 0);
     EXPECT_EQ(switched, (std::vector<int>{1, 0}));

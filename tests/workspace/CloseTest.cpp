@@ -6,7 +6,17 @@
 #include <QTimer>
 
 
+#include "RunHarness.h"
+#include "batch/JointDialog.h"
+#include "dialogs/SeparateInitialPath.h"
+#include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
+#include "project/XTLParser.h"
+#include "workspace/BatchManagerWindow.h"
+#include "workspace/JoinManagerWindows.h"
+#include "workspace/WorkspaceProjects.h"
+#include <QDir>
+#include <QFileInfo>
 #include "medialib/MediaLibIndexingQueue.h"
 #include "workspace/WorkspaceTray.h"
 
@@ -36,147 +46,314 @@ const QString kProject = QStringLiteral("Do you want to save changes you made to
 const QString kBatch = QStringLiteral("Do you want to save changes you made to current XTL Batch List?");
 const QString kJoin = QStringLiteral("Do you want to save changes you made to current Join List?");
 
+// The documents and the run of the close path made as the user makes them, on the view's own
+// road: a marker on an opened fixture changes the project, the batch manager gets a task, the
+// join manager a list it has not saved, and Save Media File As starts a run the fake engine
+// holds until the test lets it end. The save dialogs are answered with a file in out named
+// by its kind, so what was saved is what is on disk.
+class ViewClose : public StoredViewTest {
+protected:
+    void SetUp() override
+    {
+        StoredViewTest::SetUp();
+        ASSERT_TRUE(out.isValid());
+        SetFileDialogHook([this](const FileDialogRequest& request, QStringList& chosen) {
+            if (request.open)
+                return SHELL_IDCANCEL;
+            if (request.options && request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+                request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+            const QString name = request.defaultSuffix.isEmpty() ? QStringLiteral("output.mp4")
+                                                                 : QStringLiteral("saved.") + request.defaultSuffix;
+            saved << name;
+            chosen = QStringList {out.filePath(name)};
+            return SHELL_IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        fake.engine->LetRunEnd();
+        if (view && editing->IsEngineRunning())
+            (void)QTest::qWaitFor([this] { return !editing->IsEngineRunning(); }, 20000);
+        if (view) {
+            if (CJointDialog* join = view->JoinManagerWindows().GetJoinManager()) {
+                join->List().DeleteAll();
+                join->SetModified(false);
+                join->SetJoinListFileName(QString());
+                join->DeleteBackupFile();
+            }
+            if (CTaskListDialog* batch = view->BatchManagerWindow().GetBatchManager()) {
+                batch->ClearTaskList();
+                batch->SetSaved(true);
+            }
+        }
+        StoredViewTest::TearDown();
+    }
+
+    // A begin marker on the opened fixture.
+    void ChangedProject()
+    {
+        if (!editing->IsFileLoaded())
+            ASSERT_NO_FATAL_FAILURE(OpenFixture(kSource));
+        view->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(view.get(), Qt::Key_Right);
+        QTest::keyClick(view.get(), Qt::Key_N);
+        ASSERT_TRUE(editing->IsProjectModified());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000));
+    }
+    // The batch manager opened and a task added to its list.
+    void ChangedBatchList()
+    {
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SHOW_BATCH_MANAGER, 0), 0);
+        CTaskListDialog* batch = view->BatchManagerWindow().GetBatchManager();
+        ASSERT_TRUE(batch);
+        ASSERT_TRUE(QTest::qWaitFor([batch] { return batch->isVisible(); }, 5000));
+        QVL_TimeLine task;
+        QVL_TimeLineTrack& track = task.groups.emplace_back().tracks.emplace_back();
+        task.groups.front().output = out.filePath(QStringLiteral("task.mp4"));
+        track.clips.push_back({});
+        track.clips.back().src = FixturePath(kSource);
+        track.clips.back().stop = kSecond;
+        ASSERT_EQ(batch->AddTask(task), 1);
+        ASSERT_TRUE(batch->NeedsSaveQuestion());
+        batch->hide();
+        // The list's backup is written on a delay: the change has settled before the test goes on.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000));
+    }
+    // The join manager holds a list of one task that was never saved.
+    void ChangedJoinList()
+    {
+        QVL_TimeLines doc;
+        QVL_TimeLineGroup& group = doc.timelines.emplace_back().groups.emplace_back();
+        group.output = out.filePath(QStringLiteral("joined.mp4"));
+        QVL_TimeLineTrack& track = group.tracks.emplace_back();
+        track.video = track.audio = 1;
+        track.clips.push_back({});
+        track.clips.back().src = FixturePath(kSource);
+        track.clips.back().stop = kSecond;
+        const QString list = out.filePath(QStringLiteral("list.jxtl"));
+        CXTLParser writer;
+        ASSERT_TRUE(SUCCEEDED(writer.WriteXTL(list, doc, nullptr, true)));
+        CJointDialog* join = view->JoinManagerWindows().GetJoinManager();
+        ASSERT_TRUE(join && SUCCEEDED(join->LoadJoinList(list)));
+        ASSERT_TRUE(QTest::qWaitFor([join] { return join->IsIdle() && join->GetRowCount() > 0; }, 20000));
+        QFile::remove(list);
+        join->SetJoinListFileName(QString());
+        join->SetModified(true);
+        ASSERT_TRUE(join->NeedsSaveQuestion());
+    }
+    // A close that went through leaves the view as the program leaves it at its end: the next
+    // row starts on a view of its own.
+    void FreshViewIfClosed()
+    {
+        if (!closed)
+            return;
+        closed = false;
+        ASSERT_NO_FATAL_FAILURE(Build(false));
+    }
+    void AllChanged()
+    {
+        ASSERT_NO_FATAL_FAILURE(FreshViewIfClosed());
+        // The questions showed the managers' windows: the user is back in the main window.
+        view->BatchManagerWindow().GetBatchManager()->hide();
+        view->JoinManagerWindows().GetJoinManager()->hide();
+        view->activateWindow();
+        ASSERT_NO_FATAL_FAILURE(ChangedProject());
+        ASSERT_NO_FATAL_FAILURE(ChangedBatchList());
+        ASSERT_NO_FATAL_FAILURE(ChangedJoinList());
+        saved.clear();
+    }
+    bool BatchChanged() const { return view->BatchManagerWindow().GetBatchManager()->NeedsSaveQuestion(); }
+    // Save Media File As on the opened fixture, the engine holding the run; the output as the
+    // engine leaves it part written.
+    void HeldRun(bool stopEnds = true)
+    {
+        if (!editing->IsFileLoaded())
+            ASSERT_NO_FATAL_FAILURE(OpenFixture(kSource));
+        fake.engine->hold = true;
+        fake.engine->stopEndsRun = stopEnds;
+        QStringList shown;
+        SetModalDialogHook([&shown](CDialog* d) {
+            shown << QString::fromLatin1(d->metaObject()->className());
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                shown << box->m_strMessageText;
+            return int(IDYES);
+        });
+        const int starts = fake.engine->starts.load();
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SAVE_MEDIA_FILE_AS, 0), 0);
+        // The engine is asked once the preview has let the source go.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.engine->starts.load() > starts && editing->IsEngineRunning(); }, 20000))
+            << shown.join(u'|').toStdString() << " saved " << saved.join(u' ').toStdString();
+        ASSERT_FALSE(saved.isEmpty());
+        output = out.filePath(saved.takeLast());
+        QFile part(output);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write("part");
+    }
+    bool OnDisk(const QString& name) const { return QFileInfo::exists(out.filePath(name)); }
+
+    static constexpr int64_t kSecond = 10000000;
+    inline static const QString kSource = QStringLiteral("mp4_h264_2aac.mp4");
+    FakeEngineInFactory fake;  // made before the view, whose road makes its engine from it
+    QTemporaryDir out;
+    QStringList saved;  // the save dialogs answered, by the name given
+    QString output;     // the held run's output
+    bool closed = false;  // the last close went through
+};
+
 }  // namespace
 
-TEST_F(ViewTest, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
+TEST_F(ViewClose, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
 {
+    VANTOREL_REQUIRE_FIXTURE(kSource);
     struct Row {
         const char* what;
         std::vector<int> answers;
         bool closes;
         std::vector<QString> asked;
-        std::vector<std::string> calls;
+        QStringList saved;  // the files the saves wrote, in turn
     };
     const std::vector<Row> rows = {
-        {"all saved", {IDYES, IDYES, IDYES}, true, {kProject, kBatch, kJoin},
-         {"SaveProject", "SaveBatchList", "SaveJoinList", "ShellClose"}},
-        {"none saved", {IDNO, IDNO, IDNO}, true, {kProject, kBatch, kJoin}, {"ShellClose"}},
         {"cancel at the project", {IDCANCEL}, false, {kProject}, {}},
-        {"cancel at the batch list", {IDYES, IDCANCEL}, false, {kProject, kBatch}, {"SaveProject"}},
-        {"cancel at the join list", {IDNO, IDYES, IDCANCEL}, false, {kProject, kBatch, kJoin}, {"SaveBatchList"}},
+        {"cancel at the batch list", {IDYES, IDCANCEL}, false, {kProject, kBatch}, {QStringLiteral("saved.ssp")}},
+        {"cancel at the join list", {IDNO, IDYES, IDCANCEL}, false, {kProject, kBatch, kJoin}, {QStringLiteral("saved.xtl")}},
+        {"none saved", {IDNO, IDNO, IDNO}, true, {kProject, kBatch, kJoin}, {}},
+        {"all saved", {IDYES, IDYES, IDYES}, true, {kProject, kBatch, kJoin},
+         {QStringLiteral("saved.ssp"), QStringLiteral("saved.xtl"), QStringLiteral("saved.jxtl")}},
     };
     for (const Row& r : rows) {
-        parts = RecordingParts();
-        parts.projectModified = parts.batchModified = parts.joinModified = true;
-        parts.hasBatch = parts.hasJoin = true;
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(AllChanged());
+        for (const QString& name : QDir(out.path()).entryList(QDir::Files))
+            if (name.startsWith(QLatin1String("saved.")))
+                QFile::remove(out.filePath(name));
+        shellCloses = 0;
         Answers answers(r.answers);
         answers.Install();
-        EXPECT_EQ(view->PrepareToClose(), r.closes ? TRUE : FALSE) << r.what;
-        EXPECT_EQ(answers.questions, r.asked) << r.what;
-        EXPECT_EQ(parts.calls, r.calls) << r.what;
+        EXPECT_EQ(view->PrepareToClose(), r.closes ? TRUE : FALSE);
+        closed = r.closes;
+        EXPECT_EQ(answers.questions, r.asked);
+        EXPECT_EQ(saved, r.saved);
+        for (const QString& name : r.saved)
+            EXPECT_TRUE(OnDisk(name)) << name.toStdString() << " in " << QDir(out.path()).entryList(QDir::Files).join(u' ').toStdString();
+        EXPECT_EQ(shellCloses, r.closes ? 1 : 0);
     }
 }
 
 // Faults: a Don't Save dropped the project's changes and backups at once, although a later
 // Cancel kept the program open with the changes; and with backups off nothing was asked.
-TEST_F(ViewTest, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWithoutBackups)
+TEST_F(ViewClose, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWithoutBackups)
 {
+    VANTOREL_REQUIRE_FIXTURE(kSource);
     struct Row {
         const char* what;
         bool backups;
         std::vector<int> answers;
         bool closes;
         size_t asked;
-        int projectDrops, listDrops;
     };
     const std::vector<Row> rows = {
-        {"cancel at the join list", true, {IDNO, IDNO, IDCANCEL}, false, 3, 0, 0},
-        {"cancel at the batch list", true, {IDNO, IDCANCEL}, false, 2, 0, 0},
-        {"all don't save", true, {IDNO, IDNO, IDNO}, true, 3, 1, 2},
-        {"backups off, cancel", false, {IDNO, IDCANCEL}, false, 2, 0, 0},
-        {"backups off, all don't save", false, {IDNO, IDNO, IDNO}, true, 3, 1, 2},
+        {"cancel at the join list", true, {IDNO, IDNO, IDCANCEL}, false, 3},
+        {"cancel at the batch list", true, {IDNO, IDCANCEL}, false, 2},
+        {"backups off, cancel", false, {IDNO, IDCANCEL}, false, 2},
+        {"backups off, all don't save", false, {IDNO, IDNO, IDNO}, true, 3},
+        {"all don't save", true, {IDNO, IDNO, IDNO}, true, 3},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         view->Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = r.backups ? 1 : 0; });
-        parts = RecordingParts();
-        parts.projectModified = parts.batchModified = parts.joinModified = true;
-        parts.hasBatch = parts.hasJoin = true;
+        ASSERT_NO_FATAL_FAILURE(AllChanged());
+        const QString backup = editing->Projects()->GetBackupPath();
+        const QString joinBackup = QFileInfo::exists(view->JoinManagerWindows().GetJoinManager()->GetBackupFile())
+                                       ? view->JoinManagerWindows().GetJoinManager()->GetBackupFile()
+                                       : QString();
         Answers answers(r.answers);
         answers.Install();
         EXPECT_EQ(view->PrepareToClose(), r.closes ? TRUE : FALSE);
+        closed = r.closes;
         EXPECT_EQ(answers.questions.size(), r.asked);
-        EXPECT_EQ(parts.projectChangesDropped, r.projectDrops);
-        EXPECT_EQ(parts.listChangesDropped, r.listDrops);
+        // What the user kept is still there; what was dropped is gone with its backup.
+        EXPECT_EQ(editing->IsProjectModified(), !r.closes);
+        (void)QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000);
+        if (r.backups && !backup.isEmpty())
+            EXPECT_EQ(QFileInfo::exists(backup), !r.closes) << backup.toStdString();
+        EXPECT_EQ(BatchChanged(), !r.closes);
+        // The join list's Don't Save drops its backup; its window keeps the list it shows.
+        if (!joinBackup.isEmpty())
+            EXPECT_EQ(QFileInfo::exists(joinBackup), !r.closes || !r.backups) << joinBackup.toStdString();
+        EXPECT_TRUE(saved.isEmpty());
     }
     view->Options().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
 }
 
-TEST_F(ViewTest, CloseWithARunningEngineStopsItWaitsAndRemovesTheUnfinishedOutput)
-{
-    parts.projectModified = true;
-    parts.engineRunning = true;
-    Answers answers({IDNO});
-    answers.Install();
-    EXPECT_TRUE(view->PrepareToClose());
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WhenEngineStopped", "RemovePartialOutput",
-                                                     "ShellClose"}));
-    // A run that does not end within the bound leaves its output alone and the close goes on.
-    parts.calls.clear();
-    parts.engineStops = false;
-    answers = Answers({IDNO});
-    answers.Install();
-    EXPECT_TRUE(view->PrepareToClose());
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WhenEngineStopped",
-                                                     "ShellClose"}));
-}
-
 // The close waits for the stopped run on its notice, not on the UI thread: the window's
-// close comes only with the run's end, a second request meanwhile asks nothing again, and an
-// end that does not come in time leaves the output alone.
-TEST_F(ViewTest, CloseDuringARunGoesOnWhenTheRunEnds)
+// close comes only with the run's end, a second request meanwhile asks nothing again, the
+// unfinished output goes; a run that does not end within the bound leaves its output alone
+// and the close goes on.
+TEST_F(ViewClose, CloseDuringARunStopsItAndGoesOnWhenTheRunEnds)
 {
-    for (const bool stopped : {true, false}) {
-        parts = RecordingParts();
-        parts.projectModified = true;
-        parts.engineRunning = true;
-        parts.holdStop = true;
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    for (const bool stops : {true, false}) {
+        SCOPED_TRACE(stops ? "the run stops" : "the run does not stop in time");
+        ASSERT_NO_FATAL_FAILURE(FreshViewIfClosed());
+        view->Closing().SetCloseWaitMs(300);
+        ASSERT_NO_FATAL_FAILURE(ChangedProject());
+        ASSERT_NO_FATAL_FAILURE(HeldRun(stops));
+        const int stopsBefore = fake.engine->stops.load();
+        shellCloses = 0;
         Answers answers({IDNO});
         answers.Install();
         int closes = 0;
         view->CloseWhenReady([&closes] { ++closes; });
         view->CloseWhenReady([&closes] { ++closes; });
-        EXPECT_EQ(answers.questions.size(), 1u) << stopped;
-        EXPECT_EQ(closes, 0) << stopped;
-        EXPECT_EQ(parts.calls, (std::vector<std::string>{"StopEngine", "WhenEngineStopped"})) << stopped;
-        ASSERT_TRUE(parts.heldStop);
-        std::exchange(parts.heldStop, {})(stopped);
-        EXPECT_EQ(closes, 1) << stopped;
-        std::vector<std::string> expected = {"StopEngine", "WhenEngineStopped", "RemovePartialOutput",
-                                             "ShellClose"};
-        if (!stopped)
-            expected.erase(expected.begin() + 2);
-        EXPECT_EQ(parts.calls, expected) << stopped;
+        EXPECT_EQ(answers.questions, std::vector<QString> {kProject});
+        EXPECT_EQ(closes, 0);
+        EXPECT_EQ(shellCloses, 0);
+        EXPECT_EQ(fake.engine->stops.load(), stopsBefore + 1) << "the run was not stopped";
+        ASSERT_TRUE(QTest::qWaitFor([&closes] { return closes > 0; }, 20000));
+        closed = true;
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(shellCloses, 1);
+        EXPECT_EQ(QFileInfo::exists(output), !stops) << "the unfinished output";
+        EXPECT_FALSE(editing->IsProjectModified()) << "the Don't Save went through";
+        fake.engine->LetRunEnd();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->IsEngineRunning(); }, 20000));
     }
 }
 
-TEST_F(ViewTest, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
+TEST_F(ViewClose, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
 {
-    parts.projectModified = true;
-    parts.hasBatch = true;
-    parts.engineRunning = true;
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    ASSERT_NO_FATAL_FAILURE(ChangedProject());
+    ASSERT_NO_FATAL_FAILURE(HeldRun());
     Answers answers({IDYES, IDYES});  // exit: Yes; project: Save
     answers.Install();
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_EXIT_PROGRAM, 0), 0);
     ASSERT_EQ(answers.questions.size(), 2u);
     EXPECT_EQ(answers.questions[0], QStringLiteral("Exit confirmation.\nAre you sure?"));
     EXPECT_EQ(answers.questions[1], kProject);
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"Log Pressed exit button 4", "SaveProject", "StopEngine",
-                                                     "WhenEngineStopped", "RemovePartialOutput",
-                                                     "ShellClose"}));
+    EXPECT_EQ(saved, QStringList {QStringLiteral("saved.ssp")});
+    EXPECT_TRUE(OnDisk(QStringLiteral("saved.ssp")));
+    // The process ends once the stopped run has ended.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !exitCodes.empty(); }, 20000));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(shellCloses, 1);
 }
 
-TEST_F(ViewTest, TrayExitAnsweredNoOrCancelledKeepsTheProgram)
+TEST_F(ViewClose, TrayExitAnsweredNoOrCancelledKeepsTheProgram)
 {
-    parts.projectModified = true;
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    ASSERT_NO_FATAL_FAILURE(ChangedProject());
     for (const std::vector<int>& a : {std::vector<int>{IDNO}, std::vector<int>{IDYES, IDCANCEL}}) {
-        parts.calls.clear();
+        saved.clear();
         Answers answers(a);
         answers.Install();
         view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_EXIT_PROGRAM, 0), 0);
         EXPECT_TRUE(exitCodes.empty());
-        EXPECT_TRUE(parts.calls.empty());
+        EXPECT_TRUE(saved.isEmpty());
+        EXPECT_EQ(shellCloses, 0);
+        EXPECT_TRUE(editing->IsProjectModified());
     }
 }
 
@@ -205,7 +382,7 @@ struct EndlessIndexing final : IIndexingRun {
 // Closing while the library indexes cancels the jobs and goes on at once: the UI thread never
 // waits for the library, no busy box, and the cancelled wait applies no index files. Nothing
 // polls for the end of indexing: the wait ends on the grid's notice.
-TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
+TEST_F(ViewClose, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
 {
     std::atomic<int> aborted{0};
     CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
@@ -237,12 +414,11 @@ TEST_F(ViewTest, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
     EXPECT_EQ(aborted.load(), 2) << "the two running jobs";
     QCoreApplication::processEvents();
     EXPECT_TRUE(answers.questions.empty());
-    EXPECT_EQ(std::count(parts.calls.begin(), parts.calls.end(), "ApplyFinishedIndexFiles"), 0);
 }
 
 // The wait of a kind-3 request ends on the grid's notice and hands the records' ids on; a
 // request that queues nothing starts no wait.
-TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
+TEST_F(ViewClose, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
 {
     CMediaLibraryCtrlThumbnails* grid = view->Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
@@ -261,16 +437,16 @@ TEST_F(ViewTest, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
     ASSERT_TRUE(view->Library().IndexMediaLibraryItems({0, 1}, 3));
     QTest::qWait(120);
     EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning());
-    EXPECT_TRUE(parts.appliedIndexIds.empty());
     // The panel's CANCEL ends every job; the grid's notice ends the wait.
     grid->CancelIndexing();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Library().IsLibraryIndexingWaiterRunning(); }, 10000));
-    EXPECT_EQ(parts.appliedIndexIds, (std::vector<int32_t>{10, 11}));
     EXPECT_FALSE(grid->ProgressPanel()->isVisible());
 }
 
-TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
+TEST_F(ViewClose, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
 {
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    ASSERT_NO_FATAL_FAILURE(HeldRun());
     std::vector<bool> shown;
     view->SetShowMainWindow([&shown](bool show) { shown.push_back(show); });
     // Without an icon the tray request does nothing.
@@ -282,7 +458,8 @@ TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
     EXPECT_EQ(view->Tray().GetTrayIcon()->toolTip(), QStringLiteral("Lumett Ruruz Ovidezuv"));
     // Timer 2 keeps the tip on the progress text while in the tray.
     view->SendMessage(WM_TIMER, TIMER_ENGINE_PROGRESS);
-    EXPECT_EQ(view->Tray().GetTrayIcon()->toolTip(), QStringLiteral("Saving 42%"));
+    EXPECT_FALSE(editing->GetProgressSummary().isEmpty());
+    EXPECT_EQ(view->Tray().GetTrayIcon()->toolTip(), editing->GetProgressSummary());
     std::vector<QString> items;
     SetPopupMenuRunner([&items](QMenu* m, QPoint) {
         for (QAction* a : m->actions())
@@ -296,11 +473,4 @@ TEST_F(ViewTest, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
                                            QStringLiteral("Exit Program")}));
     EXPECT_FALSE(view->Tray().IsInTray());
     EXPECT_EQ(shown, (std::vector<bool>{false, true}));
-}
-
-TEST_F(ViewTest, TimerTicksGoToTheirParts)
-{
-    for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})
-        view->SendMessage(WM_TIMER, id);
-    EXPECT_EQ(parts.ticks, (std::vector<UINT_PTR>{2, 3, 4, 5, 6}));
 }

@@ -111,8 +111,10 @@ TEST_F(CommandKeysTest, EveryDefaultHotKeyReachesItsRowsHandler)
 
 TEST_F(CommandKeysTest, SpaceRunsTheToggleWhilePlaying)
 {
-    OpenForKeys();
-    parts.playerRunning = true;
+    OpenFixture(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_PLAY, 0), 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return editing->Session().IsRunning(); }, 10000));
+    ProbeEveryCommand();
     EXPECT_EQ(Press({VK_SPACE, 0}), std::vector<UINT> {ID_PAUSE});
 }
 

@@ -70,9 +70,11 @@ TEST_F(FullScreenStripTest, EnteredWhilePlayingTheStripOffersPause)
 {
     Click(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON));
     ASSERT_FALSE(view->Layout().IsFullScreen());
-    parts.playerRunning = true;
-    view->GetControl(IDC_PLAY_BUTTON)->hide();
-    view->GetControl(IDC_PAUSE_BUTTON)->show();
+    OpenFixture(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    view->GetControl(IDC_VIDEO_WINDOW)->show();
+    Click(view->GetControl(IDC_PLAY_BUTTON));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return editing->Session().IsRunning(); }, 10000));
+    ASSERT_TRUE(view->GetControl(IDC_PAUSE_BUTTON)->isVisible());
     Click(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
     ASSERT_TRUE(view->Layout().IsFullScreen());
     EXPECT_TRUE(view->GetControl(IDC_PAUSE_BUTTON)->isVisible());

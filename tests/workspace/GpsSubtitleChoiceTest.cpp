@@ -37,8 +37,6 @@ protected:
         ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("gps_nmea.txt")), dir.filePath(QStringLiteral("ride.txt"))));
         ViewTest::SetUp();
         SetUpMediaGraph();
-        editing = new CWorkspaceEditing(view->Hosts());
-        view->SetParts(editing);
         OpenFileInView(*view, *editing, film);
         if (HasFatalFailure())
             return;
@@ -48,13 +46,6 @@ protected:
             return panel && panel->AreStreamsSet();
         }, 20000));
         ASSERT_TRUE(WaitForEvents([&] { return view->Telemetry().GetGPSStore().IsLoaded(); }, 20000)) << "the log's track";
-    }
-    void TearDown() override
-    {
-        if (view)
-            view->SetParts(nullptr);
-        delete editing;
-        ViewTest::TearDown();
     }
 
     bool MapShown() const
@@ -112,7 +103,6 @@ protected:
 
     QTemporaryDir dir;
     QString film;
-    CWorkspaceEditing* editing = nullptr;
     CDialogStreamSelection* panel = nullptr;
     thumbnail::CFrameGrabber grabber;
 };

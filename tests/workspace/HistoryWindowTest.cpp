@@ -46,15 +46,6 @@ protected:
         ViewTest::SetUp();
         SetUpMediaGraph();
         SetModalDialogHook([](CDialog*) { return int(IDOK); });
-        editing = new CWorkspaceEditing(view->Hosts());
-        view->SetParts(editing);
-    }
-    void TearDown() override
-    {
-        if (view)
-            view->SetParts(nullptr);
-        delete editing;
-        ViewTest::TearDown();
     }
 
     // Waits for the open the action starts; true when the file is in the workspace.
@@ -116,7 +107,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    CWorkspaceEditing* editing = nullptr;
 };
 
 TEST_F(HistoryWindow, ListsTheLiveHistoryAndFollowsEditsUndoRedoAndJumps)

@@ -22,6 +22,8 @@
 #include "PlayerTestSupport.h"
 #include "ViewFixture.h"
 #include "controls/MessageBoxes.h"
+#include "dialogs/IndexerWindow.h"
+#include <QtEndian>
 #include "media/ByteReading.h"
 #include "media/DSUtils.h"
 #include "media/ProfileParser.h"
@@ -435,6 +437,8 @@ protected:
         QWidget* button = view->GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(button);
         button->show();
+        // The new tile of the last add is previewed: the controls come back once it is shown.
+        ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 20000)) << "the add button stays disabled";
         QSignalSpy ended(&view->Library().LibraryAdding(), &CLibraryAdding::addEnded);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         if (view->Library().IsAddingToLibrary()) {
@@ -550,8 +554,11 @@ TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("flv_h264_aac.flv"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString flv = FixturePath(QStringLiteral("flv_h264_aac.flv"));
-    answers = {clip, flv};
-    ClickAdd();
+    // The library holds a file and none is open: a tile added through the dialog would be
+    // previewed, which opens it, and with a file open any kind joins (the case below).
+    ASSERT_EQ(Append({MediaFileEntry {clip, QString(), 2}}), std::vector<int> {0});
+    ASSERT_TRUE(view->OpenedFile().GetInputFileName().isEmpty());
+    answers = {flv};
     ClickAdd();
     EXPECT_EQ(TilePaths(), QStringList {clip});
     ASSERT_EQ(boxes.size(), 1);
@@ -597,15 +604,7 @@ TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
     f.write(QByteArray(4096, '\x5a'));
     f.close();
     const QString missing = dir.filePath(QStringLiteral("gone.mp4"));
-    struct Opening final : CNoWorkspaceParts {
-        QStringList loaded;
-        BOOL LoadFile(const QString& path, BOOL, BOOL) override
-        {
-            loaded << path;
-            return FALSE;
-        }
-    } opening;
-    view->SetParts(&opening);
+    QSignalSpy opened(editing, &CWorkspaceEditing::opened);
     EXPECT_TRUE(Append({MediaFileEntry {damaged, QString(), 2}}).empty());
     EXPECT_TRUE(TilePaths().isEmpty());
     ASSERT_EQ(boxes.size(), 1);
@@ -622,8 +621,10 @@ TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
     EXPECT_EQ(boxes[0], QStringLiteral("These files were not added to the media library:\n\n") + damaged +
                             QStringLiteral("\nThe file is not a media file the program knows, or it is damaged.\n\n") + missing +
                             QStringLiteral("\nThe file cannot be read."));
-    EXPECT_TRUE(opening.loaded.isEmpty()) << "nothing is opened to tell why";
-    view->SetParts(&parts);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty()) << "nothing is opened to tell why";
+    EXPECT_FALSE(editing->IsFileLoaded());
+    EXPECT_TRUE(view->OpenedFile().GetInputFileName().isEmpty());
 }
 
 // The grid keeps painting while the add's worker analyses the files one after another:
@@ -679,19 +680,25 @@ TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     view->Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
-    OpenFile();
-    parts.projectModified = true;
+    OpenFixture(QStringLiteral("mkv_h264_aac_srt.mkv"));
+    ASSERT_FALSE(HasFatalFailure());
+    // A marker placed as the user places it changes the project.
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_NEXT_KFRAME, 0), 0);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ADD_BEGIN_MARKER, 0), 0);
+    ASSERT_TRUE(editing->IsProjectModified());
+    const QStringList changed = editing->ChangedProjectNames();
+    const QString open = view->OpenedFile().GetInputFileName();
     ClearLibrary();
     boxes.clear();
-    parts.calls.clear();
-    parts.projectChangesDropped = 0;
+    dialogs.clear();
     answers = {clip};
     ClickAdd();
     EXPECT_TRUE(TilePaths().contains(clip));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(std::find(parts.calls.begin(), parts.calls.end(), "SaveProject"), parts.calls.end());
-    EXPECT_EQ(parts.projectChangesDropped, 0) << "the changes and their backup stay";
-    EXPECT_EQ(view->OpenedFile().GetInputFileName(), QStringLiteral("/media/clip.mp4")) << "the open file stays";
+    EXPECT_EQ(dialogs.size(), 1u) << "the add's own dialog, no save dialog";
+    EXPECT_TRUE(editing->IsProjectModified()) << "the changes stay, unsaved";
+    EXPECT_EQ(editing->ChangedProjectNames(), changed);
+    EXPECT_EQ(view->OpenedFile().GetInputFileName(), open) << "the open file stays";
 }
 
 // The add command returns while the worker still analyses its file: the add goes on as queued
@@ -750,66 +757,72 @@ TEST_F(LibraryAddView, TheViewGoingDuringAnAddDropsWhatItsWorkerHandsOver)
     EXPECT_FALSE(ended);
 }
 
-// A Windows Media file's check answers later, from the user's question: the add waits for it
-// without a loop of its own, then takes the file as it is, takes the copy made in its place, or
-// leaves it out. An answer that comes after the view went reaches nobody.
-TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswersLater)
+// A Windows Media file joins through the real check: one with its index is taken as it is and
+// nothing is asked; one without its index asks, the add waiting meanwhile, and a cancelled
+// question leaves it out. A check that ends after the view went reaches nobody.
+TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswers)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("asf_wmv2_wmav2.wmv"));
     const QString wmv = FixturePath(QStringLiteral("asf_wmv2_wmav2.wmv"));
     QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("source.Remuxed.wmv"));
-    ASSERT_TRUE(QFile::copy(wmv, copy));
-    struct Checking final : CNoWorkspaceParts {
-        QStringList asked;
-        std::function<void(const QString&, bool)> answer;
-        void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done) override
-        {
-            asked << path;
-            answer = std::move(done);
+    // Everything after the Data Object is the index: the file cut there has none.
+    const QString noIndex = dir.filePath(QStringLiteral("noindex.wmv"));
+    ASSERT_TRUE(QFile::copy(wmv, noIndex));
+    {
+        QFile f(noIndex);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(24);
+        const qint64 headerSize = qint64(qFromLittleEndian<quint64>(head.constData() + 16));
+        ASSERT_TRUE(f.seek(headerSize));
+        const QByteArray data = f.read(24);
+        f.close();
+        ASSERT_TRUE(QFile::resize(noIndex, headerSize + qint64(qFromLittleEndian<quint64>(data.constData() + 16))));
+    }
+    QStringList asked;
+    bool waitedForAnswer = false;
+    SetModalDialogHook([&](CDialog* d) {
+        if (auto* question = qobject_cast<CIndexerWindow*>(d)) {
+            asked << question->m_strMessageText;
+            waitedForAnswer = view->Library().IsAddingToLibrary() && TilePaths().isEmpty();
+            return int(CIndexerWindow::Cancelled);
         }
-    } checking;
-    view->SetParts(&checking);
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return int(IDOK);
+    });
     std::optional<std::vector<int>> positions;
-    const auto startAdd = [&] {
-        checking.asked.clear();
-        checking.answer = nullptr;
+    const auto startAdd = [&](const QString& path) {
+        asked.clear();
+        waitedForAnswer = false;
         positions.reset();
-        return view->Library().LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {wmv, QString(), 2}}, false,
-                                                              [&positions](const std::vector<int>& p) { positions = p; });
+        return view->Library().LibraryAdding().AppendFilesToMediaLibrary({MediaFileEntry {path, QString(), 2}}, false,
+                                                                         [&positions](const std::vector<int>& p) { positions = p; });
     };
     struct Row {
         const char* what;
-        QString answered;
-        bool keep;
+        QString path;
+        int questions;
         QStringList tiles;
     };
     const std::vector<Row> rows = {
-        {"kept as it is", wmv, true, {wmv}},
-        {"left out at the user's word", wmv, false, {}},
-        {"a copy in its place", copy, true, {copy}},
+        {"with its index, kept as it is", wmv, 0, {wmv}},
+        {"without its index, the question cancelled", noIndex, 1, {}},
     };
     for (const Row& row : rows) {
         ClearLibrary();
-        ASSERT_TRUE(startAdd()) << row.what;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(checking.answer); }, 20000)) << row.what;
-        EXPECT_EQ(checking.asked, QStringList {wmv}) << row.what;
-        EXPECT_TRUE(view->Library().IsAddingToLibrary()) << row.what << ": the add waits for the answer";
-        EXPECT_TRUE(TilePaths().isEmpty()) << row.what;
-        std::exchange(checking.answer, nullptr)(row.answered, row.keep);
+        ASSERT_TRUE(startAdd(row.path)) << row.what;
         ASSERT_TRUE(QTest::qWaitFor([&] { return positions.has_value(); }, 20000)) << row.what;
+        EXPECT_EQ(asked.size(), row.questions) << row.what;
+        if (row.questions)
+            EXPECT_TRUE(waitedForAnswer) << row.what << ": the add waits for the answer";
         EXPECT_EQ(TilePaths(), row.tiles) << row.what;
         EXPECT_EQ(*positions, row.tiles.isEmpty() ? std::vector<int> {} : std::vector<int> {0}) << row.what;
-        EXPECT_EQ(checking.asked.size(), 1) << row.what << ": the copy is not checked again";
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 
     ClearLibrary();
-    ASSERT_TRUE(startAdd());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(checking.answer); }, 20000));
-    const auto late = std::exchange(checking.answer, nullptr);
+    ASSERT_TRUE(startAdd(wmv));
     view.reset();
-    late(wmv, true);
     QCoreApplication::processEvents();
     EXPECT_FALSE(positions.has_value());
 }

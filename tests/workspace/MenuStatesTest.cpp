@@ -151,8 +151,9 @@ TEST_F(ViewTest, ListManagersSetTheirItemsByFlagBits)
     EXPECT_TRUE(view->Menus().IsMenuItemEnabled(4, ID_ADD_EDIT_AS_BATCH_TASK));
     EXPECT_TRUE(view->Menus().IsMenuItemEnabled(4, ID_UPDATE_BATCH_TASK));
     EXPECT_FALSE(view->Menus().IsMenuItemEnabled(4, ID_START_BATCH_PROCESSING));
+    RecordRoadCommands();
     view->SendMessage(taskCmd, 0, 1);
-    EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
+    EXPECT_TRUE(recorder.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
 }
 
 // Every item of the timeline's menu shows its picture, and the pictures tell the opposite

@@ -81,12 +81,6 @@ int64_t FrameTime(int n)
     return kFirst + n * kFrame;
 }
 
-// The transport's timer standing in for the workspace parts that reach it.
-struct TransportParts final : CNoWorkspaceParts {
-    CWorkspaceTransport* transport = nullptr;
-    void OnTimerTick(UINT_PTR id) override { transport->OnTimerTick(id); }
-};
-
 struct PlayerEvents final : IMpegPlayerAdvCB {
     CWorkspaceTransport* transport = nullptr;
     void OnPlayerEvent(int event) override { transport->OnPlayerEvent(event); }
@@ -123,9 +117,8 @@ protected:
         nav = &transport->Navigation();
         zoom = &transport->Zoom();
         frames = &transport->FrameTimes();
-        transportParts.transport = transport.get();
         events.transport = transport.get();
-        view->SetParts(&transportParts);
+        RecordRoadCommands();
         transport->BindCommands(view->Commands());
         OpenFile();
         view->OpenedFile().SetInputFileName(path);
@@ -133,8 +126,6 @@ protected:
     }
     void TearDown() override
     {
-        if (view)
-            view->SetParts(nullptr);
         player.Stop(FALSE);
         // Its commands leave the view's table with it.
         transport.reset();
@@ -184,7 +175,53 @@ protected:
     CViewNavigation* nav = nullptr;
     CViewZoom* zoom = nullptr;
     CFrameTimes* frames = nullptr;
-    TransportParts transportParts;
+};
+
+// Playing goes on the view's own timer, which ticks its road's transport: these open the
+// fixture through the road and drive it by its keys and buttons.
+class Playback : public ViewTest {
+protected:
+    virtual QString Fixture() const { return QStringLiteral("mkv_h264_aac_srt.mkv"); }
+    void SetUp() override
+    {
+        VANTOREL_REQUIRE_FIXTURE(Fixture());
+        ViewTest::SetUp();
+        OpenFixture(Fixture());
+        slider = view->ControlSet().Slider();
+        duration = editing->Session().GetDuration();
+        ASSERT_GT(duration, 0);
+    }
+    CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD)); }
+    QString PositionText() const { return PositionField()->GetText(); }
+    int WaitForFrame(int want)
+    {
+        CVideoRenderer* r = editing->Player() ? RendererOf(*editing->Player()) : nullptr;
+        if (!r)
+            return -1;
+        int shown = -1;
+        (void)QTest::qWaitFor([&] {
+            shown = FrameNumberOfImage(r->LastFrame());
+            return shown == want;
+        }, 10000);
+        return shown;
+    }
+    bool Playing() const { return editing->IsPlaying(); }
+    void Click(int id)
+    {
+        CWnd* button = view->GetControl(id);
+        ASSERT_TRUE(button && button->isVisible()) << id;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QApplication::processEvents();
+    }
+    void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = {})
+    {
+        view->setFocus();
+        QTest::keyClick(view.get(), key, mods);
+        QApplication::processEvents();
+    }
+    IQVLSliderCtrl* slider = nullptr;
+    int64_t duration = 0;
 };
 
 TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
@@ -224,7 +261,7 @@ TEST_F(Transport, StepsAndJumpsLandOnTheFrameAsked)
         EXPECT_EQ(slider->GetCursorTime(), r.cursor < 0 ? FrameTime(r.frame) : r.cursor) << r.what;
         EXPECT_EQ(PositionField()->GetTime(), slider->GetCursorTime()) << r.what;
     }
-    EXPECT_TRUE(parts.commands.empty());  // none went past the transport
+    EXPECT_TRUE(recorder.commands.empty());  // none went past the transport
     // Without an opened input the transport does nothing.
     view->OpenedFile().SetInputFileName(QString());
     Key(Qt::Key_Right, Qt::ControlModifier);
@@ -329,17 +366,17 @@ TEST_F(Transport, AnActiveMarkerStepsInsteadOfTheCursor)
     EXPECT_EQ(nav->GetActiveMarker(), -1);
 }
 
-TEST_F(Transport, PlayPauseStopAndTheEndOfTheStream)
+TEST_F(Playback, PlayPauseStopAndTheEndOfTheStream)
 {
     Key(Qt::Key_Space);
-    EXPECT_TRUE(nav->IsPlaying());
+    EXPECT_TRUE(Playing());
     EXPECT_FALSE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
     EXPECT_TRUE(view->GetControl(IDC_PAUSE_BUTTON)->isVisible());
     EXPECT_TRUE(PositionField()->IsReadOnlyMode());
     // The play timer carries the cursor along.
     EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > 5 * kFrame; }, 5000));
     Click(IDC_PAUSE_BUTTON);
-    EXPECT_FALSE(nav->IsPlaying());
+    EXPECT_FALSE(Playing());
     EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
     EXPECT_FALSE(PositionField()->IsReadOnlyMode());
     const int64_t paused = slider->GetCursorTime();
@@ -349,31 +386,32 @@ TEST_F(Transport, PlayPauseStopAndTheEndOfTheStream)
     Click(IDC_STOP_BUTTON);
     EXPECT_EQ(WaitForFrame(0), 0);
     EXPECT_EQ(slider->GetCursorTime(), 0);
-    EXPECT_EQ(PositionText(), QStringLiteral("00:00:00,000"));
+    EXPECT_EQ(PositionField()->GetTime(), 0);
 
 }
 
 // Video only: the graph completes when its one renderer has drawn the last frame.
-class TransportToTheEnd : public Transport {
+class PlaybackToTheEnd : public Playback {
 protected:
     QString Fixture() const override { return QStringLiteral("mp4_h264_anamorphic.mp4"); }
 };
 
-TEST_F(TransportToTheEnd, PlayRunsOutAtTheEndAndStartsAgainFromTheBeginning)
+TEST_F(PlaybackToTheEnd, PlayRunsOutAtTheEndAndStartsAgainFromTheBeginning)
 {
     Command(ID_JUMP_TO_END);
+    const int64_t end = slider->GetCursorTime();
     Key(Qt::Key_Left, Qt::ControlModifier);
     Key(Qt::Key_Left, Qt::ControlModifier);
-    ASSERT_LT(slider->GetCursorTime(), duration);
+    ASSERT_LT(slider->GetCursorTime(), end);
     Click(IDC_PLAY_BUTTON);
-    EXPECT_TRUE(nav->IsPlaying());
+    EXPECT_TRUE(Playing());
     // The next tick after the end leaves the play state with the cursor at the timeline's end.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !nav->IsPlaying(); }, 5000));
-    EXPECT_EQ(slider->GetCursorTime(), duration);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Playing(); }, 5000));
+    EXPECT_EQ(slider->GetCursorTime(), end);
     EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
     // Play at the very end starts again from the beginning.
     Click(IDC_PLAY_BUTTON);
-    EXPECT_TRUE(nav->IsPlaying());
+    EXPECT_TRUE(Playing());
     EXPECT_LT(slider->GetCursorTime(), kSecond);
     Click(IDC_PAUSE_BUTTON);
 }

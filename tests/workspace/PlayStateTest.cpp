@@ -46,8 +46,6 @@ protected:
         VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac_srt.mkv"));
         ViewTest::SetUp();
         SetUpMediaGraph();
-        editing = new CWorkspaceEditing(view->Hosts());
-        view->SetParts(editing);
         // The texts below are read in the time format with milliseconds, unless a case asks
         // for frames.
         view->Options().UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = TimeMode(); });
@@ -55,13 +53,6 @@ protected:
         if (HasFatalFailure())
             return;
         slider = view->ControlSet().Slider();
-    }
-    void TearDown() override
-    {
-        if (view)
-            view->SetParts(nullptr);
-        delete editing;
-        ViewTest::TearDown();
     }
 
     virtual int TimeMode() const { return 0; }
@@ -86,7 +77,6 @@ protected:
     }
     int64_t StartOf(int frame) const { return kFirst + frame * kFrame; }
 
-    CWorkspaceEditing* editing = nullptr;
     IQVLSliderCtrl* slider = nullptr;
 };
 

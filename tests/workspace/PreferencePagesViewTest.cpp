@@ -318,10 +318,11 @@ TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreview
 TEST_F(PreferencePagesViewTest, FrameAlignmentOffSwitchesToTimeAndBackOnReturn)
 {
     OpenFile();
+    RecordRoadCommands();
     view->Options().UpdateSettings([&](ViewSettings& o) { o.SavedTimeMode = 1; });
     // The switch runs the View menu's command, whose owner (the transport) marks the item.
     const auto ran = [this](UINT id) {
-        return !parts.commands.empty() && parts.commands.back() == std::make_pair(CommandOwner::Playback, id);
+        return !recorder.commands.empty() && recorder.commands.back() == std::make_pair(CommandOwner::Playback, id);
     };
     auto* c = static_cast<CControlPreferencesDlg*>(ShowPage(CControlPreferencesDlg::IDD));
     c->SetDisableFrameAlignmentCheck(1);

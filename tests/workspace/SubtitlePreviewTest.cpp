@@ -41,8 +41,6 @@ protected:
         VANTOREL_REQUIRE_FIXTURE(Film());
         ViewTest::SetUp();
         SetUpMediaGraph();
-        editing = new CWorkspaceEditing(view->Hosts());
-        view->SetParts(editing);
         const QString path = FilmPath();
         ASSERT_FALSE(path.isEmpty());
         OpenFileInView(*view, *editing, path);
@@ -50,13 +48,6 @@ protected:
             return;
         slider = view->ControlSet().Slider();
         ASSERT_TRUE(grabber.Open(path, 0, nullptr));
-    }
-    void TearDown() override
-    {
-        if (view)
-            view->SetParts(nullptr);
-        delete editing;
-        ViewTest::TearDown();
     }
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = {})
     {
@@ -114,7 +105,6 @@ protected:
             Key(Qt::Key_Right, Qt::ControlModifier);
     }
 
-    CWorkspaceEditing* editing = nullptr;
     IQVLSliderCtrl* slider = nullptr;
     thumbnail::CFrameGrabber grabber;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// A workspace view in a window with the main menu's command ids, and a recorder in place of
-// the workspace parts: it takes every command the view leaves to them.
+// The program's workspace view with its editing road, in a window with the main menu's command
+// ids; a recorder can take the road's commands in place of the road.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "Fixtures.h"
+#include "OpenedFile.h"
+#include "PlayerTestSupport.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrame.h"
 #include "controls/DialogBases.h"
@@ -29,71 +32,11 @@
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
 
-// The view alone, without its editing road: the parts record what the view asks of them and
-// answer the rest as a view without parts gets it.
-struct RecordingParts final : CNoWorkspaceParts {
+// The commands that reach the editing road, recorded in place of running them: each row the
+// road bound is bound again to the recorder with the rule the road gave it, so a command is
+// recorded exactly when the program would have run it.
+struct CommandRecorder {
     std::vector<std::pair<CommandOwner, UINT>> commands;
-    std::vector<UINT_PTR> ticks;
-    std::vector<std::string> calls;
-    std::vector<int32_t> appliedIndexIds;  // the ids of the last ApplyFinishedIndexFiles
-    bool projectModified = false, batchModified = false, joinModified = false;
-    int projectChangesDropped = 0;
-    int listChangesDropped = 0;
-    bool hasBatch = false, hasJoin = false;
-    bool engineRunning = false, engineStops = true;
-    bool holdStop = false;
-    bool playerRunning = false;
-    std::function<void(bool)> heldStop;
-
-    // Binds the recorder to every command of the table that nothing bound yet.
-    void Record(CCommandTable& table)
-    {
-        for (const CommandRow& c : WorkspaceCommandTable())
-            if (!table.IsBound(c.id))
-                table.Bind(this, c.id, [this, owner = c.owner, id = c.id] { commands.emplace_back(owner, id); });
-    }
-    void OnTimerTick(UINT_PTR id) override { ticks.push_back(id); }
-    bool IsPlayerRunning() override { return playerRunning; }
-    bool IsProjectModified() override { return projectModified; }
-    std::function<void()> ProjectChangesDrop() override
-    {
-        return [this] { ++projectChangesDropped; };
-    }
-    void DropBatchListChanges() override { ++listChangesDropped; }
-    void DropJoinListChanges() override { ++listChangesDropped; }
-    bool SaveProject() override
-    {
-        calls.push_back("SaveProject");
-        return true;
-    }
-    bool HasBatchManager() override { return hasBatch; }
-    bool IsBatchListModified() override { return batchModified; }
-    void SaveBatchList() override { calls.push_back("SaveBatchList"); }
-    bool HasJoinManager() override { return hasJoin; }
-    bool IsJoinListModified() override { return joinModified; }
-    void SaveJoinList() override { calls.push_back("SaveJoinList"); }
-    bool IsEngineRunning() override { return engineRunning; }
-    void StopEngine() override { calls.push_back("StopEngine"); }
-    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids) override
-    {
-        calls.push_back("ApplyFinishedIndexFiles");
-        appliedIndexIds = ids;
-    }
-    // The run's end answers at once unless a test holds it back to give it later.
-    void WhenEngineStopped(int, std::function<void(bool)> then) override
-    {
-        calls.push_back("WhenEngineStopped");
-        if (holdStop)
-            heldStop = std::move(then);
-        else
-            then(engineStops);
-    }
-    void RemovePartialOutput() override { calls.push_back("RemovePartialOutput"); }
-    void AddBatchLogLine(const QString& text, int kind) override
-    {
-        calls.push_back("Log " + text.toStdString() + " " + std::to_string(kind));
-    }
-    QString GetProgressSummary() override { return QStringLiteral("Saving 42%"); }
 
     bool Ran(UINT id) const
     {
@@ -165,8 +108,9 @@ protected:
     {
         view.reset();
         menu = BuildTestMainMenu();
-        view = std::make_unique<CVantorelAppView>();
-        view->SetParts(&parts);
+        view.reset(new CVantorelAppView);
+        editing = view->findChild<CWorkspaceEditing*>();
+        ASSERT_NE(editing, nullptr);
         view->Menus().SetFrameMenu(menu.get());
         view->Layout().SetLargeInterface(large);
         view->Options().SetSettingsStore(store);
@@ -177,13 +121,12 @@ protected:
         view->Closing().SetExitProcess([this](int code) { exitCodes.push_back(code); });
         view->SetShowMainWindow([](bool) {});
         view->Closing().SetShellPrepareToClose([this] {
-            parts.calls.push_back("ShellClose");
+            ++shellCloses;
             return TRUE;
         });
         view->resize(large ? 2200 : 1280, large ? 1400 : 720);
         view->Create(nullptr, QRect(0, 0, view->width(), view->height()), 0xE900);
         view->OnInitialUpdate();
-        parts.Record(view->Commands());
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
@@ -200,6 +143,37 @@ protected:
         view->OpenedFile().EnableTimelineControls(true);
     }
 
+    // A fixture opened as the user opens it, the test going on once the road has shown it.
+    void OpenFixture(const QString& name)
+    {
+        VANTOREL_REQUIRE_FIXTURE(name);
+        SetUpMediaGraph();
+        OpenFixtureInView(*view, *editing, name);
+    }
+
+    // The view's own objects run these: the road's recorder leaves them alone.
+    bool RunsInTheView(UINT id) const
+    {
+        const CCommandTable& table = view->Commands();
+        for (const void* binder : {static_cast<const void*>(view.get()), static_cast<const void*>(&view->KeyRouting()),
+                                   static_cast<const void*>(&view->Library()), static_cast<const void*>(&view->Menus()),
+                                   static_cast<const void*>(&view->Options()), static_cast<const void*>(&view->GetTools()),
+                                   static_cast<const void*>(&view->Cameras()), static_cast<const void*>(&view->Telemetry()),
+                                   static_cast<const void*>(&view->Layout())})
+            if (table.IsBoundBy(binder, id))
+                return true;
+        return false;
+    }
+    // From here on the road's commands go to the recorder instead of the road.
+    void RecordRoadCommands()
+    {
+        CCommandTable& table = view->Commands();
+        for (const CommandRow& c : WorkspaceCommandTable())
+            if (table.IsBound(c.id) && !RunsInTheView(c.id) && !table.IsBoundBy(&recorder, c.id))
+                table.Bind(&recorder, c.id, [this, owner = c.owner, id = c.id] { recorder.commands.emplace_back(owner, id); },
+                           table.RuleOf(c.id));
+    }
+
     void TearDown() override
     {
         SetModalDialogHook(nullptr);
@@ -210,7 +184,9 @@ protected:
         SetFileDialogHook(nullptr);
     }
 
-    RecordingParts parts;
+    CommandRecorder recorder;
+    CWorkspaceEditing* editing = nullptr;  // the view's own road
+    int shellCloses = 0;  // the shell's part of closing, run at the end of a close
     XmlSettingsStore* store = nullptr;  // the options' store at start and close
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<CVantorelAppView> view;

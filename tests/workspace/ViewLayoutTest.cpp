@@ -46,6 +46,7 @@ TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
 
 TEST_F(ViewTest, CollapsingTheTimelineGivesTheVideoTheHeightAndExpandingGivesItBack)
 {
+    RecordRoadCommands();
     OpenFile();
     QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
     const QRect sliderBefore = slider->geometry();
@@ -62,11 +63,12 @@ TEST_F(ViewTest, CollapsingTheTimelineGivesTheVideoTheHeightAndExpandingGivesItB
     EXPECT_TRUE(slider->isVisible());
     EXPECT_EQ(slider->geometry(), sliderBefore);
     EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
-    EXPECT_TRUE(parts.commands.empty());
+    EXPECT_TRUE(recorder.commands.empty());
 }
 
 TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
 {
+    RecordRoadCommands();
     // Without a file there is nothing to show full screen.
     EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ENTER_FULLSCREEN_BUTTON, 0), 0);
@@ -112,7 +114,7 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     QTest::mouseDClick(full, Qt::LeftButton, {}, full->rect().center());
     Pump();
     EXPECT_FALSE(view->Layout().IsFullScreen());
-    EXPECT_TRUE(parts.commands.empty());
+    EXPECT_TRUE(recorder.commands.empty());
 }
 
 TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)

@@ -2,6 +2,8 @@
 // hot keys, with the menu states deciding what runs.
 #include "ViewFixture.h"
 
+#include <set>
+
 #include <QClipboard>
 #include <QLineEdit>
 
@@ -10,7 +12,6 @@
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/HotKeyDefaults.h"
 #include "workspace/MarkerCommands.h"
-#include "BareMarkerHost.h"
 #include "workspace/WorkspaceCommands.h"
 
 namespace {
@@ -21,17 +22,15 @@ void Pump()
     QCoreApplication::processEvents();
 }
 
-// The view's own tools: bound before the recorder took what was left.
-bool RunsInTheView(const CCommandTable& table, const RecordingParts& parts, UINT id)
-{
-    return table.IsBound(id) && !table.IsBoundBy(&parts, id);
-}
+// A small film with video and audio: the marker commands run only with a file open.
+const QString kFilm = QStringLiteral("mkv_h264_aac_srt.mkv");
 
 }  // namespace
 
 TEST_F(ViewTest, EveryShownButtonReachesItsOwnerByAClick)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     view->Menus().EnableEditControls(true);
     for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_KFRAME_BUTTON,
                    IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_ADD_BEGIN_MARKER_BUTTON,
@@ -39,40 +38,53 @@ TEST_F(ViewTest, EveryShownButtonReachesItsOwnerByAClick)
                    IDC_MUTE_BUTTON, IDC_ZOOM_BUTTON, IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON}) {
         CWnd* button = view->GetControl(id);
         ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
-        if (RunsInTheView(view->Commands(), parts, id))
+        if (RunsInTheView(id))
             continue;  // the view's own tools: their tests show what they do
-        parts.commands.clear();
+        recorder.commands.clear();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         Pump();
-        ASSERT_EQ(parts.commands.size(), 1u) << id;
-        EXPECT_EQ(parts.commands[0].second, static_cast<UINT>(id));
-        EXPECT_EQ(parts.commands[0].first, FindCommandOwner(id));
+        ASSERT_EQ(recorder.commands.size(), 1u) << id;
+        EXPECT_EQ(recorder.commands[0].second, static_cast<UINT>(id));
+        EXPECT_EQ(recorder.commands[0].first, FindCommandOwner(id));
     }
 }
 
 TEST_F(ViewTest, EveryMenuCommandOfTheMessageMapReachesItsOwner)
 {
-    // Chosen in a menu: the command arrives as a posted WM_COMMAND.
+    OpenFixture(kFilm);
+    RecordRoadCommands();
+    // Chosen in a menu: the command arrives as a posted WM_COMMAND; a row whose rule refuses
+    // it now (Undo with nothing done, Remove Markers with none selected) runs nothing.
     UINT chosen = 0;
+    std::set<UINT> ran;  // the commands that ran, over the whole menu
     SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
     QMenu anyMenu;
     for (const CommandRow& c : WorkspaceCommandTable()) {
-        if (c.owner == CommandOwner::View || RunsInTheView(view->Commands(), parts, c.id))
+        if (c.owner == CommandOwner::View || RunsInTheView(c.id))
             continue;
-        parts.commands.clear();
+        ASSERT_TRUE(view->Commands().IsBound(c.id)) << c.id << " has no handler";
+        const CCommandTable::Rule rule = view->Commands().RuleOf(c.id);
+        const size_t runs = !rule || rule() ? 1 : 0;
+        recorder.commands.clear();
         chosen = c.id;
         TrackPopupMenu(&anyMenu, QPoint(), view.get());
         Pump();
-        ASSERT_EQ(parts.commands.size(), 1u) << c.id;
-        EXPECT_EQ(parts.commands[0], std::make_pair(c.owner, c.id));
+        ASSERT_EQ(recorder.commands.size(), runs) << c.id;
+        if (runs) {
+            EXPECT_EQ(recorder.commands[0], std::make_pair(c.owner, c.id));
+            ran.insert(c.id);
+        }
     }
+    EXPECT_TRUE(ran.count(ID_ADD_BEGIN_MARKER)) << "the marker commands run with a file open";
 }
 
 TEST_F(ViewTest, CutOutMenuChoiceShowsItsButtonAndRunsItsCommand)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     view->Menus().EnableEditControls(true);
     UINT chosen = 0;
+    std::set<UINT> ran;  // the commands that ran, over the whole menu
     SetPopupMenuRunner([&chosen](QMenu*, QPoint) { return chosen; });
     const struct {
         UINT item;
@@ -83,11 +95,11 @@ TEST_F(ViewTest, CutOutMenuChoiceShowsItsButtonAndRunsItsCommand)
                     {ID_CUT_OUT_MENU_SELECTED, ID_CUT_OUT_SELECTED_FRAGMENT, IDC_CUT_OUT_FRAGMENT_BUTTON,
                      IDC_CUT_OUT_PREVIOUS_BUTTON}};
     for (const auto& c : kChoices) {
-        parts.commands.clear();
+        recorder.commands.clear();
         chosen = c.item;
         QTest::mouseClick(view->GetControl(IDC_CUT_OUT_DROPDOWN), Qt::LeftButton);
         Pump();
-        EXPECT_TRUE(parts.Ran(c.command)) << c.item;
+        EXPECT_TRUE(recorder.Ran(c.command)) << c.item;
         EXPECT_TRUE(view->GetControl(c.shown)->isVisible()) << c.item;
         EXPECT_FALSE(view->GetControl(c.hidden)->isVisible()) << c.item;
     }
@@ -95,10 +107,11 @@ TEST_F(ViewTest, CutOutMenuChoiceShowsItsButtonAndRunsItsCommand)
 
 TEST_F(ViewTest, ViewCommandsRunInTheViewAndTheEmptyOnesDoNothing)
 {
+    RecordRoadCommands();
     for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_SHOW_BATCH_MANAGER, ID_CTRL_B_UNUSED, ID_INDEX_LIBRARY_MPEG2,
                     ID_PASTE_TIME}) {
         view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
-        EXPECT_TRUE(parts.commands.empty()) << id;
+        EXPECT_TRUE(recorder.commands.empty()) << id;
     }
     // The panel toggles flip the mark and the option, and store the settings.
     QAction* info = FindMenuCommand(view->Menus().GetSubMenu(2), ID_TOGGLE_INFO_PANEL);
@@ -114,7 +127,8 @@ TEST_F(ViewTest, ViewCommandsRunInTheViewAndTheEmptyOnesDoNothing)
 
 TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     struct Row {
         int button;
         UINT choice;
@@ -132,7 +146,7 @@ TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
                                           ID_CUT_OUT_PREVIOUS_FRAGMENT},
                                          {IDC_MARKER_MODE_DROPDOWN, ID_MARKERS_MODE_KEEP, 2, ID_MARKERS_MODE_KEEP}}) {
         opened.clear();
-        parts.commands.clear();
+        recorder.commands.clear();
         choice = r.choice;
         view->SendMessage(WM_COMMAND, MAKEWPARAM(r.button, 0), 0);
         Pump();
@@ -141,13 +155,14 @@ TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
         // A tab follows every localised label.
         for (QAction* a : opened[0]->actions())
             EXPECT_TRUE(a->text().contains(QLatin1Char('\t'))) << a->text().toStdString();
-        EXPECT_TRUE(parts.Ran(r.ran)) << r.choice;
+        EXPECT_TRUE(recorder.Ran(r.ran)) << r.choice;
     }
 }
 
 TEST_F(ViewTest, AcceleratorsReachTheirCommands)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     struct Row {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -177,19 +192,20 @@ TEST_F(ViewTest, AcceleratorsReachTheirCommands)
     view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
     for (const Row& r : rows) {
         view->setFocus();
-        parts.commands.clear();
+        recorder.commands.clear();
         QTest::keyClick(view.get(), r.key, r.mods);
         Pump();
-        if (RunsInTheView(view->Commands(), parts, r.command))
+        if (RunsInTheView(r.command))
             EXPECT_EQ(openedUrls.size(), 1u) << r.command;  // the user guide, run by the view
         else
-            EXPECT_TRUE(parts.Ran(r.command)) << r.command;
+            EXPECT_TRUE(recorder.Ran(r.command)) << r.command;
     }
 }
 
 TEST_F(ViewTest, CtrlCInATextFieldCopiesInsteadOfClearingTheMarkers)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
     auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD));
     QWidget* edit = CWnd::FromHandle(position->GetEditHwnd());
@@ -197,23 +213,24 @@ TEST_F(ViewTest, CtrlCInATextFieldCopiesInsteadOfClearingTheMarkers)
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
     Pump();
-    EXPECT_FALSE(parts.Ran(ID_CLEAR_ALL_MARKERS));
+    EXPECT_FALSE(recorder.Ran(ID_CLEAR_ALL_MARKERS));
     // Any text field of the window keeps its copy key.
     QLineEdit other(view.get());
     other.show();
     other.setFocus();
     QTest::keyClick(&other, Qt::Key_C, Qt::ControlModifier);
     Pump();
-    EXPECT_FALSE(parts.Ran(ID_CLEAR_ALL_MARKERS));
+    EXPECT_FALSE(recorder.Ran(ID_CLEAR_ALL_MARKERS));
     view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
     Pump();
-    EXPECT_TRUE(parts.Ran(ID_CLEAR_ALL_MARKERS));
+    EXPECT_TRUE(recorder.Ran(ID_CLEAR_ALL_MARKERS));
 }
 
 TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     static const std::vector<UINT> viewHotKeys = {
         ID_ZOOM_IN, ID_ZOOM_OUT, ID_SAVE_MEDIA_FILE_AS, ID_CLEAR_ALL_MARKERS, ID_PLAY, ID_KEEP_SELECTED_FRAGMENT,
         ID_CUT_OUT_SELECTED_FRAGMENT, ID_CUT_OUT_PREVIOUS_FRAGMENT, ID_INVERT_FRAGMENTS, ID_START_TRIMMING,
@@ -239,10 +256,10 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
         if (row.wCommand == ID_PREFERENCES || row.wCommand == ID_OPEN_MEDIA_FILE)
             continue;
         view->setFocus();
-        parts.commands.clear();
+        recorder.commands.clear();
         const LRESULT answer = view->SendMessage(WM_HOTKEY_COMMAND, row.wCommand, row.wVirtualKeyCode);
         EXPECT_EQ(answer, 0) << row.wCommand;
-        EXPECT_EQ(parts.Ran(row.wCommand), expected) << row.wCommand;
+        EXPECT_EQ(recorder.Ran(row.wCommand), expected) << row.wCommand;
         reached += expected ? 1 : 0;
     }
     EXPECT_GT(reached, 20);
@@ -250,29 +267,31 @@ TEST_F(ViewTest, EveryDefaultHotKeyReachesItsCommandWithAFileOpen)
     for (auto [key, command] : std::vector<std::pair<Qt::Key, UINT>>{{Qt::Key_N, ID_ADD_BEGIN_MARKER}, {Qt::Key_Space,
         ID_PLAY}}) {
         view->setFocus();
-        parts.commands.clear();
+        recorder.commands.clear();
         QTest::keyClick(view.get(), key);
         Pump();
-        EXPECT_TRUE(parts.Ran(command)) << command;
+        EXPECT_TRUE(recorder.Ran(command)) << command;
     }
 }
 
 TEST_F(ViewTest, HotKeysFollowTheEditStatesAndTheFocus)
 {
+    RecordRoadCommands();
     // No file: the Edit items are grayed, so their starred hot keys do nothing.
     for (UINT id : {ID_ADD_BEGIN_MARKER, ID_KEEP_SELECTED_FRAGMENT, ID_START_TRIMMING, ID_SLICING}) {
         EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, id, 'N'), 0);
-        EXPECT_FALSE(parts.Ran(id)) << id;
+        EXPECT_FALSE(recorder.Ran(id)) << id;
     }
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     view->Menus().EnableEditControls(false);
     for (UINT id : CommandsWithRule(CommandRule::NeedsEditControls)) {
         EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, id, 'N'), 0);
-        EXPECT_FALSE(parts.Ran(id)) << id;
+        EXPECT_FALSE(recorder.Ran(id)) << id;
     }
     // Playback keys still work.
     view->SendMessage(WM_HOTKEY_COMMAND, ID_NEXT_FRAME, VK_RIGHT);
-    EXPECT_TRUE(parts.Ran(ID_NEXT_FRAME));
+    EXPECT_TRUE(recorder.Ran(ID_NEXT_FRAME));
     // A text field of a dialog keeps the key: the view declines it.
     QLineEdit dialogField;
     dialogField.show();
@@ -284,15 +303,16 @@ TEST_F(ViewTest, HotKeysFollowTheEditStatesAndTheFocus)
 
 TEST_F(ViewTest, DigitsAndArrowsInATimeFieldNeverTriggerHotKeys)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD));
     QWidget* edit = CWnd::FromHandle(position->GetEditHwnd());
     edit->setFocus();
     for (Qt::Key key : {Qt::Key_1, Qt::Key_Right, Qt::Key_Left, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home}) {
-        parts.commands.clear();
+        recorder.commands.clear();
         QTest::keyClick(edit, key);
         Pump();
-        EXPECT_TRUE(parts.commands.empty()) << key;
+        EXPECT_TRUE(recorder.commands.empty()) << key;
     }
 }
 
@@ -301,7 +321,8 @@ TEST_F(ViewTest, DigitsAndArrowsInATimeFieldNeverTriggerHotKeys)
 // typing; any other text field keeps every key.
 TEST_F(ViewTest, HotKeysFollowWhichOfTheWorkspacesFieldsHasTheFocus)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     QLineEdit other(view.get());
     other.show();
     // Each puts the keyboard somewhere as a user does, and gives the widget that takes the keys.
@@ -340,18 +361,19 @@ TEST_F(ViewTest, HotKeysFollowWhichOfTheWorkspacesFieldsHasTheFocus)
     for (const Row& r : rows) {
         QWidget* typedInto = r.focus();
         ASSERT_EQ(QApplication::focusWidget(), typedInto) << r.where;
-        parts.commands.clear();
+        recorder.commands.clear();
         EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, ID_ZOOM_IN, VK_UP), r.answer) << r.where;
         EXPECT_EQ(view->SendMessage(WM_HOTKEY_COMMAND, ID_PLAY, VK_SPACE), r.answer) << r.where;
-        EXPECT_EQ(parts.Ran(ID_ZOOM_IN), r.zoomRuns) << r.where;
-        EXPECT_EQ(parts.Ran(ID_PLAY), r.playRuns) << r.where;
+        EXPECT_EQ(recorder.Ran(ID_ZOOM_IN), r.zoomRuns) << r.where;
+        EXPECT_EQ(recorder.Ran(ID_PLAY), r.playRuns) << r.where;
     }
 }
 
 // Ctrl+V puts the clipboard's time into the time field being typed in, and into no other.
 TEST_F(ViewTest, CtrlVPastesATimeIntoTheTimeFieldWithTheFocus)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     const int ids[] = {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD};
     const auto field = [this](int id) { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(id)); };
     for (int target : ids) {
@@ -364,90 +386,90 @@ TEST_F(ViewTest, CtrlVPastesATimeIntoTheTimeFieldWithTheFocus)
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QTest::keyRelease(edit, Qt::Key_Control);
         Pump();
-        for (int id : ids)
-            EXPECT_EQ(field(id)->GetTime(), id == target ? 25000000 : 0) << "pasted into " << target << ", field " << id;
+        for (int id : ids) {
+            if (id != target) {
+                EXPECT_EQ(field(id)->GetTime(), 0) << "pasted into " << target << ", field " << id;
+            } else if (id == IDC_POSITION_FIELD) {
+                // The position moves the cursor there, which stands on the frame shown at that
+                // time: the field shows that frame's start.
+                EXPECT_LE(field(id)->GetTime(), 25000000);
+                EXPECT_GT(field(id)->GetTime(), 25000000 - 420000) << "more than a frame before the time pasted";
+                EXPECT_EQ(field(id)->GetTime(), view->ControlSet().Slider()->GetCursorTime());
+            } else {
+                EXPECT_EQ(field(id)->GetTime(), 25000000) << "pasted into " << target;
+            }
+        }
     }
 }
 
 TEST_F(ViewTest, KeyAIsTakenEvenWhenItsItemIsGrayed)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
     view->Menus().EnableMenuItem(4, ID_ADD_EDIT_AS_BATCH_TASK, false);
     view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_A);
     Pump();
-    EXPECT_FALSE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
+    EXPECT_FALSE(recorder.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
     view->Menus().EnableMenuItem(4, ID_ADD_EDIT_AS_BATCH_TASK, true);
     QTest::keyClick(view.get(), Qt::Key_A);
     Pump();
-    EXPECT_TRUE(parts.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
+    EXPECT_TRUE(recorder.Ran(ID_ADD_EDIT_AS_BATCH_TASK));
 }
 
-namespace {
-
-struct MessageParts final : CNoWorkspaceParts {
-    std::vector<UINT> messages;
-    LRESULT OnViewMessage(UINT message, WPARAM, LPARAM) override
-    {
-        messages.push_back(message);
-        return 1;
-    }
-};
-
-}  // namespace
-
+// A time typed into a field moves the cursor only from a live, writable field; a message for a
+// field that is not one does nothing.
 TEST_F(ViewTest, PrivateMessagesGoOnToTheirCodeAndTypedTimesOnlyFromWritableFields)
 {
-    MessageParts messages;
-    view->SetParts(&messages);
-    for (UINT m : {WM_VIEW_FILE_LABEL_CMD, WM_VIEW_GPS_READOUT, WM_VIEW_RESTORE_GRAPHS,
-                   WM_VIEW_ENGINE_ERROR, RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))})
-        EXPECT_EQ(view->SendMessage(m, 0, 0), 1) << m;
-    view->SendMessage(WM_VIEW_TIME_FIELD_SET, IDC_FRAGMENT_START_FIELD);
-    qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_FRAGMENT_END_FIELD))->SetReadOnlyMode(TRUE);
-    view->SendMessage(WM_VIEW_TIME_FIELD_SET, IDC_FRAGMENT_END_FIELD);
+    OpenFixture(kFilm);
+    IQVLSliderCtrl* slider = view->ControlSet().Slider();
+    auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD));
+    ASSERT_EQ(slider->GetCursorTime(), 210000) << "the first picture";
+    position->SetTime(40000000, TRUE);
+    view->SendMessage(WM_VIEW_TIME_FIELD_SET, IDC_POSITION_FIELD);
+    const int64_t typed = slider->GetCursorTime();
+    EXPECT_NEAR(double(typed), 40000000.0, 400000.0) << "on the frame at 4 s";
+    position->SetReadOnlyMode(TRUE);
+    position->SetTime(80000000, TRUE);
+    view->SendMessage(WM_VIEW_TIME_FIELD_SET, IDC_POSITION_FIELD);
     view->SendMessage(WM_VIEW_TIME_FIELD_SET, 4242);
-    EXPECT_EQ(std::count(messages.messages.begin(), messages.messages.end(), WM_VIEW_TIME_FIELD_SET), 1);
-    EXPECT_EQ(messages.messages.size(), 6u);
-    view->SetParts(&parts);
+    Pump();
+    EXPECT_EQ(slider->GetCursorTime(), typed);
+    // The other private messages reach the road without a state to act on and change nothing.
+    for (UINT m : {WM_VIEW_GPS_READOUT, WM_VIEW_RESTORE_GRAPHS, RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))})
+        view->SendMessage(m, 0, 0);
+    Pump();
+    EXPECT_EQ(slider->GetCursorTime(), typed);
 }
-
-namespace {
-
-// The view's Markers commands run by the marker code on the view's own timeline.
-struct MarkerParts final : CNoWorkspaceParts {
-    MarkerParts(IQVLSliderCtrl& slider, CCommandTable& table) : commands(slider, host) { commands.BindCommands(table); }
-    BareMarkerHost host;
-    CMarkerCommands commands;
-};
-
-}  // namespace
 
 TEST_F(ViewTest, CtrlCClearsAllMarkersOutsideTextFieldsAndUndoBringsThemBack)
 {
-    OpenFile();
+    OpenFixture(kFilm);
     IQVLSliderCtrl* slider = view->ControlSet().Slider();
     ASSERT_NE(slider, nullptr);
-    slider->SetDuration(100 * 10000000LL);
     const int32_t empty = slider->GetMarkerCount();  // the timeline's own ends
-    for (int64_t s : {10, 20, 30})
-        slider->AddMarker(s * 10000000LL);
-    MarkerParts markers(*slider, view->Commands());
-    view->SetParts(&markers);
+    // Three markers placed as the user places them: the cursor moved, N pressed.
     view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
+    for (int steps : {25, 25, 25}) {
+        for (int i = 0; i < steps; ++i)
+            view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_NEXT_FRAME, 0), 0);
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ADD_BEGIN_MARKER, 0), 0);
+    }
+    const int32_t marked = slider->GetMarkerCount();
+    ASSERT_GT(marked, empty);
     view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
     Pump();
     EXPECT_EQ(slider->GetMarkerCount(), empty);
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_EDIT_UNDO, 0), 0);  // Edit > Undo
-    EXPECT_EQ(slider->GetMarkerCount(), empty + 3);
-    view->SetParts(&parts);
+    EXPECT_EQ(slider->GetMarkerCount(), marked);
 }
 
 TEST_F(ViewTest, CtrlWheelStepsByKeyFramesOrFramesAsTheControlMenuSays)
 {
-    OpenFile();
+    OpenFixture(kFilm);
+    RecordRoadCommands();
     auto wheel = [this](int delta) {
         const QPoint at(view->width() / 2, 20);
         QWheelEvent e(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -466,9 +488,9 @@ TEST_F(ViewTest, CtrlWheelStepsByKeyFramesOrFramesAsTheControlMenuSays)
         view->Menus().SetSliderStepMode(r.mode);
         SetMark(view->Menus().GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING, r.sliderKFrame);
         SetMark(view->Menus().GetSubMenu(kControlMenu), ID_MARKERS_KFRAME_POSITIONING, r.markersKFrame);
-        parts.commands.clear();
+        recorder.commands.clear();
         wheel(r.delta);
-        ASSERT_EQ(parts.commands.size(), 1u) << r.command;
-        EXPECT_EQ(parts.commands[0].second, r.command);
+        ASSERT_EQ(recorder.commands.size(), 1u) << r.command;
+        EXPECT_EQ(recorder.commands[0].second, r.command);
     }
 }

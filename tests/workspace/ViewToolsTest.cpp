@@ -137,6 +137,7 @@ TEST_F(ToolsTest, AnotherInstanceGetsTheNameAsOneArgumentWhateverItHolds)
 
 TEST_F(ToolsTest, InputAndOutputShowInTheFileManagerAndHelpOpensOnlyItsPage)
 {
+    RecordRoadCommands();
     const QString input = dir.filePath("in put.mp4");
     const QString output = dir.filePath("out.mp4");
     Touch(input);
@@ -159,7 +160,7 @@ TEST_F(ToolsTest, InputAndOutputShowInTheFileManagerAndHelpOpensOnlyItsPage)
     Command(ID_HELP_TOPICS);
     ASSERT_EQ(openedUrls.size(), 1u);
     EXPECT_EQ(openedUrls[0].scheme(), QStringLiteral("https"));
-    EXPECT_TRUE(parts.commands.empty());  // none of these reached the workspace parts
+    EXPECT_TRUE(recorder.commands.empty());  // none of these reached the editing road
 }
 
 // Without a browser for the guide the desktop prints its complaint to the terminal only: the
