@@ -72,8 +72,8 @@ protected:
     void TearDown() override
     {
         fake.engine->LetRunEnd();
-        if (view && editing->IsEngineRunning())
-            (void)QTest::qWaitFor([this] { return !editing->IsEngineRunning(); }, 20000);
+        if (view && editing->Saving().IsEngineRunning())
+            (void)QTest::qWaitFor([this] { return !editing->Saving().IsEngineRunning(); }, 20000);
         if (view) {
             if (CJointDialog* join = view->JoinManagerWindows().GetJoinManager()) {
                 join->List().DeleteAll();
@@ -182,7 +182,7 @@ protected:
         const int starts = fake.engine->starts.load();
         view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SAVE_MEDIA_FILE_AS, 0), 0);
         // The engine is asked once the preview has let the source go.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.engine->starts.load() > starts && editing->IsEngineRunning(); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.engine->starts.load() > starts && editing->Saving().IsEngineRunning(); }, 20000))
             << shown.join(u'|').toStdString() << " saved " << saved.join(u' ').toStdString();
         ASSERT_FALSE(saved.isEmpty());
         output = out.filePath(saved.takeLast());
@@ -317,7 +317,7 @@ TEST_F(ViewClose, CloseDuringARunStopsItAndGoesOnWhenTheRunEnds)
         EXPECT_EQ(QFileInfo::exists(output), !stops) << "the unfinished output";
         EXPECT_FALSE(editing->IsProjectModified()) << "the Don't Save went through";
         fake.engine->LetRunEnd();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->IsEngineRunning(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Saving().IsEngineRunning(); }, 20000));
     }
 }
 
@@ -458,8 +458,8 @@ TEST_F(ViewClose, TrayHidesAndRestoresTheWindowAndItsMenuSendsCommands)
     EXPECT_EQ(view->Tray().GetTrayIcon()->toolTip(), QStringLiteral("Lumett Ruruz Ovidezuv"));
     // Timer 2 keeps the tip on the progress text while in the tray.
     view->SendMessage(WM_TIMER, TIMER_ENGINE_PROGRESS);
-    EXPECT_FALSE(editing->GetProgressSummary().isEmpty());
-    EXPECT_EQ(view->Tray().GetTrayIcon()->toolTip(), editing->GetProgressSummary());
+    EXPECT_FALSE(editing->Saving().GetProgressSummary().isEmpty());
+    EXPECT_EQ(view->Tray().GetTrayIcon()->toolTip(), editing->Saving().GetProgressSummary());
     std::vector<QString> items;
     SetPopupMenuRunner([&items](QMenu* m, QPoint) {
         for (QAction* a : m->actions())
