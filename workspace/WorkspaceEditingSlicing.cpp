@@ -3,7 +3,7 @@
 
 #include "ProjectTabs.h"
 #include "WorkspaceProjects.h"
-#include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 #include "dialogs/StreamSelection.h"
 #include "saving/SaveCommands.h"
 
@@ -25,8 +25,8 @@ void CWorkspaceEditing::BackupProject()
 
 bool CWorkspaceEditing::GetChosenStreams(engine::ChosenStreams& streams) const
 {
-    if (!m_pSaveCommands || !m_pSaveCommands->StreamSelection() || !m_pSaveCommands->StreamSelection()->AreStreamsSet())
+    if (!m_pStreamChoice || !m_pStreamChoice->StreamSelection() || !m_pStreamChoice->StreamSelection()->AreStreamsSet())
         return false;
-    streams = m_pSaveCommands->ChosenStreams();
+    streams = m_pStreamChoice->ChosenStreams();
     return true;
 }
