@@ -157,7 +157,6 @@ public:
     QString EditedTimelineFile() const override;
     QVL_TimeLine EditedTimeline() const override;
     void BackupProject() override;
-    bool GetChosenStreams(engine::ChosenStreams& streams) const override;
 
     // The library preview player, while a tile is previewed.
     CLibraryPreview* LibraryPreview() const { return m_pLibraryPreview.get(); }

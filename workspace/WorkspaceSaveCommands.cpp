@@ -164,7 +164,8 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
 CViewSlicing& CWorkspaceSaveCommands::Slicing()
 {
     if (!m_pSlicing)
-        m_pSlicing = std::make_unique<CViewSlicing>(m_siblings.slicing, m_siblings.saving, *m_access.DialogOwner(),
+        m_pSlicing = std::make_unique<CViewSlicing>(m_siblings.slicing, m_siblings.saving, m_siblings.streams,
+                                                    *m_access.DialogOwner(),
                                                     m_view.batchWindow, m_view.options, m_view.tray, m_naming);
     return *m_pSlicing;
 }
