@@ -17,7 +17,7 @@
 #include "PreviewSession.h"
 #include "WorkspaceOpening.h"
 #include "WorkspaceTransport.h"
-#include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 #include "app/FrameCommands.h"
 #include "controls/BitmapPainter.h"
 #include "controls/SkinEditFrames.h"
@@ -445,8 +445,8 @@ void CLibraryPreview::DestroyPreviewPlayer()
             video->show();
     // The command goes back to the edited file's streams.
     delete m_pStreams.data();
-    const CWorkspaceSaveCommands* save = m_siblings.saveCommands.get();
-    const CDialogStreamSelection* edited = save ? save->StreamSelection() : nullptr;
+    const CWorkspaceStreamChoice* streams = m_siblings.streamChoice.get();
+    const CDialogStreamSelection* edited = streams ? streams->StreamSelection() : nullptr;
     m_menus.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, edited && edited->AreStreamsSet());
 }
 

@@ -34,7 +34,7 @@ class CWnd;
 class CPreviewSession;
 class CProjectTabs;
 class CWorkspaceOpening;
-class CWorkspaceSaveCommands;
+class CWorkspaceStreamChoice;
 class CWorkspaceTransport;
 class CViewLibrary;
 class CViewMenus;
@@ -55,7 +55,7 @@ public:
     struct Siblings {
         CWorkspaceOpening& opening;
         const std::unique_ptr<CWorkspaceTransport>& transport;
-        const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands;
+        const std::unique_ptr<CWorkspaceStreamChoice>& streamChoice;
         // The workspace's preview lets go of its source; released() once it has.
         std::function<void(std::function<void()> released)> releasePreview;
     };

@@ -1,6 +1,6 @@
 // The file information panel: size, duration, and the video and audio stream the editing uses.
 #include "WorkspaceEditing.h"
-#include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -46,7 +46,7 @@ void CWorkspaceEditing::UpdateMovieInformation()
     if (size != 0)
         show(m_controls.inputInfo[1], FormatSizeAuto(size), FormatSizeInUnit(size, 4));
     // The stream the editing uses: the stream panel's choice once it exists, else the first.
-    CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
+    CDialogStreamSelection* panel = m_pStreamChoice ? m_pStreamChoice->StreamSelection() : nullptr;
     auto stream = [&](int kind, CSkinStatic* label, const std::vector<tagVIDEOAUDIOINFO>& list) {
         // A file without such a stream shows none: not the previous file's.
         const int i = panel ? panel->GetActiveStreamIndex(kind) : 0;

@@ -7,9 +7,6 @@
 
 struct QVL_TimeLine;
 struct QVL_TimeLineTrack;
-namespace engine {
-struct ChosenStreams;
-}
 
 class ISlicingEditing {
 public:
@@ -22,8 +19,6 @@ public:
     virtual QVL_TimeLine EditedTimeline() const = 0;
     // The project's backup, written before a run.
     virtual void BackupProject() = 0;
-    // The streams chosen among the open file's; false when no choice was made.
-    virtual bool GetChosenStreams(engine::ChosenStreams& streams) const = 0;
     virtual void ShowBox(const QString& text, const QString& caption) = 0;
 
 protected:

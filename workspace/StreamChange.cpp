@@ -10,7 +10,7 @@
 #include "ViewCameras.h"
 #include "ViewLibrary.h"
 #include "WorkspaceOpening.h"
-#include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "dialogs/StreamSelection.h"
@@ -35,14 +35,14 @@ CStreamChange::CStreamChange(CViewCameras& cameras, CViewLibrary& library, Sibli
                              CPreviewSession& session, CProjectTabs& tabs)
     : m_cameras(cameras), m_library(library), m_siblings(std::move(editing)), m_session(session), m_tabs(tabs)
 {
-    if (CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get())
-        connect(commands, &CWorkspaceSaveCommands::streamsReady, this, &CStreamChange::OnStreamsReady);
+    if (CWorkspaceStreamChoice* commands = m_siblings.streamChoice.get())
+        connect(commands, &CWorkspaceStreamChoice::streamsReady, this, &CStreamChange::OnStreamsReady);
     m_cameras.OnStreamCameraChosen(this, [this](int track) { ChangeEditingStream(kStreamVideo, track); });
 }
 
 void CStreamChange::OnStreamsReady()
 {
-    const CMediaTypeChecker* analysis = m_siblings.saveCommands.get() ? m_siblings.saveCommands.get()->Analysis() : nullptr;
+    const CMediaTypeChecker* analysis = m_siblings.streamChoice.get() ? m_siblings.streamChoice.get()->Analysis() : nullptr;
     const bool two = analysis && analysis->GetStreamCount(kStreamVideo) == 2;
     // Tabs already shown keep the user's choice: the analysis may come from an earlier open.
     if (two == m_cameras.HasStreamCameras())
@@ -223,7 +223,7 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
     track.video = CurrentField(track.video, hasVideo);
     track.audio = CurrentField(track.audio, hasAudio);
     // The subtitles shown stay shown: a picture or sound choice must not turn them off.
-    const CDialogStreamSelection* panel = m_siblings.saveCommands.get() ? m_siblings.saveCommands.get()->StreamSelection() : nullptr;
+    const CDialogStreamSelection* panel = m_siblings.streamChoice.get() ? m_siblings.streamChoice.get()->StreamSelection() : nullptr;
     if (track.text == QVL_STREAM_UNSET && panel && panel->AreStreamsSet())
         track.text = std::max(panel->GetActiveStreamIndex(kStreamText), -1) + 1;
     track.text = CurrentField(track.text, false);

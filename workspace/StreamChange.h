@@ -19,7 +19,7 @@ struct QVL_TimeLineTrack;
 struct StreamChoice;
 class CProjectTabs;
 class CWorkspaceOpening;
-class CWorkspaceSaveCommands;
+class CWorkspaceStreamChoice;
 class CViewCameras;
 class CViewLibrary;
 
@@ -41,7 +41,7 @@ public:
     // The editing road's concerns and its one play state; the save commands go with the view.
     struct Siblings {
         CWorkspaceOpening& opening;
-        const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands;
+        const std::unique_ptr<CWorkspaceStreamChoice>& streamChoice;
         std::function<bool()> playing;
         std::function<void()> pausePlayer;
         std::function<void()> resumePlayer;

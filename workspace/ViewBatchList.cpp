@@ -13,6 +13,7 @@
 #include "WorkspaceProjects.h"
 #include "WorkspaceSaveCommands.h"
 #include "WorkspaceSaving.h"
+#include "WorkspaceStreamChoice.h"
 #include "batch/TaskCompare.h"
 #include "batch/TaskListDialog.h"
 #include "batch/TaskListTexts.h"
@@ -414,7 +415,8 @@ void CWorkspaceSaveCommands::AddFilesAsBatchTasks()
             continue;
         }
         const std::atomic<bool> never{false};
-        const std::shared_ptr<CMediaTypeChecker> analysis = m_fnAnalyse ? m_fnAnalyse(path, never) : nullptr;
+        const CWorkspaceStreamChoice::Analyser& analyse = m_siblings.streams.GetAnalyser();
+        const std::shared_ptr<CMediaTypeChecker> analysis = analyse ? analyse(path, never) : nullptr;
         if (!analysis || analysis->GetDuration() <= 0) {
             Box(path + u' ' + Lang("spl_err_is_not_supported", "is not supported or damaged"), kCaptionLong);
             continue;

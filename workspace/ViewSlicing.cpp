@@ -13,6 +13,7 @@
 #include "ViewSettings.h"
 #include "WorkspaceSaveCommands.h"
 #include "WorkspaceSaving.h"
+#include "WorkspaceStreamChoice.h"
 #include "SaveDialogTypes.h"
 #include "app/FileFilterText.h"
 #include "app/AppServices.h"
@@ -25,6 +26,7 @@
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
+#include "dialogs/StreamSelection.h"
 #include "media/ProfileParser.h"
 #include "player/MpegPlayer.h"
 #include "saving/EngineConnection.h"
@@ -32,9 +34,9 @@
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
-CViewSlicing::CViewSlicing(ISlicingEditing& editing, CWorkspaceSaving& saving, CWnd& owner, CBatchManagerWindow& batch,
+CViewSlicing::CViewSlicing(ISlicingEditing& editing, CWorkspaceSaving& saving, const CWorkspaceStreamChoice& streams, CWnd& owner, CBatchManagerWindow& batch,
                            const CViewOptions& settings, CWorkspaceTray& tray, CViewOutputNames& naming)
-    : m_editing(editing), m_saving(saving), m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray), m_naming(naming)
+    : m_editing(editing), m_saving(saving), m_streams(streams), m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray), m_naming(naming)
 {
 }
 
@@ -207,13 +209,13 @@ void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track)
 {
     // The choice was made among the open file's streams; stream numbers of one file would pick
     // other streams (or none) in another, so other files keep every stream.
-    engine::ChosenStreams streams;
-    if (track.clips.empty() || !m_editing.GetChosenStreams(streams))
+    const CDialogStreamSelection* window = m_streams.StreamSelection();
+    if (track.clips.empty() || !window || !window->AreStreamsSet())
         return;
     const QString open = m_editing.InputFile();
     if (open.isEmpty() || QFileInfo(track.clips.front().src).absoluteFilePath() != QFileInfo(open).absoluteFilePath())
         return;
-    engine::FillTrackStreams(track, streams, engine::kStreamModeAll);
+    engine::FillTrackStreams(track, m_streams.ChosenStreams(), engine::kStreamModeAll);
 }
 
 int CViewSlicing::AddTaskToBatch(const QVL_TimeLine& task)

@@ -19,14 +19,16 @@ class CViewOutputNames;
 class CViewOptions;
 class ISlicingEditing;
 class CWorkspaceSaving;
+class CWorkspaceStreamChoice;
 
 class CViewSlicing final : public QObject, public ISplitDialogHost {
     Q_OBJECT
 public:
-    // saving: the release gate the run lets the preview go through and come back; owner: the
-    // view's window, which owns the dialog and its boxes; batch: "start later"; tray: the dialog
-    // goes there with the window and comes back with it.
-    CViewSlicing(ISlicingEditing& editing, CWorkspaceSaving& saving, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
+    // saving: the release gate the run lets the preview go through and come back; streams: the
+    // open file's stream choice, which its tasks keep; owner: the view's window, which owns the
+    // dialog and its boxes; batch: "start later"; tray: the dialog goes there with the window
+    // and comes back with it.
+    CViewSlicing(ISlicingEditing& editing, CWorkspaceSaving& saving, const CWorkspaceStreamChoice& streams, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
                  CWorkspaceTray& tray, CViewOutputNames& naming);
     ~CViewSlicing() override;
 
@@ -65,6 +67,7 @@ private:
 
     ISlicingEditing& m_editing;
     CWorkspaceSaving& m_saving;
+    const CWorkspaceStreamChoice& m_streams;
     CWnd& m_owner;
     CBatchManagerWindow& m_batch;
     const CViewOptions& m_settings;

@@ -11,7 +11,6 @@
 #include "ViewTools.h"
 #include "WorkspaceCommands.h"
 #include "PreviewSession.h"
-#include "WorkspaceSaveCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/MessageBoxes.h"
@@ -33,10 +32,9 @@ QAction* ToolsItem(const CViewMenus& menus, UINT id)
 } // namespace
 
 CViewTaskDialogs::CViewTaskDialogs(CWnd& owner, const CViewMenus& menus, const CViewControlSet& controls,
-                                   CViewOptions& settings, CPreviewSession& session,
-                                   const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands)
+                                   CViewOptions& settings, CPreviewSession& session)
     : QObject(&owner), m_owner(owner), m_menus(menus), m_controlSet(controls), m_settingsHost(settings), m_settings(settings.GetSettings()),
-      m_session(session), m_saveCommands(saveCommands)
+      m_session(session)
 {
 }
 
@@ -49,7 +47,6 @@ void CViewTaskDialogs::BindCommands(CCommandTable& table)
 {
     table.Bind(this, ID_TIME_CALCULATOR, [this] { ToggleCalculator(); });
     table.Bind(this, ID_SHOW_PREVIEW_FILTERS, [this] { ShowPreviewFilters(); });
-    table.Bind(this, ID_REPAIR_WINDOWS_MEDIA, [this] { RepairCurrentFile(); });
 }
 
 void CViewTaskDialogs::OnLanguageChanged()
@@ -161,10 +158,4 @@ void CViewTaskDialogs::ShowPreviewFilters()
     CDialogShowFiltersInfo window(&m_owner);
     window.FillFromGraph(player->Graph());
     window.DoModal();
-}
-
-void CViewTaskDialogs::RepairCurrentFile()
-{
-    if (CWorkspaceSaveCommands* commands = m_saveCommands.get())
-        commands->RepairCurrentFile();
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The view's side of the task dialogs: Tools > Time Calculator, View > Show Preview Filters and
-// Tools > Repair Windows Media File, the screenshot and time-format notices, and the notice of
-// a stream the preview cannot render.
+// The view's side of the task dialogs: Tools > Time Calculator and View > Show Preview Filters,
+// the screenshot and time-format notices, and the notice of a stream the preview cannot render.
 //
 // Threads: UI thread only.
 #include <QObject>
@@ -19,7 +18,6 @@ class CPreviewSession;
 class CViewControlSet;
 class CViewMenus;
 class CWnd;
-class CWorkspaceSaveCommands;
 class CViewOptions;
 struct ViewSettings;
 
@@ -27,9 +25,9 @@ class CViewTaskDialogs final : public QObject {
     Q_OBJECT
 public:
     // owner: the view's window, which owns the boxes; settings: the view's options, which the
-    // notices' boxes switch off. saveCommands: null once the view has gone.
+    // notices' boxes switch off.
     CViewTaskDialogs(CWnd& owner, const CViewMenus& menus, const CViewControlSet& controls, CViewOptions& settings,
-                     CPreviewSession& session, const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands);
+                     CPreviewSession& session);
     ~CViewTaskDialogs() override;
 
     void BindCommands(CCommandTable& table);
@@ -54,8 +52,6 @@ public:
 
     // The preview graph's filters in their window; nothing without a preview.
     void ShowPreviewFilters();
-    // The open Windows Media file repaired into a name the user checks.
-    void RepairCurrentFile();
 
 private:
     CWnd& m_owner;
@@ -64,6 +60,5 @@ private:
     CViewOptions& m_settingsHost;  // every change of an option goes through it
     const ViewSettings& m_settings;
     CPreviewSession& m_session;
-    const std::unique_ptr<CWorkspaceSaveCommands>& m_saveCommands;
     QPointer<CDialogCalc> m_pCalc;
 };

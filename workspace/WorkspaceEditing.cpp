@@ -11,6 +11,7 @@
 #include "FileLabelMenu.h"
 #include "MpaOpenIndexing.h"
 #include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 #include "SaveAnswers.h"
 #include "VantorelAppView.h"
 
@@ -85,7 +86,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.closing, hosts.access,
                                       hosts.openedFile, hosts.telemetry, hosts.menus, m_controls.video},
         *m_pSession,
-        CWorkspaceOpening::Siblings {m_pMarkers, m_pTransport, m_pFragments, m_pSaveCommands, m_pTabs, m_pLibraryPreview,
+        CWorkspaceOpening::Siblings {m_pMarkers, m_pTransport, m_pFragments, m_pSaveCommands, m_pStreamChoice, m_pTabs, m_pLibraryPreview,
                                      m_pCameras, m_pTaskDialogs, m_pProjects, m_pLibraryOpen},
         m_bPlaying, std::move(opening), this);
     m_pSaving = std::make_unique<CWorkspaceSaving>(
@@ -111,8 +112,12 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         const CMpegPlayerAdv* player = self ? self->m_pSession->Player() : nullptr;
         return player ? player->Graph() : nullptr;
     });
-    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, *m_pSaving, m_pTabs, m_pStreams, m_pTaskDialogs,
-                                             m_pProjects,
+    m_pStreamChoice = std::make_unique<CWorkspaceStreamChoice>(
+        CWorkspaceStreamChoice::Siblings {*m_pOpening, *m_pSession, m_pStreams, [this] { UpdateMovieInformation(); }},
+        hosts.access,
+        CWorkspaceStreamChoice::ViewParts {hosts.menus, hosts.options, hosts.library, hosts.accuracy, hosts.telemetry});
+    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, *m_pSaving, *m_pStreamChoice, m_pTabs, m_pStreams,
+                                             m_pTaskDialogs, m_pProjects,
                                              [this] { PausePlayer(); },
                                              [this](int64_t time) { SeekTimeline(time); },
                                              [this] { UpdateMovieInformation(); }};
@@ -120,7 +125,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         std::move(saving), hosts.access,
         CWorkspaceSaveCommands::ViewParts {hosts.menus, hosts.options, hosts.tools, hosts.library, hosts.batchWindow,
                                            hosts.tray, hosts.closeProgramLater},
-        hosts.naming, hosts.accuracy, hosts.telemetry);
+        hosts.naming, hosts.accuracy);
     m_pTabs = std::make_unique<CProjectTabs>(
         CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.options, hosts.sliderWindow,
                                  hosts.openedFile, hosts.clearPreviewPanes},
@@ -133,12 +138,12 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     InstallTimelineDropTarget(hosts.library, *this, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(
         hosts.library, hosts.cameras, hosts.telemetry, hosts.menus,
-        CLibraryPreview::Siblings {*m_pOpening, m_pTransport, m_pSaveCommands,
+        CLibraryPreview::Siblings {*m_pOpening, m_pTransport, m_pStreamChoice,
                                    [saving = m_pSaving.get()](std::function<void()> released) {
                                        saving->ReleasePreviewForRun(std::move(released));
                                    }},
         *m_pSession, *m_pTabs);
-    CStreamChange::Siblings streams {*m_pOpening, m_pSaveCommands,
+    CStreamChange::Siblings streams {*m_pOpening, m_pStreamChoice,
                                      [this] { return IsPlaying(); },
                                      [this] { PausePlayer(); },
                                      [this] { ResumePlayer(); },
@@ -146,7 +151,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                      [this](const QString& text, const QString& caption) { ShowBox(text, caption); }};
     m_pStreams = std::make_unique<CStreamChange>(hosts.cameras, hosts.library, std::move(streams), *m_pSession, *m_pTabs);
     m_pSilence = std::make_unique<CAudioSilenceStreams>();
-    connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
+    connect(m_pStreamChoice.get(), &CWorkspaceStreamChoice::streamsReady, this, &CWorkspaceEditing::TakeAudioFormats);
     CameraFileState cameraFile;
     cameraFile.loaded = [this] { return m_pOpening->IsFileLoaded(); };
     cameraFile.inputFile = [this] { return m_pOpening->InputFile(); };
@@ -155,8 +160,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
-    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.owner, hosts.menus, hosts.controlSet, hosts.options, *m_pSession,
-                                                        m_pSaveCommands);
+    m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.owner, hosts.menus, hosts.controlSet, hosts.options, *m_pSession);
     m_pLibrary = std::make_unique<CLibraryCommands>(
         hosts.library, hosts.owner, hosts.controlSet, hosts.options,
         CLibraryCommands::Siblings {*m_pOpening, m_pProjects, m_pMarkers, m_pLibraryPreview}, *m_pTabs);
@@ -169,7 +173,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pProjects = std::make_unique<CWorkspaceProjects>(
         CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.options, hosts.closing,
                                        hosts.batchWindow, hosts.joinWindows},
-        CWorkspaceProjects::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands, m_pTaskDialogs, m_pLibraryOpen,
+        CWorkspaceProjects::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands, m_pStreamChoice, m_pTaskDialogs, m_pLibraryOpen,
                                       [this] { OnCursorMoved(); }},
         *m_pTabs, m_OpenProjects);
     m_pLibraryOpen = std::make_unique<CLibraryOpen>(hosts.library, hosts.owner, hosts.controlSet, hosts.openedFile, hosts.menuItems,
@@ -214,6 +218,7 @@ void CWorkspaceEditing::BindCommands()
     table.Bind(this, IDC_PROJECT_TABS, [this] { m_pTabs->OnProjectTabClicked(); });
     table.Bind(this, ID_HISTORY_LIST, [this] { ShowHistoryList(); });
     m_pSaveCommands->BindCommands(table);
+    m_pStreamChoice->BindCommands(table);
     m_pProjects->BindCommands(table);
     m_pTaskDialogs->BindCommands(table);
     m_pLibraryOpen->BindCommands(table);
@@ -226,6 +231,7 @@ void CWorkspaceEditing::UnbindCommands()
     CCommandTable& table = m_commands;
     table.Unbind(this);
     table.Unbind(m_pSaveCommands.get());
+    table.Unbind(m_pStreamChoice.get());
     table.Unbind(m_pProjects.get());
     table.Unbind(m_pTaskDialogs.get());
     table.Unbind(m_pLibraryOpen.get());
@@ -296,7 +302,7 @@ void CWorkspaceEditing::AttachSlider()
                                                              {ID_STOP, [&nav] { nav.OnStop(); }},
                                                              {IDC_STOP_BUTTON, [&nav] { nav.OnStop(); }}});
         m_pLibraryPreview->BindMute(m_commands, [&nav] { nav.OnMuteUnmute(); });
-        m_pLibraryPreview->BindStreamSelection(m_commands, [this] { m_pSaveCommands->OnStreamSelectionCommand(); });
+        m_pLibraryPreview->BindStreamSelection(m_commands, [this] { m_pStreamChoice->OnStreamSelectionCommand(); });
         nav.SetMarkerCommands(m_pMarkers.get());
         m_pFragments = std::make_unique<CFragmentFields>(m_access, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
                                                          [this] { return m_bPlaying.load(); });
@@ -356,6 +362,7 @@ void CWorkspaceEditing::OnViewDestroying()
     delete m_pHistoryList.data();  // it points at the histories
     m_pMarkers.reset();
     m_pSaveCommands.reset();
+    m_pStreamChoice.reset();  // its window is the view's child
     m_pSaving->DropSaveRun();
     m_pOpening->ReleasePlayer();
 }
@@ -399,8 +406,8 @@ bool CWorkspaceEditing::RunIndexingTasks(const QStringList& files)
 
 void CWorkspaceEditing::PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done)
 {
-    if (CWorkspaceSaveCommands* commands = m_pSaveCommands.get())
-        commands->PrepareWindowsMediaFile(path, std::move(done));
+    if (CWorkspaceStreamChoice* streams = m_pStreamChoice.get())
+        streams->PrepareWindowsMediaFile(path, std::move(done));
     else
         done(path, true);
 }

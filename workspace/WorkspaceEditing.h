@@ -53,6 +53,7 @@ class CViewOptions;
 class CViewLibrary;
 class CMpegPlayerAdv;
 class CWorkspaceSaveCommands;
+class CWorkspaceStreamChoice;
 class CWorkspaceCameras;
 class CProjectTabs;
 class CStreamChange;
@@ -145,6 +146,8 @@ public:
     // The engine, the save run and its release gate.
     CWorkspaceSaving& Saving() const { return *m_pSaving; }
     CWorkspaceSaveCommands* SaveCommands() const { return m_pSaveCommands.get(); }
+    // The open file's streams, their window and the frame-accuracy decision.
+    CWorkspaceStreamChoice* StreamChoice() const { return m_pStreamChoice.get(); }
     // Refreshes the file information panel (after an open and a change of streams).
     void UpdateMovieInformation();
     // The information panel and the time fields as with no file.
@@ -154,7 +157,6 @@ public:
     QString EditedTimelineFile() const override;
     QVL_TimeLine EditedTimeline() const override;
     void BackupProject() override;
-    bool GetChosenStreams(engine::ChosenStreams& streams) const override;
 
     // The library preview player, while a tile is previewed.
     CLibraryPreview* LibraryPreview() const { return m_pLibraryPreview.get(); }
@@ -170,7 +172,7 @@ public:
     CWorkspaceCameras* Cameras() const { return m_pCameras.get(); }
     // A new stream choice applied by re-opening the player.
     CStreamChange* StreamChange() const { return m_pStreams.get(); }
-    // The calculator, the notices, the filter list and the repair of the open file.
+    // The calculator, the notices and the filter list.
     CViewTaskDialogs* TaskDialogs() const { return m_pTaskDialogs.get(); }
     // Deleting library files and removing files from the timeline.
     CLibraryCommands* LibraryCommands() const { return m_pLibrary.get(); }
@@ -305,6 +307,7 @@ private:
     std::unique_ptr<CWorkspaceTransport> m_pTransport;
     std::unique_ptr<CFragmentFields> m_pFragments;
     std::unique_ptr<CWorkspaceSaving> m_pSaving;  // uses the session; the save commands use it
+    std::unique_ptr<CWorkspaceStreamChoice> m_pStreamChoice;  // the save commands use it
     std::unique_ptr<CWorkspaceSaveCommands> m_pSaveCommands;
     std::unique_ptr<CWorkspaceProjects> m_pProjects;
     std::unique_ptr<CLibraryOpen> m_pLibraryOpen;

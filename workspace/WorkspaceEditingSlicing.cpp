@@ -3,9 +3,6 @@
 
 #include "ProjectTabs.h"
 #include "WorkspaceProjects.h"
-#include "WorkspaceSaveCommands.h"
-#include "dialogs/StreamSelection.h"
-#include "saving/SaveCommands.h"
 
 QString CWorkspaceEditing::EditedTimelineFile() const
 {
@@ -21,12 +18,4 @@ void CWorkspaceEditing::BackupProject()
 {
     if (m_pProjects)
         m_pProjects->BackupProject();
-}
-
-bool CWorkspaceEditing::GetChosenStreams(engine::ChosenStreams& streams) const
-{
-    if (!m_pSaveCommands || !m_pSaveCommands->StreamSelection() || !m_pSaveCommands->StreamSelection()->AreStreamsSet())
-        return false;
-    streams = m_pSaveCommands->ChosenStreams();
-    return true;
 }

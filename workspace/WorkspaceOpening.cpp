@@ -28,6 +28,7 @@
 #include "ViewTelemetry.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 #include "app/FileFilterText.h"
 #include "app/AppCommandLine.h"
 #include "app/MainFrame.h"
@@ -172,8 +173,8 @@ bool CWorkspaceOpening::SaveMarkersForReopen()
         return false;
     m_SavedMarkers.markers = slider->GetMarkers();
     // The file may be re-opening on a stream change, its window not yet rebuilt: its last choice.
-    if (m_siblings.saveCommands)
-        m_SavedStreams = m_siblings.saveCommands->StreamChoiceOf(m_access.GetInputFileName());
+    if (m_siblings.streamChoice)
+        m_SavedStreams = m_siblings.streamChoice->StreamChoiceOf(m_access.GetInputFileName());
     // A last marker at the file's end marks the end of whatever file comes next.
     std::vector<QVL_TimeLineMarker>& markers = m_SavedMarkers.markers;
     if (markers.size() >= 2 && markers.back().time >= slider->GetTimelineLength()) {
@@ -202,8 +203,8 @@ void CWorkspaceOpening::RestoreMarkersAfterReopen()
         return;
     slider->SetMarkers(m_SavedMarkers);
     // The streams follow once the new file's analysis has listed them.
-    if (m_SavedStreams && m_siblings.saveCommands)
-        m_siblings.saveCommands->CarryStreamChoice(*m_SavedStreams);
+    if (m_SavedStreams && m_siblings.streamChoice)
+        m_siblings.streamChoice->CarryStreamChoice(*m_SavedStreams);
     if (m_siblings.markers)
         m_siblings.markers->ReadSelectedPair();
     if (CFragmentFields* fragments = m_siblings.fragments.get()) {
@@ -256,7 +257,7 @@ bool CWorkspaceOpening::OpenMediaFile(const QString& path)
 
 int CWorkspaceOpening::PreviewSubtitleStream() const
 {
-    const CDialogStreamSelection* panel = m_siblings.saveCommands ? m_siblings.saveCommands->StreamSelection() : nullptr;
+    const CDialogStreamSelection* panel = m_siblings.streamChoice ? m_siblings.streamChoice->StreamSelection() : nullptr;
     if (m_bFileLoaded && panel && panel->AreStreamsSet())
         return panel->GetActiveStreamIndex(2);
     return 0;
@@ -345,6 +346,7 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
         theApp.AddToRecentFileList(path);
     EndOpen(true);
     m_siblings.saveCommands->OnFileOpened();
+    m_siblings.streamChoice->OnFileOpened();
     if (std::exchange(m_bRestoreMarkers, false))
         RestoreMarkersAfterReopen();
     WarnAfterOpen(*player, path, duration);
@@ -524,7 +526,7 @@ void CWorkspaceOpening::ShowPreviewProject(bool frameAccurate, const QString& so
     if (!source.isEmpty())
         m_openedFile.SetInputFileName(source);
     m_openedFile.ShowPreviewProject(true);
-    m_siblings.saveCommands->KeepFrameAccuracyMark(frameAccurate);
+    m_siblings.streamChoice->KeepFrameAccuracyMark(frameAccurate);
 }
 
 bool CWorkspaceOpening::CloseMediaFile()
@@ -554,6 +556,7 @@ bool CWorkspaceOpening::CloseMediaFile()
             m_openedFile.ShowPreviewProject(false);
         m_openedFile.SetNoFileMenuState();
         m_openedFile.EnableTimelineControls(false);
+        m_siblings.streamChoice->OnFileClosed();
         m_siblings.saveCommands->OnFileClosed();
     }
     return true;

@@ -36,6 +36,7 @@ class CViewTaskDialogs;
 class CWorkspaceCameras;
 class CWorkspaceProjects;
 class CWorkspaceSaveCommands;
+class CWorkspaceStreamChoice;
 class CWorkspaceTransport;
 class IViewAccess;
 class QWidget;
@@ -68,6 +69,7 @@ public:
         const std::unique_ptr<CWorkspaceTransport>& transport;
         const std::unique_ptr<CFragmentFields>& fragments;
         const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands;
+        const std::unique_ptr<CWorkspaceStreamChoice>& streamChoice;
         const std::unique_ptr<CProjectTabs>& tabs;
         const std::unique_ptr<CLibraryPreview>& libraryPreview;
         const std::unique_ptr<CWorkspaceCameras>& cameras;

@@ -16,6 +16,7 @@
 #include "ViewOpenedFile.h"
 #include "WorkspaceOpening.h"
 #include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 #include "app/FileFilterText.h"
 #include "app/VantorelApp.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -416,8 +417,8 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
     }
     doc.timelines.push_back(MakeProjectTimeline(*slider, source, m_openedFile.GetOutputFileName(), files));
     // The preview streams chosen go along: the project opens showing them again.
-    if (const CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get())
-        doc.timelines.back().view->preview_streams = commands->ProjectPreviewStreams();
+    if (const CWorkspaceStreamChoice* streams = m_siblings.streamChoice.get())
+        doc.timelines.back().view->preview_streams = streams->ProjectPreviewStreams();
     return doc;
 }
 

@@ -41,6 +41,7 @@ class CMarkerCommands;
 class CViewTaskDialogs;
 class CWorkspaceOpening;
 class CWorkspaceSaveCommands;
+class CWorkspaceStreamChoice;
 class CViewOptions;
 class IViewAccess;
 struct IQVLSliderCtrl;
@@ -78,6 +79,7 @@ public:
         CWorkspaceOpening& opening;  // every file loaded here goes through it
         const std::unique_ptr<CMarkerCommands>& markers;
         const std::unique_ptr<CWorkspaceSaveCommands>& saveCommands;
+        const std::unique_ptr<CWorkspaceStreamChoice>& streamChoice;
         const std::unique_ptr<CViewTaskDialogs>& taskDialogs;
         const std::unique_ptr<CLibraryOpen>& libraryOpen;
         // The timeline's cursor was put somewhere as if by the user.

@@ -19,7 +19,7 @@
 #include "ViewTaskDialogs.h"
 #include "ViewClosing.h"
 #include "ViewOpenedFile.h"
-#include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 #include "app/FileFilterText.h"
 #include "app/VantorelApp.h"
 #include "app/ViewControls.h"
@@ -384,9 +384,9 @@ bool CWorkspaceProjects::RestoreProjectStreams()
     if (t.groups.empty() || t.groups.front().tracks.empty())
         return false;
     const QVL_TimeLineTrack& saved = t.groups.front().tracks.front();
-    CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get();
-    if (commands && (saved.accuracy == 0 || saved.accuracy == 1))
-        commands->SetTrimAccuracyMode(saved.accuracy);
+    CWorkspaceStreamChoice* streams = m_siblings.streamChoice.get();
+    if (streams && (saved.accuracy == 0 || saved.accuracy == 1))
+        streams->SetTrimAccuracyMode(saved.accuracy);
     // The file opened with its first streams; another choice re-opens it through its tab's
     // timeline file, as a choice made in the window does. A timeline opened through the library
     // plays its own track's streams already.
@@ -411,9 +411,9 @@ void CWorkspaceProjects::FinishApply(bool ok)
     m_bApplying = false;
     // The project's kept and preview streams, once its file is open: the stream window shows
     // what a save of the project takes.
-    CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get();
-    if (ok && commands && m_Pending)
-        commands->CarryStreamChoice(ProjectStreamChoice(*m_Pending));
+    CWorkspaceStreamChoice* streams = m_siblings.streamChoice.get();
+    if (ok && streams && m_Pending)
+        streams->CarryStreamChoice(ProjectStreamChoice(*m_Pending));
     if (OpenProject* live = ok ? Live() : nullptr) {
         live->path = m_PendingState.path;
         live->proposed = m_PendingState.proposed;

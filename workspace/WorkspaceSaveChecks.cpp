@@ -1,4 +1,5 @@
 #include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 
 #include "ViewAccess.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -35,12 +36,13 @@ bool CWorkspaceSaveCommands::StreamsSelected()
 {
     // Without a stream window (its analysis not in) the file's own streams go: a save never
     // ends without a word.
-    if (!m_pStreams || !m_pStreams->AreStreamsSet())
+    const CDialogStreamSelection* panel = m_siblings.streams.StreamSelection();
+    if (!panel || !panel->AreStreamsSet())
         return true;
     SaveCheckStreams streams;
-    m_pStreams->GetEnabledStreams(0, streams.video, false);
-    m_pStreams->GetEnabledStreams(1, streams.audio, false);
-    m_pStreams->GetEnabledStreams(2, streams.subtitles, false);
+    panel->GetEnabledStreams(0, streams.video, false);
+    panel->GetEnabledStreams(1, streams.audio, false);
+    panel->GetEnabledStreams(2, streams.subtitles, false);
     const StreamsCheck check = CheckStreamsSelected(&streams);
     if (!check.message.IsEmpty())
         Box(check.message.text, check.message.caption);

@@ -27,7 +27,7 @@
 #include "WorkspaceOpening.h"
 #include "WorkspaceProjects.h"
 #include "WorkspaceSaving.h"
-#include "WindowsMediaRepair.h"
+#include "WorkspaceStreamChoice.h"
 #include "dialogs/SaveRun.h"
 #include "SaveDialogTypes.h"
 #include "app/FileFilterText.h"
@@ -51,24 +51,6 @@
 #include "project/XTLParser.h"
 #include "WorkspaceProjects.h"
 
-namespace {
-
-
-// Every stream of the file, on the analysis worker. The analysis itself cannot be interrupted:
-// a cancel drops its answer.
-std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::atomic<bool>& cancel)
-{
-    if (cancel)
-        return nullptr;
-    HRESULT hr = E_FAIL;
-    auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
-                                                        QString(), 0, 1);
-    analysis->ReleaseGraph();
-    return FAILED(hr) ? nullptr : analysis;
-}
-
-} // namespace
-
 bool FindGPSStreamInClips(const QVL_TimeLines& document, const MediaLibraryList& library, CMediaType* type)
 {
     for (const QVL_TimeLine& timeline : document.timelines)
@@ -89,39 +71,31 @@ bool FindGPSStreamInClips(const QVL_TimeLines& document, const MediaLibraryList&
     return false;
 }
 
-QAction* CWorkspaceSaveCommands::ControlItem(UINT id) const
-{
-    QAction* a = m_access.GetMenuItem(kControlMenu, id);
-    if (a)
-        a->setCheckable(true);
-    return a;
-}
-
 CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ViewParts view,
-                                               CViewOutputNames& naming, CViewFrameAccuracy& accuracy,
-                                               CViewTelemetry& telemetry)
-    : m_siblings(std::move(editing)), m_access(access), m_telemetry(telemetry), m_view(std::move(view)), m_naming(naming), m_accuracy(accuracy),
-      m_fnAnalyse(AnalyseFile)
+                                               CViewOutputNames& naming, CViewFrameAccuracy& accuracy)
+    : m_siblings(std::move(editing)), m_access(access), m_view(std::move(view)), m_naming(naming), m_accuracy(accuracy)
 {
-    m_accuracy.OnFrameAccuracyRecheck(this, [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
     connect(&m_siblings.saving, &CWorkspaceSaving::runEnded, this, &CWorkspaceSaveCommands::OnRunFinished);
-    m_pRepair = std::make_unique<CWindowsMediaRepair>(
-        m_access.DialogOwner(), [this] { return m_access.GetInputFileName(); },
-        [this](const QString& path) { m_siblings.opening.LoadFile(path, FALSE, TRUE); }, this);
-    connect(m_pRepair.get(), &CWindowsMediaRepair::indexCheckDone, this, &CWorkspaceSaveCommands::indexCheckDone);
-    // A cancelled index question gives the open up: nothing of the file stays open.
-    connect(m_pRepair.get(), &CWindowsMediaRepair::openAbandoned, this, [this] {
-        m_siblings.opening.CloseMediaFile();
-        m_access.FocusView();
-    }, Qt::QueuedConnection);
 }
 
-CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
+CWorkspaceSaveCommands::~CWorkspaceSaveCommands() = default;
+
+void CWorkspaceSaveCommands::OnFileOpened()
 {
-    // The job threads go first (declared last): a running analysis is cancelled, not awaited.
-    delete m_pStreams.data();
-    // An add waiting for its file's check goes on without it.
-    m_pRepair.reset();
+    m_naming.SetKeptOutputName(QString());
+    for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
+        m_access.EnableMenuItem(kFileMenu, id, true);
+    for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
+        if (button)
+            button->EnableWindow(TRUE);
+}
+
+void CWorkspaceSaveCommands::OnFileClosed()
+{
+    m_TaskOfEdit.reset();
+    for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
+        if (button)
+            button->EnableWindow(FALSE);
 }
 
 void CWorkspaceSaveCommands::Box(const QString& text, const QString& caption)
@@ -177,12 +151,10 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
             if (run)
                 run();
         });
-    bind({ID_FRAME_ACCURACY}, [this] { OnFrameAccuracy(); });
     bind({ID_OBEY_SAMPLE_TIMES}, [this] {
-        if (QAction* a = ControlItem(ID_OBEY_SAMPLE_TIMES))
+        if (QAction* a = CheckableControlItem(m_access, ID_OBEY_SAMPLE_TIMES))
             a->setChecked(!a->isChecked());
     });
-    bind({ID_STREAM_SELECTION}, [this] { OnStreamSelectionCommand(); });
     bind({ID_LOAD_TASK_LIST}, [this] { OnLoadTaskList(); });
     bind({ID_SLICING, ID_SLICING_SAVE_MENU, IDC_SLICING_BUTTON}, [this] { OnSlicing(); });
     if (CTaskListDialog* batch = m_view.batchWindow.GetBatchManager())
@@ -192,7 +164,8 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
 CViewSlicing& CWorkspaceSaveCommands::Slicing()
 {
     if (!m_pSlicing)
-        m_pSlicing = std::make_unique<CViewSlicing>(m_siblings.slicing, m_siblings.saving, *m_access.DialogOwner(),
+        m_pSlicing = std::make_unique<CViewSlicing>(m_siblings.slicing, m_siblings.saving, m_siblings.streams,
+                                                    *m_access.DialogOwner(),
                                                     m_view.batchWindow, m_view.options, m_view.tray, m_naming);
     return *m_pSlicing;
 }
@@ -211,8 +184,9 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     const engine::PathPieces pieces = engine::SplitOutputPath(m_access.GetInputFileName());
     QString filter;
     engine::SaveFilterMap map;
+    const CMediaTypeChecker* analysis = m_siblings.streams.Analysis();
     const engine::SaveFilterSource types =
-        m_pAnalysis ? FilterSourceOf(*m_pAnalysis, m_siblings.session.Player()->GetFileType()) : engine::SaveFilterSource {};
+        analysis ? FilterSourceOf(*analysis, m_siblings.session.Player()->GetFileType()) : engine::SaveFilterSource {};
     engine::BuildSaveFilterList(filter, types, pieces.ext, map, kind == nullptr);
     LocalizeFileFilter(filter);
     CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_naming.InitialOutputPath(proposed), filter, m_access.DialogOwner());
@@ -227,7 +201,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     if (const int subtitles = SubtitlesTypeForChoice(map))
         params.filterIndex = subtitles;
     params.defaultName = proposed;
-    params.severalStreams = m_pAnalysis && m_pAnalysis->GetStreamCount(kStreamVideo) + m_pAnalysis->GetStreamCount(kStreamAudio) >= 2;
+    params.severalStreams = analysis && analysis->GetStreamCount(kStreamVideo) + analysis->GetStreamCount(kStreamAudio) >= 2;
     params.pFilterMap = &map;
     params.dontStartNow = queue ? m_nOutputMode : 0;
     params.offerStartLater = queue && m_view.batchWindow.GetBatchManager();
@@ -236,7 +210,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     params.saveCutFragments = m_bSaveCutFragments ? 1 : 0;
     int32_t counter = m_nFragmentCounter;
     m_naming.SetSaveDialogOptions(dialog, params, counter);
-    if (m_pStreams && m_pStreams->AreStreamsSet())
+    if (const CDialogStreamSelection* streams = m_siblings.streams.StreamSelection(); streams && streams->AreStreamsSet())
         dialog.m_fnSelectStreams = [this, &map](int typeNumber) { return SelectStreamsForType(map, typeNumber); };
     const int answer = dialog.DoModal();
     if (fragments) {
@@ -277,7 +251,7 @@ QString CWorkspaceSaveCommands::ProposeOutputName(const QString& current, int32_
 
 void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
 {
-    if (!CheckLoaded() || DeferUntilAccuracyDecided([this] { OnSaveAllFragmentsAs(); }))
+    if (!CheckLoaded() || m_siblings.streams.DeferUntilAccuracyDecided([this] { OnSaveAllFragmentsAs(); }))
         return;
     m_siblings.pausePlayer();
     AutoBackupProject();
@@ -332,7 +306,7 @@ void CWorkspaceSaveCommands::AutoBackupProject()
 
 void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
 {
-    if (!CheckLoaded() || DeferUntilAccuracyDecided([this] { OnSaveSelectedFragmentAs(); }))
+    if (!CheckLoaded() || m_siblings.streams.DeferUntilAccuracyDecided([this] { OnSaveSelectedFragmentAs(); }))
         return;
     m_siblings.pausePlayer();
     AutoBackupProject();
@@ -385,7 +359,7 @@ void CWorkspaceSaveCommands::OnSaveMediaFileAs(bool ask, bool askBeforeTrim)
 
 void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
 {
-    if (!CheckLoaded() || DeferUntilAccuracyDecided([this, ask] { SaveMediaFile(ask); }))
+    if (!CheckLoaded() || m_siblings.streams.DeferUntilAccuracyDecided([this, ask] { SaveMediaFile(ask); }))
         return;
     m_siblings.pausePlayer();
     if (!IntervalsSelected())
@@ -459,7 +433,7 @@ void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engi
 
 int CWorkspaceSaveCommands::SelectStreamsForType(const engine::SaveFilterMap& map, int typeNumber)
 {
-    CDialogStreamSelection* panel = m_pStreams;
+    QPointer<CDialogStreamSelection> panel = m_siblings.streams.StreamSelection();
     if (!panel)
         return 0;
     StreamPreset preset;
@@ -474,8 +448,8 @@ int CWorkspaceSaveCommands::SelectStreamsForType(const engine::SaveFilterMap& ma
     panel->SetPreviewEnabled(false);
     const QString caption = panel->windowTitle();
     panel->setWindowTitle(Lang("spl_stream_selection_please_select_trimm", "Please select streams for trimming..."));
-    OnStreamSelection();
-    if (!m_pStreams)
+    m_siblings.streams.OnStreamSelection();
+    if (!panel)
         return 0;
     panel->SetPreviewEnabled(true);
     panel->setWindowTitle(caption);
@@ -484,11 +458,12 @@ int CWorkspaceSaveCommands::SelectStreamsForType(const engine::SaveFilterMap& ma
 
 int CWorkspaceSaveCommands::SubtitlesTypeForChoice(const engine::SaveFilterMap& map) const
 {
-    if (!m_pStreams || !m_pStreams->IsOnlyTextEditing())
+    const CDialogStreamSelection* panel = m_siblings.streams.StreamSelection();
+    if (!panel || !panel->IsOnlyTextEditing())
         return 0;
     // The type of the first chosen stream: each kind of subtitles has its own.
     std::vector<int> chosen;
-    m_pStreams->GetEnabledStreams(2, chosen, false);
+    panel->GetEnabledStreams(2, chosen, false);
     int first = 0;
     for (const auto& [number, entry] : map.entries) {
         if (entry.streamMode != engine::kStreamModeText)
@@ -558,7 +533,7 @@ void CWorkspaceSaveCommands::QueueTasks(const QVL_TimeLines& tasks)
 void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
 {
     CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
-    if (!batch || !CheckLoaded() || DeferUntilAccuracyDecided([this] { AddEditAsNewBatchTask(); }))
+    if (!batch || !CheckLoaded() || m_siblings.streams.DeferUntilAccuracyDecided([this] { AddEditAsNewBatchTask(); }))
         return;
     IQVLSliderCtrl& slider = *m_access.GetSlider();
     if (engine::SliderFragments(slider, false).empty()) {
@@ -624,8 +599,9 @@ void CWorkspaceSaveCommands::TakeScreenshot()
         source.fileType = player.GetFileType();
         if (source.indexFile.isEmpty())
             source.indexFile = player.GetIndexFileName();
-        if (m_pStreams && m_pStreams->AreStreamsSet())
-            source.videoStream = m_pStreams->GetActiveStreamIndex(0);
+        const CDialogStreamSelection* streams = m_siblings.streams.StreamSelection();
+        if (streams && streams->AreStreamsSet())
+            source.videoStream = streams->GetActiveStreamIndex(0);
     }
     m_pShot->Take(source, settings, m_nScreenshotCounter);
 }

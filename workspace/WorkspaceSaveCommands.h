@@ -2,26 +2,20 @@
 // The save commands of the window besides the plain Save: every fragment to its own file, the
 // fragment under the cursor, the kept fragments as one file of the kind the save dialog's type
 // chose (audio only, video only, GIF, subtitles, GPS), the batch list (a new task, a loaded
-// task list, its run), the screenshot, the frame-accuracy item and the stream selection of the
-// open file, and the plain Save too. Each asks for its name through the save dialog and runs
-// through the workspace's one save run (CWorkspaceSaving), whose end comes back here.
+// task list, its run), the screenshot, and the plain Save too. Each asks for its name through
+// the save dialog, takes the open file's streams from the stream choice (CWorkspaceStreamChoice)
+// and runs through the workspace's one save run (CWorkspaceSaving), whose end comes back here.
 //
-// Threads: the UI thread only; the engine, the thumbnail library and the index check report
-// back by queued calls. The file's analysis and the frame-accuracy decision run on job threads
-// of this object: a newer file or request cancels the running one, and so does closing.
+// Threads: the UI thread only; the engine and the thumbnail library report back by queued calls.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "core/JobThread.h"
-#include "dialogs/FrameAccuracyCapability.h"
-#include "dialogs/StreamSelection.h"
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 #include "saving/SaveRunner.h"
@@ -35,7 +29,6 @@
 class CBatchManagerWindow;
 class CCommandTable;
 class CMediaType;
-class CMediaTypeChecker;
 class CTaskListDialog;
 class CPreviewSession;
 class CProjectTabs;
@@ -44,10 +37,10 @@ class CViewTaskDialogs;
 class CWorkspaceOpening;
 class CWorkspaceProjects;
 class CWorkspaceSaving;
+class CWorkspaceStreamChoice;
 class ISlicingEditing;
 class CViewFrameAccuracy;
 class CViewOutputNames;
-class CViewTelemetry;
 class IViewAccess;
 class CViewLibrary;
 class CViewMenus;
@@ -55,7 +48,6 @@ class CViewOptions;
 class CViewSlicing;
 class CViewTools;
 class CWorkspaceTray;
-class CWindowsMediaRepair;
 
 // Whether a clip of the document (every timeline, group and track) comes from a library file
 // whose subtitle stream is a camera's GPS data; type, when given, takes that stream's media type.
@@ -80,6 +72,7 @@ public:
         CPreviewSession& session;
         ISlicingEditing& slicing;  // what the split dialog uses of the editing road
         CWorkspaceSaving& saving;  // the one save run every save starts through
+        CWorkspaceStreamChoice& streams;  // the open file's streams and its frame-accuracy decision
         const std::unique_ptr<CProjectTabs>& tabs;
         const std::unique_ptr<CStreamChange>& streamChange;
         const std::unique_ptr<CViewTaskDialogs>& taskDialogs;
@@ -99,12 +92,11 @@ public:
         std::function<void()> closeProgramLater;  // after a run, when the options ask for it
     };
     CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ViewParts view, CViewOutputNames& naming,
-                           CViewFrameAccuracy& accuracy, CViewTelemetry& telemetry);
+                           CViewFrameAccuracy& accuracy);
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
 
-    // The save commands, frame accuracy, obey sample times, stream selection and Load Batch
-    // List run here until the editing road unbinds this object.
+    // The save commands, obey sample times and Load Batch List run here until the editing road unbinds this object.
     void BindCommands(CCommandTable& table);
     // The save as a task in the batch manager instead of a run.
     void QueueKept(QString output, engine::SaveKind kind = engine::SaveKind::AllKept, int32_t outputType = 0);
@@ -123,27 +115,9 @@ public:
     // Closing the file: the saves start again from one file that is run at once.
     void ResetOutputChoices();
 
-    // The end of an open and of a close: the stream table, the frame-accuracy decision, the
-    // index check of a Windows Media file.
+    // The end of an open and of a close: the saves of a file are offered while it is open.
     void OnFileOpened();
     void OnFileClosed();
-    // A preview project opened: the frame-accuracy item shows how it was cut instead of the
-    // option's choice, until the file closes. From then on the mode is offered for no file until
-    // the program starts again (the window only views what another one cut).
-    void KeepFrameAccuracyMark(bool checked);
-    // Tools > Repair Windows Media File: the open file repaired into a name the user checks,
-    // then opened when the user wants it.
-    void RepairCurrentFile();
-    // A Windows Media file that joins the library: its index checked on the repairer's worker,
-    // a file without one or a damaged one offered the remux into a new file. done(path, keep)
-    // follows on the UI thread, once: path the file to take (the new one after a remux), keep
-    // false when the user cancelled the question. Another check running: done at once.
-    using PreparedHandler = std::function<void(const QString& path, bool keep)>;
-    void PrepareWindowsMediaFile(const QString& path, PreparedHandler done);
-
-    // The trimming accuracy a project was saved with (1 frame, 0 key frame); the frame-accuracy
-    // item follows it for the open file.
-    void SetTrimAccuracyMode(int32_t mode);
 
     // Edit > Slicing...: the split dialog on the open file; its side of the view.
     void OnSlicing();
@@ -175,51 +149,16 @@ public:
     // The engine writes the index files the request's tasks name, shown in the progress window
     // as indexing, and the run ends with its finish box.
     bool StartIndexingRun(const engine::SaveRunRequest& request);
-    CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
-    // The stream choice made for the file: its window's, or, while a re-open rebuilds that
-    // window, the one it had when it went. None for a file whose streams were never listed.
-    std::optional<StreamChoice> StreamChoiceOf(const QString& path) const;
-    // The stream choice of the file left, for the file just opened once its streams are listed:
-    // kept streams and the preview's, where this file has them.
-    void CarryStreamChoice(const StreamChoice& choice);
-    // The preview streams a project records: the window's, none without a window.
-    std::optional<QVL_PreviewStreams> ProjectPreviewStreams() const;
-    // Whether stream index of kind carries GPS data: only subtitles (kind 2), the file's own
-    // streams by their type, then the files beside it, numbered on as the window lists them,
-    // by being NMEA logs.
-    bool IsGPSSubtitleStream(int kind, int index) const;
-    // The stream window for the open file, modal (also the save dialog's Select Streams).
-    void OnStreamSelection();
-    // "Stream Selection..." of the menus: the window with every stream offered for editing.
-    void OnStreamSelectionCommand();
-    // The open file's stream analysis; null until it is back.
-    const CMediaTypeChecker* Analysis() const { return m_pAnalysis.get(); }
-    // The streams the save commands keep: the panel's enabled ones, or the first of each kind.
-    engine::ChosenStreams ChosenStreams() const;
     // Every file a tab holds open: no output goes over one of them.
     QStringList OpenSources() const;
     // What a save of the kept fragments takes: the streams, the frame-accuracy item and, for a
     // tab's timeline, the clips' own files. A project is written from the same.
     engine::SaveCommandSource KeptSource() const { return SourceFor(engine::SaveKind::AllKept, 0); }
 
-    // What analyses the open file on the worker; null when it cannot. cancel turns true when the
-    // file goes or the program closes, and the analysis should end soon after.
-    using Analyser = std::function<std::shared_ptr<CMediaTypeChecker>(const QString& path,
-                                                                      const std::atomic<bool>& cancel)>;
-    void SetAnalyser(Analyser analyser) { m_fnAnalyse = std::move(analyser); }
-    const Analyser& GetAnalyser() const { return m_fnAnalyse; }
-
 signals:
-    // The open file's streams are analysed and the frame-accuracy item decided: the stream
-    // selection and the item answer for the open file from now on.
-    void streamsReady();
     void screenshotFinished(int outcome);
-    // The index check of a Windows Media source found it cannot be seeked.
-    void indexCheckDone(bool needsIndex);
 
 private:
-    // The Control menu's item of a command, made checkable (none while the menu is not there).
-    QAction* ControlItem(UINT id) const;
     // The one place every run of these commands starts: the shared run, its warnings cleared.
     bool StartRun(const std::function<bool(engine::CSaveCommands&)>& start, bool listRun);
     engine::SaveCommandSource CurrentSource() const;
@@ -280,52 +219,17 @@ private:
     void TakeScreenshot();
     void OnScreenshotDone(const engine::ScreenshotResult& result);
 
-    void StartAnalysis();
-    void OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis);
-    void BuildStreamSelection();
-    // The window goes; its choice stays as the file's last one.
-    void DropStreamSelection();
     // The batch's task of a save of the kept fragments, a camera pair's other camera with it.
     static QVL_TimeLine SaveTaskFor(const engine::SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output);
-    void ApplyCarriedStreams();
-    // The frame-accuracy item for the chosen video stream; tellUser shows why the mode is not
-    // possible, announce ends the open's analysis with streamsReady.
-    void DecideFrameAccuracy(bool tellUser, bool announce);
-    void ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser);
-    void OnFrameAccuracy();
-
-    void StartIndexCheck();
-    // A new preview stream of a kind, from the window or a carried choice: the preview follows
-    // and the map learns whether GPS data is chosen.
-    void OnStreamChoiceChanged(int kind, int oldIndex, int newIndex);
-    void UpdateGPSStreamChosen(int kind, int oldIndex, int newIndex);
 
     const Siblings m_siblings;
     IViewAccess& m_access;
-    CViewTelemetry& m_telemetry;  // told whether a GPS stream is chosen
     SaveCommandControls m_controls;
     ViewParts m_view;
     CViewOutputNames& m_naming;
     CViewFrameAccuracy& m_accuracy;
-    QPointer<CDialogStreamSelection> m_pStreams;
     QPointer<engine::CScreenshot> m_pShot;
     std::unique_ptr<CViewSlicing> m_pSlicing;  // the split dialog's side, made on first use
-    std::unique_ptr<CWindowsMediaRepair> m_pRepair;
-    // The full analysis of the open file (every stream), made on its own thread after the open.
-    std::shared_ptr<CMediaTypeChecker> m_pAnalysis;
-    Analyser m_fnAnalyse;
-    // A camera pair's other file and its analysis, for the stream window's second picture.
-    std::shared_ptr<CMediaTypeChecker> m_pPartnerAnalysis;
-    QString m_strPartner;
-    QString m_strStreamsOf;  // the file m_pStreams lists
-    // The last window's choice and its file, kept across the window's rebuild.
-    std::optional<StreamChoice> m_LeftStreams;
-    QString m_strLeftStreamsOf;
-    std::optional<StreamChoice> m_CarriedStreams;
-    // Windows still to take it: the preview's re-open on the carried streams builds one more.
-    int m_nCarryBuilds = 0;
-    // The open's analysis still owes streamsReady; a newer decision that replaced its own pays it.
-    bool m_bAnnounceStreams = false;
     int32_t m_nFragmentCounter = 1;
     uint32_t m_nOutputMode = 0;  // 1: saves queue tasks in the batch manager; kept between dialogs
     bool m_bSaveKeptFragments = false;  // the save dialog's fragments boxes, kept between dialogs
@@ -337,15 +241,4 @@ private:
     std::vector<int> m_BatchRunRows;  // the batch manager's row of each task of the running batch
     // The task the edit was last stored into or opened from: a changed edit is offered back to it.
     std::optional<QVL_TimeLine> m_TaskOfEdit;
-    // A save takes the frame-accuracy item's check: one asked for while the open file's decision
-    // is still coming runs once it has come (the newest such request only).
-    bool DeferUntilAccuracyDecided(std::function<void()> command);
-    void AccuracyDecided();
-    bool m_bAccuracyPending = false;
-    std::optional<bool> m_bKeptAccuracyMark;  // KeepFrameAccuracyMark's, until the file closes
-    bool m_bPreviewProjectOpened = false;      // since the start: the mode is offered for no file
-    std::function<void()> m_fnAfterAccuracy;
-    // Last, so that they are cancelled and joined before anything their answers reach goes.
-    CJobThread m_analysisWorker;
-    CJobThread m_accuracyWorker;
 };

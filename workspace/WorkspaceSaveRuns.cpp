@@ -1,4 +1,5 @@
 #include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 #include "WorkspaceSaving.h"
 #include "batch/TaskListDialog.h"
 
@@ -170,65 +171,29 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
     });
 }
 
-engine::ChosenStreams CWorkspaceSaveCommands::ChosenStreams() const
-{
-    engine::ChosenStreams chosen;
-    const CMpegPlayerAdv* player = m_siblings.session.Player();
-    std::vector<int32_t>* lists[3] = {&chosen.video, &chosen.audio, &chosen.text};
-    if (m_pStreams && m_pStreams->AreStreamsSet()) {
-        for (int kind = 0; kind < 3; ++kind) {
-            std::vector<tagSTREAMSELECTIONINFO*> records;
-            m_pStreams->GetStreamsOfType(kind, records);
-            // A camera pair's other file is no stream of this one: its output goes beside.
-            int32_t own = 0;
-            bool partnerKept = false;
-            for (const tagSTREAMSELECTIONINFO* r : records) {
-                if (!r->strFile.isEmpty()) {
-                    // A side file's row is no stream of the source: side files go along as files.
-                    partnerKept = partnerKept || (kind == 0 && r->bEditing);
-                    continue;
-                }
-                if (r->bEditing)
-                    lists[kind]->push_back(own);
-                ++own;
-            }
-            if (partnerKept && lists[kind]->empty() && own > 0)
-                lists[kind]->push_back(0);
-        }
-    } else if (player) {
-        if (player->HasVideo())
-            chosen.video = {0};
-        if (player->HasAudio())
-            chosen.audio = {0};
-    }
-    // A panel that lists no subtitle streams left them to the player: the first one goes
-    // along, as it shows it. One that lists them has the user's ticks, none ticked included.
-    const bool panelListsText = m_pStreams && m_pStreams->AreStreamsSet() && m_pStreams->HasStreamsOfType(2);
-    if (chosen.text.empty() && !panelListsText && m_pAnalysis && m_pAnalysis->GetSubtitleStreamCount() > 0)
-        chosen.text = {0};
-    return chosen;
-}
-
 engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
 {
     engine::SaveCommandSource s;
     s.source = m_access.GetInputFileName();
     if (const CMpegPlayerAdv* player = m_siblings.session.Player())
         s.indexFile = player->GetIndexFileName();
-    s.streams = ChosenStreams();
+    const CWorkspaceStreamChoice& streams = m_siblings.streams;
+    const CMediaTypeChecker* analysis = streams.Analysis();
+    s.streams = streams.ChosenStreams();
     s.frameAccurate = m_accuracy.IsFrameAccuracyChecked() == 1;
     s.trackFlags = m_view.menus.GetEngineTrackFlags();
     // The files beside the source go along, unless the user took every text stream out.
-    if (m_pAnalysis && (m_pAnalysis->GetSubtitleStreamCount() == 0 || !s.streams.text.empty()))
-        for (int32_t i = 0; i < m_pAnalysis->GetExtraStringCount(); ++i)
-            s.sideFiles << m_pAnalysis->GetExtraString(i);
-    s.innerTextSubtitles = m_pAnalysis && m_pAnalysis->HasTextSubtitle();
+    if (analysis && (analysis->GetSubtitleStreamCount() == 0 || !s.streams.text.empty()))
+        for (int32_t i = 0; i < analysis->GetExtraStringCount(); ++i)
+            s.sideFiles << analysis->GetExtraString(i);
+    s.innerTextSubtitles = analysis && analysis->HasTextSubtitle();
     QString front, rear;
-    if (m_pPartnerAnalysis && m_siblings.streamChange->GetCameraPair(front, rear) &&
-        (m_strPartner == front || m_strPartner == rear)) {
-        s.secondCamera = m_strPartner;
-        s.secondCameraHasAudio = m_pPartnerAnalysis->GetAudioStreamCount() > 0;
-        s.secondCameraLength = m_pPartnerAnalysis->GetDuration();
+    const CMediaTypeChecker* partner = streams.PartnerAnalysis();
+    if (partner && m_siblings.streamChange->GetCameraPair(front, rear) &&
+        (streams.PartnerFile() == front || streams.PartnerFile() == rear)) {
+        s.secondCamera = streams.PartnerFile();
+        s.secondCameraHasAudio = partner->GetAudioStreamCount() > 0;
+        s.secondCameraLength = partner->GetDuration();
     }
     // The clips the save reads: a camera's GPS stream in one of their files is the text stream.
     QVL_TimeLines read;

@@ -3,7 +3,7 @@
 #include "AudioSilenceStreams.h"
 #include "ProjectTabs.h"
 #include "WorkspaceEditing.h"
-#include "WorkspaceSaveCommands.h"
+#include "WorkspaceStreamChoice.h"
 
 #include <QDir>
 #include <QPointer>
@@ -24,7 +24,7 @@
 
 int CWorkspaceEditing::ActiveAudioStream() const
 {
-    const CDialogStreamSelection* panel = m_pSaveCommands ? m_pSaveCommands->StreamSelection() : nullptr;
+    const CDialogStreamSelection* panel = m_pStreamChoice ? m_pStreamChoice->StreamSelection() : nullptr;
     if (panel && panel->AreStreamsSet())
         return panel->GetActiveStreamIndex(1);
     // Before the analysis is back: the live track's choice, else the player's first sound.
@@ -52,7 +52,7 @@ bool CWorkspaceEditing::HasAudioSilenceClip() const
 
 void CWorkspaceEditing::TakeAudioFormats()
 {
-    const CMediaTypeChecker* analysis = m_pSaveCommands ? m_pSaveCommands->Analysis() : nullptr;
+    const CMediaTypeChecker* analysis = m_pStreamChoice ? m_pStreamChoice->Analysis() : nullptr;
     if (!analysis || analysis->GetStreamCount(1) <= 0)
         return;
     QStringList formats;
@@ -108,7 +108,7 @@ void CWorkspaceEditing::WarnAudioSilenceNotSupported(int stream)
     const CMpegPlayerAdv* player = Player();
     const std::vector<tagVIDEOAUDIOINFO> sounds = player ? player->GetAudioStreamsInfo() : std::vector<tagVIDEOAUDIOINFO>();
     QString format = m_pSilence->Format(stream);
-    const CMediaTypeChecker* analysis = m_pSaveCommands ? m_pSaveCommands->Analysis() : nullptr;
+    const CMediaTypeChecker* analysis = m_pStreamChoice ? m_pStreamChoice->Analysis() : nullptr;
     const int32_t count = std::max({int32_t(sounds.size()), analysis ? analysis->GetAudioStreamCount() : 0,
                                     format.isEmpty() ? 0 : stream + 1});
     if (format.isEmpty() && size_t(stream) < sounds.size())
@@ -132,10 +132,10 @@ void CWorkspaceEditing::CheckSilenceAfterStreamChange(int stream)
     QPointer<CWorkspaceEditing> self(this);
     if (m_pSilence->Format(stream).isEmpty())
         TakeAudioFormats();
-    if (m_pSilence->Format(stream).isEmpty() && m_pSaveCommands && !m_pSaveCommands->Analysis()) {
+    if (m_pSilence->Format(stream).isEmpty() && m_pStreamChoice && !m_pStreamChoice->Analysis()) {
         // The warning names the stream's format: it waits for the file's analysis.
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(m_pSaveCommands.get(), &CWorkspaceSaveCommands::streamsReady, this, [self, once, stream] {
+        *once = connect(m_pStreamChoice.get(), &CWorkspaceStreamChoice::streamsReady, this, [self, once, stream] {
             QObject::disconnect(*once);
             if (self)
                 self->CheckSilenceAfterStreamChange(stream);

@@ -1,46 +1,30 @@
-// The open file's side of the save commands: its stream analysis, the stream selection window
-// and the choice carried between files, the frame-accuracy decision, and the Windows Media
-// index check and repair.
-#include "WorkspaceSaveCommands.h"
-#include "StreamChange.h"
+// The open file's streams: their analysis, the stream selection window and the choice carried
+// between files, the frame-accuracy decision, and the Windows Media index check and repair.
+#include "WorkspaceStreamChoice.h"
 
 #include <QAction>
-#include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
-#include <algorithm>
 #include <utility>
 
 #include "CommandTable.h"
+#include "ViewAccess.h"
 #include "ViewFrameAccuracy.h"
-#include "ViewOutputNames.h"
-#include "BatchManagerWindow.h"
 #include "ViewLibrary.h"
-#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "ViewMenus.h"
 #include "ViewOptions.h"
-#include "ViewAccess.h"
 #include "ViewSettings.h"
-#include "ViewTools.h"
-#include "ViewSlicing.h"
+#include "ViewTelemetry.h"
 #include "PreviewSession.h"
 #include "StreamChange.h"
+#include "WorkspaceCommands.h"
 #include "WorkspaceOpening.h"
-#include "ViewTaskDialogs.h"
 #include "WindowsMediaRepair.h"
 #include "SaveDialogTypes.h"
-#include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
-#include "core/Logger.h"
-#include "core/XMLLangTable.h"
-#include "core/XmlSettingsStore.h"
 #include "dialogs/FrameAccuracyCapability.h"
-#include "dialogs/SeparateInitialPath.h"
 #include "dialogs/StreamSelection.h"
-#include "saving/OutputNaming.h"
-#include "saving/SaveFilters.h"
 #include "media/DSUtils.h"
 #include "media/FileTypeDetection.h"
 #include "media/MediaTypeChecker.h"
@@ -48,8 +32,6 @@
 #include "platform/dshow/DShowGuids.h"
 #include "platform/win/Menu.h"
 #include "player/MpegPlayer.h"
-#include "project/XTLParser.h"
-#include "WorkspaceProjects.h"
 
 namespace {
 
@@ -71,23 +53,76 @@ std::shared_ptr<CMediaTypeChecker> AnalyseTimelineFile(const QString& path,
     return timeline->CheckTimelineFile(path, known, 1) ? timeline : nullptr;
 }
 
+// Every stream of the file, on the analysis worker. The analysis itself cannot be interrupted:
+// a cancel drops its answer.
+std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::atomic<bool>& cancel)
+{
+    if (cancel)
+        return nullptr;
+    HRESULT hr = E_FAIL;
+    auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
+                                                        QString(), 0, 1);
+    analysis->ReleaseGraph();
+    return FAILED(hr) ? nullptr : analysis;
+}
+
 } // namespace
 
-// ---- Stream selection and frame accuracy ----
-
-void CWorkspaceSaveCommands::OnFileOpened()
+QAction* CheckableControlItem(IViewAccess& access, UINT id)
 {
-    m_naming.SetKeptOutputName(QString());
-    for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
-        m_access.EnableMenuItem(kFileMenu, id, true);
-    for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
-        if (button)
-            button->EnableWindow(TRUE);
+    QAction* a = access.GetMenuItem(kControlMenu, id);
+    if (a)
+        a->setCheckable(true);
+    return a;
+}
+
+CWorkspaceStreamChoice::CWorkspaceStreamChoice(Siblings editing, IViewAccess& access, ViewParts view)
+    : m_siblings(std::move(editing)), m_access(access), m_view(std::move(view)), m_fnAnalyse(AnalyseFile)
+{
+    m_view.accuracy.OnFrameAccuracyRecheck(this, [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
+    m_pRepair = std::make_unique<CWindowsMediaRepair>(
+        m_access.DialogOwner(), [this] { return m_access.GetInputFileName(); },
+        [this](const QString& path) { m_siblings.opening.LoadFile(path, FALSE, TRUE); }, this);
+    connect(m_pRepair.get(), &CWindowsMediaRepair::indexCheckDone, this, &CWorkspaceStreamChoice::indexCheckDone);
+    // A cancelled index question gives the open up: nothing of the file stays open.
+    connect(m_pRepair.get(), &CWindowsMediaRepair::openAbandoned, this, [this] {
+        m_siblings.opening.CloseMediaFile();
+        m_access.FocusView();
+    }, Qt::QueuedConnection);
+}
+
+CWorkspaceStreamChoice::~CWorkspaceStreamChoice()
+{
+    // The job threads go first (declared last): a running analysis is cancelled, not awaited.
+    delete m_pStreams.data();
+    // An add waiting for its file's check goes on without it.
+    m_pRepair.reset();
+}
+
+void CWorkspaceStreamChoice::BindCommands(CCommandTable& table)
+{
+    table.Bind(this, ID_FRAME_ACCURACY, [this] { OnFrameAccuracy(); });
+    table.Bind(this, ID_STREAM_SELECTION, [this] { OnStreamSelectionCommand(); });
+    table.Bind(this, ID_REPAIR_WINDOWS_MEDIA, [this] { RepairCurrentFile(); });
+}
+
+void CWorkspaceStreamChoice::Box(const QString& text, const QString& caption)
+{
+    CDlgOK box(m_access.DialogOwner());
+    box.m_strMessageText = text;
+    box.m_strCaption = caption;
+    box.DoModal();
+}
+
+// ---- Analysis and stream selection ----
+
+void CWorkspaceStreamChoice::OnFileOpened()
+{
     StartAnalysis();
     StartIndexCheck();
 }
 
-void CWorkspaceSaveCommands::StartAnalysis()
+void CWorkspaceStreamChoice::StartAnalysis()
 {
     m_bAccuracyPending = true;
     // A camera pair's stream window lists the partner's picture too.
@@ -115,7 +150,7 @@ void CWorkspaceSaveCommands::StartAnalysis()
         });
 }
 
-void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis)
+void CWorkspaceStreamChoice::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis)
 {
     if (!m_siblings.opening.IsFileLoaded()) {
         AccuracyDecided();
@@ -132,7 +167,7 @@ void CWorkspaceSaveCommands::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analy
     DecideFrameAccuracy(false, true);
 }
 
-void CWorkspaceSaveCommands::OnFileClosed()
+void CWorkspaceStreamChoice::OnFileClosed()
 {
     m_analysisWorker.Cancel();
     m_accuracyWorker.Cancel();
@@ -146,28 +181,24 @@ void CWorkspaceSaveCommands::OnFileClosed()
     m_strPartner.clear();
     m_CarriedStreams.reset();
     m_nCarryBuilds = 0;
-    m_TaskOfEdit.reset();
     DropStreamSelection();
-    m_telemetry.SetGpsStreamChosen(false);
+    m_view.telemetry.SetGpsStreamChosen(false);
     m_pRepair->OnOpenFileClosed();
     m_access.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
-    for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
-        if (button)
-            button->EnableWindow(FALSE);
     m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, false);
 }
 
-void CWorkspaceSaveCommands::KeepFrameAccuracyMark(bool checked)
+void CWorkspaceStreamChoice::KeepFrameAccuracyMark(bool checked)
 {
     m_bKeptAccuracyMark = checked;
     m_bPreviewProjectOpened = true;
-    if (QAction* item = ControlItem(ID_FRAME_ACCURACY)) {
+    if (QAction* item = CheckableControlItem(m_access, ID_FRAME_ACCURACY)) {
         item->setEnabled(false);
         item->setChecked(checked);
     }
 }
 
-void CWorkspaceSaveCommands::DropStreamSelection()
+void CWorkspaceStreamChoice::DropStreamSelection()
 {
     if (m_pStreams && m_pStreams->AreStreamsSet()) {
         m_LeftStreams = m_pStreams->GetStreamChoice();
@@ -177,7 +208,7 @@ void CWorkspaceSaveCommands::DropStreamSelection()
     m_strStreamsOf.clear();
 }
 
-std::optional<StreamChoice> CWorkspaceSaveCommands::StreamChoiceOf(const QString& path) const
+std::optional<StreamChoice> CWorkspaceStreamChoice::StreamChoiceOf(const QString& path) const
 {
     if (path.isEmpty())
         return std::nullopt;
@@ -188,7 +219,7 @@ std::optional<StreamChoice> CWorkspaceSaveCommands::StreamChoiceOf(const QString
     return std::nullopt;
 }
 
-void CWorkspaceSaveCommands::BuildStreamSelection()
+void CWorkspaceStreamChoice::BuildStreamSelection()
 {
     DropStreamSelection();
     if (!m_pAnalysis)
@@ -209,14 +240,14 @@ void CWorkspaceSaveCommands::BuildStreamSelection()
     m_siblings.streamChange->ShowChoiceIn(*m_pStreams);
     ApplyCarriedStreams();
     // The preview shows the window's subtitle stream from the open on: GPS data may be chosen.
-    m_telemetry.SetGpsStreamChosen(IsGPSSubtitleStream(kStreamText, m_pStreams->GetActiveStreamIndex(kStreamText)));
+    m_view.telemetry.SetGpsStreamChosen(IsGPSSubtitleStream(kStreamText, m_pStreams->GetActiveStreamIndex(kStreamText)));
     // The file's library tile is there by now, and the map may stand beside it.
     m_access.RecalcLayout();
     m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
     m_siblings.updateMovieInformation();
 }
 
-void CWorkspaceSaveCommands::CarryStreamChoice(const StreamChoice& choice)
+void CWorkspaceStreamChoice::CarryStreamChoice(const StreamChoice& choice)
 {
     m_CarriedStreams = choice;
     m_nCarryBuilds = 2;
@@ -225,7 +256,7 @@ void CWorkspaceSaveCommands::CarryStreamChoice(const StreamChoice& choice)
         ApplyCarriedStreams();
 }
 
-void CWorkspaceSaveCommands::ApplyCarriedStreams()
+void CWorkspaceStreamChoice::ApplyCarriedStreams()
 {
     if (!m_CarriedStreams || !m_pStreams || !m_pStreams->AreStreamsSet())
         return;
@@ -249,7 +280,7 @@ void CWorkspaceSaveCommands::ApplyCarriedStreams()
     }
 }
 
-std::optional<QVL_PreviewStreams> CWorkspaceSaveCommands::ProjectPreviewStreams() const
+std::optional<QVL_PreviewStreams> CWorkspaceStreamChoice::ProjectPreviewStreams() const
 {
     if (!m_pStreams || !m_pStreams->AreStreamsSet())
         return std::nullopt;
@@ -258,13 +289,13 @@ std::optional<QVL_PreviewStreams> CWorkspaceSaveCommands::ProjectPreviewStreams(
     return QVL_PreviewStreams {active[0], active[1], active[2]};
 }
 
-void CWorkspaceSaveCommands::OnStreamChoiceChanged(int kind, int oldIndex, int newIndex)
+void CWorkspaceStreamChoice::OnStreamChoiceChanged(int kind, int oldIndex, int newIndex)
 {
     m_siblings.streamChange->OnPanelChoice(m_pStreams, kind, newIndex);
     UpdateGPSStreamChosen(kind, oldIndex, newIndex);
 }
 
-bool CWorkspaceSaveCommands::IsGPSSubtitleStream(int kind, int index) const
+bool CWorkspaceStreamChoice::IsGPSSubtitleStream(int kind, int index) const
 {
     if (kind != kStreamText || index < 0 || !m_pAnalysis)
         return false;
@@ -277,16 +308,55 @@ bool CWorkspaceSaveCommands::IsGPSSubtitleStream(int kind, int index) const
     return side < m_pAnalysis->GetExtraStringCount() && IsNmeaFile(m_pAnalysis->GetExtraString(side));
 }
 
-void CWorkspaceSaveCommands::UpdateGPSStreamChosen(int kind, int oldIndex, int newIndex)
+void CWorkspaceStreamChoice::UpdateGPSStreamChosen(int kind, int oldIndex, int newIndex)
 {
     if (kind != kStreamText)
         return;
     // The telemetry lays the panes out again when the map comes or goes with the flag.
     if (IsGPSSubtitleStream(kind, oldIndex) || IsGPSSubtitleStream(kind, newIndex))
-        m_telemetry.SetGpsStreamChosen(IsGPSSubtitleStream(kind, newIndex));
+        m_view.telemetry.SetGpsStreamChosen(IsGPSSubtitleStream(kind, newIndex));
 }
 
-void CWorkspaceSaveCommands::OnStreamSelectionCommand()
+engine::ChosenStreams CWorkspaceStreamChoice::ChosenStreams() const
+{
+    engine::ChosenStreams chosen;
+    const CMpegPlayerAdv* player = m_siblings.session.Player();
+    std::vector<int32_t>* lists[3] = {&chosen.video, &chosen.audio, &chosen.text};
+    if (m_pStreams && m_pStreams->AreStreamsSet()) {
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<tagSTREAMSELECTIONINFO*> records;
+            m_pStreams->GetStreamsOfType(kind, records);
+            // A camera pair's other file is no stream of this one: its output goes beside.
+            int32_t own = 0;
+            bool partnerKept = false;
+            for (const tagSTREAMSELECTIONINFO* r : records) {
+                if (!r->strFile.isEmpty()) {
+                    // A side file's row is no stream of the source: side files go along as files.
+                    partnerKept = partnerKept || (kind == 0 && r->bEditing);
+                    continue;
+                }
+                if (r->bEditing)
+                    lists[kind]->push_back(own);
+                ++own;
+            }
+            if (partnerKept && lists[kind]->empty() && own > 0)
+                lists[kind]->push_back(0);
+        }
+    } else if (player) {
+        if (player->HasVideo())
+            chosen.video = {0};
+        if (player->HasAudio())
+            chosen.audio = {0};
+    }
+    // A panel that lists no subtitle streams left them to the player: the first one goes
+    // along, as it shows it. One that lists them has the user's ticks, none ticked included.
+    const bool panelListsText = m_pStreams && m_pStreams->AreStreamsSet() && m_pStreams->HasStreamsOfType(2);
+    if (chosen.text.empty() && !panelListsText && m_pAnalysis && m_pAnalysis->GetSubtitleStreamCount() > 0)
+        chosen.text = {0};
+    return chosen;
+}
+
+void CWorkspaceStreamChoice::OnStreamSelectionCommand()
 {
     // The menu's window lists every stream for editing, whatever type a save dialog chose.
     if (m_pStreams && m_pStreams->AreStreamsSet())
@@ -294,7 +364,7 @@ void CWorkspaceSaveCommands::OnStreamSelectionCommand()
     OnStreamSelection();
 }
 
-void CWorkspaceSaveCommands::OnStreamSelection()
+void CWorkspaceStreamChoice::OnStreamSelection()
 {
     if (!m_pStreams || !m_pStreams->AreStreamsSet())
         return;
@@ -319,7 +389,7 @@ void CWorkspaceSaveCommands::OnStreamSelection()
     m_siblings.updateMovieInformation();
 }
 
-void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
+void CWorkspaceStreamChoice::DecideFrameAccuracy(bool tellUser, bool announce)
 {
     if (!m_pAnalysis) {
         // Nothing to decide on: the item keeps what it shows.
@@ -331,8 +401,8 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
     FrameAccuracyQuery q;
     q.path = m_access.GetInputFileName();
     q.trimAccuracyMode = m_view.options.Get().DefaultTrimmAccuracyMode;
-    q.preferredDecoders = m_accuracy.GetSmartTrimmingSetting(true);
-    q.preferredEncoders = m_accuracy.GetSmartTrimmingSetting(false);
+    q.preferredDecoders = m_view.accuracy.GetSmartTrimmingSetting(true);
+    q.preferredEncoders = m_view.accuracy.GetSmartTrimmingSetting(false);
     const std::vector<int32_t> chosen = ChosenStreams().video;
     if (!chosen.empty() && SUCCEEDED(m_pAnalysis->GetStreamMediaType(0, chosen.front(), video.get()))) {
         q.video = video.get();
@@ -345,11 +415,11 @@ void CWorkspaceSaveCommands::DecideFrameAccuracy(bool tellUser, bool announce)
         [this, tellUser](const FrameAccuracyDecision& d) { ApplyFrameAccuracy(d, tellUser); });
 }
 
-void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser)
+void CWorkspaceStreamChoice::ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser)
 {
     // The save waiting for this runs after the notice below, if any.
     const auto decided = qScopeGuard([this] { AccuracyDecided(); });
-    QAction* item = ControlItem(ID_FRAME_ACCURACY);
+    QAction* item = CheckableControlItem(m_access, ID_FRAME_ACCURACY);
     if (!item)
         return;
     const bool offered = d.offered && !m_bPreviewProjectOpened;
@@ -362,9 +432,9 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     item->setToolTip(d.reason);
     item->setStatusTip(d.reason);
     // The smart-mode page lists the codecs the cut would use and the encoder's report.
-    m_accuracy.FillSmartTrimmingDialog(d.checked ? d.codecs : std::vector<tagCODECENTRY>());
-    m_accuracy.SetFrameAccuracyReport(d.report);
-    m_accuracy.ShowFrameAccuracyReport();
+    m_view.accuracy.FillSmartTrimmingDialog(d.checked ? d.codecs : std::vector<tagCODECENTRY>());
+    m_view.accuracy.SetFrameAccuracyReport(d.report);
+    m_view.accuracy.ShowFrameAccuracyReport();
     if (std::exchange(m_bAnnounceStreams, false))
         emit streamsReady();
     if (!tellUser || d.message.isEmpty())
@@ -374,14 +444,14 @@ void CWorkspaceSaveCommands::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
         ask.m_strMessageText = d.message;
         ask.m_strCaption = kCaptionLong;
         if (ask.DoModal() == IDYES) {
-            m_accuracy.ShowSmartTrimmingPreferences();
+            m_view.accuracy.ShowSmartTrimmingPreferences();
         }
     } else {
         Box(d.message, kCaptionLong);
     }
 }
 
-bool CWorkspaceSaveCommands::DeferUntilAccuracyDecided(std::function<void()> command)
+bool CWorkspaceStreamChoice::DeferUntilAccuracyDecided(std::function<void()> command)
 {
     if (!m_bAccuracyPending)
         return false;
@@ -389,14 +459,14 @@ bool CWorkspaceSaveCommands::DeferUntilAccuracyDecided(std::function<void()> com
     return true;
 }
 
-void CWorkspaceSaveCommands::AccuracyDecided()
+void CWorkspaceStreamChoice::AccuracyDecided()
 {
     m_bAccuracyPending = false;
     if (std::function<void()> command = std::exchange(m_fnAfterAccuracy, nullptr))
         QTimer::singleShot(0, this, std::move(command));
 }
 
-void CWorkspaceSaveCommands::SetTrimAccuracyMode(int32_t mode)
+void CWorkspaceStreamChoice::SetTrimAccuracyMode(int32_t mode)
 {
     m_view.options.UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
     // Before the analysis ends its own decision reads the mode.
@@ -404,9 +474,9 @@ void CWorkspaceSaveCommands::SetTrimAccuracyMode(int32_t mode)
         DecideFrameAccuracy(false, false);
 }
 
-void CWorkspaceSaveCommands::OnFrameAccuracy()
+void CWorkspaceStreamChoice::OnFrameAccuracy()
 {
-    QAction* item = ControlItem(ID_FRAME_ACCURACY);
+    QAction* item = CheckableControlItem(m_access, ID_FRAME_ACCURACY);
     if (!item || !item->isEnabled())
         return;
     m_view.options.UpdateSettings([checked = item->isChecked()](ViewSettings& o) { o.DefaultTrimmAccuracyMode = checked ? 0 : 1; });
@@ -415,19 +485,19 @@ void CWorkspaceSaveCommands::OnFrameAccuracy()
 
 // ---- Windows Media sources ----
 
-void CWorkspaceSaveCommands::StartIndexCheck()
+void CWorkspaceStreamChoice::StartIndexCheck()
 {
     const CMpegPlayerAdv* player = m_siblings.session.Player();
     if (player && player->GetFileType() == MFT_WINDOWS_MEDIA)
         m_pRepair->CheckOpenFile();
 }
 
-void CWorkspaceSaveCommands::PrepareWindowsMediaFile(const QString& path, PreparedHandler done)
+void CWorkspaceStreamChoice::PrepareWindowsMediaFile(const QString& path, PreparedHandler done)
 {
     m_pRepair->PrepareFile(path, std::move(done));
 }
 
-void CWorkspaceSaveCommands::RepairCurrentFile()
+void CWorkspaceStreamChoice::RepairCurrentFile()
 {
     if (m_siblings.session.Player())
         m_pRepair->RepairOpenFile();

@@ -19,6 +19,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceCommands.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     for (int rep = 0; rep < reps; ++rep) {
         QFile::remove(output);
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-        QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
         QElapsedTimer timer;
         timer.start();
         if (!ChooseFromFileMenu(kFileOpen) || (opened.isEmpty() && !opened.wait(120000)) || !opened.takeFirst().at(0).toBool()

@@ -37,6 +37,7 @@
 #include "workspace/JoinManagerWindows.h"
 #include "workspace/WorkspaceProjects.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
     // Opens path, cuts the fragment between the steps and adds the task under output.
     void AddTask(const QString& path, const QString& output)
     {
-        QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
         ASSERT_TRUE(OpenThroughMenu(path)) << boxes.join(u'|').toStdString();
         ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
         MarkFragmentCut(25, 60);
@@ -215,7 +216,7 @@ TEST_F(BatchRun, ManagerStateReachesTheControlMenu)
     EXPECT_FALSE(enabled(ID_ADD_EDIT_AS_BATCH_TASK)) << "no file to make a task of";
     EXPECT_FALSE(enabled(ID_START_BATCH_PROCESSING)) << "no task to run";
 
-    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
     ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     EXPECT_TRUE(enabled(ID_ADD_EDIT_AS_BATCH_TASK));
@@ -328,7 +329,7 @@ TEST_F(BatchRun, ATaskListTheEngineRefusesIsLoggedAsAParsingError)
 TEST_F(BatchRun, DontStartNowQueuesFragmentSaves)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
-    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
     ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     MarkFragmentCut(25, 60);  // kept, cut, kept: two kept fragments
@@ -371,7 +372,7 @@ TEST_F(BatchRun, DontStartNowQueuesFragmentSaves)
 TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
-    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
     ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     MarkFragmentCut(25, 60);
@@ -468,7 +469,7 @@ TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
 TEST_F(BatchRun, AutomaticNamingAddsTasksWithoutTheDialog)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
-    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))));
     ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     MarkFragmentCut(25, 60);

@@ -16,6 +16,7 @@
 #include "saving/EngineConnection.h"
 #include "workspace/BatchManagerWindow.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
     // The long file's animation added to the batch list and the list started from the manager.
     void StartLongBatch()
     {
-        QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
         ASSERT_TRUE(OpenThroughMenu(FixturePath(kLongFile)));
         ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
         yesNoAnswer = IDNO;

@@ -37,6 +37,7 @@
 #include "workspace/ProjectTabs.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST_F(LibraryPane, AFileOpenedWhileThePreviousIsStillAnalysedLeavesBothRowsWhol
     };
     // The editing's analysis is held back until both files are open, as on a loaded machine.
     auto hold = std::make_shared<std::atomic<bool>>(true);
-    Parts()->SaveCommands()->SetAnalyser([hold, analyse](const QString& path, const std::atomic<bool>& cancel) {
+    Parts()->StreamChoice()->SetAnalyser([hold, analyse](const QString& path, const std::atomic<bool>& cancel) {
         while (*hold && !cancel)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return analyse(path, cancel);
@@ -211,7 +212,7 @@ TEST_F(LibraryPane, AFileOpenedWhileThePreviousIsStillAnalysedLeavesBothRowsWhol
     };
     EXPECT_TRUE(QTest::qWaitFor(indexed, 30000)) << qPrintable(boxes.join(u'|'));
     EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 5000));
-    Parts()->SaveCommands()->SetAnalyser(analyse);
+    Parts()->StreamChoice()->SetAnalyser(analyse);
 }
 
 // The grid's context menu as the user opens it on a row: its items and their states follow the
@@ -446,7 +447,7 @@ TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
         ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), copy));
     // Each file's open is let finish its analysis: the first file's makes Tools offer the indexing.
     for (const QString& path : {first, second}) {
-        QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
         ASSERT_TRUE(OpenThroughMenu(path));
         ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
     }

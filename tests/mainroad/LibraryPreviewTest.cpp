@@ -34,6 +34,7 @@
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -328,8 +329,8 @@ TEST_F(LibraryPreviewTest, WhileATilePreviewsTheEditedTimesAreReadOnlyAndMuteSil
 TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWithItsFile)
 {
     ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "two-sounds.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
-    const CDialogStreamSelection* editedStreams = Parts()->SaveCommands()->StreamSelection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editedStreams = Parts()->SaveCommands()->StreamSelection()) && editedStreams->AreStreamsSet(); }, 10000));
+    const CDialogStreamSelection* editedStreams = Parts()->StreamChoice()->StreamSelection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editedStreams = Parts()->StreamChoice()->StreamSelection()) && editedStreams->AreStreamsSet(); }, 10000));
     QSignalSpy firstShown(&Preview(), &CLibraryPreview::shown);
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
@@ -367,7 +368,7 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     EXPECT_EQ(rebuilt.takeFirst().at(0).value<HRESULT>(), S_OK);
     EXPECT_EQ(PlayedSound(), 2);
     EXPECT_TRUE(Shows(paths[0], 25)) << PreviewFrame();
-    EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(1), 0) << "the edited file's choice";
+    EXPECT_EQ(Parts()->StreamChoice()->StreamSelection()->GetActiveStreamIndex(1), 0) << "the edited file's choice";
 
     // Another tile plays its own sound; back to the first, the chosen one again.
     ClickTile(1);

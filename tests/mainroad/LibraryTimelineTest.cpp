@@ -29,6 +29,7 @@
 #include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
         return DeliverTo(middle, data);
     });
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
     // With the logs on, the drop is logged as a camera pair's only for a paired file: these
     // two are none.
     QTemporaryDir logs;

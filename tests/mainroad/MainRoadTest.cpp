@@ -33,6 +33,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/CameraViews.h"
 #include "player/MpegPlayer.h"
@@ -139,7 +140,7 @@ TEST_P(MainRoadFamilies, OpenMarkCutSaveHoldsExactlyTheKeptFrames)
     const FamilyRow row = GetParam();
     const QString fixture = QString::fromLatin1(row.fixture);
     VANTOREL_REQUIRE_FIXTURE(fixture);
-    QSignalSpy analysed(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
     // The add dialog (cancelled here) offers the file, among media and among its kind.
     openAnswer.clear();
     openFilter.clear();

@@ -31,6 +31,7 @@
 #include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 #include "dialogs/StreamSelection.h"
 
 namespace mainroad {
@@ -96,7 +97,7 @@ inline CWorkspaceEditing* Parts()
 // The open file's stream window has its streams (built from the analysis that follows an open).
 inline bool StreamsListed()
 {
-    const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+    const CDialogStreamSelection* w = Parts()->StreamChoice()->StreamSelection();
     return w && w->AreStreamsSet();
 }
 

@@ -41,6 +41,7 @@
 #include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 #include "MainWindowDriver.h"
 
@@ -227,7 +228,7 @@ protected:
     // a save given before it waits for it, one given after starts at once.
     bool OpenDecided(const QString& path)
     {
-        QSignalSpy decided(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+        QSignalSpy decided(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
         return OpenThroughMenu(path) && (!decided.isEmpty() || decided.wait(60000));
     }
 

@@ -25,6 +25,7 @@
 #include "controls/SkinEditFrames.h"
 #include "app/ViewControls.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -133,8 +134,8 @@ TEST_F(PreviewStreams, TheSecondSoundChosenInTheWindowIsPlayedShownAndSaved)
     EXPECT_TRUE(Enabled(IDC_AUDIO_CURVE_ON_BUTTON) || Enabled(IDC_AUDIO_CURVE_OFF_BUTTON));
     // The window, opened again, shows the sound that plays.
     ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
-    EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(1), 1);
-    EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(0), 0);
+    EXPECT_EQ(Parts()->StreamChoice()->StreamSelection()->GetActiveStreamIndex(1), 1);
+    EXPECT_EQ(Parts()->StreamChoice()->StreamSelection()->GetActiveStreamIndex(0), 0);
 
     ASSERT_TRUE(SaveMediaAs(QStringLiteral("second_sound.mp4")));
     const ProbedFile probe = Probe(saveAnswer, false);
@@ -371,8 +372,8 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
 {
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     const bool nextBeforeRebuild = GetParam();
-    CWorkspaceSaveCommands* commands = Parts()->SaveCommands();
-    const CWorkspaceSaveCommands::Analyser analyse = commands->GetAnalyser();
+    CWorkspaceStreamChoice* commands = Parts()->StreamChoice();
+    const CWorkspaceStreamChoice::Analyser analyse = commands->GetAnalyser();
     const auto restoreAnalyser = qScopeGuard([&] { commands->SetAnalyser(analyse); });
     auto hold = std::make_shared<std::atomic<bool>>(false);
     commands->SetAnalyser([hold, analyse](const QString& path, const std::atomic<bool>& cancel) {
@@ -422,7 +423,7 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
         return int(IDOK);
     };
     ASSERT_TRUE(QTest::qWaitFor([] {
-        const CDialogStreamSelection* w = Parts()->SaveCommands()->StreamSelection();
+        const CDialogStreamSelection* w = Parts()->StreamChoice()->StreamSelection();
         return w && w->AreStreamsSet() && w->GetActiveStreamIndex(1) == 1 && !Parts()->Opening().IsOpening();
     }, 20000)) << "the second sound is not chosen for the next file";
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
@@ -442,7 +443,7 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mkv_h264_aac.mkv"))));
     ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
-    EXPECT_EQ(Parts()->SaveCommands()->StreamSelection()->GetActiveStreamIndex(1), 0);
+    EXPECT_EQ(Parts()->StreamChoice()->StreamSelection()->GetActiveStreamIndex(1), 0);
     EXPECT_TRUE(QTest::qWaitFor([] { return VideoShown(); }, 10000));
 }
 

@@ -15,6 +15,7 @@
 #include "workspace/ViewTelemetry.h"
 #include "workspace/WorkspaceProjects.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ const QString kFilm = QStringLiteral("mp4_h264_2aac.mp4");  // 440 Hz at 48 kHz,
 
 class ProjectPreviewStreams : public MainWindowTest {
 protected:
-    static CDialogStreamSelection* Window() { return Parts()->SaveCommands()->StreamSelection(); }
+    static CDialogStreamSelection* Window() { return Parts()->StreamChoice()->StreamSelection(); }
     // The window shows the choice, no open is under way, and the log chosen is not drawn.
     static bool Settled(int audio, int text)
     {

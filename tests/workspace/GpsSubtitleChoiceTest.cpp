@@ -20,6 +20,7 @@
 #include "player/MpegPlayer.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
             return;
         ASSERT_TRUE(grabber.Open(film, 0, nullptr));
         ASSERT_TRUE(WaitForEvents([&] {
-            panel = editing->SaveCommands()->StreamSelection();
+            panel = editing->StreamChoice()->StreamSelection();
             return panel && panel->AreStreamsSet();
         }, 20000));
         ASSERT_TRUE(WaitForEvents([&] { return view->Telemetry().GetGPSStore().IsLoaded(); }, 20000)) << "the log's track";

@@ -25,6 +25,7 @@
 #include "prefs/SubtitlesPreferencesDlg.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(SubtitlePreview, ThePanelsPreviewBoxTurnsTheCuesOffAndOnAgain)
     // The stream selection is made once the file's analysis answers.
     CDialogStreamSelection* panel = nullptr;
     ASSERT_TRUE(WaitForEvents([&] {
-        panel = editing->SaveCommands()->StreamSelection();
+        panel = editing->StreamChoice()->StreamSelection();
         return panel && panel->AreStreamsSet();
     }, 20000));
     EXPECT_EQ(panel->GetActiveStreamIndex(2), 0) << "the first subtitle stream plays by default";
@@ -301,7 +302,7 @@ TEST_F(SideSubtitlePreview, TheFileBesideTheFilmIsListedAndItsCuesShow)
 {
     CDialogStreamSelection* panel = nullptr;
     ASSERT_TRUE(WaitForEvents([&] {
-        panel = editing->SaveCommands()->StreamSelection();
+        panel = editing->StreamChoice()->StreamSelection();
         return panel && panel->AreStreamsSet();
     }, 20000));
     ASSERT_NE(panel->GetStreamByIndex(2, 0), nullptr) << "the side file is a subtitle row";

@@ -54,6 +54,7 @@
 #include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 // Failures show texts as text.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -1334,7 +1335,7 @@ TEST_F(Projects, StreamChoiceAndFrameAccuracyComeBackWithTheProject)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     View().Options().UpdateSettings([&](ViewSettings& o) { o.DefaultTrimmAccuracyMode = 1; });  // what a project loaded earlier left aside
-    QSignalSpy ready(Parts()->SaveCommands(), &CWorkspaceSaveCommands::streamsReady);
+    QSignalSpy ready(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(kFixture))));
     ASSERT_TRUE(!ready.isEmpty() || ready.wait(20000));
     QAction* accuracy = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY);

@@ -54,6 +54,7 @@
 #include "workspace/StreamChange.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceSaveCommands.h"
+#include "workspace/WorkspaceStreamChoice.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ protected:
     // Opens the file and waits for the analysis of its streams.
     bool OpenAnalysed(const QString& path)
     {
-        QSignalSpy ready(&Commands(), &CWorkspaceSaveCommands::streamsReady);
+        QSignalSpy ready(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
         return OpenThroughMenu(path) && (!ready.isEmpty() || ready.wait(20000));
     }
     // Opens the fixture and cuts the fragment between the frame steps kFirst and kSecond.
@@ -579,7 +580,7 @@ TEST_F(SaveCommandsWindow, ClosingCancelsRunningAnalysesInsteadOfWaiting)
         std::atomic<int> cancelled {0};
     };
     auto slow = std::make_shared<Slow>();
-    Commands().SetAnalyser([slow](const QString&, const std::atomic<bool>& cancel) {
+    Parts()->StreamChoice()->SetAnalyser([slow](const QString&, const std::atomic<bool>& cancel) {
         ++slow->started;
         for (int i = 0; i < 1000 && !cancel; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -718,7 +719,7 @@ TEST_F(SaveCommandsWindow, ASaveGivenBeforeTheFrameAccuracyDecisionCutsAsItSays)
     ASSERT_FALSE(ControlItem(ID_FRAME_ACCURACY)->isChecked());
     auto gate = std::make_shared<std::atomic<bool>>(false);
     auto started = std::make_shared<std::atomic<bool>>(false);
-    Commands().SetAnalyser([gate, started](const QString& path, const std::atomic<bool>& cancel) {
+    Parts()->StreamChoice()->SetAnalyser([gate, started](const QString& path, const std::atomic<bool>& cancel) {
         *started = true;
         while (!*gate && !cancel)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -767,7 +768,7 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
         QFile f(source);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    QSignalSpy checked(&Commands(), &CWorkspaceSaveCommands::indexCheckDone);
+    QSignalSpy checked(Parts()->StreamChoice(), &CWorkspaceStreamChoice::indexCheckDone);
     saveAnswer = out.filePath(QStringLiteral("source.Remuxed.wmv"));
     // The indexing question is answered with remuxing into the output folder; the damaged
     // file's repair dialog takes the same name, typed.
@@ -907,7 +908,7 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQ
         int tiles;
     };
     for (const Row& row : {Row {&indexed, 0, 1}, Row {&bare, 1, 1}}) {  // the indexed file's tile stays
-        QSignalSpy checked(&Commands(), &CWorkspaceSaveCommands::indexCheckDone);
+        QSignalSpy checked(Parts()->StreamChoice(), &CWorkspaceStreamChoice::indexCheckDone);
         openAnswer = *row.path;
         ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
         ASSERT_TRUE(!checked.isEmpty() || checked.wait(20000)) << row.path->toStdString();
@@ -987,7 +988,7 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileOpenedWithoutItsIndexIsClosedWhenThe
             boxes << box->m_strMessageText;
         return int(IDOK);
     });
-    QSignalSpy checked(&Commands(), &CWorkspaceSaveCommands::indexCheckDone);
+    QSignalSpy checked(Parts()->StreamChoice(), &CWorkspaceStreamChoice::indexCheckDone);
     ASSERT_TRUE(mainroad::ChooseRecentFile(bare));
     ASSERT_TRUE(!checked.isEmpty() || checked.wait(20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return View().OpenedFile().GetInputFileName().isEmpty(); }, 10000))
@@ -1451,7 +1452,7 @@ TEST_F(SaveCommandsWindow, ASubtitleStreamAloneIsProposedInItsOwnFormat)
     const QString fixture = QStringLiteral("mkv_h264_subtitle_kinds.mkv");
     VANTOREL_REQUIRE_FIXTURE(fixture);
     OpenAndMark(fixture);
-    ASSERT_EQ(Commands().StreamSelection()->GetStreamCount(2), 3) << "PGS, DVD and WebVTT subtitles";
+    ASSERT_EQ(Parts()->StreamChoice()->StreamSelection()->GetStreamCount(2), 3) << "PGS, DVD and WebVTT subtitles";
     struct Row {
         int stream;         // among the subtitle streams
         const char* ext;    // of the proposed name
