@@ -15,6 +15,8 @@
 #include "ProjectTabs.h"
 #include "ViewClosing.h"
 #include "ViewOpenedFile.h"
+#include "ViewOptions.h"
+#include "ViewSettings.h"
 #include "WorkspaceOpening.h"
 #include "WorkspaceSaveCommands.h"
 #include "app/FileFilterText.h"
