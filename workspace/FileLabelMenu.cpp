@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "ViewAccess.h"
+#include "ViewOpenedFile.h"
 #include "ViewTools.h"
 #include "app/FrameCommands.h"
 #include "controls/MenuCaption.h"
@@ -57,15 +57,15 @@ void TranslateInputLabelMenu(QMenu* menu)
     }
 }
 
-bool RunFileLabelCommand(IViewAccess& view, const CWnd* input, const CWnd* output, CViewTools& tools, UINT command,
-                         HWND label)
+bool RunFileLabelCommand(const CViewOpenedFile& openedFile, const CWnd* input, const CWnd* output, CViewTools& tools,
+                         UINT command, HWND label)
 {
     if (command != ID_OPEN_IN_APP && command != ID_BROWSE_FILE)
         return false;
     const bool isInput = input && input->GetSafeHwnd() == label;
     if (!isInput && !(output && output->GetSafeHwnd() == label))
         return false;
-    const QString path = isInput ? view.GetInputFileName() : view.GetOutputFileName();
+    const QString path = isInput ? openedFile.GetInputFileName() : openedFile.GetOutputFileName();
     g_Logger.Write(u"\tfile label command ").WriteInt64(command).Write(u": ").Write(path).Write(u"\r\n");
     if (command == ID_OPEN_IN_APP) {
         if (!path.isEmpty())
@@ -74,7 +74,7 @@ bool RunFileLabelCommand(IViewAccess& view, const CWnd* input, const CWnd* outpu
     }
     // Browse File: as the Tools menu's Input and Output show them.
     if (isInput)
-        tools.ShowInFileManager(view.GetInputFileName());
+        tools.ShowInFileManager(openedFile.GetInputFileName());
     else
         tools.ShowOutputFolder();
     return true;

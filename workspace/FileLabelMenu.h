@@ -7,10 +7,10 @@
 #include "platform/win/WinDefs.h"
 
 class CSkinStatic;
+class CViewOpenedFile;
 class CViewTools;
 class QMenu;
 class CWnd;
-class IViewAccess;
 
 // Gives the two file-name labels their file menu and the other information labels the copy menu.
 // A null label is left out.
@@ -19,7 +19,7 @@ void AttachFileLabelMenus(CSkinStatic* inputName, CSkinStatic* outputName, std::
 // take the current language's texts; an item keeps its own text where the language has none.
 void TranslateInputLabelMenu(QMenu* menu);
 // command: the menu item; label: the window of the label it came from. True when it was one of
-// these commands on one of the two file-name labels. tools opens the file elsewhere or shows it
-// in the file manager.
-bool RunFileLabelCommand(IViewAccess& view, const CWnd* inputName, const CWnd* outputName, CViewTools& tools,
-                         UINT command, HWND label);
+// these commands on one of the two file-name labels. openedFile names the files under Input and
+// Output; tools opens the file elsewhere or shows it in the file manager.
+bool RunFileLabelCommand(const CViewOpenedFile& openedFile, const CWnd* inputName, const CWnd* outputName,
+                         CViewTools& tools, UINT command, HWND label);

@@ -1,12 +1,14 @@
 #include "FragmentFields.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <tuple>
 
 #include "FrameTimes.h"
 #include "MarkerCommands.h"
-#include "ViewAccess.h"
+#include "ViewMenus.h"
+#include "ViewOpenedFile.h"
 #include "WorkspaceCommands.h"
 #include "platform/win/Wnd.h"
 #include "components/slider/SliderRecords.h"
@@ -22,9 +24,11 @@ constexpr unsigned kRemoveMarkersItem = ID_REMOVE_MARKERS;
 
 }  // namespace
 
-CFragmentFields::CFragmentFields(IViewAccess& view, IQVLSliderCtrl& slider, CMarkerCommands& markers,
-                                 CFrameTimes& frames, std::function<bool()> isPlaying)
-    : m_view(view), m_slider(slider), m_markers(markers), m_frames(frames), m_isPlaying(std::move(isPlaying))
+CFragmentFields::CFragmentFields(QWidget& view, const CViewOpenedFile& openedFile, const CViewMenus& menus,
+                                 IQVLSliderCtrl& slider, CMarkerCommands& markers, CFrameTimes& frames,
+                                 std::function<bool()> isPlaying)
+    : m_view(view), m_openedFile(openedFile), m_menus(menus), m_slider(slider), m_markers(markers), m_frames(frames),
+      m_isPlaying(std::move(isPlaying))
 {
 }
 
@@ -144,7 +148,7 @@ void CFragmentFields::UpdateIntervalsInfo(bool force)
 
 void CFragmentFields::UpdateSelectionFields()
 {
-    if (m_view.GetInputFileName().isEmpty())
+    if (m_openedFile.GetInputFileName().isEmpty())
         return;
     int32_t first = -1, second = -1;
     m_markers.GetSelectedPair(first, second);
@@ -167,7 +171,7 @@ void CFragmentFields::UpdateSelectionFields()
     QWidget* focus = QApplication::focusWidget();
     auto giveBackFocus = [&](CSkinEditFramesEx* field) {
         if (focus && (focus == field || field->isAncestorOf(focus)))
-            m_view.FocusView();
+            m_view.setFocus(Qt::OtherFocusReason);
     };
     tagSLIDERMARKER a, b;
     if (first < 0) {
@@ -198,7 +202,7 @@ void CFragmentFields::UpdateSelectionFields()
 
 void CFragmentFields::ShowDraggedMarker(int32_t marker, int64_t time)
 {
-    if (m_view.GetInputFileName().isEmpty())
+    if (m_openedFile.GetInputFileName().isEmpty())
         return;
     int32_t first = -1, second = -1;
     m_markers.GetSelectedPair(first, second);
@@ -223,7 +227,7 @@ void CFragmentFields::ShowDraggedMarker(int32_t marker, int64_t time)
 
 void CFragmentFields::ShowDroppedMarker(int32_t marker)
 {
-    if (m_view.GetInputFileName().isEmpty())
+    if (m_openedFile.GetInputFileName().isEmpty())
         return;
     int32_t first = -1, second = -1;
     m_markers.GetSelectedPair(first, second);
@@ -250,5 +254,5 @@ void CFragmentFields::UpdateRemoveMarkersState(int64_t mediaDuration)
     const bool enable = m_markers.CanRemoveMarkers(mediaDuration);
     if (CWnd* button = m_controls.removeMarkers)
         button->setEnabled(enable);
-    m_view.EnableMenuItem(kEditMenu, kRemoveMarkersItem, enable);
+    m_menus.EnableMenuItem(kEditMenu, kRemoveMarkersItem, enable);
 }

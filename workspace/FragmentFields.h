@@ -9,14 +9,18 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "platform/com/WinTypes.h"
 
-class IViewAccess;
-class CMarkerCommands;
 class CFrameTimes;
+class CMarkerCommands;
+class CViewMenus;
+class CViewOpenedFile;
+class QWidget;
 
 class CFragmentFields {
 public:
-    CFragmentFields(IViewAccess& view, IQVLSliderCtrl& slider, CMarkerCommands& markers, CFrameTimes& frames,
-                    std::function<bool()> isPlaying);
+    // view: the view's window, which takes the keyboard back from a field turned read-only;
+    // openedFile: no file, no fields; menus: Edit > Remove Marker(s).
+    CFragmentFields(QWidget& view, const CViewOpenedFile& openedFile, const CViewMenus& menus, IQVLSliderCtrl& slider,
+                    CMarkerCommands& markers, CFrameTimes& frames, std::function<bool()> isPlaying);
     void SetControls(const FragmentControls& controls) { m_controls = controls; }
 
     // The fields and the three lines of the fragment under the cursor; force rewrites the
@@ -43,7 +47,9 @@ private:
     void ClearTexts();
     void SetBackgrounds(int32_t startMarker, int32_t stopMarker);
 
-    IViewAccess& m_view;
+    QWidget& m_view;
+    const CViewOpenedFile& m_openedFile;
+    const CViewMenus& m_menus;
     FragmentControls m_controls;
     IQVLSliderCtrl& m_slider;
     CMarkerCommands& m_markers;

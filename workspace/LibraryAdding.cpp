@@ -11,8 +11,8 @@
 #include "CommandTable.h"
 #include "LibraryTimeline.h"
 #include "MediaFileRefusal.h"
-#include "ViewAccess.h"
 #include "ViewLibrary.h"
+#include "ViewOpenedFile.h"
 #include "app/ViewControls.h"
 #include "ViewSettings.h"
 #include "WorkspaceOpening.h"
@@ -51,8 +51,8 @@ struct CLibraryAdding::Run {
     QStringList prepared;  // checked files and the copies made of them: they join as they are
 };
 
-CLibraryAdding::CLibraryAdding(CViewLibrary& library, IViewAccess& view, Links links)
-    : m_library(library), m_view(view), m_links(std::move(links))
+CLibraryAdding::CLibraryAdding(CViewLibrary& library, CWnd& owner, const CViewOpenedFile& openedFile, Links links)
+    : m_library(library), m_owner(owner), m_openedFile(openedFile), m_links(std::move(links))
 {
 }
 
@@ -82,8 +82,8 @@ void CLibraryAdding::AddFilesFromDialog(bool logged)
     if (IsAddingToLibrary())
         return;  // one add at a time: its dialog cannot open over the running one
     const MediaLibraryList& library = m_library.GetLibraryItems();
-    const QString initial = library.empty() ? m_view.GetInputFileName() : library.back()->m_strPath;
-    CDialogOpenSourceFile dialog(g_SettingsStore, initial, CWorkspaceOpening::GetOpenMediaFilter(), m_view.DialogOwner(), true);
+    const QString initial = library.empty() ? m_openedFile.GetInputFileName() : library.back()->m_strPath;
+    CDialogOpenSourceFile dialog(g_SettingsStore, initial, CWorkspaceOpening::GetOpenMediaFilter(), &m_owner, true);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathNames().isEmpty()) {
         g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
         return;
@@ -201,7 +201,7 @@ bool CLibraryAdding::AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>
     run->done = std::move(done);
     // The add replaces nothing (the file, its tabs and the library stay), so the open project
     // is not asked about: its changes and their backup stay as they are.
-    run->fileOpen = !m_view.GetInputFileName().isEmpty();
+    run->fileOpen = !m_openedFile.GetInputFileName().isEmpty();
     run->options.profile = m_links.filterProfile();
     run->options.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);
     run->options.mpaIndexing = m_library.GetSettings().IndexMPA != 0;
@@ -341,7 +341,7 @@ void CLibraryAdding::FinishAdd()
         // library's preview.
         for (const LibraryAddAnalysis& file : run.notTaken)
             g_Logger.Write(QStringLiteral("\tnot added to the library: ") + file.entry.m_strPath + QStringLiteral("\r\n"));
-        CDlgOK box(m_view.DialogOwner());
+        CDlgOK box(&m_owner);
         box.m_strMessageText = FilesNotAddedMessage(run.notTaken);
         box.m_strCaption = QString::fromUtf16(kProductFullName);
         box.DoModal();
@@ -352,7 +352,7 @@ void CLibraryAdding::FinishAdd()
         if (const MediaLibraryItem* record = FindLibraryItemById(library, id); record && record->m_MediaInfo.IsCutOff()) {
             const CMediaTypeChecker& info = record->m_MediaInfo;
             g_Logger.Write(QStringLiteral("\tcut off: ") + record->m_strPath + QStringLiteral("\r\n"));
-            CDlgOK box(m_view.DialogOwner());
+            CDlgOK box(&m_owner);
             box.m_strMessageText = MediaFileCutOffMessage(record->m_strPath, info.GetDuration(), info.GetStatedDuration());
             box.m_strCaption = QString::fromUtf16(kProductFullName);
             box.DoModal();
@@ -375,7 +375,7 @@ void CLibraryAdding::FinishAdd()
 
 void CLibraryAdding::ShowUnmatchedContentNotice()
 {
-    CDlgOK box(m_view.DialogOwner());
+    CDlgOK box(&m_owner);
     box.m_strMessageText = Lang("spl_unmatch_list_content_information",
                                 "Some files were ignored\nbecause of unmatched content with existing in the list");
     box.m_strCaption = QString::fromUtf16(kProductFullName);

@@ -23,7 +23,8 @@
 
 class CCommandTable;
 class CViewLibrary;
-class IViewAccess;
+class CViewOpenedFile;
+class CWnd;
 
 class CLibraryAdding final : public QObject {
     Q_OBJECT
@@ -44,7 +45,9 @@ public:
         // The tiles that could join the edited timeline are marked, files just added among them.
         std::function<void()> selectTimelineItemInLibrary;
     };
-    CLibraryAdding(CViewLibrary& library, IViewAccess& view, Links links);
+    // owner: the view's window, the owner of the add's boxes; openedFile: the file in the
+    // workspace, where the open dialog starts while the library is empty.
+    CLibraryAdding(CViewLibrary& library, CWnd& owner, const CViewOpenedFile& openedFile, Links links);
     ~CLibraryAdding() override;
     void BindCommands(CCommandTable& table);
 
@@ -84,7 +87,8 @@ private:
     void RunNextQueuedDrop();
 
     CViewLibrary& m_library;
-    IViewAccess& m_view;
+    CWnd& m_owner;
+    const CViewOpenedFile& m_openedFile;
     Links m_links;
     CCommandTable* m_pCommands = nullptr;  // where the commands are bound; unbound when the add goes
 

@@ -41,7 +41,7 @@ void CWorkspaceEditing::UpdateMovieInformation()
     // that file or the decoded streams the timeline's source hands on.
     const MediaLibraryItem* record = nullptr;
     if (m_pTabs && !m_pTabs->GetEditedTimelineFile().isEmpty())
-        record = FindLibraryItemByName(m_library.GetLibraryItems(), m_access.GetInputFileName());
+        record = FindLibraryItemByName(m_library.GetLibraryItems(), m_openedFile.GetInputFileName());
     const int64_t size = record ? std::max<int64_t>(QFileInfo(record->m_strPath).size(), 0) : int64_t(m_pOpening->FileSize());
     if (size != 0)
         show(m_controls.inputInfo[1], FormatSizeAuto(size), FormatSizeInUnit(size, 4));

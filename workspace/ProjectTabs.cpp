@@ -15,7 +15,9 @@
 #include "TimelineClips.h"
 #include "TimelineItems.h"
 #include "ViewLibrary.h"
-#include "ViewAccess.h"
+#include "FrameMenuItems.h"
+#include "ViewControlSet.h"
+#include "WorkspaceLayout.h"
 #include "ViewOpenedFile.h"
 #include "MarkerCommands.h"
 #include "PreviewSession.h"
@@ -61,8 +63,9 @@ bool IsDefaultStream(int32_t field)
 
 CProjectTabs::CProjectTabs(ViewParts view, CWorkspaceOpening& opening, CPreviewSession& session, Siblings siblings,
                            COpenProjects& projects)
-    : m_access(view.access), m_bLargeInterface(view.largeInterface), m_library(view.library),
-      m_settings(view.settings), m_sliderWindow(view.sliderWindow), m_openedFile(view.openedFile),
+    : m_layout(view.layout), m_controlSet(view.controlSet), m_menuItems(view.menuItems),
+      m_bLargeInterface(view.largeInterface), m_library(view.library), m_settings(view.settings),
+      m_sliderWindow(view.sliderWindow), m_openedFile(view.openedFile),
       m_fnClearPreviewPanes(std::move(view.clearPreviewPanes)), m_opening(opening), m_session(session),
       m_siblings(std::move(siblings)), m_Projects(projects)
 {
@@ -194,7 +197,7 @@ void CProjectTabs::OnOpened(bool ok)
         ResetTimelineItems();
     }
     CSkinProjectTab* strip = Strip();
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!ok && m_nCurrentItem >= 0) {
         // The file that failed took the live timeline out of the workspace: it comes back.
         QTimer::singleShot(0, this, [this, id = m_nCurrentItem] {
@@ -337,7 +340,7 @@ void CProjectTabs::StoreTimelineItemState()
 
 QVL_TimeLine CProjectTabs::GetSliderTimeline() const
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!slider)
         return {};
     QVL_TimeLine timeline = slider->ExportTimeline();
@@ -433,7 +436,7 @@ bool CProjectTabs::ReopenCurrentItem(const QVL_TimeLine& timeline)
 
 void CProjectTabs::ApplyItemState(int id)
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     QVL_TimeLine timeline;
     if (!slider || !ReadStoredTimeline(GetStoredText(id), timeline) || !FirstTrack(timeline))
         return;
@@ -481,7 +484,7 @@ void CProjectTabs::UpdateEditMenu()
     if (!markers)
         return;
     CUndoRedoStack& stack = markers->CurrentStack();
-    stack.SetMenuItems([this](unsigned id) { return m_access.GetMenuItem(kEditMenu, id); });
+    stack.SetMenuItems([this](unsigned id) { return m_menuItems.Item(kEditMenu, id); });
     stack.EnableItem(ID_EDIT_UNDO, stack.GetIndex() > 0);
     stack.EnableItem(ID_EDIT_REDO, stack.GetIndex() < stack.GetCount());
     // The items name the live tab's last step, not that of the tab left.
@@ -657,7 +660,7 @@ void CProjectTabs::ShowProjectStrip()
         PlaceStrip();
     } else {
         // The video gets its full height back.
-        m_access.RecalcLayout();
+        m_layout.RecalcLayout();
     }
 }
 

@@ -33,7 +33,9 @@ class CWorkspaceTransport;
 class CSkinProjectTab;
 class CViewLibrary;
 class CViewOptions;
-class IViewAccess;
+class CFrameMenuItems;
+class CViewControlSet;
+class CWorkspaceLayout;
 class QWidget;
 class MediaLibraryItem;
 
@@ -42,7 +44,9 @@ class CProjectTabs final : public QObject {
 public:
     // The view's objects the tabs work with.
     struct ViewParts {
-        IViewAccess& access;  // the layout, the timeline, the Edit menu's items
+        CWorkspaceLayout& layout;  // laid out again when the strip goes
+        const CViewControlSet& controlSet;  // the timeline, read when used: made after the tabs
+        const CFrameMenuItems& menuItems;  // the Edit menu's Undo and Redo
         const bool& largeInterface;  // the view's flag: the strip's font follows it
         CViewLibrary& library;  // the records a tab's timeline is made of, and their grid
         CViewOptions& settings;
@@ -202,7 +206,9 @@ private:
     // The close button: a changed project is asked about first; false keeps the tab.
     bool MayCloseItem(int id);
 
-    IViewAccess& m_access;
+    CWorkspaceLayout& m_layout;
+    const CViewControlSet& m_controlSet;
+    const CFrameMenuItems& m_menuItems;
     const bool& m_bLargeInterface;
     CViewLibrary& m_library;
     CViewOptions& m_settings;

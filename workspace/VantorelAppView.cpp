@@ -414,6 +414,7 @@ WorkspaceHosts CVantorelAppView::Hosts()
     return WorkspaceHosts {.window = *this,
                            .owner = *this,
                            .controlSet = m_ControlSet,
+                           .layout = m_Layout,
                            .commands = m_Commands,
                            .tools = *m_pTools,
                            .options = m_Options,
@@ -437,7 +438,7 @@ WorkspaceHosts CVantorelAppView::Hosts()
                                    m_Telemetry.EndPreviewGPS();  // the preview's track goes; the edited file's comes back
                                    m_Cameras.DestroyExtraCameraView();
                                    m_Layout.UpdateFullScreenButtons();
-                                   m_Access.RecalcLayout();
+                                   m_Layout.RecalcLayout();
                                },
                            .cameras = m_Cameras,
                            .telemetry = m_Telemetry,

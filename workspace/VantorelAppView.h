@@ -211,7 +211,7 @@ private:
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
 
-    // The window as the concerns see it (IViewAccess); before them all, which hold it.
+    // The window as the save commands see it (IViewAccess); before them, which hold it.
     CViewAccessHost m_Access {*this, m_Menus, m_OpenedFile, m_ControlSet, m_Layout};
     // The file in the workspace: before the parts that read its name and what it offers.
     CViewOpenedFile m_OpenedFile {*this, m_ControlSet, m_Layout, m_Menus, m_pBatchWindow, m_Library,
@@ -276,7 +276,7 @@ private:
                                         m_Options.PreferencesWindow(), [this] { m_Options.StoreSettings(); }};
     // The media library: records, grid, indexing wait, adds. Made before the camera views, which
     // read its records, and after the options, menus and controls it uses.
-    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_Access, m_pTools, m_Layout.LargeInterfaceFlag(),
+    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_OpenedFile, m_pTools, m_Layout.LargeInterfaceFlag(),
                             CViewLibrary::Links {[this] { return m_Layout.GetLibraryPaneRect(); },
                                                  [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
                                                  [this] { return m_Options.GetFilterProfile(); },
@@ -292,7 +292,7 @@ private:
                                                  [this](const QVL_TimeLine& timeline) { m_pEditing->ApplyProjectTimeline(timeline); },
                                                  [this](const std::vector<int32_t>& ids) { m_pEditing->ApplyFinishedIndexFiles(ids); },
                                                  [this](const QStringList& files) { return m_pEditing->RunIndexingTasks(files); }}};
-    CViewCameras m_Cameras {*this, m_Access, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag(),
+    CViewCameras m_Cameras {*this, m_Layout, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag(),
                             [this] { m_pEditing->SelectTimelineItemInLibrary(); }};  // tabs, pair, floating window
     CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
         [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },

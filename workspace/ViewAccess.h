@@ -1,8 +1,8 @@
 #pragma once
-// What a concern of the workspace uses of the view's window: the main menu's items,
-// the open file's and the output's names, the timeline and the keyboard focus. CViewAccessHost
-// implements it; a concern that needs no more takes this, not the whole view. The controls a
-// concern draws are handed to it typed (WorkspaceControls.h).
+// What the save commands use of the view's window: the main menu's items, the open file's and
+// the output's names, the timeline and the keyboard focus. CViewAccessHost implements it. Every
+// other concern takes the view's objects it uses at its construction; this goes once the save
+// commands do the same.
 //
 // Threads: UI thread only.
 #include <QString>

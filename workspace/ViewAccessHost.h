@@ -1,5 +1,5 @@
 #pragma once
-// The view's window as the workspace's concerns see it (IViewAccess): the main menu's items, the
+// The view's window as the save commands see it (IViewAccess): the main menu's items, the
 // file names under Input and Output, the timeline, the layout, the keyboard focus and the owner
 // of their message boxes.
 //

@@ -9,7 +9,7 @@
 #include "CameraViews.h"
 #include "CommandTable.h"
 #include "PreviewSession.h"
-#include "ViewAccess.h"
+#include "WorkspaceLayout.h"
 #include "ViewLibrary.h"
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
@@ -88,11 +88,11 @@ OAHWND WindowHandle(CWnd* w)
 
 }  // namespace
 
-CViewCameras::CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, CViewLibrary& library,
+CViewCameras::CViewCameras(CWnd& owner, CWorkspaceLayout& layout, CViewOptions& settings, CViewLibrary& library,
                            const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen,
                            std::function<void()> selectTimelineItems)
     : m_owner(owner),
-      m_access(access),
+      m_layout(layout),
       m_settings(settings),
       m_library(library),
       m_openedFile(openedFile),
@@ -145,7 +145,7 @@ void CViewCameras::SetCameraMode(bool twoCameras)
     } else {
         DestroyExtraCameraView();
     }
-    m_access.RecalcLayout();
+    m_layout.RecalcLayout();
 }
 
 QString CViewCameras::FindCameraPartner(const QString& path) const
@@ -233,7 +233,7 @@ void CViewCameras::ShowStreamCameras(bool show, int active)
     ShowCameraTabs();
     if (CSkinMapTab* add = m_controls.addTab; add && show)
         add->hide();
-    m_access.RecalcLayout();
+    m_layout.RecalcLayout();
 }
 
 void CViewCameras::OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen)
@@ -314,7 +314,7 @@ void CViewCameras::UpdateCameraButtons()
     // (An opened file's record joins the library when the open has ended.)
     const MediaLibraryList& list = m_library.GetLibraryItems();
     const MediaLibraryItem* previewed = m_nPreviewItem >= 0 ? FindLibraryItemById(list, m_nPreviewItem) : nullptr;
-    const QString path = previewed ? previewed->m_strPath : m_access.GetInputFileName();
+    const QString path = previewed ? previewed->m_strPath : m_openedFile.GetInputFileName();
     const MediaLibraryItem* record = previewed ? previewed : path.isEmpty() ? nullptr : FindLibraryItemByName(list, path);
     const bool hasVideo = previewed ? previewed->m_MediaInfo.GetVideoStreamCount() > 0 : m_openedFile.GetFileCaps().hasVideo;
     // A file carrying both cameras' pictures has no second camera file to link.

@@ -23,7 +23,7 @@ class CWnd;
 class CViewOpenedFile;
 class CViewOptions;
 class CViewLibrary;
-class IViewAccess;
+class CWorkspaceLayout;
 
 // The view's controls the camera views draw.
 struct CameraControls {
@@ -36,10 +36,11 @@ struct CameraControls {
 class CViewCameras final : public QObject {
     Q_OBJECT
 public:
-    // owner is the view: its window holds the floating window. largeInterface and fullScreen are
-    // the view's own flags; openedFile tells whether the file on screen has a picture;
-    // selectTimelineItems marks the library's tiles that can join the live timeline.
-    CViewCameras(CWnd& owner, IViewAccess& access, CViewOptions& settings, CViewLibrary& library,
+    // owner is the view: its window holds the floating window. layout is laid out again when the
+    // camera tabs come or go. largeInterface and fullScreen are the view's own flags; openedFile
+    // names the file on screen and tells whether it has a picture; selectTimelineItems marks the
+    // library's tiles that can join the live timeline.
+    CViewCameras(CWnd& owner, CWorkspaceLayout& layout, CViewOptions& settings, CViewLibrary& library,
                  const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen,
                  std::function<void()> selectTimelineItems);
     ~CViewCameras() override;
@@ -113,7 +114,7 @@ private:
     void ShowCameraTabs();
 
     CWnd& m_owner;
-    IViewAccess& m_access;
+    CWorkspaceLayout& m_layout;
     CViewOptions& m_settings;
     CViewLibrary& m_library;
     const CViewOpenedFile& m_openedFile;

@@ -58,11 +58,11 @@ UINT IndexationFinishedMessage()
 }  // namespace
 
 CViewLibrary::CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
-                           CViewOptions& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
+                           CViewOptions& settings, const CViewOpenedFile& openedFile, const std::unique_ptr<CViewTools>& tools,
                            const bool& largeInterface, Links links)
     : m_window(window), m_commands(commands), m_menus(menus), m_controlSet(controls), m_settings(settings), m_tools(tools),
       m_bLargeInterface(largeInterface), m_links(std::move(links)),
-      m_LibraryAdding(*this, access,
+      m_LibraryAdding(*this, window, openedFile,
                       {m_links.loadFile, m_links.filterProfile, m_links.selectionChanged, m_links.prepareWindowsMediaFile,
                        [this] { UpdateIndexMpeg2Item(); }, m_links.selectTimelineItem})
 {

@@ -30,10 +30,10 @@ class CMediaTypeChecker;
 class CSimpleSlider;
 class CViewControlSet;
 class CViewMenus;
+class CViewOpenedFile;
 class CViewOptions;
 class CViewTools;
 class ISkinSearchCtrlCB;
-class IViewAccess;
 class QWidget;
 struct IQVLSliderCtrl;
 struct ViewSettings;
@@ -67,9 +67,9 @@ public:
         std::function<bool(const QStringList& files)> runIndexingTasks;
     };
     // window is the view's: the grid's notices, the commands it posts and the preview's timer go
-    // to it.
+    // to it, and it owns the adds' boxes. openedFile: the file in the workspace, for the adds.
     CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
-                 CViewOptions& settings, IViewAccess& access, const std::unique_ptr<CViewTools>& tools,
+                 CViewOptions& settings, const CViewOpenedFile& openedFile, const std::unique_ptr<CViewTools>& tools,
                  const bool& largeInterface, Links links);
     ~CViewLibrary();
     CViewLibrary(const CViewLibrary&) = delete;

@@ -1,4 +1,6 @@
 #include "WorkspaceEditing.h"
+#include "FrameMenuItems.h"
+#include "ViewControlSet.h"
 #include "AudioSilenceStreams.h"
 #include "LibraryIndexing.h"
 #include "LibraryOpen.h"
@@ -46,7 +48,7 @@
 CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     : QObject(&hosts.window), m_window(hosts.window), m_options(hosts.options), m_library(hosts.library),
       m_closing(hosts.closing), m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
-      m_settings(hosts.options), m_access(hosts.access),
+      m_settings(hosts.options), m_owner(hosts.owner), m_controlSet(hosts.controlSet),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
       m_telemetry(hosts.telemetry), m_timeline(hosts.menus), m_sliderWindow(hosts.sliderWindow), m_accuracy(hosts.accuracy),
       m_commands(hosts.commands), m_tools(hosts.tools)
@@ -83,7 +85,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     };
     opening.clearInformation = [this] { ClearMovieInformation(); };
     m_pOpening = std::make_unique<CWorkspaceOpening>(
-        CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.closing, hosts.access,
+        CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.closing, hosts.owner, hosts.controlSet,
                                       hosts.openedFile, hosts.telemetry, hosts.menus, m_controls.video},
         *m_pSession,
         CWorkspaceOpening::Siblings {m_pMarkers, m_pTransport, m_pFragments, m_pSaveCommands, m_pStreamChoice, m_pTabs, m_pLibraryPreview,
@@ -96,7 +98,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                     [this] { FocusTimeline(); },
                                     [this] { UpdateMovieInformation(); },
                                     [this](const QString& text, const QString& caption) { ShowBox(text, caption); }},
-        hosts.window, hosts.access, hosts.accuracy, this);
+        hosts.window, hosts.owner, hosts.controlSet, hosts.accuracy, this);
     engine::CEngineConnection& connection = *m_pSaving->Engine();
     // The engine works with the view's filter profile, which carries the AVI demultiplexer choice.
     auto takeProfile = [&connection](const QString& profile) { connection.SetStartupParameters(QString(), profile); };
@@ -127,8 +129,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                            hosts.tray, hosts.closeProgramLater},
         hosts.naming, hosts.accuracy);
     m_pTabs = std::make_unique<CProjectTabs>(
-        CProjectTabs::ViewParts {hosts.access, hosts.largeInterface, hosts.library, hosts.options, hosts.sliderWindow,
-                                 hosts.openedFile, hosts.clearPreviewPanes},
+        CProjectTabs::ViewParts {hosts.layout, hosts.controlSet, hosts.menuItems, hosts.largeInterface, hosts.library,
+                                 hosts.options, hosts.sliderWindow, hosts.openedFile, hosts.clearPreviewPanes},
         *m_pOpening, *m_pSession,
         CProjectTabs::Siblings {m_pProjects, m_pMarkers, m_pTransport, m_pLibraryPreview,
                                 [saving = m_pSaving.get()] { return saving->IsEngineRunning(); },
@@ -171,8 +173,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(
-        CWorkspaceProjects::ViewParts {hosts.access, hosts.openedFile, hosts.menuItems, hosts.options, hosts.closing,
-                                       hosts.batchWindow, hosts.joinWindows},
+        CWorkspaceProjects::ViewParts {hosts.owner, hosts.controlSet, hosts.openedFile, hosts.menuItems, hosts.options,
+                                       hosts.closing, hosts.batchWindow, hosts.joinWindows},
         CWorkspaceProjects::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands, m_pStreamChoice, m_pTaskDialogs, m_pLibraryOpen,
                                       [this] { OnCursorMoved(); }},
         *m_pTabs, m_OpenProjects);
@@ -187,7 +189,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     // After the concerns' own: they have taken the open before its other listeners hear of it.
     connect(m_pOpening.get(), &CWorkspaceOpening::opened, this, &CWorkspaceEditing::opened);
     // A view built already has its timeline.
-    if (m_access.GetSlider())
+    if (m_controlSet.Slider())
         AttachSlider();
 }
 
@@ -257,7 +259,7 @@ void CWorkspaceEditing::AttachSlider()
 {
     if (m_pMarkers)
         return;
-    if (IQVLSliderCtrl* slider = m_access.GetSlider()) {
+    if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
         slider->Advise(this);
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pMarkers->BindCommands(m_commands);
@@ -286,7 +288,7 @@ void CWorkspaceEditing::AttachSlider()
         m_pTransport->BindCommands(m_commands);
         // Play with nothing to play asks for a file; with items in the library the user picks there.
         const auto playFile = [this] {
-            if (!m_access.GetInputFileName().isEmpty()) {
+            if (!m_openedFile.GetInputFileName().isEmpty()) {
                 if (m_pTransport)
                     m_pTransport->Navigation().Resume();
             } else if (m_library.GetLibraryItems().empty()) {
@@ -304,8 +306,8 @@ void CWorkspaceEditing::AttachSlider()
         m_pLibraryPreview->BindMute(m_commands, [&nav] { nav.OnMuteUnmute(); });
         m_pLibraryPreview->BindStreamSelection(m_commands, [this] { m_pStreamChoice->OnStreamSelectionCommand(); });
         nav.SetMarkerCommands(m_pMarkers.get());
-        m_pFragments = std::make_unique<CFragmentFields>(m_access, *slider, *m_pMarkers, m_pTransport->FrameTimes(),
-                                                         [this] { return m_bPlaying.load(); });
+        m_pFragments = std::make_unique<CFragmentFields>(m_window, m_openedFile, m_timeline, *slider, *m_pMarkers,
+                                                         m_pTransport->FrameTimes(), [this] { return m_bPlaying.load(); });
         m_pFragments->SetControls(m_fragmentControls);
         connect(&nav, &CViewNavigation::cursorMoved, this, [this] {
             UpdateIntervalsInfo(false);
@@ -353,7 +355,7 @@ void CWorkspaceEditing::OnViewDestroying()
     UnbindCommands();
     m_bViewGone = true;
     m_tools.m_fnSetModuleDataFolder = nullptr;
-    if (IQVLSliderCtrl* slider = m_pMarkers ? m_access.GetSlider() : nullptr)
+    if (IQVLSliderCtrl* slider = m_pMarkers ? m_controlSet.Slider() : nullptr)
         slider->Advise(nullptr);
     m_pFragments.reset();
     m_pTransport.reset();  // the time fields point at its frame times
@@ -449,7 +451,7 @@ LRESULT CWorkspaceEditing::OnViewMessage(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_NOTIFY)
         return m_pTabs->OnNotify(wParam, lParam);
     if (message == WM_VIEW_FILE_LABEL_CMD)  // the label posts its command and its window
-        return RunFileLabelCommand(m_access, m_controls.inputName.data(), m_controls.outputName.data(), m_tools,
+        return RunFileLabelCommand(m_openedFile, m_controls.inputName.data(), m_controls.outputName.data(), m_tools,
                                    static_cast<UINT>(wParam), LParamToHwnd(lParam))
                    ? 1
                    : 0;
@@ -485,8 +487,8 @@ QWidget* CWorkspaceEditing::LibraryPreviewSlider()
 
 void CWorkspaceEditing::ShowCursorPosition()
 {
-    if (m_pTransport && m_access.GetSlider())
-        m_pTransport->Navigation().ShowPosition(m_access.GetSlider()->GetCursorTime(), true);
+    if (m_pTransport && m_controlSet.Slider())
+        m_pTransport->Navigation().ShowPosition(m_controlSet.Slider()->GetCursorTime(), true);
 }
 
 void CWorkspaceEditing::UpdateIntervalsInfo(bool force)
@@ -540,7 +542,7 @@ bool CWorkspaceEditing::CopyFocusedTimeField()
 
 int64_t CWorkspaceEditing::PictureBefore(int64_t t)
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (t <= 0 || !m_pTransport || !slider)
         return t;
     // The picture may have begun in the second before: a transport stream's sound often runs a
@@ -552,7 +554,7 @@ int64_t CWorkspaceEditing::PictureBefore(int64_t t)
 
 void CWorkspaceEditing::OnCursorMoving()
 {
-    if (IQVLSliderCtrl* slider = m_access.GetSlider()) {
+    if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
         SeekPlayer(slider->GetCursorTime());
         if (m_pTransport)
             m_pTransport->Navigation().ShowPosition(slider->GetCursorTime(), false);
@@ -586,7 +588,7 @@ void CWorkspaceEditing::OnZoomChanged(double)
 
 void CWorkspaceEditing::OnViewChanged()
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!slider)
         return;
     // The pane buttons' commands set a layer and show its check and button; run with the
@@ -600,14 +602,14 @@ void CWorkspaceEditing::OnTimeModeSwitch(uint32_t mode, BOOL flag, BOOL* proceed
 {
     // The zoom step needs another time format: the timeline and the three fields take it,
     // unless the user keeps the format in the warning.
-    if (flag && m_access.GetSlider()) {
+    if (flag && m_controlSet.Slider()) {
         // A drag of the zoom-step slider ends before the window comes up: released, and no
         // longer following the mouse once the window is gone.
         if (m_pTransport)
             m_pTransport->EndStepSliderDrag();
         CWnd::ReleaseCapture();
         m_timeline.SetTimeFormatWarningOpen(true);
-        const int answer = m_pTaskDialogs->WarnTimeFormatSwitch(m_access.GetSlider()->GetTimeMode(), int(mode), 4);
+        const int answer = m_pTaskDialogs->WarnTimeFormatSwitch(m_controlSet.Slider()->GetTimeMode(), int(mode), 4);
         m_timeline.SetTimeFormatWarningOpen(false);
         if (answer == IDNO) {
             if (proceed)
@@ -631,7 +633,7 @@ void CWorkspaceEditing::OnZoomStepsChanged()
 
 void CWorkspaceEditing::SetKeyFrameMenuCheck(unsigned command, bool checked)
 {
-    QAction* item = m_access.GetMenuItem(kControlMenu, command);
+    QAction* item = m_timeline.Items().Item(kControlMenu, command);
     if (!item || item->isChecked() == checked)
         return;
     item->setCheckable(true);
@@ -641,7 +643,7 @@ void CWorkspaceEditing::SetKeyFrameMenuCheck(unsigned command, bool checked)
 
 void CWorkspaceEditing::ShowBox(const QString& text, const QString& caption)
 {
-    CDlgOK box(m_access.DialogOwner());
+    CDlgOK box(&m_owner);
     box.m_strMessageText = text;
     box.m_strCaption = caption;
     box.DoModal();

@@ -27,7 +27,6 @@
 #include "WorkspaceTransport.h"
 #include "WorkspaceHosts.h"
 #include "WorkspaceProjects.h"
-#include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "WorkspaceControls.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -49,6 +48,7 @@ class CLibraryCommands;
 class CLibraryPreview;
 class CJoinManagerWindows;
 class CViewClosing;
+class CViewControlSet;
 class CViewOptions;
 class CViewLibrary;
 class CMpegPlayerAdv;
@@ -285,7 +285,8 @@ private:
     CBatchManagerWindow& m_batchWindow;
     CJoinManagerWindows& m_joinWindows;
     CViewOptions& m_settings;
-    IViewAccess& m_access;
+    CWnd& m_owner;  // the view's window as the owner of the road's boxes
+    const CViewControlSet& m_controlSet;  // the timeline, once the view is built
     EditingControls m_controls;
     // Kept for the transport and the fragment fields, made with the timeline.
     TransportControls m_transportControls;

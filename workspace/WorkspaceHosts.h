@@ -27,17 +27,19 @@ class CViewOutputNames;
 class CViewTelemetry;
 class CViewTools;
 class CWnd;
+class CWorkspaceLayout;
 class CWorkspaceTray;
 class IViewAccess;
 
 struct WorkspaceHosts {
     QWidget& window;  // the view's: the dialogs' parent, disabled while an open runs
     CWnd& owner;  // the same window as the owner of the concerns' boxes
-    const CViewControlSet& controlSet;  // the timeline
+    const CViewControlSet& controlSet;  // the timeline, read when used: made after the road
+    CWorkspaceLayout& layout;  // laid out again when the tabs' strip goes
     CCommandTable& commands;
     CViewTools& tools;
     CViewOptions& options;  // the filter profile and the subtitle style, with their notices
-    IViewAccess& access;
+    IViewAccess& access;  // the save commands' alone, until they take the view's objects themselves
     CViewNavigation::ViewParts navigation;
     CViewOpenedFile& openedFile;
     CViewFrameAccuracy& accuracy;

@@ -16,7 +16,7 @@
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
 #include "PreviewSession.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
 #include "ViewOpenedFile.h"
 #include "ViewSettings.h"
 #include "WorkspaceProjects.h"
@@ -91,8 +91,9 @@ WaitCursorScope::~WaitCursorScope()
 CWorkspaceOpening::CWorkspaceOpening(const ViewParts& view, CPreviewSession& session, const Siblings& siblings,
                                      std::atomic<bool>& playing, Host host, QObject* parent)
     : QObject(parent), m_window(view.window), m_options(view.options), m_closing(view.closing), m_settings(view.options),
-      m_access(view.access), m_openedFile(view.openedFile), m_telemetry(view.telemetry), m_timeline(view.timeline),
-      m_video(view.video), m_session(session), m_siblings(siblings), m_bPlaying(playing), m_host(std::move(host))
+      m_owner(view.owner), m_controlSet(view.controlSet), m_openedFile(view.openedFile), m_telemetry(view.telemetry),
+      m_timeline(view.timeline), m_video(view.video), m_session(session), m_siblings(siblings), m_bPlaying(playing),
+      m_host(std::move(host))
 {
     connect(&m_session, &CPreviewSession::opened, this, &CWorkspaceOpening::OnGraphBuilt);
     connect(&m_session, &CPreviewSession::playerReplaced, this, &CWorkspaceOpening::OnPlayerReplaced);
@@ -168,13 +169,13 @@ bool CWorkspaceOpening::SaveMarkersForReopen()
 {
     m_SavedMarkers.markers.clear();
     m_SavedStreams.reset();
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!m_settings.GetSettings().ApplyProjectSettingsOnOpenedFiles || !m_bFileLoaded || !slider)
         return false;
     m_SavedMarkers.markers = slider->GetMarkers();
     // The file may be re-opening on a stream change, its window not yet rebuilt: its last choice.
     if (m_siblings.streamChoice)
-        m_SavedStreams = m_siblings.streamChoice->StreamChoiceOf(m_access.GetInputFileName());
+        m_SavedStreams = m_siblings.streamChoice->StreamChoiceOf(m_openedFile.GetInputFileName());
     // A last marker at the file's end marks the end of whatever file comes next.
     std::vector<QVL_TimeLineMarker>& markers = m_SavedMarkers.markers;
     if (markers.size() >= 2 && markers.back().time >= slider->GetTimelineLength()) {
@@ -188,7 +189,7 @@ void CWorkspaceOpening::WarnApplyProjectSettings()
 {
     if (!m_settings.GetSettings().ShowWarnOnApplyProjectSettingsOnOpenedFiles)
         return;
-    CDialogApplyProjSettingsWarn warning(m_access.DialogOwner());
+    CDialogApplyProjSettingsWarn warning(&m_owner);
     warning.DoModal();
     if (!warning.GetDontShow())
         return;
@@ -198,7 +199,7 @@ void CWorkspaceOpening::WarnApplyProjectSettings()
 
 void CWorkspaceOpening::RestoreMarkersAfterReopen()
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!m_bFileLoaded || !slider)
         return;
     slider->SetMarkers(m_SavedMarkers);
@@ -217,7 +218,7 @@ void CWorkspaceOpening::RestoreMarkersAfterReopen()
 void CWorkspaceOpening::OnFileInput()
 {
     g_Logger.Write(u"\r\nCVantorelAppView::OnFileInput - IN\r\n{\r\n");
-    CDialogOpenSourceFile dialog(g_SettingsStore, m_strInputFile, GetOpenMediaFilter(), m_access.DialogOwner());
+    CDialogOpenSourceFile dialog(g_SettingsStore, m_strInputFile, GetOpenMediaFilter(), &m_owner);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty()) {
         g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
         return;
@@ -338,7 +339,7 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
     m_openedFile.EnableEditingMenus();
     // The File menu's commands over the open file: Save Media File As and Close.
     for (UINT id : {ID_SAVE_MEDIA_FILE_AS, ID_FILE_CLOSE_MEDIA})
-        m_access.EnableMenuItem(kFileMenu, id, true);
+        m_timeline.EnableMenuItem(kFileMenu, id, true);
     m_openedFile.EnableTimelineControls(true);
     m_bFileLoaded = true;
     m_siblings.cameras->PairOpenedFile();
@@ -363,7 +364,7 @@ bool CWorkspaceOpening::IndexBeforeOpen(const CMpegPlayerAdv& player, const QStr
     if (!m_pMpaIndexing)
         m_pMpaIndexing = std::make_unique<CMpaOpenIndexing>();
     // Indexed, cancelled or failed, the open goes on: a file without its index still plays.
-    m_pMpaIndexing->Start(path, m_access.DialogOwner(), [this, path](bool) {
+    m_pMpaIndexing->Start(path, &m_owner, [this, path](bool) {
         if (!m_bOpening || m_strOpening != path)
             return;
         m_window.setEnabled(false);  // the progress window gave the view back as it closed
@@ -446,7 +447,7 @@ bool CWorkspaceOpening::eventFilter(QObject* watched, QEvent* event)
 bool CWorkspaceOpening::InitTimeLine()
 {
     const CPerfScope timed("CVantorelAppView::InitTimeLine");
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!slider)
         return false;
     // The control indexes, draws thumbnails and the waveform of the source on its own workers.
@@ -547,7 +548,7 @@ bool CWorkspaceOpening::CloseMediaFile()
         m_strInputFile.clear();
         m_openedFile.SetInputFileName(QString());
         m_telemetry.ClearGPS();
-        if (IQVLSliderCtrl* slider = m_access.GetSlider()) {
+        if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
             slider->DeleteAllMarkers();
             slider->Reset(nullptr);
         }

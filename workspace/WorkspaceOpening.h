@@ -28,6 +28,7 @@ class CPreviewSession;
 class CProjectTabs;
 class CSkinStatic;
 class CViewClosing;
+class CViewControlSet;
 class CViewMenus;
 class CViewOpenedFile;
 class CViewOptions;
@@ -38,7 +39,7 @@ class CWorkspaceProjects;
 class CWorkspaceSaveCommands;
 class CWorkspaceStreamChoice;
 class CWorkspaceTransport;
-class IViewAccess;
+class CWnd;
 class QWidget;
 
 // The wait cursor of an open: it ends with the object, on every way out of the open.
@@ -57,10 +58,11 @@ public:
         QWidget& window;  // disabled while an open runs
         CViewOptions& options;
         CViewClosing& closing;  // the save questions of a replaced document
-        IViewAccess& access;
-        CViewOpenedFile& openedFile;
+        CWnd& owner;  // the same window as the owner of the open's boxes
+        const CViewControlSet& controlSet;  // its timeline, read when used: made after this object
+        CViewOpenedFile& openedFile;  // the input's name, the menus and controls a file enables
         CViewTelemetry& telemetry;  // its GPS track
-        CViewMenus& timeline;  // the marker mode
+        CViewMenus& timeline;  // the marker mode, the File menu's items
         const QPointer<CSkinStatic>& video;  // the video pane, made with the controls
     };
     // The siblings, made after this object or with the timeline: used only once an open runs.
@@ -158,7 +160,8 @@ private:
     CViewOptions& m_options;
     CViewClosing& m_closing;
     CViewOptions& m_settings;
-    IViewAccess& m_access;
+    CWnd& m_owner;
+    const CViewControlSet& m_controlSet;
     CViewOpenedFile& m_openedFile;
     CViewTelemetry& m_telemetry;
     CViewMenus& m_timeline;

@@ -3,6 +3,7 @@
 #include "CommandTable.h"
 #include "BatchManagerWindow.h"
 #include "FrameMenuItems.h"
+#include "ViewControlSet.h"
 #include "JoinManagerWindows.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 #include "ProjectTabs.h"
 #include "ViewClosing.h"
 #include "ViewOpenedFile.h"
+#include "ViewOptions.h"
+#include "ViewSettings.h"
 #include "WorkspaceOpening.h"
 #include "WorkspaceSaveCommands.h"
 #include "WorkspaceStreamChoice.h"
@@ -116,7 +119,7 @@ void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const st
 }
 
 CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, Siblings editing, CProjectTabs& tabs, COpenProjects& projects)
-    : m_access(view.access), m_openedFile(view.openedFile), m_menuItems(view.menuItems),
+    : m_owner(view.owner), m_controlSet(view.controlSet), m_openedFile(view.openedFile), m_menuItems(view.menuItems),
       m_settings(view.settings), m_closing(view.closing), m_batchWindow(view.batchWindow), m_joinWindows(view.joinWindows),
       m_siblings(std::move(editing)), m_tabs(tabs), m_Projects(projects),
       m_pBackups(std::make_unique<CProjectBackupWorker>(
@@ -151,7 +154,7 @@ void CWorkspaceProjects::BindCommands(CCommandTable& table)
 
 void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
 {
-    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), filter, m_access.DialogOwner(), DLG_OPENSOURCE_KEY);
+    CDialogSeparateInitialPath dialog(g_SettingsStore, true, QString(), QString(), filter, &m_owner, DLG_OPENSOURCE_KEY);
     if (dialog.DoModal() == SHELL_IDOK && !dialog.GetPathName().isEmpty())
         m_siblings.opening.LoadFile(dialog.GetPathName(), TRUE, TRUE);  // dispatched by its extension
 }
@@ -267,7 +270,7 @@ QString CWorkspaceProjects::ItemName(int id) const
 
 int CWorkspaceProjects::AskSaveQuestion(const std::vector<int>& ids)
 {
-    CDlgYesNoCancel box(m_access.DialogOwner());
+    CDlgYesNoCancel box(&m_owner);
     QString text = QStringLiteral("\n\n");
     if (ids.size() == 1 && ids.front() != LiveItem()) {
         // A tab that is not the one shown: "current project" would name another.
@@ -360,7 +363,7 @@ void CWorkspaceProjects::EnableProjectCommands()
 {
     const bool live = Live() != nullptr && m_siblings.opening.IsFileLoaded();
     for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
-        m_access.EnableMenuItem(kFileMenu, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
+        m_menuItems.Enable(kFileMenu, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
 }
 
 // ---- Saving ----
@@ -398,7 +401,7 @@ void CWorkspaceProjects::ProposeName(int id, const QString& name)
 QVL_TimeLines CWorkspaceProjects::BuildProject() const
 {
     QVL_TimeLines doc;
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     const QString input = m_openedFile.GetInputFileName();
     if (!slider || input.isEmpty())
         return doc;
@@ -435,7 +438,7 @@ bool CWorkspaceProjects::WriteProject(const QString& path)
 
 bool CWorkspaceProjects::AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen)
 {
-    CDialogSeparateInitialPath dialog(g_SettingsStore, false, ext, initial, filter, m_access.DialogOwner(), DLG_SAVETASKLIST_KEY);
+    CDialogSeparateInitialPath dialog(g_SettingsStore, false, ext, initial, filter, &m_owner, DLG_SAVETASKLIST_KEY);
     if (dialog.DoModal() != SHELL_IDOK)
         return false;
     chosen = dialog.GetPathName();

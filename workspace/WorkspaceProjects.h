@@ -42,8 +42,9 @@ class CViewTaskDialogs;
 class CWorkspaceOpening;
 class CWorkspaceSaveCommands;
 class CWorkspaceStreamChoice;
+class CViewControlSet;
 class CViewOptions;
-class IViewAccess;
+class CWnd;
 struct IQVLSliderCtrl;
 
 // The project records of a timeline: its kept fragments as the clips of a save of them (each
@@ -65,9 +66,10 @@ class CWorkspaceProjects : public QObject {
 public:
     // The view's objects the projects work with.
     struct ViewParts {
-        IViewAccess& access;  // the dialogs' owner, the timeline, the File menu's items
+        CWnd& owner;  // the view's window: the dialogs' owner, and it takes the layer buttons' commands
+        const CViewControlSet& controlSet;  // the timeline, read when used: made after the projects
         CViewOpenedFile& openedFile;  // the names under Input and Output
-        const CFrameMenuItems& menuItems;  // check marks
+        const CFrameMenuItems& menuItems;  // check marks, the File menu's project items
         CViewOptions& settings;
         CViewClosing& closing;  // the save question and the backup timer
         CBatchManagerWindow& batchWindow;
@@ -239,7 +241,8 @@ private:
     const OpenProject* Live() const { return m_Projects.Find(LiveItem()); }
     void EnableProjectCommands();
 
-    IViewAccess& m_access;
+    CWnd& m_owner;
+    const CViewControlSet& m_controlSet;
     CViewOpenedFile& m_openedFile;
     const CFrameMenuItems& m_menuItems;
     CViewOptions& m_settings;

@@ -9,7 +9,6 @@
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
-#include "ViewAccess.h"
 #include "WorkspaceOpening.h"
 #include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
@@ -118,12 +117,12 @@ void CWorkspaceProjects::OfferProjectRecovery()
     if (offers.isEmpty())
         return;
     delete m_pRecovery.data();  // an earlier offer's window
-    m_pRecovery = new CDialogProjectFilesRecovery(m_access.DialogOwner());
+    m_pRecovery = new CDialogProjectFilesRecovery(&m_owner);
     m_pRecovery->SetBackupFiles(offers);
     m_pRecovery->SetOutputFolder(GetFileFolder(m_openedFile.GetOutputFileName()));
     // The dialog is the view's child and may outlive the editing road (a test's): the open goes
     // only while both stand.
-    QPointer<CWnd> owner(m_access.DialogOwner());
+    QPointer<CWnd> owner(&m_owner);
     m_pRecovery->SetOpener([owner, opening = QPointer<CWorkspaceOpening>(&m_siblings.opening)](const QString& path) {
         // The dialog stays open for the next backup. A project opens beside the open work
         // unasked; a list replaces the batch or join list, whose changes are asked about first.

@@ -14,7 +14,7 @@
 #include "MarkerCommands.h"
 #include "ProjectTabs.h"
 #include "StreamChange.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
 #include "SaveAnswers.h"
 #include "ViewTaskDialogs.h"
 #include "ViewClosing.h"
@@ -293,10 +293,10 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
         hr = parser.ReadTimeline(timeline);
     else {
         bool textTimes = false;
-        hr = ParseProjectFile(path, timeline, m_access.DialogOwner(), &textTimes);  // the older single-timeline form
+        hr = ParseProjectFile(path, timeline, &m_owner, &textTimes);  // the older single-timeline form
         // Times written in the older 10-ms unit: the display is about to show another format.
-        if (SUCCEEDED(hr) && textTimes && m_access.GetSlider())
-            m_siblings.taskDialogs.get()->WarnTimeFormatSwitch(2, m_access.GetSlider()->GetTimeMode(), 0);
+        if (SUCCEEDED(hr) && textTimes && m_controlSet.Slider())
+            m_siblings.taskDialogs.get()->WarnTimeFormatSwitch(2, m_controlSet.Slider()->GetTimeMode(), 0);
     }
     if (FAILED(hr)) {
         const QString why = parser.GetLastError();
@@ -319,7 +319,7 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
 bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure,
                                        bool besideOpenWork)
 {
-    ValidateTimelinePaths(timeline, m_access.DialogOwner());
+    ValidateTimelinePaths(timeline, &m_owner);
     bool usable = !timeline.groups.empty();
     for (const QVL_TimeLineGroup& g : timeline.groups)
         if (g.tracks.empty() || g.tracks.front().clips.empty() || g.tracks.front().clips.front().src.isEmpty())
@@ -428,7 +428,7 @@ void CWorkspaceProjects::FinishApply(bool ok)
 
 void CWorkspaceProjects::ApplyView()
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!slider || !m_Pending)
         return;
     const QVL_TimeLine& t = *m_Pending;
@@ -469,8 +469,7 @@ void CWorkspaceProjects::ApplyView()
         // The timeline's layers as the project had them, switched as their buttons do.
         const auto layer = [this](bool shown, int32_t wanted, UINT turnOn, UINT turnOff) {
             if (shown != (wanted != 0))
-                if (CWnd* view = m_access.DialogOwner())
-                    view->SendMessage(WM_COMMAND, MAKEWPARAM(wanted ? turnOn : turnOff, 0), 0);
+                m_owner.SendMessage(WM_COMMAND, MAKEWPARAM(wanted ? turnOn : turnOff, 0), 0);
         };
         layer(slider->GetThumbnailsShown() != FALSE, t.view->thumbnails, IDC_THUMBNAILS_OFF_BUTTON, IDC_THUMBNAILS_ON_BUTTON);
         layer(slider->GetWaveformShown() != FALSE, t.view->audio_waveform, IDC_AUDIO_CURVE_OFF_BUTTON, IDC_AUDIO_CURVE_ON_BUTTON);
@@ -480,5 +479,5 @@ void CWorkspaceProjects::ApplyView()
 
 void CWorkspaceProjects::ShowBox(const QString& text)
 {
-    ShowMessage(m_access.DialogOwner(), text);
+    ShowMessage(&m_owner, text);
 }

@@ -2,7 +2,6 @@
 
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
-#include "ViewAccess.h"
 #include "WorkspaceOpening.h"
 #include "WorkspaceSaveCommands.h"
 #include "batch/JointDialog.h"
@@ -99,7 +98,7 @@ void CWorkspaceProjects::BrowseAndLoadJoinList()
     if (!join)
         return;
     // Loaded as every list is: the join list's save question first, then the recent list.
-    const QString path = join->AskJoinListToOpen(m_access.DialogOwner());
+    const QString path = join->AskJoinListToOpen(&m_owner);
     if (!path.isEmpty())
         m_siblings.opening.LoadFile(path, TRUE, TRUE);
 }

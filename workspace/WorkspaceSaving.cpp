@@ -7,7 +7,7 @@
 #include "ComponentCheck.h"
 #include "LibraryPreview.h"
 #include "PreviewSession.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
 #include "ViewFrameAccuracy.h"
 #include "WorkspaceCameras.h"
 #include "WorkspaceOpening.h"
@@ -18,9 +18,10 @@
 #include "dialogs/DialogProgress.h"
 #include "saving/EngineConnection.h"
 
-CWorkspaceSaving::CWorkspaceSaving(Siblings editing, QWidget& window, IViewAccess& access, CViewFrameAccuracy& accuracy,
-                                   QObject* parent)
-    : QObject(parent), m_siblings(std::move(editing)), m_window(window), m_access(access), m_accuracy(accuracy)
+CWorkspaceSaving::CWorkspaceSaving(Siblings editing, QWidget& window, CWnd& owner, const CViewControlSet& controls,
+                                   CViewFrameAccuracy& accuracy, QObject* parent)
+    : QObject(parent), m_siblings(std::move(editing)), m_window(window), m_owner(owner), m_controls(controls),
+      m_accuracy(accuracy)
 {
     connect(&m_siblings.session, &CPreviewSession::restored, this, &CWorkspaceSaving::OnPreviewRestored);
     m_pEngine = std::make_unique<engine::CEngineConnection>();
@@ -41,7 +42,7 @@ void CWorkspaceSaving::DropSaveRun()
 engine::CSaveRun& CWorkspaceSaving::PrepareSaveRun()
 {
     if (!m_pSaveRun) {
-        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), m_access.DialogOwner(), this);
+        m_pSaveRun = new engine::CSaveRun(m_pEngine.get(), &m_owner, this);
         connect(m_pSaveRun, &engine::CSaveRun::aboutToStart, this, [this] {
             // A run stops the library preview's playing and its timer.
             if (m_siblings.libraryPreview)
@@ -63,7 +64,7 @@ engine::CSaveRun& CWorkspaceSaving::PrepareSaveRun()
             return s;
         });
         m_pSaveRun->SetQuestionHandler([this](const QString& text, const QString& caption) {
-            CDlgYesNo ask(m_access.DialogOwner());
+            CDlgYesNo ask(&m_owner);
             ask.m_strMessageText = text;
             ask.m_strCaption = caption;
             return ask.DoModal() == IDYES;
@@ -83,7 +84,7 @@ void CWorkspaceSaving::ReleasePreviewForRun(std::function<void()> released)
         return;
     }
     g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs\r\n");
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controls.Slider();
     const CPreviewSession::RunPlace place {slider ? slider->GetCursorTime() : 0, m_siblings.playing.load()};
     m_siblings.pausePlayer();  // the one play state: the transport's buttons and timer stop too
     session.ReleaseForRun(place, std::move(released));
@@ -113,7 +114,7 @@ void CWorkspaceSaving::RebuildPreview()
 void CWorkspaceSaving::OnPreviewRestored(HRESULT hr)
 {
     CPreviewSession& session = m_siblings.session;
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controls.Slider();
     if (FAILED(hr)) {
         // The markers and fragments stay the user's to edit without a picture; the next run
         // tries the rebuild again.

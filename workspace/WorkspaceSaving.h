@@ -17,10 +17,11 @@
 
 class CLibraryPreview;
 class CPreviewSession;
+class CViewControlSet;
 class CViewFrameAccuracy;
 class CWorkspaceCameras;
 class CWorkspaceOpening;
-class IViewAccess;
+class CWnd;
 class QWidget;
 namespace engine {
 class CEngineConnection;
@@ -44,9 +45,10 @@ public:
         std::function<void()> updateMovieInformation;
         std::function<void(const QString& text, const QString& caption)> showBox;
     };
-    // window: the view's, repainted around a run; access: the timeline and the boxes' owner.
-    CWorkspaceSaving(Siblings editing, QWidget& window, IViewAccess& access, CViewFrameAccuracy& accuracy,
-                     QObject* parent = nullptr);
+    // window: the view's, repainted around a run; owner: the same window as the owner of the
+    // run's boxes; controls: the timeline, read when a run goes (made after this object).
+    CWorkspaceSaving(Siblings editing, QWidget& window, CWnd& owner, const CViewControlSet& controls,
+                     CViewFrameAccuracy& accuracy, QObject* parent = nullptr);
     ~CWorkspaceSaving() override;
 
     engine::CEngineConnection* Engine() const { return m_pEngine.get(); }
@@ -95,7 +97,8 @@ private:
 
     const Siblings m_siblings;
     QWidget& m_window;
-    IViewAccess& m_access;
+    CWnd& m_owner;
+    const CViewControlSet& m_controls;
     CViewFrameAccuracy& m_accuracy;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     QPointer<engine::CSaveRun> m_pSaveRun;  // a child of this object, deleted before the engine

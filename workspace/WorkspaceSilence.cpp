@@ -3,6 +3,7 @@
 #include "AudioSilenceStreams.h"
 #include "ProjectTabs.h"
 #include "WorkspaceEditing.h"
+#include "ViewControlSet.h"
 #include "WorkspaceStreamChoice.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ int CWorkspaceEditing::ActiveAudioStream() const
 
 bool CWorkspaceEditing::HasAudioSilenceClip() const
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     if (!slider || !m_pOpening->IsFileLoaded())
         return false;
     for (int32_t i = 0, n = slider->GetIntervalCount(); i < n; ++i) {
@@ -66,7 +67,8 @@ void CWorkspaceEditing::TakeAudioFormats()
 
 void CWorkspaceEditing::FollowSilenceStreams()
 {
-    const QString source = m_access.GetInputFileName().isEmpty() ? m_pOpening->InputFile() : m_access.GetInputFileName();
+    const QString& shown = m_openedFile.GetInputFileName();
+    const QString source = shown.isEmpty() ? m_pOpening->InputFile() : shown;
     // A tab's own timeline file is no source: its clips' file is named once the tab is back.
     const CMpegPlayerAdv* player = Player();
     if (player && player->GetFileType() == MFT_TIMELINES && source == m_pOpening->InputFile())

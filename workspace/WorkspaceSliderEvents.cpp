@@ -1,6 +1,7 @@
 // The timeline's marker events: a marker pressed or dragged shows its picture, a dropped one
 // lands on its frame as one step of the history, a double-clicked one takes the cursor there.
 #include "WorkspaceEditing.h"
+#include "ViewControlSet.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@
 
 void CWorkspaceEditing::OnMarkerDown(int32_t marker)
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     tagSLIDERMARKER m;
     if (!slider || !m_pOpening->IsFileLoaded() || !slider->GetMarker(marker, m))
         return;
@@ -21,7 +22,7 @@ void CWorkspaceEditing::OnMarkerDown(int32_t marker)
 
 void CWorkspaceEditing::OnMarkerMoving(int32_t marker)
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     tagSLIDERMARKER m;
     if (!slider || !m_pOpening->IsFileLoaded() || !m_pTransport || !slider->GetMarker(marker, m))
         return;
@@ -38,7 +39,7 @@ void CWorkspaceEditing::OnMarkerMoving(int32_t marker)
 
 void CWorkspaceEditing::OnMarkerMoved(int32_t marker)
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     tagSLIDERMARKER m;
     m_rtMarkerShown = -1;
     if (!slider || !m_pTransport || !m_pMarkers || !slider->GetMarker(marker, m))
@@ -69,7 +70,7 @@ void CWorkspaceEditing::OnMarkerMoved(int32_t marker)
 
 void CWorkspaceEditing::OnGoToMarker(int32_t marker)
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     tagSLIDERMARKER m;
     if (!slider || !m_pOpening->IsFileLoaded() || !m_pTransport || !m_pMarkers || !slider->GetMarker(marker, m))
         return;
