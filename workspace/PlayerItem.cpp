@@ -7,7 +7,6 @@
 
 #include "LibraryPreview.h"
 #include "ProjectTabs.h"
-#include "ViewAccess.h"
 #include "ViewLibrary.h"
 #include "ViewOpenedFile.h"
 #include "MarkerCommands.h"

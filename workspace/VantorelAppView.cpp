@@ -418,7 +418,6 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .commands = m_Commands,
                            .tools = *m_pTools,
                            .options = m_Options,
-                           .access = m_Access,
                            .navigation = {*this, m_Layout.LargeInterfaceFlag(), m_ControlSet, m_Menus, m_OpenedFile, m_Layout,
                                           [this](int64_t time) { m_Telemetry.NotifyMapPosition(time); }},
                            .openedFile = m_OpenedFile,

@@ -18,7 +18,6 @@
 
 #include "CommandTable.h"
 #include "ViewCameras.h"
-#include "ViewAccessHost.h"
 #include "ViewClosing.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewTelemetry.h"
@@ -211,8 +210,6 @@ private:
     void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
     void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
 
-    // The window as the save commands see it (IViewAccess); before them, which hold it.
-    CViewAccessHost m_Access {*this, m_Menus, m_OpenedFile, m_ControlSet, m_Layout};
     // The file in the workspace: before the parts that read its name and what it offers.
     CViewOpenedFile m_OpenedFile {*this, m_ControlSet, m_Layout, m_Menus, m_pBatchWindow, m_Library,
                                   [this] { return m_Layout.IsFullScreen() || m_Layout.IsTimelineExpanded(); }};

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 
 #include "BatchManagerWindow.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "ViewOpenedFile.h"
+#include "FrameMenuItems.h"
 #include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "WorkspaceSaveCommands.h"
@@ -210,7 +212,7 @@ int CWorkspaceSaveCommands::AskBeforeTrim()
     CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     if (!batch || batch->GetTaskCount() == 0)
         return 1;
-    CDialogAskBeforeTrim ask(m_access.DialogOwner());
+    CDialogAskBeforeTrim ask(&m_view.owner);
     ask.SetTaskCount(batch->GetTaskCount());
     ask.DoModal();
     const int choice = ask.GetChoice();
@@ -245,8 +247,8 @@ void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
 
 bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLine& task) const
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
-    if (!m_siblings.opening.IsFileLoaded() || !slider || m_access.GetInputFileName().isEmpty() ||
+    IQVLSliderCtrl* slider = m_view.controlSet.Slider();
+    if (!m_siblings.opening.IsFileLoaded() || !slider || m_view.openedFile.GetInputFileName().isEmpty() ||
         engine::SliderFragments(*slider, false).empty())
         return false;
     task = engine::MakeBatchTask(KeptSource(), *slider, output);
@@ -280,18 +282,18 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
         return false;
     if (!CheckLoaded())
         return false;
-    if (engine::SliderFragments(*m_access.GetSlider(), false).empty()) {
+    if (engine::SliderFragments(*m_view.controlSet.Slider(), false).empty()) {
         Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
             kCaptionShort);
         return false;
     }
     // The edit goes in under the current output name, as a new task would.
-    QString output = m_access.GetOutputFileName();
+    QString output = m_view.openedFile.GetOutputFileName();
     for (;;) {
         if (output.isEmpty()) {
             engine::SaveKind kind = engine::SaveKind::AllKept;
             int32_t outputType = 0;
-            if (!AskOutputName(Lang("spl_update_task", "Update Task"), m_access.GetInputFileName(), output, &kind, &outputType))
+            if (!AskOutputName(Lang("spl_update_task", "Update Task"), m_view.openedFile.GetInputFileName(), output, &kind, &outputType))
                 return false;
         }
         QVL_TimeLine task;
@@ -317,7 +319,7 @@ void CWorkspaceSaveCommands::AskUpdateTask()
     QVL_TimeLine current;
     if (!BuildCurrentTask(selected->groups.front().output, current) || IsEqual(current, *selected))
         return;
-    if (AskYesNo(m_access.DialogOwner(), Lang("spl_question_update_task", "Would you like to update task #") +
+    if (AskYesNo(&m_view.owner, Lang("spl_question_update_task", "Would you like to update task #") +
                                              QString::number(row + 1) + u'?'))
         ReplaceSelectedBatchTask();
 }
@@ -344,7 +346,7 @@ bool CWorkspaceSaveCommands::IsTaskInEditor(const QVL_TimeLine& task) const
     if (!m_siblings.opening.IsFileLoaded() || task.groups.empty() || task.groups.front().tracks.empty())
         return false;
     const std::vector<QVL_TimeLineClip>& clips = task.groups.front().tracks.front().clips;
-    const QString input = QFileInfo(m_access.GetInputFileName()).absoluteFilePath();
+    const QString input = QFileInfo(m_view.openedFile.GetInputFileName()).absoluteFilePath();
     return !clips.empty() && std::all_of(clips.begin(), clips.end(), [&input](const QVL_TimeLineClip& c) {
         return QFileInfo(c.src).absoluteFilePath() == input;
     });
@@ -359,12 +361,12 @@ void CWorkspaceSaveCommands::OpenSelectedTask(int clip)
     // The task in the editor is not opened again: the player goes to the clip's start.
     if (IsTaskInEditor(*task)) {
         const std::vector<QVL_TimeLineClip>& clips = task->groups.front().tracks.front().clips;
-        if (IQVLSliderCtrl* slider = m_access.GetSlider(); slider && clip >= 0 && clip < int(clips.size()))
+        if (IQVLSliderCtrl* slider = m_view.controlSet.Slider(); slider && clip >= 0 && clip < int(clips.size()))
             m_siblings.seekTimeline(slider->MediaToTimeline(clips[size_t(clip)].start));
         return;
     }
     if (m_siblings.opening.IsFileLoaded() &&
-        !AskYesNo(m_access.DialogOwner(), Lang("spl_question_open_selected_task", "Open selected task?")))
+        !AskYesNo(&m_view.owner, Lang("spl_question_open_selected_task", "Open selected task?")))
         return;
     OpenBatchTask(batch->GetSelectedTaskIndex());
 }

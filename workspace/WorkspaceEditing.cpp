@@ -116,16 +116,15 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     });
     m_pStreamChoice = std::make_unique<CWorkspaceStreamChoice>(
         CWorkspaceStreamChoice::Siblings {*m_pOpening, *m_pSession, m_pStreams, [this] { UpdateMovieInformation(); }},
-        hosts.access,
-        CWorkspaceStreamChoice::ViewParts {hosts.menus, hosts.options, hosts.library, hosts.accuracy, hosts.telemetry});
+        CWorkspaceStreamChoice::ViewParts {hosts.owner, hosts.openedFile, hosts.layout, hosts.menus, hosts.options, hosts.library, hosts.accuracy, hosts.telemetry});
     CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, *m_pSaving, *m_pStreamChoice, m_pTabs, m_pStreams,
                                              m_pTaskDialogs, m_pProjects,
                                              [this] { PausePlayer(); },
                                              [this](int64_t time) { SeekTimeline(time); },
                                              [this] { UpdateMovieInformation(); }};
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(
-        std::move(saving), hosts.access,
-        CWorkspaceSaveCommands::ViewParts {hosts.menus, hosts.options, hosts.tools, hosts.library, hosts.batchWindow,
+        std::move(saving),
+        CWorkspaceSaveCommands::ViewParts {hosts.owner, hosts.openedFile, hosts.controlSet, hosts.menus, hosts.options, hosts.tools, hosts.library, hosts.batchWindow,
                                            hosts.tray, hosts.closeProgramLater},
         hosts.naming, hosts.accuracy);
     m_pTabs = std::make_unique<CProjectTabs>(

@@ -29,7 +29,6 @@ class CViewTools;
 class CWnd;
 class CWorkspaceLayout;
 class CWorkspaceTray;
-class IViewAccess;
 
 struct WorkspaceHosts {
     QWidget& window;  // the view's: the dialogs' parent, disabled while an open runs
@@ -39,7 +38,6 @@ struct WorkspaceHosts {
     CCommandTable& commands;
     CViewTools& tools;
     CViewOptions& options;  // the filter profile and the subtitle style, with their notices
-    IViewAccess& access;  // the save commands' alone, until they take the view's objects themselves
     CViewNavigation::ViewParts navigation;
     CViewOpenedFile& openedFile;
     CViewFrameAccuracy& accuracy;

@@ -9,7 +9,6 @@
 
 #include "FileCaps.h"
 #include "ViewOptions.h"
-#include "ViewAccess.h"
 #include "ViewSettings.h"
 #include "WorkspaceCommands.h"
 

@@ -1,7 +1,9 @@
 #include "WorkspaceSaveCommands.h"
 #include "WorkspaceStreamChoice.h"
 
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "ViewOpenedFile.h"
+#include "FrameMenuItems.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "components/slider/SliderRecords.h"
 #include "dialogs/StreamSelection.h"
@@ -11,7 +13,7 @@
 
 bool CWorkspaceSaveCommands::IntervalsSelected()
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_view.controlSet.Slider();
     if (!slider)
         return false;
     // The markers where the timeline shows them, with their places in the source beside: a cut

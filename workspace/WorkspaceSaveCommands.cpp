@@ -18,7 +18,9 @@
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "ViewMenus.h"
 #include "ViewOptions.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "ViewOpenedFile.h"
+#include "FrameMenuItems.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "ViewSlicing.h"
@@ -71,9 +73,9 @@ bool FindGPSStreamInClips(const QVL_TimeLines& document, const MediaLibraryList&
     return false;
 }
 
-CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ViewParts view,
+CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, ViewParts view,
                                                CViewOutputNames& naming, CViewFrameAccuracy& accuracy)
-    : m_siblings(std::move(editing)), m_access(access), m_view(std::move(view)), m_naming(naming), m_accuracy(accuracy)
+    : m_siblings(std::move(editing)), m_view(std::move(view)), m_naming(naming), m_accuracy(accuracy)
 {
     connect(&m_siblings.saving, &CWorkspaceSaving::runEnded, this, &CWorkspaceSaveCommands::OnRunFinished);
 }
@@ -84,7 +86,7 @@ void CWorkspaceSaveCommands::OnFileOpened()
 {
     m_naming.SetKeptOutputName(QString());
     for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
-        m_access.EnableMenuItem(kFileMenu, id, true);
+        m_view.menus.EnableMenuItem(kFileMenu, id, true);
     for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
         if (button)
             button->EnableWindow(TRUE);
@@ -100,7 +102,7 @@ void CWorkspaceSaveCommands::OnFileClosed()
 
 void CWorkspaceSaveCommands::Box(const QString& text, const QString& caption)
 {
-    CDlgOK box(m_access.DialogOwner());
+    CDlgOK box(&m_view.owner);
     box.m_strMessageText = text;
     box.m_strCaption = caption;
     box.DoModal();
@@ -108,9 +110,9 @@ void CWorkspaceSaveCommands::Box(const QString& text, const QString& caption)
 
 bool CWorkspaceSaveCommands::CheckLoaded()
 {
-    if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_access.GetSlider())
+    if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_view.controlSet.Slider())
         return false;
-    if (m_access.GetInputFileName().isEmpty()) {
+    if (m_view.openedFile.GetInputFileName().isEmpty()) {
         Box(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionShort);
         return false;
     }
@@ -129,7 +131,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
     // the kept fragments through one save dialog.
     bind({ID_SAVE_MEDIA_FILE_AS, IDC_OUTPUT_BUTTON}, [this] { OnSaveMediaFileAs(true, false); });
     bind({ID_START_TRIMMING, IDC_SAVE_BUTTON}, [this] {
-        OnSaveMediaFileAs(m_view.options.GetSettings().AskTrimmDestFileName != 0 || m_access.GetOutputFileName().isEmpty(), true);
+        OnSaveMediaFileAs(m_view.options.GetSettings().AskTrimmDestFileName != 0 || m_view.openedFile.GetOutputFileName().isEmpty(), true);
     });
     bind({ID_SAVE_ALL_FRAGMENTS_AS, IDC_SAVE_ALL_FRAGMENTS_BUTTON}, [this] { OnSaveAllFragmentsAs(); });
     bind({ID_SAVE_SELECTED_FRAGMENT_AS, IDC_SAVE_CURRENT_FRAGMENT_BUTTON}, [this] { OnSaveSelectedFragmentAs(); });
@@ -152,7 +154,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
                 run();
         });
     bind({ID_OBEY_SAMPLE_TIMES}, [this] {
-        if (QAction* a = CheckableControlItem(m_access, ID_OBEY_SAMPLE_TIMES))
+        if (QAction* a = CheckableControlItem(m_view.menus, ID_OBEY_SAMPLE_TIMES))
             a->setChecked(!a->isChecked());
     });
     bind({ID_LOAD_TASK_LIST}, [this] { OnLoadTaskList(); });
@@ -165,7 +167,7 @@ CViewSlicing& CWorkspaceSaveCommands::Slicing()
 {
     if (!m_pSlicing)
         m_pSlicing = std::make_unique<CViewSlicing>(m_siblings.slicing, m_siblings.saving, m_siblings.streams,
-                                                    *m_access.DialogOwner(),
+                                                    *&m_view.owner,
                                                     m_view.batchWindow, m_view.options, m_view.tray, m_naming);
     return *m_pSlicing;
 }
@@ -181,7 +183,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
                                            engine::SaveKind* kind, int32_t* outputType, bool* queue, bool fragments,
                                            bool byNameOnly)
 {
-    const engine::PathPieces pieces = engine::SplitOutputPath(m_access.GetInputFileName());
+    const engine::PathPieces pieces = engine::SplitOutputPath(m_view.openedFile.GetInputFileName());
     QString filter;
     engine::SaveFilterMap map;
     const CMediaTypeChecker* analysis = m_siblings.streams.Analysis();
@@ -189,7 +191,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
         analysis ? FilterSourceOf(*analysis, m_siblings.session.Player()->GetFileType()) : engine::SaveFilterSource {};
     engine::BuildSaveFilterList(filter, types, pieces.ext, map, kind == nullptr);
     LocalizeFileFilter(filter);
-    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_naming.InitialOutputPath(proposed), filter, m_access.DialogOwner());
+    CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_naming.InitialOutputPath(proposed), filter, &m_view.owner);
     OutputFileParams params;
     params.caption = title;
     params.saveOptions = 0;
@@ -255,12 +257,12 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
         return;
     m_siblings.pausePlayer();
     AutoBackupProject();
-    IQVLSliderCtrl& slider = *m_access.GetSlider();
+    IQVLSliderCtrl& slider = *m_view.controlSet.Slider();
     if (slider.GetMarkerCount() < 2 || !IntervalsSelected() || !StreamsSelected())
         return;
     bool saveCut = false;
     if (engine::HasCutFragment(slider)) {
-        CDlgYesNo ask(m_access.DialogOwner());
+        CDlgYesNo ask(&m_view.owner);
         ask.m_strMessageText = Lang("spl_question_save_fragments_marked_as_cut_off",
                                     "You are going to save all fragments. Some fragments are marked as 'Cut off'.\r\n\r\n"
                                     "Would you like to save them too?");
@@ -310,9 +312,9 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
         return;
     m_siblings.pausePlayer();
     AutoBackupProject();
-    IQVLSliderCtrl& slider = *m_access.GetSlider();
+    IQVLSliderCtrl& slider = *m_view.controlSet.Slider();
     int32_t counter = m_nFragmentCounter;
-    const QString proposed = ProposeOutputName(m_access.GetOutputFileName(), counter);
+    const QString proposed = ProposeOutputName(m_view.openedFile.GetOutputFileName(), counter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -349,7 +351,7 @@ void CWorkspaceSaveCommands::OnSaveMediaFileAs(bool ask, bool askBeforeTrim)
         session.AfterRunEnd([this, ask, askBeforeTrim] { OnSaveMediaFileAs(ask, askBeforeTrim); });
         return;
     }
-    if (m_siblings.saving.IsEngineRunning() || !m_access.GetSlider())
+    if (m_siblings.saving.IsEngineRunning() || !m_view.controlSet.Slider())
         return;
     // Save, with tasks waiting in the batch manager: the user picks this edit or the queue.
     if (askBeforeTrim && AskBeforeTrim() != 1)
@@ -365,7 +367,7 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
     if (!IntervalsSelected())
         return;
     AutoBackupProject();
-    QString output = m_access.GetOutputFileName();
+    QString output = m_view.openedFile.GetOutputFileName();
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
     bool queue = false;
@@ -403,7 +405,7 @@ void CWorkspaceSaveCommands::ResetOutputChoices()
 void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engine::SaveKind kind, int32_t outputType,
                                                      bool queue)
 {
-    IQVLSliderCtrl& slider = *m_access.GetSlider();
+    IQVLSliderCtrl& slider = *m_view.controlSet.Slider();
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
     std::vector<engine::SliderFragment> fragments = engine::SliderFragments(slider, m_bSaveCutFragments, bool(source.toSourceFiles));
     std::erase_if(fragments, [this](const engine::SliderFragment& f) { return f.kept && !m_bSaveKeptFragments; });
@@ -480,7 +482,7 @@ int CWorkspaceSaveCommands::SubtitlesTypeForChoice(const engine::SaveFilterMap& 
 
 bool CWorkspaceSaveCommands::SaveKeptTo(const QString& output, engine::SaveKind kind, int32_t outputType)
 {
-    IQVLSliderCtrl* slider = m_access.GetSlider();
+    IQVLSliderCtrl* slider = m_view.controlSet.Slider();
     if (!slider)
         return false;
     const engine::SaveCommandSource source = SourceFor(kind, outputType);
@@ -498,7 +500,7 @@ QVL_TimeLine CWorkspaceSaveCommands::SaveTaskFor(const engine::SaveCommandSource
 void CWorkspaceSaveCommands::QueueKept(QString output, engine::SaveKind kind, int32_t outputType)
 {
     CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
-    IQVLSliderCtrl& slider = *m_access.GetSlider();
+    IQVLSliderCtrl& slider = *m_view.controlSet.Slider();
     // A clash with a queued task's output asks for another name; Cancel ends it.
     while (AddEditTask(*batch, SaveTaskFor(SourceFor(kind, outputType), slider, output)) == 0) {
         const QString proposed = output;
@@ -535,7 +537,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
     CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
     if (!batch || !CheckLoaded() || m_siblings.streams.DeferUntilAccuracyDecided([this] { AddEditAsNewBatchTask(); }))
         return;
-    IQVLSliderCtrl& slider = *m_access.GetSlider();
+    IQVLSliderCtrl& slider = *m_view.controlSet.Slider();
     if (engine::SliderFragments(slider, false).empty()) {
         Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
             kCaptionShort);
@@ -545,7 +547,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         // Named without a dialog, from the mask when it is on, else numbered; the clash
         // question's Yes takes the next name.
         for (;;) {
-            const QString name = m_naming.NextOutputName(m_access.GetOutputFileName(), m_nFragmentCounter);
+            const QString name = m_naming.NextOutputName(m_view.openedFile.GetOutputFileName(), m_nFragmentCounter);
             ++m_nFragmentCounter;
             m_naming.SetOutputFileName(name);
             if (AddEditTask(*batch, SaveTaskFor(CurrentSource(), slider, name)) != 0)
@@ -553,7 +555,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         }
     }
     int32_t counter = m_nFragmentCounter;
-    QString proposed = ProposeOutputName(m_access.GetOutputFileName(), counter);
+    QString proposed = ProposeOutputName(m_view.openedFile.GetOutputFileName(), counter);
     // The clash question's Yes asks for another name; Cancel or a cancelled name ends it.
     for (;;) {
         QString output;
@@ -581,10 +583,10 @@ void CWorkspaceSaveCommands::OnLoadTaskList()
 
 void CWorkspaceSaveCommands::TakeScreenshot()
 {
-    if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_access.GetSlider())
+    if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_view.controlSet.Slider())
         return;
     if (!m_pShot) {
-        m_pShot = new engine::CScreenshot(m_access.DialogOwner(), this);
+        m_pShot = new engine::CScreenshot(&m_view.owner, this);
         connect(m_pShot, &engine::CScreenshot::finished, this, &CWorkspaceSaveCommands::OnScreenshotDone);
     }
     const CMpegPlayerAdv& player = *m_siblings.session.Player();
@@ -592,10 +594,10 @@ void CWorkspaceSaveCommands::TakeScreenshot()
     engine::ScreenshotSettings settings;
     settings.folder = options.ScreenshotFilePath;
     settings.mask = options.ScreenshotsFileNameMask;
-    settings.outputFileName = m_access.GetOutputFileName();
-    settings.inputFileName = m_access.GetInputFileName();
-    engine::ScreenshotSource source = engine::ScreenshotAt(*m_access.GetSlider(), m_access.GetInputFileName());
-    if (source.file == m_access.GetInputFileName()) {
+    settings.outputFileName = m_view.openedFile.GetOutputFileName();
+    settings.inputFileName = m_view.openedFile.GetInputFileName();
+    engine::ScreenshotSource source = engine::ScreenshotAt(*m_view.controlSet.Slider(), m_view.openedFile.GetInputFileName());
+    if (source.file == m_view.openedFile.GetInputFileName()) {
         source.fileType = player.GetFileType();
         if (source.indexFile.isEmpty())
             source.indexFile = player.GetIndexFileName();

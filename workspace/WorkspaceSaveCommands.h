@@ -41,7 +41,9 @@ class CWorkspaceStreamChoice;
 class ISlicingEditing;
 class CViewFrameAccuracy;
 class CViewOutputNames;
-class IViewAccess;
+class CViewControlSet;
+class CViewOpenedFile;
+class CWnd;
 class CViewLibrary;
 class CViewMenus;
 class CViewOptions;
@@ -81,9 +83,12 @@ public:
         std::function<void(int64_t time)> seekTimeline;
         std::function<void()> updateMovieInformation;
     };
-    // The view's objects the save commands use beyond its window.
+    // The view's objects the save commands use.
     struct ViewParts {
-        CViewMenus& menus;  // the save group's button, the engine's track flags, the AVC mark
+        CWnd& owner;  // the view's window: the boxes' owner, the keyboard taken back
+        const CViewOpenedFile& openedFile;  // the input's and the output's names
+        const CViewControlSet& controlSet;  // the timeline, read when used
+        CViewMenus& menus;  // the main menu's items, the save group's button, the engine's track flags, the AVC mark
         CViewOptions& options;
         CViewTools& tools;  // the last screenshot
         CViewLibrary& library;  // the records and their analyses
@@ -91,7 +96,7 @@ public:
         CWorkspaceTray& tray;  // the split dialog goes there with the window
         std::function<void()> closeProgramLater;  // after a run, when the options ask for it
     };
-    CWorkspaceSaveCommands(Siblings editing, IViewAccess& access, ViewParts view, CViewOutputNames& naming,
+    CWorkspaceSaveCommands(Siblings editing, ViewParts view, CViewOutputNames& naming,
                            CViewFrameAccuracy& accuracy);
     ~CWorkspaceSaveCommands() override;
     void SetControls(const SaveCommandControls& controls) { m_controls = controls; }
@@ -223,7 +228,6 @@ private:
     static QVL_TimeLine SaveTaskFor(const engine::SaveCommandSource& source, IQVLSliderCtrl& slider, const QString& output);
 
     const Siblings m_siblings;
-    IViewAccess& m_access;
     SaveCommandControls m_controls;
     ViewParts m_view;
     CViewOutputNames& m_naming;

@@ -13,7 +13,9 @@
 #include "ViewMenus.h"
 #include "ViewOptions.h"
 #include "StreamChange.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "ViewOpenedFile.h"
+#include "FrameMenuItems.h"
 #include "ViewSettings.h"
 #include "ViewTools.h"
 #include "PreviewSession.h"
@@ -69,7 +71,7 @@ void TakeStreamChoice(std::vector<int32_t>& chosen, int32_t first, const std::ve
 QStringList CWorkspaceSaveCommands::OpenSources() const
 {
     QStringList open;
-    if (const QString input = m_access.GetInputFileName(); !input.isEmpty())
+    if (const QString input = m_view.openedFile.GetInputFileName(); !input.isEmpty())
         open << input;
     if (const CProjectTabs* tabs = m_siblings.tabs.get()) {
         MediaLibraryList& library = m_view.library.GetLibraryItems();
@@ -148,7 +150,7 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         const QString text = finished + QLatin1Char('\n') + Lang("spl_total_proc_time", "Total processing time") +
                              QStringLiteral(": ") + FormatRunTime(result.elapsedMs);
         session.Tell([this, text, caption] {
-            CDlgOK box(m_access.DialogOwner());
+            CDlgOK box(&m_view.owner);
             box.m_strMessageText = text;
             if (!caption.isEmpty())
                 box.m_strCaption = caption;
@@ -166,7 +168,7 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
     if (cancelled || failed || !m_view.options.Get().CloseAppAfterTrim)
         return;
     session.Tell([this] {
-        if (ShowOperationCompleted(m_access.DialogOwner()))
+        if (ShowOperationCompleted(&m_view.owner))
             m_view.closeProgramLater();
     });
 }
@@ -174,7 +176,7 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
 engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
 {
     engine::SaveCommandSource s;
-    s.source = m_access.GetInputFileName();
+    s.source = m_view.openedFile.GetInputFileName();
     if (const CMpegPlayerAdv* player = m_siblings.session.Player())
         s.indexFile = player->GetIndexFileName();
     const CWorkspaceStreamChoice& streams = m_siblings.streams;

@@ -9,7 +9,10 @@
 #include <utility>
 
 #include "CommandTable.h"
-#include "ViewAccess.h"
+#include "ViewControlSet.h"
+#include "ViewOpenedFile.h"
+#include "FrameMenuItems.h"
+#include "WorkspaceLayout.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewLibrary.h"
 #include "ViewMenus.h"
@@ -68,26 +71,26 @@ std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::a
 
 } // namespace
 
-QAction* CheckableControlItem(IViewAccess& access, UINT id)
+QAction* CheckableControlItem(CViewMenus& menus, UINT id)
 {
-    QAction* a = access.GetMenuItem(kControlMenu, id);
+    QAction* a = menus.Items().Item(kControlMenu, id);
     if (a)
         a->setCheckable(true);
     return a;
 }
 
-CWorkspaceStreamChoice::CWorkspaceStreamChoice(Siblings editing, IViewAccess& access, ViewParts view)
-    : m_siblings(std::move(editing)), m_access(access), m_view(std::move(view)), m_fnAnalyse(AnalyseFile)
+CWorkspaceStreamChoice::CWorkspaceStreamChoice(Siblings editing, ViewParts view)
+    : m_siblings(std::move(editing)), m_view(std::move(view)), m_fnAnalyse(AnalyseFile)
 {
     m_view.accuracy.OnFrameAccuracyRecheck(this, [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
     m_pRepair = std::make_unique<CWindowsMediaRepair>(
-        m_access.DialogOwner(), [this] { return m_access.GetInputFileName(); },
+        &m_view.owner, [this] { return m_view.openedFile.GetInputFileName(); },
         [this](const QString& path) { m_siblings.opening.LoadFile(path, FALSE, TRUE); }, this);
     connect(m_pRepair.get(), &CWindowsMediaRepair::indexCheckDone, this, &CWorkspaceStreamChoice::indexCheckDone);
     // A cancelled index question gives the open up: nothing of the file stays open.
     connect(m_pRepair.get(), &CWindowsMediaRepair::openAbandoned, this, [this] {
         m_siblings.opening.CloseMediaFile();
-        m_access.FocusView();
+        m_view.owner.setFocus(Qt::OtherFocusReason);
     }, Qt::QueuedConnection);
 }
 
@@ -108,7 +111,7 @@ void CWorkspaceStreamChoice::BindCommands(CCommandTable& table)
 
 void CWorkspaceStreamChoice::Box(const QString& text, const QString& caption)
 {
-    CDlgOK box(m_access.DialogOwner());
+    CDlgOK box(&m_view.owner);
     box.m_strMessageText = text;
     box.m_strCaption = caption;
     box.DoModal();
@@ -127,7 +130,7 @@ void CWorkspaceStreamChoice::StartAnalysis()
     m_bAccuracyPending = true;
     // A camera pair's stream window lists the partner's picture too.
     QString front, rear, partner;
-    const QString path = m_access.GetInputFileName();
+    const QString path = m_view.openedFile.GetInputFileName();
     if (m_siblings.streamChange->GetCameraPair(front, rear))
         partner = front == path ? rear : front;
     // Copies: the library may change while the worker reads them.
@@ -162,7 +165,7 @@ void CWorkspaceStreamChoice::OnAnalysed(std::shared_ptr<CMediaTypeChecker> analy
                             && DSUtils::IsAVCSubtype(video.subtype));
     // The player only learnt the file's type; the library's row needs its streams.
     if (m_pAnalysis)
-        m_view.library.SetLibraryItemAnalysis(m_access.GetInputFileName(), *m_pAnalysis);
+        m_view.library.SetLibraryItemAnalysis(m_view.openedFile.GetInputFileName(), *m_pAnalysis);
     BuildStreamSelection();
     DecideFrameAccuracy(false, true);
 }
@@ -184,15 +187,15 @@ void CWorkspaceStreamChoice::OnFileClosed()
     DropStreamSelection();
     m_view.telemetry.SetGpsStreamChosen(false);
     m_pRepair->OnOpenFileClosed();
-    m_access.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
-    m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, false);
+    m_view.menus.EnableMenuItem(kControlMenu, ID_FRAME_ACCURACY, false);
+    m_view.menus.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, false);
 }
 
 void CWorkspaceStreamChoice::KeepFrameAccuracyMark(bool checked)
 {
     m_bKeptAccuracyMark = checked;
     m_bPreviewProjectOpened = true;
-    if (QAction* item = CheckableControlItem(m_access, ID_FRAME_ACCURACY)) {
+    if (QAction* item = CheckableControlItem(m_view.menus, ID_FRAME_ACCURACY)) {
         item->setEnabled(false);
         item->setChecked(checked);
     }
@@ -224,8 +227,8 @@ void CWorkspaceStreamChoice::BuildStreamSelection()
     DropStreamSelection();
     if (!m_pAnalysis)
         return;
-    m_pStreams = new CDialogStreamSelection(m_access.DialogOwner());
-    const QString path = m_access.GetInputFileName();
+    m_pStreams = new CDialogStreamSelection(&m_view.owner);
+    const QString path = m_view.openedFile.GetInputFileName();
     m_strStreamsOf = path;
     QString front, rear;
     if (m_pPartnerAnalysis && m_siblings.streamChange->GetCameraPair(front, rear) && (front == path || rear == path))
@@ -242,8 +245,8 @@ void CWorkspaceStreamChoice::BuildStreamSelection()
     // The preview shows the window's subtitle stream from the open on: GPS data may be chosen.
     m_view.telemetry.SetGpsStreamChosen(IsGPSSubtitleStream(kStreamText, m_pStreams->GetActiveStreamIndex(kStreamText)));
     // The file's library tile is there by now, and the map may stand beside it.
-    m_access.RecalcLayout();
-    m_access.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
+    m_view.layout.RecalcLayout();
+    m_view.menus.EnableMenuItem(kEditMenu, ID_STREAM_SELECTION, m_pStreams->AreStreamsSet());
     m_siblings.updateMovieInformation();
 }
 
@@ -399,7 +402,7 @@ void CWorkspaceStreamChoice::DecideFrameAccuracy(bool tellUser, bool announce)
     // The format encoder reads the file: it answers on a thread of its own.
     auto video = std::make_shared<CMediaType>();
     FrameAccuracyQuery q;
-    q.path = m_access.GetInputFileName();
+    q.path = m_view.openedFile.GetInputFileName();
     q.trimAccuracyMode = m_view.options.Get().DefaultTrimmAccuracyMode;
     q.preferredDecoders = m_view.accuracy.GetSmartTrimmingSetting(true);
     q.preferredEncoders = m_view.accuracy.GetSmartTrimmingSetting(false);
@@ -419,7 +422,7 @@ void CWorkspaceStreamChoice::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
 {
     // The save waiting for this runs after the notice below, if any.
     const auto decided = qScopeGuard([this] { AccuracyDecided(); });
-    QAction* item = CheckableControlItem(m_access, ID_FRAME_ACCURACY);
+    QAction* item = CheckableControlItem(m_view.menus, ID_FRAME_ACCURACY);
     if (!item)
         return;
     const bool offered = d.offered && !m_bPreviewProjectOpened;
@@ -440,7 +443,7 @@ void CWorkspaceStreamChoice::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     if (!tellUser || d.message.isEmpty())
         return;
     if (d.askPreferences) {
-        CDlgYesNo ask(m_access.DialogOwner());
+        CDlgYesNo ask(&m_view.owner);
         ask.m_strMessageText = d.message;
         ask.m_strCaption = kCaptionLong;
         if (ask.DoModal() == IDYES) {
@@ -476,7 +479,7 @@ void CWorkspaceStreamChoice::SetTrimAccuracyMode(int32_t mode)
 
 void CWorkspaceStreamChoice::OnFrameAccuracy()
 {
-    QAction* item = CheckableControlItem(m_access, ID_FRAME_ACCURACY);
+    QAction* item = CheckableControlItem(m_view.menus, ID_FRAME_ACCURACY);
     if (!item || !item->isEnabled())
         return;
     m_view.options.UpdateSettings([checked = item->isChecked()](ViewSettings& o) { o.DefaultTrimmAccuracyMode = checked ? 0 : 1; });

@@ -33,11 +33,14 @@ class CViewOptions;
 class CViewTelemetry;
 class CWindowsMediaRepair;
 class CWorkspaceOpening;
-class IViewAccess;
+class CViewControlSet;
+class CViewOpenedFile;
+class CWorkspaceLayout;
+class CWnd;
 class QAction;
 
 // The Control menu's item of a command, made checkable; null while the menu is not there.
-QAction* CheckableControlItem(IViewAccess& access, UINT id);
+QAction* CheckableControlItem(CViewMenus& menus, UINT id);
 
 class CWorkspaceStreamChoice final : public QObject {
     Q_OBJECT
@@ -52,13 +55,16 @@ public:
     };
     // The view's objects the streams use beyond its window.
     struct ViewParts {
-        CViewMenus& menus;  // the AVC mark
+        CWnd& owner;  // the view's window: the boxes' owner, the keyboard taken back
+        const CViewOpenedFile& openedFile;  // the input's name
+        CWorkspaceLayout& layout;  // laid out again when the stream window goes
+        CViewMenus& menus;  // the main menu's items, the AVC mark
         CViewOptions& options;  // the trimming accuracy mode
         CViewLibrary& library;  // the records and their analyses
         CViewFrameAccuracy& accuracy;  // the smart-mode page and its report
         CViewTelemetry& telemetry;  // told whether a GPS stream is chosen
     };
-    CWorkspaceStreamChoice(Siblings editing, IViewAccess& access, ViewParts view);
+    CWorkspaceStreamChoice(Siblings editing, ViewParts view);
     ~CWorkspaceStreamChoice() override;
 
     // Stream Selection, Frame Accuracy and Repair Windows Media File run here until the editing
@@ -151,7 +157,6 @@ private:
     void Box(const QString& text, const QString& caption);
 
     const Siblings m_siblings;
-    IViewAccess& m_access;
     ViewParts m_view;
     QPointer<CDialogStreamSelection> m_pStreams;
     std::unique_ptr<CWindowsMediaRepair> m_pRepair;
