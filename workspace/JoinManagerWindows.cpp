@@ -66,7 +66,7 @@ void CJoinManagerWindows::ToggleBar()
         m_pBar = std::make_unique<CJoinerBarDlg>(m_pManager.get(), &m_owner);
         m_pBar->SetRecentFileHandler([](const QString& path) { theApp.AddToRecentFileList(path); });
         m_pBar->CreateModeless();
-        if (!m_pBar->SetWndPos(m_settings.GetSettings().JoinerBarWndPos))
+        if (!m_pBar->SetWndPos(m_settings.Get().JoinerBarWndPos))
             PlaceBar();
     }
     if (m_pBar->isVisible()) {
@@ -164,12 +164,12 @@ QString CJoinManagerWindows::GetOutputFolder(const QString& source)
 
 bool CJoinManagerWindows::IsAutoBackupEnabled()
 {
-    return m_settings.GetSettings().AutoBackupProjects1 != 0;
+    return m_settings.Get().AutoBackupProjects1 != 0;
 }
 
 JoinSettings CJoinManagerWindows::GetJoinSettings()
 {
-    return EngineOptionsOf(m_settings.GetSettings());
+    return EngineOptionsOf(m_settings.Get());
 }
 
 CJoinRun::Parameters CJoinManagerWindows::GetEngineParameters()
@@ -235,7 +235,7 @@ bool CJoinManagerWindows::LoadChosenJoinList(const QString& path)
 void CJoinManagerWindows::OnFinishOperation()
 {
     // Only a join that did what was asked offers to close the program, over the join manager.
-    if (!m_settings.GetSettings().CloseAppAfterTrim || m_hrError != S_OK || !m_pManager)
+    if (!m_settings.Get().CloseAppAfterTrim || m_hrError != S_OK || !m_pManager)
         return;
     if (ShowOperationCompleted(m_pManager.get()))
         m_owner.PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);

@@ -240,7 +240,7 @@ void PurgeUndoHistoryOfFiles(const std::map<int, std::vector<int32_t>>& fileList
 
 CLibraryCommands::CLibraryCommands(CViewLibrary& library, CWnd& owner, const CViewControlSet& controls, CViewOptions& settings,
                                    const Siblings& editing, CProjectTabs& tabs)
-    : m_library(library), m_owner(owner), m_controlSet(controls), m_settingsHost(settings), m_settings(settings.GetSettings()), m_siblings(editing),
+    : m_library(library), m_owner(owner), m_controlSet(controls), m_settingsHost(settings), m_settings(settings.Get()), m_siblings(editing),
       m_tabs(tabs)
 {
 }

@@ -340,7 +340,7 @@ bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)
         m_tabs.ResetTimelineItems();
     }
     m_eStage = Stage::Analysing;
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
     m_worker.PostFor(
         this,
         [files, mpeg = o.IndexMPEG != 0, mpa = o.IndexMPA != 0](const std::atomic<bool>& cancel) {

@@ -383,7 +383,7 @@ bool CProjectTabs::DropFilesToTimeLine(const std::vector<int32_t>& ids, int64_t 
     GroupItemsByProjectTab(library, GetFileLists(), ids, tabGroups, newGroups);
     const int active = m_opening.IsFileLoaded() ? m_nCurrentItem : -1;
     int target = -1;
-    if (m_settings.GetSettings().SyncMedialibraryAndTimeline) {
+    if (m_settings.Get().SyncMedialibraryAndTimeline) {
         // In step with the library a timeline holds each file once: a file already on a tab
         // only brings that tab forward.
         for (auto it = tabGroups.begin(); it != tabGroups.end();) {
@@ -428,7 +428,7 @@ void CProjectTabs::InsertItemsIntoActiveTimeline(const std::vector<int32_t>& ids
     const MediaLibraryList& library = m_library.GetLibraryItems();
     const QVL_TimeLine live = GetSliderTimeline();
     QVL_TimeLine timeline = live;
-    InsertRecordsIntoTimeline(timeline, RecordsOf(library, ids), t, m_settings.GetSettings().CollapseCutOutIntervals != 0);
+    InsertRecordsIntoTimeline(timeline, RecordsOf(library, ids), t, m_settings.Get().CollapseCutOutIntervals != 0);
     if (!CheckTimelineClipsInLibrary(library, timeline))
         ClearClipIndexFiles(timeline);
     if (!timeline.groups.empty() && !timeline.groups.front().tracks.empty() &&

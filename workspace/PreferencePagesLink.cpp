@@ -163,7 +163,7 @@ bool CPreferencePagesLink::Connect(CPreferencesPage& page)
     // A page remembers what it was filled with, so that leaving it takes only the user's edits.
     page.m_fnExchange = [this, exchange = std::move(page.m_fnExchange)](CPreferencesPage& p, bool toPage) {
         if (toPage)
-            m_loaded[&p] = m_settings.GetSettings();
+            m_loaded[&p] = m_settings.Get();
         exchange(p, toPage);
     };
     return true;
@@ -196,7 +196,7 @@ void CPreferencePagesLink::TakeEdits(CPreferencesPage& page, const std::function
 
 void CPreferencePagesLink::LoadControlPage(CControlPreferencesDlg& page) const
 {
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
     page.SetConfirmDeleteFileOnTimelineCheck(o.ConfirmDeleteFileFromTimeline);
     page.SetSyncMediaLibraryAndTimelineCheck(o.SyncMedialibraryAndTimeline);
     page.SetCloseAppAfterTrimCheck(o.CloseAppAfterTrim);
@@ -219,7 +219,7 @@ void CPreferencePagesLink::LoadControlPage(CControlPreferencesDlg& page) const
 
 void CPreferencePagesLink::ApplyControlPage(CControlPreferencesDlg& page)
 {
-    const ViewSettings before = m_settings.GetSettings();
+    const ViewSettings before = m_settings.Get();
     TakeEdits(page, [&page](ViewSettings& o) {
         o.ConfirmDeleteFileFromTimeline = Flag(page.IsConfirmDeleteFileOnTimelineChecked());
         o.SyncMedialibraryAndTimeline = Flag(page.IsSyncMediaLibraryAndTimelineChecked());
@@ -242,7 +242,7 @@ void CPreferencePagesLink::ApplyControlPage(CControlPreferencesDlg& page)
         o.HintRTPOption1 = Flag(CControlPreferencesDlg::ReturnFalseOption());
         o.ShowKFrameDlg = Flag(CControlPreferencesDlg::ReturnFalseOption());
     });
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
 
     if (o.AutoBackupProjects1 != before.AutoBackupProjects1)
         m_host.OnAutoBackupSwitched(o.AutoBackupProjects1 != 0);
@@ -264,7 +264,7 @@ void CPreferencePagesLink::ApplyControlPage(CControlPreferencesDlg& page)
 
 void CPreferencePagesLink::LoadViewPage(CViewPreferencesDlg& page) const
 {
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
     page.SetShowInfoPanelCheck(o.ShowInputOutputPanel1);
     page.SetShowSplashCheck(o.ShowSplash);
     page.SetShowInfoItemInSysMenuCheck(o.ShowInfoItemSystemMenu);
@@ -281,7 +281,7 @@ void CPreferencePagesLink::LoadViewPage(CViewPreferencesDlg& page) const
 
 void CPreferencePagesLink::ApplyViewPage(CViewPreferencesDlg& page)
 {
-    const ViewSettings before = m_settings.GetSettings();
+    const ViewSettings before = m_settings.Get();
     TakeEdits(page, [&page](ViewSettings& o) {
         COLORREF colours[3] = {};
         page.GetTextColors(colours[0], colours[1], colours[2]);
@@ -314,7 +314,7 @@ void CPreferencePagesLink::ApplyViewPage(CViewPreferencesDlg& page)
 
 void CPreferencePagesLink::LoadPlaybackPage(CPlaybackSettingsDialog& page) const
 {
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
     page.SetVideoRenderer(o.VideoRenderer);
     page.SetAviDemuxer(o.AviDemuxer);
     page.SetRestoreFramesWithErrorsAVCCheck(o.RestoreFramesWithErrorAVC);
@@ -323,14 +323,14 @@ void CPreferencePagesLink::LoadPlaybackPage(CPlaybackSettingsDialog& page) const
 
 void CPreferencePagesLink::ApplyPlaybackPage(CPlaybackSettingsDialog& page)
 {
-    const ViewSettings before = m_settings.GetSettings();
+    const ViewSettings before = m_settings.Get();
     TakeEdits(page, [&page](ViewSettings& o) {
         o.VideoRenderer = page.GetVideoRenderer();
         o.RestoreFramesWithErrorAVC = Flag(page.IsRestoreFramesWithErrorsAVCChecked());
         o.PlayIntervalsMarkedAsCutOut = Flag(page.IsPlayIntervalsMarkedAsCutOutChecked());
         o.AviDemuxer = page.GetAviDemuxer();
     });
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
     // One rebuild covers both: the demultiplexer's reload also rebuilds the video branch.
     if (o.AviDemuxer != before.AviDemuxer)
         m_host.OnAviDemuxerChanged();
@@ -344,7 +344,7 @@ void CPreferencePagesLink::ApplyPlaybackPage(CPlaybackSettingsDialog& page)
 
 void CPreferencePagesLink::LoadGifPage(CGifExportSettingsDlg& page) const
 {
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
     page.SetFrameDuration(o.GifDelay);
     page.SetFps(o.GifFps);
     page.SetFramesCount(o.GifMaxFrames);
@@ -366,7 +366,7 @@ void CPreferencePagesLink::ApplyGifPage(CGifExportSettingsDlg& page)
 
 void CPreferencePagesLink::LoadSubtitlesPage(CSubtitlesPreferencesDlg& page) const
 {
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
     page.SetOverridePlacement(o.OverrideSubsPlacement != 0);
     page.SetPlacementX(o.SubsX);
     page.SetPlacementY(o.SubsY);

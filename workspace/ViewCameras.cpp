@@ -340,7 +340,7 @@ void CViewCameras::ShowExtraCameraView()
     QWidget* top = m_owner.window();
     m_pExtraCamera = std::make_unique<CDialogCameraExtraView>(top);
     CDialogCameraExtraView* extra = m_pExtraCamera.get();
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
     QPoint size = ReadPair(o.ExtraCamSize, QPoint(kDefaultExtraCamSize.width(), kDefaultExtraCamSize.height()));
     if (size.x() <= 0 || size.y() <= 0)
         size = QPoint(kDefaultExtraCamSize.width(), kDefaultExtraCamSize.height());
@@ -384,7 +384,7 @@ void CViewCameras::PlaceExtraCameraWindow()
 void CViewCameras::ShowExtraCamWindow(bool show)
 {
     if (m_pExtraCamera)
-        m_pExtraCamera->setVisible(show && m_settings.GetSettings().ExtraCamShow == 1);
+        m_pExtraCamera->setVisible(show && m_settings.Get().ExtraCamShow == 1);
 }
 
 void CViewCameras::MoveExtraCameraWindow()

@@ -83,14 +83,14 @@ void CViewFrameAccuracy::ConnectPage(CSmartTrimmingDlg& page)
 
 void CViewFrameAccuracy::LoadOptionsToPage(CSmartTrimmingDlg& page)
 {
-    page.SetTrimmingAccuracy(m_settings.GetSettings().DefaultTrimmAccuracyMode == 1);
+    page.SetTrimmingAccuracy(m_settings.Get().DefaultTrimmAccuracyMode == 1);
 }
 
 void CViewFrameAccuracy::ApplyMode(CSmartTrimmingDlg& page)
 {
     const int mode = page.GetTrimmingAccuracy();
     // Neither radio checked leaves the option as it is: -1 could not be stored.
-    if (mode >= 0 && mode != m_settings.GetSettings().DefaultTrimmAccuracyMode) {
+    if (mode >= 0 && mode != m_settings.Get().DefaultTrimmAccuracyMode) {
         m_settings.UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
         OnTrimAccuracyModeChanged();
     }
@@ -102,7 +102,7 @@ void CViewFrameAccuracy::OnTrimAccuracyModeChanged()
     QAction* item = FrameAccuracyItem(m_menu);
     if (item)
         item->setCheckable(true);
-    const int mode = m_settings.GetSettings().DefaultTrimmAccuracyMode;
+    const int mode = m_settings.Get().DefaultTrimmAccuracyMode;
     if (m_strInputFile.isEmpty()) {
         if (item)
             item->setChecked(mode == 1);

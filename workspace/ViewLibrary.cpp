@@ -474,7 +474,7 @@ CSimpleSlider* CViewLibrary::GetVolumeSlider() const
 
 const ViewSettings& CViewLibrary::GetSettings() const
 {
-    return m_settings.GetSettings();
+    return m_settings.Get();
 }
 
 void CViewLibrary::StartLibraryPreviewTimer(UINT ms)

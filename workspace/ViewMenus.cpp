@@ -354,7 +354,7 @@ DWORD CViewMenus::GetEngineTrackFlags() const
         QAction* a = m_FrameMenu.Item(kControlMenu, id);
         return a && a->isChecked();
     };
-    const ViewSettings& settings = m_settings.GetSettings();
+    const ViewSettings& settings = m_settings.Get();
     DWORD flags = 0;
     if (checked(ID_OBEY_SAMPLE_TIMES))
         flags |= 0x2;
@@ -381,7 +381,7 @@ DWORD CViewMenus::GetEngineTrackFlags() const
 
 void CViewMenus::CheckPanelMenuItems() const
 {
-    const ViewSettings& settings = m_settings.GetSettings();
+    const ViewSettings& settings = m_settings.Get();
     const std::pair<UINT, bool> items[] = {{ID_TOGGLE_INFO_PANEL, settings.ShowInputOutputPanel1},
                                            {ID_TOGGLE_MAP_PANEL, settings.MapEnabled},
                                            {ID_TOGGLE_SENSORS_PANEL, settings.SensorsEnabled}};

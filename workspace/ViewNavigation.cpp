@@ -34,7 +34,7 @@ constexpr int kFragmentEndField = IDC_FRAGMENT_END_FIELD;
 CViewNavigation::CViewNavigation(CViewOptions& settings, ViewParts parts, IQVLSliderCtrl& slider,
                                  INavigationPlayer& player, CFrameTimes& frames, std::atomic<bool>* playing,
                                  CEditedPreview* kept)
-    : m_settingsHost(settings), m_settings(settings.GetSettings()), m_parts(std::move(parts)), m_slider(slider), m_player(player), m_frames(frames),
+    : m_settingsHost(settings), m_settings(settings.Get()), m_parts(std::move(parts)), m_slider(slider), m_player(player), m_frames(frames),
       m_pKept(kept), m_bPlaying(playing ? *playing : m_bOwnPlaying)
 {
     // The fade-in climbs one level a tick; the UI thread never sleeps for it.

@@ -63,7 +63,6 @@ public:
     // ---- The options ----
     const ViewSettings& Get() const { return m_Options.Get(); }
     const CWorkspaceSettings& Values() const { return m_Options; }
-    const ViewSettings& GetSettings() const { return m_Options.Get(); }
     // Every change of an option goes through here, the view's own too.
     void UpdateSettings(const std::function<void(ViewSettings&)>& change) { m_Options.Update(change); }
     // The folder of the map pages, told before the initial update; empty: the program's folder.

@@ -199,7 +199,7 @@ void CViewSlicing::RestoreFromTray()
 void CViewSlicing::OnFinishOperation()
 {
     // Only a split that did what was asked offers to close the program, over the split dialog.
-    if (!m_settings.GetSettings().CloseAppAfterTrim || GetLastEngineError() != S_OK || !m_pDialog)
+    if (!m_settings.Get().CloseAppAfterTrim || GetLastEngineError() != S_OK || !m_pDialog)
         return;
     if (ShowOperationCompleted(m_pDialog.get()))
         m_owner.PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0);
@@ -302,7 +302,7 @@ QString CViewSlicing::ProgramVersion()
 
 bool CViewSlicing::MpaIndexingOn()
 {
-    return m_settings.GetSettings().IndexMPA != 0;
+    return m_settings.Get().IndexMPA != 0;
 }
 
 void CViewSlicing::OnSplitDialogClosed()

@@ -33,7 +33,7 @@ QAction* ToolsItem(const CViewMenus& menus, UINT id)
 
 CViewTaskDialogs::CViewTaskDialogs(CWnd& owner, const CViewMenus& menus, const CViewControlSet& controls,
                                    CViewOptions& settings, CPreviewSession& session)
-    : QObject(&owner), m_owner(owner), m_menus(menus), m_controlSet(controls), m_settingsHost(settings), m_settings(settings.GetSettings()),
+    : QObject(&owner), m_owner(owner), m_menus(menus), m_controlSet(controls), m_settingsHost(settings), m_settings(settings.Get()),
       m_session(session)
 {
 }

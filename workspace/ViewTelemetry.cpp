@@ -285,7 +285,7 @@ void CViewTelemetry::InitMap()
     CMapBrowser* map = GetMapBrowser();
     if (!map)
         return;
-    const ViewSettings& o = m_settings.GetSettings();
+    const ViewSettings& o = m_settings.Get();
     map->SetCallback(this);
     map->SetTiles(o.MapTiles != 0, o.MapTypeIndex);
     map->m_fnTilesChosen = [this](bool tiles, int mapTypeIndex) {
@@ -336,7 +336,7 @@ void CViewTelemetry::SetMapProvider(int kind)
 
 void CViewTelemetry::CheckMapsMenu()
 {
-    const bool topographic = m_settings.GetSettings().MapTypeIndex == 445;
+    const bool topographic = m_settings.Get().MapTypeIndex == 445;
     if (CSkinMapTab* kinds = m_controls.mapKinds)
         kinds->SelectTabByBitmap(topographic ? IDB_MAP_TAB_SATELLITE : IDB_MAP_TAB_ROAD);
     auto* frame = qobject_cast<CMainFrame*>(m_owner.window());

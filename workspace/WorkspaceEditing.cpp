@@ -62,7 +62,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
             [session = m_pSession.get()](const SubtitleOverlayStyle& style) { session->SetSubtitleStyle(style); });
     m_pSession->SetSubtitleStyle(m_options.GetSubtitleOverlayStyle());
     m_pSession->SetPlayerSettings([this](CPlayerViewState& state) {
-        const ViewSettings& o = m_settings.GetSettings();
+        const ViewSettings& o = m_settings.Get();
         state.profile = m_options.GetFilterProfile();
         state.navigateToInterlacedFields = o.NavigateToInterlacedFields != 0;
         state.restoreFramesWithErrorAVC = o.RestoreFramesWithErrorAVC != 0;
@@ -318,7 +318,7 @@ void CWorkspaceEditing::AttachSlider()
                     kCaptionLong);
         });
         m_pTransport->Zoom().SetUpdateIntervalsInfo([this] { UpdateIntervalsInfo(false); });
-        nav.SetPlayIntervalsMarkedAsCutOut(m_settings.GetSettings().PlayIntervalsMarkedAsCutOut != 0);
+        nav.SetPlayIntervalsMarkedAsCutOut(m_settings.Get().PlayIntervalsMarkedAsCutOut != 0);
     }
 }
 
@@ -371,7 +371,7 @@ void CWorkspaceEditing::OnViewDestroying()
 void CWorkspaceEditing::OnContextMenuUpdate()
 {
     // The timeline keeps every library file while the two are in step: nothing to remove.
-    const bool freeMode = m_settings.GetSettings().SyncMedialibraryAndTimeline == 0;
+    const bool freeMode = m_settings.Get().SyncMedialibraryAndTimeline == 0;
     for (UINT id : {ID_REMOVE_FILE_FROM_TIMELINE, ID_REMOVE_ALL_FILES_FROM_TIMELINE})
         m_timeline.EnableSliderContextItem(id, freeMode);
 }

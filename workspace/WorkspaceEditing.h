@@ -223,8 +223,8 @@ private:
     void ForgetActiveMarker() override;
     void ShowMarkerMode(int32_t mode) override { m_timeline.ShowMarkerMode(mode); }
     void SetKeyFrameMenuCheck(unsigned command, bool checked) override;
-    bool DontAddMarkerOnMarker() override { return m_settings.GetSettings().DontAddMarkerOnMarker != 0; }
-    bool CollapseCutIntervals() override { return m_settings.GetSettings().CollapseCutOutIntervals != 0; }
+    bool DontAddMarkerOnMarker() override { return m_settings.Get().DontAddMarkerOnMarker != 0; }
+    bool CollapseCutIntervals() override { return m_settings.Get().CollapseCutOutIntervals != 0; }
     void SetCollapseCutIntervals(bool on) override
     {
         m_settings.UpdateSettings([on](ViewSettings& o) { o.CollapseCutOutIntervals = on ? 1 : 0; });

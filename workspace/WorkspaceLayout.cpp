@@ -63,7 +63,7 @@ int CWorkspaceLayout::UpperAreaHeight(int lowest, int bar) const
         return std::max(lowest - bar - 1, kMinUpperAreaHeight);
     // The timeline never gets less than the height its rows need.
     const int needed = m_controls.Slider() ? m_controls.Slider()->GetRequiredHeight() : 0;
-    return std::max(std::min(m_options.GetSettings().MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
+    return std::max(std::min(m_options.Get().MediaLibraryHeight, lowest - bar - 2 - needed), kMinUpperAreaHeight);
 }
 
 // The least widths below add up what the layout functions place, so the frame's least size is
@@ -116,7 +116,7 @@ int CWorkspaceLayout::LibraryLeastWidth() const
 
 int CWorkspaceLayout::GetMinLayoutWidth() const
 {
-    const int column = m_options.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
+    const int column = m_options.Get().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
     const int upper = column + LibraryLeastWidth() + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
@@ -146,7 +146,7 @@ void CWorkspaceLayout::SetTimelineExpanded(bool expanded)
 void CWorkspaceLayout::UpdateTimelineExpanded()
 {
     const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-    const bool expanded = m_owner.height() - (HeaderHeight(0) + m_options.GetSettings().MediaLibraryHeight) > B + 1;
+    const bool expanded = m_owner.height() - (HeaderHeight(0) + m_options.Get().MediaLibraryHeight) > B + 1;
     if (expanded != m_bTimelineExpanded)
         SetTimelineExpanded(expanded);
 }
@@ -192,7 +192,7 @@ void CWorkspaceLayout::RecalcLayout()
 {
     if (!m_bLayoutReady)
         return;
-    if (m_options.GetSettings().MediaLibraryHeight < kMinUpperAreaHeight)
+    if (m_options.Get().MediaLibraryHeight < kMinUpperAreaHeight)
         m_options.UpdateSettings([](ViewSettings& o) { o.MediaLibraryHeight = kMinUpperAreaHeight; });
     if (m_bFullScreen) {
         LayoutFullScreenStrip();
@@ -251,7 +251,7 @@ void CWorkspaceLayout::LayoutUpperArea(int T, int L, int w)
 {
     const int column = LayoutInputColumn();
     const bool mapShown = IsMapVisible();
-    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_options.GetSettings().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_options.Get().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
     const int libraryRight = LayoutLibraryPane(T, L, w, column, mapWidth);
     const int mapLeft = w - mapWidth;
     LayoutMapPane(T, L, mapLeft, mapWidth);
@@ -260,7 +260,7 @@ void CWorkspaceLayout::LayoutUpperArea(int T, int L, int w)
 
 int CWorkspaceLayout::LayoutInputColumn()
 {
-    const bool panel = m_options.GetSettings().ShowInputOutputPanel1 != 0;
+    const bool panel = m_options.Get().ShowInputOutputPanel1 != 0;
     const int column = panel && GetControl(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
     for (int id : {IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON, IDC_OUTPUT_FILE_NAME, IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1,
                    IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_INFO, IDC_OUTPUT_SIZE})
@@ -366,7 +366,7 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
 void CWorkspaceLayout::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
 {
     const int k = Scale();
-    const ViewSettings& o = m_options.GetSettings();
+    const ViewSettings& o = m_options.Get();
     const bool mapShown = IsMapVisible();
     m_Panes.map = mapShown ? QRect(mapLeft, 0, mapWidth, T + L) : QRect();
     const int mt = BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));

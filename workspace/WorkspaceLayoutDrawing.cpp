@@ -96,7 +96,7 @@ QColor SeparatorColour()
 void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
 {
     const int k = Scale();
-    const ViewSettings& o = m_options.GetSettings();
+    const ViewSettings& o = m_options.Get();
     const int width = m_owner.width();
     const int height = m_owner.height();
     const QColor separator = SeparatorColour();
@@ -174,7 +174,7 @@ void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
 void CWorkspaceLayout::PaintPanelCaptions(QPainter& p) const
 {
     const int k = Scale();
-    const QString language = m_options.GetSettings().LNG.toUpper();
+    const QString language = m_options.Get().LNG.toUpper();
     QFont font;
     int h = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->height() : 0;
     if (language.contains(QLatin1String("RUSSIAN"))) {

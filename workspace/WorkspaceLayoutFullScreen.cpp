@@ -101,7 +101,7 @@ void CWorkspaceLayout::EnterFullScreen()
     QWidget* top = m_owner.window();
     m_Panes.wasMaximized = top->isMaximized();
     m_bFullScreen = true;
-    m_nSavedLibraryHeight = m_options.GetSettings().MediaLibraryHeight;
+    m_nSavedLibraryHeight = m_options.Get().MediaLibraryHeight;
     if (!m_pFullscreenWnd)
         m_pFullscreenWnd = std::make_unique<CFullscreenWnd>(&m_owner);
     WatchFullScreenMouse();
@@ -197,7 +197,7 @@ void CWorkspaceLayout::LeaveFullScreen()
     top->setMinimumSize(m_Panes.savedTopMinimum);
     top->setGeometry(m_Panes.savedTopGeometry);
     if (auto* frame = qobject_cast<CMainFrame*>(top))
-        frame->ShowMenuBar(m_options.GetSettings().ShowMenu != 0 ? TRUE : FALSE);
+        frame->ShowMenuBar(m_options.Get().ShowMenu != 0 ? TRUE : FALSE);
     if (m_Panes.wasMaximized)
         top->showMaximized();
     else

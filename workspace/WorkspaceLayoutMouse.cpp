@@ -26,7 +26,7 @@ bool CWorkspaceLayout::OnLButtonDown(QPoint point)
     if (IsOnMapSplitter(point))
         return start(Panes::Map, m_Panes.map.width());
     if (IsOnSensorsSplitter(point))
-        return start(Panes::Sensors, m_options.GetSettings().CurSensorsWindowHeight1);
+        return start(Panes::Sensors, m_options.Get().CurSensorsWindowHeight1);
     if (IsOnLibraryRightEdge(point))
         return start(Panes::LibraryEdge, GetLibraryPaneRect().width());
     if (IsOnTimelineSplitter(point)) {
@@ -66,7 +66,7 @@ void CWorkspaceLayout::DragSplitter(QPoint point)
         }
     } else if (m_Panes.drag == Panes::Sensors) {
         const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());
-        if (heightNow > 0 && heightNow != m_options.GetSettings().CurSensorsWindowHeight1) {
+        if (heightNow > 0 && heightNow != m_options.Get().CurSensorsWindowHeight1) {
             const int h = std::clamp(heightNow, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
             m_options.UpdateSettings([h](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         }

@@ -40,7 +40,7 @@ CWorkspaceLayout::Panes::~Panes() = default;
 
 void CWorkspaceLayout::CreatePaneWindows()
 {
-    const ViewSettings& o = m_options.GetSettings();
+    const ViewSettings& o = m_options.Get();
     if (!m_Panes.sensors) {
         auto sensors = std::make_unique<CSensorsWindow>();
         sensors->Create(&m_owner, QRect(0, 0, 10, 10), 0xFFFF, QString(), false);
@@ -137,7 +137,7 @@ void CWorkspaceLayout::ShowTimelineLayer(bool waveform, bool on)
 
 void CWorkspaceLayout::ArrangePanes(const ViewSettings& before, bool showLibrary)
 {
-    const ViewSettings& o = m_options.GetSettings();
+    const ViewSettings& o = m_options.Get();
     if (showLibrary != (before.ShowMediaLibrary != 0))
         showLibrary ? ShowLibraryPane(true) : HideLibraryPane(true);
     SetLibraryView(o.DisplayExtendedPlaylist1 != 0);
@@ -152,7 +152,7 @@ void CWorkspaceLayout::ArrangePanes(const ViewSettings& before, bool showLibrary
 
 bool CWorkspaceLayout::IsLibraryShown() const
 {
-    return m_options.GetSettings().ShowMediaLibrary != 0;
+    return m_options.Get().ShowMediaLibrary != 0;
 }
 
 void CWorkspaceLayout::SetLibraryView(bool extended)
@@ -182,7 +182,7 @@ QRect CWorkspaceLayout::GetLibraryPaneRect() const
     if (m_links.previewProject())
         return QRect();
     CWnd* bar = GetControl(IsLibraryShown() ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON);
-    const int left = m_options.GetSettings().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
+    const int left = m_options.Get().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
     return bar ? QRect(QPoint(left, 0), QPoint(bar->geometry().right(), m_nPanelBottom - 1)) : QRect();
 }
 
@@ -203,7 +203,7 @@ bool CWorkspaceLayout::IsMapVisible() const
 {
     // Without a track the video keeps the room. The track stands beside what it belongs to: the
     // chosen GPS stream, a library preview, or the library's files.
-    if (!m_options.GetSettings().MapEnabled || !m_telemetry.HasTrackToShow())
+    if (!m_options.Get().MapEnabled || !m_telemetry.HasTrackToShow())
         return false;
     if (m_telemetry.IsGpsStreamChosen() || (m_links.previewSlider && m_links.previewSlider()))
         return true;
@@ -214,12 +214,12 @@ bool CWorkspaceLayout::IsMapVisible() const
 
 int CWorkspaceLayout::GetMapPanelWidth() const
 {
-    return m_Panes.mapExpanded ? m_options.GetSettings().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    return m_Panes.mapExpanded ? m_options.Get().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
 }
 
 void CWorkspaceLayout::CollapseMapPane()
 {
-    m_Panes.savedMapWidth = m_options.GetSettings().MapExtentionBarWidth1;
+    m_Panes.savedMapWidth = m_options.Get().MapExtentionBarWidth1;
     m_Panes.mapExpanded = false;
     RecalcLayout();
 }
@@ -286,7 +286,7 @@ void CWorkspaceLayout::UpdateMapPaneVisibility()
 
 void CWorkspaceLayout::UpdateSensorsButtons()
 {
-    const ViewSettings& o = m_options.GetSettings();
+    const ViewSettings& o = m_options.Get();
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && o.SensorsEnabled;
     const bool open = o.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     ShowControl(IDC_COLLAPSE_SENSORS_BUTTON, shown && open);
@@ -295,7 +295,7 @@ void CWorkspaceLayout::UpdateSensorsButtons()
 
 void CWorkspaceLayout::UpdateSensorsWindow()
 {
-    const ViewSettings& o = m_options.GetSettings();
+    const ViewSettings& o = m_options.Get();
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && o.SensorsEnabled;
     const bool open = o.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     if (!m_Panes.sensors)

@@ -170,7 +170,7 @@ bool CWorkspaceOpening::SaveMarkersForReopen()
     m_SavedMarkers.markers.clear();
     m_SavedStreams.reset();
     IQVLSliderCtrl* slider = m_controlSet.Slider();
-    if (!m_settings.GetSettings().ApplyProjectSettingsOnOpenedFiles || !m_bFileLoaded || !slider)
+    if (!m_settings.Get().ApplyProjectSettingsOnOpenedFiles || !m_bFileLoaded || !slider)
         return false;
     m_SavedMarkers.markers = slider->GetMarkers();
     // The file may be re-opening on a stream change, its window not yet rebuilt: its last choice.
@@ -187,7 +187,7 @@ bool CWorkspaceOpening::SaveMarkersForReopen()
 
 void CWorkspaceOpening::WarnApplyProjectSettings()
 {
-    if (!m_settings.GetSettings().ShowWarnOnApplyProjectSettingsOnOpenedFiles)
+    if (!m_settings.Get().ShowWarnOnApplyProjectSettingsOnOpenedFiles)
         return;
     CDialogApplyProjSettingsWarn warning(&m_owner);
     warning.DoModal();
@@ -359,7 +359,7 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
 bool CWorkspaceOpening::IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path)
 {
     if (std::exchange(m_bMpaIndexTried, true) ||
-        !CMpaOpenIndexing::IsNeeded(player.GetFileType(), m_settings.GetSettings().IndexMPA != 0, path))
+        !CMpaOpenIndexing::IsNeeded(player.GetFileType(), m_settings.Get().IndexMPA != 0, path))
         return false;
     if (!m_pMpaIndexing)
         m_pMpaIndexing = std::make_unique<CMpaOpenIndexing>();
@@ -401,7 +401,7 @@ int CWorkspaceOpening::ChooseSliderMode(bool hasVideo, int64_t duration) const
     constexpr int64_t kOneSecond = 10000000;
     if (!hasVideo || duration <= kOneSecond)
         return 0;
-    return m_settings.GetSettings().SavedTimeMode;
+    return m_settings.Get().SavedTimeMode;
 }
 
 void CWorkspaceOpening::InitVideoWindow()

@@ -25,7 +25,7 @@ void CWorkspaceProjects::BackupProject()
 {
     // Backups exist while there are unsaved changes.
     const OpenProject* live = Live();
-    if (!m_settings.GetSettings().AutoBackupProjects1 || !live || !live->modified || m_bApplying || !m_siblings.opening.IsFileLoaded())
+    if (!m_settings.Get().AutoBackupProjects1 || !live || !live->modified || m_bApplying || !m_siblings.opening.IsFileLoaded())
         return;
     m_pBackups->Post(LiveItem(), GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
     MarkBackupDue();
@@ -36,7 +36,7 @@ void CWorkspaceProjects::BackupBatchList()
     const CTaskListDialog* batch = m_batchWindow.GetBatchManager();
     if (!batch)
         return;
-    if (!m_settings.GetSettings().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
+    if (!m_settings.Get().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
         DropBatchListBackup();
         return;
     }
@@ -50,7 +50,7 @@ void CWorkspaceProjects::PostBatchListBackup()
     const CTaskListDialog* batch = m_batchWindow.GetBatchManager();
     if (!batch)
         return;
-    if (!m_settings.GetSettings().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
+    if (!m_settings.Get().AutoBackupProjects1 || batch->IsSaved() || batch->GetTaskCount() == 0) {
         m_pBackups->Delete(kBatchListBackupItem);
         return;
     }
@@ -103,7 +103,7 @@ void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QStri
 
 void CWorkspaceProjects::OfferProjectRecovery()
 {
-    if (!m_settings.GetSettings().AutoBackupProjects1)
+    if (!m_settings.Get().AutoBackupProjects1)
         return;
     QString error;
     const QStringList offers = FindRecoveryOffers(true, &error);

@@ -131,7 +131,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
     // the kept fragments through one save dialog.
     bind({ID_SAVE_MEDIA_FILE_AS, IDC_OUTPUT_BUTTON}, [this] { OnSaveMediaFileAs(true, false); });
     bind({ID_START_TRIMMING, IDC_SAVE_BUTTON}, [this] {
-        OnSaveMediaFileAs(m_view.options.GetSettings().AskTrimmDestFileName != 0 || m_view.openedFile.GetOutputFileName().isEmpty(), true);
+        OnSaveMediaFileAs(m_view.options.Get().AskTrimmDestFileName != 0 || m_view.openedFile.GetOutputFileName().isEmpty(), true);
     });
     bind({ID_SAVE_ALL_FRAGMENTS_AS, IDC_SAVE_ALL_FRAGMENTS_BUTTON}, [this] { OnSaveAllFragmentsAs(); });
     bind({ID_SAVE_SELECTED_FRAGMENT_AS, IDC_SAVE_CURRENT_FRAGMENT_BUTTON}, [this] { OnSaveSelectedFragmentAs(); });
