@@ -92,8 +92,9 @@ protected:
     // A begin marker on the opened fixture.
     void ChangedProject()
     {
-        if (!editing->IsFileLoaded())
+        if (!editing->IsFileLoaded()) {
             ASSERT_NO_FATAL_FAILURE(OpenFixture(kSource));
+        }
         view->setFocus();
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(view.get(), Qt::Key_Right);
@@ -168,8 +169,9 @@ protected:
     // engine leaves it part written.
     void HeldRun(bool stopEnds = true)
     {
-        if (!editing->IsFileLoaded())
+        if (!editing->IsFileLoaded()) {
             ASSERT_NO_FATAL_FAILURE(OpenFixture(kSource));
+        }
         fake.engine->hold = true;
         fake.engine->stopEndsRun = stopEnds;
         QStringList shown;
@@ -275,12 +277,14 @@ TEST_F(ViewClose, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWitho
         // What the user kept is still there; what was dropped is gone with its backup.
         EXPECT_EQ(editing->IsProjectModified(), !r.closes);
         (void)QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000);
-        if (r.backups && !backup.isEmpty())
+        if (r.backups && !backup.isEmpty()) {
             EXPECT_EQ(QFileInfo::exists(backup), !r.closes) << backup.toStdString();
+        }
         EXPECT_EQ(BatchChanged(), !r.closes);
         // The join list's Don't Save drops its backup; its window keeps the list it shows.
-        if (!joinBackup.isEmpty())
+        if (!joinBackup.isEmpty()) {
             EXPECT_EQ(QFileInfo::exists(joinBackup), !r.closes || !r.backups) << joinBackup.toStdString();
+        }
         EXPECT_TRUE(saved.isEmpty());
     }
     view->Options().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });

@@ -813,8 +813,9 @@ TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswers)
         ASSERT_TRUE(startAdd(row.path)) << row.what;
         ASSERT_TRUE(QTest::qWaitFor([&] { return positions.has_value(); }, 20000)) << row.what;
         EXPECT_EQ(asked.size(), row.questions) << row.what;
-        if (row.questions)
+        if (row.questions) {
             EXPECT_TRUE(waitedForAnswer) << row.what << ": the add waits for the answer";
+        }
         EXPECT_EQ(TilePaths(), row.tiles) << row.what;
         EXPECT_EQ(*positions, row.tiles.isEmpty() ? std::vector<int> {} : std::vector<int> {0}) << row.what;
     }
