@@ -155,6 +155,14 @@ void CDlgSmallWnd::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
+void ShowOkBox(CWnd* owner, const QString& text, const QString& caption)
+{
+    CDlgOK box(owner);
+    box.m_strMessageText = text;
+    box.m_strCaption = caption;
+    box.DoModal();
+}
+
 CDlgOK::CDlgOK(CWnd* parent) : CDlgSmallWnd(IDD_DLG_OK, parent), m_lfButton(ButtonFont("Verdana"))
 {
 }

@@ -71,6 +71,9 @@ private:
     LOGFONTW m_lfButton;
 };
 
+// The OK box with that text and caption over owner, until the user closes it.
+void ShowOkBox(CWnd* owner, const QString& text, const QString& caption);
+
 class CDlgYesNo : public CDlgSmallWnd {
     Q_OBJECT
 public:

@@ -280,10 +280,7 @@ void CDialogProjectFilesRecovery::AskDeleteBackups()
 
 void CDialogProjectFilesRecovery::ShowBox(const QString& text)
 {
-    CDlgOK box(this);
-    box.m_strMessageText = text;
-    box.m_strCaption = QString::fromUtf16(kProductFullName);
-    box.DoModal();
+    ShowOkBox(this, text, QString::fromUtf16(kProductFullName));
 }
 
 BOOL CDialogProjectFilesRecovery::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -236,10 +236,7 @@ void CLibraryOpen::BindCommands(CCommandTable& table)
 
 void CLibraryOpen::ShowBox(const QString& text)
 {
-    CDlgOK box(&m_owner);
-    box.m_strMessageText = text;
-    box.m_strCaption = QString::fromUtf16(kProductFullName);
-    box.DoModal();
+    ShowOkBox(&m_owner, text, QString::fromUtf16(kProductFullName));
 }
 
 bool CLibraryOpen::OpenTimelineInWorkspace(const QVL_TimeLine& timeline, const QString& title, std::function<void()> failed,

@@ -283,7 +283,7 @@ bool CWorkspaceSaveCommands::ReplaceSelectedBatchTask()
     if (!CheckLoaded())
         return false;
     if (engine::SliderFragments(*m_view.controlSet.Slider(), false).empty()) {
-        Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
+        ShowOkBox(&m_view.owner, Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
             kCaptionShort);
         return false;
     }
@@ -395,7 +395,7 @@ void CWorkspaceSaveCommands::AddFilesAsBatchTasks()
             std::vector<QVL_TimeLine> sheet;
             QString why;
             if (FAILED(ReadCueSheet(path, sheet, &why)))
-                Box(why, kCaptionLong);
+                ShowOkBox(&m_view.owner, why, kCaptionLong);
             for (QVL_TimeLine& task : sheet)
                 tasks.push_back(std::move(task));
             continue;
@@ -420,7 +420,7 @@ void CWorkspaceSaveCommands::AddFilesAsBatchTasks()
         const CWorkspaceStreamChoice::Analyser& analyse = m_siblings.streams.GetAnalyser();
         const std::shared_ptr<CMediaTypeChecker> analysis = analyse ? analyse(path, never) : nullptr;
         if (!analysis || analysis->GetDuration() <= 0) {
-            Box(path + u' ' + Lang("spl_err_is_not_supported", "is not supported or damaged"), kCaptionLong);
+            ShowOkBox(&m_view.owner, path + u' ' + Lang("spl_err_is_not_supported", "is not supported or damaged"), kCaptionLong);
             continue;
         }
         // The whole file with its first video and audio stream, beside it as "_Trimmed".

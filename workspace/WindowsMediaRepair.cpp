@@ -46,14 +46,6 @@ void CWindowsMediaRepair::OnOpenFileClosed()
     EndProgress();
 }
 
-void CWindowsMediaRepair::Box(const QString& text, const QString& caption)
-{
-    CDlgOK box(m_pOwner);
-    box.m_strMessageText = text;
-    box.m_strCaption = caption;
-    box.DoModal();
-}
-
 bool CWindowsMediaRepair::OpenRepairer(const QString& path)
 {
     m_pIndexCheck = std::make_unique<CASFFileRepairier>();
@@ -256,7 +248,7 @@ void CWindowsMediaRepair::StartRepair(const QString& output)
     // The remux runs on the repairer's worker; its end opens the new file.
     const bool remux = !m_bAskOpenRepaired && m_pIndexCheck->GetCheckCode() == ASF_CHECK_NO_INDEX;
     if (!m_pIndexCheck->Repair(output, true)) {
-        Box(m_pIndexCheck->GetError(), kCaptionLong);
+        ShowOkBox(m_pOwner, m_pIndexCheck->GetError(), kCaptionLong);
         m_pIndexCheck.reset();
         if (std::exchange(m_bAskOpenRepaired, false))
             m_strRepairSource.clear();
@@ -301,7 +293,7 @@ void CWindowsMediaRepair::OnRepairDone()
     if (!ok && remux && failure != CASFFileRepairier::Failure::Other) {
         // The engine's own words name the cause: they go to the log; the user is told the outcome.
         g_Logger.Write(u"Remux failed: ").Write(error).Write(u"\r\n");
-        Box(failure == CASFFileRepairier::Failure::Refused
+        ShowOkBox(m_pOwner, failure == CASFFileRepairier::Failure::Refused
                 ? Lang("spl_err_configure_failed", "Remux failed: Configure failed")
                 : Lang("spl_err_remuxing_failed", "Remux failed because media file is corrupted"),
             kCaptionLong);
@@ -309,7 +301,7 @@ void CWindowsMediaRepair::OnRepairDone()
         return;
     }
     if (!ok) {
-        Box(ask ? Lang("spl_err_unable_repair_file", "Unable to repair file") + QLatin1Char('\n') + error : error,
+        ShowOkBox(m_pOwner, ask ? Lang("spl_err_unable_repair_file", "Unable to repair file") + QLatin1Char('\n') + error : error,
             ask ? Lang("spl_err_error", "Error") : kCaptionLong);
         if (ask)
             return;

@@ -60,7 +60,6 @@ private:
     // closes it and tells whether the user cancelled.
     void ShowProgress(int kind, const QString& output);
     bool EndProgress();
-    void Box(const QString& text, const QString& caption);
 
     CWnd* m_pOwner;
     std::function<QString()> m_fnOpenFile;

@@ -642,10 +642,7 @@ void CWorkspaceEditing::SetKeyFrameMenuCheck(unsigned command, bool checked)
 
 void CWorkspaceEditing::ShowBox(const QString& text, const QString& caption)
 {
-    CDlgOK box(&m_owner);
-    box.m_strMessageText = text;
-    box.m_strCaption = caption;
-    box.DoModal();
+    ShowOkBox(&m_owner, text, caption);
 }
 
 void CWorkspaceEditing::FocusTimeline()

@@ -62,10 +62,7 @@ bool AskYesNo(QWidget* owner, const QString& text)
 
 void ShowMessage(QWidget* owner, const QString& text)
 {
-    CDlgOK box(qobject_cast<CWnd*>(owner));
-    box.m_strMessageText = text;
-    box.m_strCaption = kCaptionShort;
-    box.DoModal();
+    ShowOkBox(qobject_cast<CWnd*>(owner), text, kCaptionShort);
 }
 
 // Asks the user for a missing source; the chosen path, or empty.

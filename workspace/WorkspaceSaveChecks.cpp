@@ -30,7 +30,7 @@ bool CWorkspaceSaveCommands::IntervalsSelected()
         slider->DeleteMarkerById(id);
     if (SUCCEEDED(check.hr))
         return true;
-    Box(check.message.text, check.message.caption);
+    ShowOkBox(&m_view.owner, check.message.text, check.message.caption);
     return false;
 }
 
@@ -47,6 +47,6 @@ bool CWorkspaceSaveCommands::StreamsSelected()
     panel->GetEnabledStreams(2, streams.subtitles, false);
     const StreamsCheck check = CheckStreamsSelected(&streams);
     if (!check.message.IsEmpty())
-        Box(check.message.text, check.message.caption);
+        ShowOkBox(&m_view.owner, check.message.text, check.message.caption);
     return !check.stop;
 }

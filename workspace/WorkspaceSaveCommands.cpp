@@ -100,20 +100,12 @@ void CWorkspaceSaveCommands::OnFileClosed()
             button->EnableWindow(FALSE);
 }
 
-void CWorkspaceSaveCommands::Box(const QString& text, const QString& caption)
-{
-    CDlgOK box(&m_view.owner);
-    box.m_strMessageText = text;
-    box.m_strCaption = caption;
-    box.DoModal();
-}
-
 bool CWorkspaceSaveCommands::CheckLoaded()
 {
     if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_view.controlSet.Slider())
         return false;
     if (m_view.openedFile.GetInputFileName().isEmpty()) {
-        Box(Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionShort);
+        ShowOkBox(&m_view.owner, Lang("spl_wr_src_file_not_set", "Source file has not been set"), kCaptionShort);
         return false;
     }
     engine::CSaveRun* run = m_siblings.saving.SaveRun();
@@ -410,7 +402,7 @@ void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engi
     std::vector<engine::SliderFragment> fragments = engine::SliderFragments(slider, m_bSaveCutFragments, bool(source.toSourceFiles));
     std::erase_if(fragments, [this](const engine::SliderFragment& f) { return f.kept && !m_bSaveKeptFragments; });
     if (fragments.empty()) {
-        Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
+        ShowOkBox(&m_view.owner, Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
             kCaptionShort);
         return;
     }
@@ -539,7 +531,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         return;
     IQVLSliderCtrl& slider = *m_view.controlSet.Slider();
     if (engine::SliderFragments(slider, false).empty()) {
-        Box(Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
+        ShowOkBox(&m_view.owner, Lang("spl_err_no_interval", "Please select at least one interval to be kept.\nFor more information see help file."),
             kCaptionShort);
         return;
     }
@@ -619,9 +611,9 @@ void CWorkspaceSaveCommands::OnScreenshotDone(const engine::ScreenshotResult& re
     if (result.outcome == O::NoPicture || result.outcome == O::WriteFailed) {
         // One box: the picture's own words when it was made but not written.
         if (!result.message.isEmpty())
-            Box(result.message, result.caption);
+            ShowOkBox(&m_view.owner, result.message, result.caption);
         else if (!result.error.isEmpty())
-            Box(result.error, kCaptionLong);
+            ShowOkBox(&m_view.owner, result.error, kCaptionLong);
     } else if (result.outcome == O::Written && m_view.options.Get().ShowMessageAfterSavingScreenshot) {
         // The notice only follows a file that now exists.
         if (m_siblings.taskDialogs->AskOpenScreenshotFolder())

@@ -190,7 +190,6 @@ private:
     bool CheckLoaded();
     // What is unsaved is backed up before a save starts.
     void AutoBackupProject();
-    void Box(const QString& text, const QString& caption);
 
     // Save Media File As, the Output button, Start Trimming and the Save button. ask: the save
     // dialog first; otherwise the output name already chosen is written again. askBeforeTrim:

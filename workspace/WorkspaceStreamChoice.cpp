@@ -109,14 +109,6 @@ void CWorkspaceStreamChoice::BindCommands(CCommandTable& table)
     table.Bind(this, ID_REPAIR_WINDOWS_MEDIA, [this] { RepairCurrentFile(); });
 }
 
-void CWorkspaceStreamChoice::Box(const QString& text, const QString& caption)
-{
-    CDlgOK box(&m_view.owner);
-    box.m_strMessageText = text;
-    box.m_strCaption = caption;
-    box.DoModal();
-}
-
 // ---- Analysis and stream selection ----
 
 void CWorkspaceStreamChoice::OnFileOpened()
@@ -450,7 +442,7 @@ void CWorkspaceStreamChoice::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
             m_view.accuracy.ShowSmartTrimmingPreferences();
         }
     } else {
-        Box(d.message, kCaptionLong);
+        ShowOkBox(&m_view.owner, d.message, kCaptionLong);
     }
 }
 

@@ -154,7 +154,6 @@ private:
     void AccuracyDecided();
     void OnFrameAccuracy();
     void StartIndexCheck();
-    void Box(const QString& text, const QString& caption);
 
     const Siblings m_siblings;
     ViewParts m_view;
