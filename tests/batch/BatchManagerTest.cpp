@@ -18,11 +18,13 @@
 namespace {
 
 struct BatchManagerTest : ::testing::Test, BatchManagerFixture {
+    // Each task its own source and output: two tasks writing one file would ask first.
     void AddTasks(int n)
     {
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ(dialog.AddTask(MakeTask({Source(QString("src%1.mp4").arg(i))}, Path(QString("out%1.mp4").arg(i)))), 1);
+        for (int i = 0; i < n; ++i, ++added)
+            ASSERT_EQ(dialog.AddTask(MakeTask({Source(QString("src%1.mp4").arg(added))}, Path(QString("out%1.mp4").arg(added)))), 1);
     }
+    int added = 0;
     QPoint CellPoint(int column, int row)
     {
         QRect r;
