@@ -17,6 +17,7 @@
 #include "project/XTLParser.h"
 #include "DialogProgress.h"
 #include "saving/EngineConnection.h"
+#include "saving/SaveCommands.h"
 
 namespace {
 
@@ -156,6 +157,8 @@ QVL_TimeLines BuildSplitTasks(const SplitTaskInput& in, QString* outputFolder)
         // After the clip: the choice may depend on the file the track reads.
         if (in.applyStreams)
             in.applyStreams(track);
+        if (writerApplies)
+            engine::KeepStreamMode(track, in.output.kind);
         group.tracks.push_back(std::move(track));
 
         QVL_TimeLine timeline;

@@ -95,6 +95,24 @@ void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, in
     fill(track.text, track.text_list, streams.text, kStreamModeText);
 }
 
+void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode)
+{
+    if (streamMode == kStreamModeAll)
+        return;
+    auto drop = [&track, streamMode](int32_t QVL_TimeLineTrack::*first, std::vector<int32_t> QVL_TimeLineTrack::*further,
+                                     int32_t QVL_TimeLineClip::*clipFirst, int32_t ownMode) {
+        if (streamMode == ownMode)
+            return;
+        track.*first = 0;
+        (track.*further).clear();
+        for (QVL_TimeLineClip& clip : track.clips)
+            clip.*clipFirst = 0;
+    };
+    drop(&QVL_TimeLineTrack::video, &QVL_TimeLineTrack::video_list, &QVL_TimeLineClip::video, kStreamModeVideo);
+    drop(&QVL_TimeLineTrack::audio, &QVL_TimeLineTrack::audio_list, &QVL_TimeLineClip::audio, kStreamModeAudio);
+    drop(&QVL_TimeLineTrack::text, &QVL_TimeLineTrack::text_list, &QVL_TimeLineClip::text, kStreamModeText);
+}
+
 void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source)
 {
     const int32_t text = source.gpsStreamInClips && !source.streams.text.empty() ? 1 : 0;

@@ -86,6 +86,9 @@ bool HasCutFragment(IQVLSliderCtrl& slider);
 // The track's first streams (counted from 1, 0 none) for the stream mode; the further enabled
 // streams go into the kind lists only when every kind is kept.
 void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, int32_t streamMode);
+// Takes off the track (and its clips) every kind of stream the stream mode leaves out: a type
+// that holds one kind refuses a track that brings the others. All kinds keep the track as it is.
+void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode);
 // The text stream of every track becomes the camera's GPS stream when a clip has one and a text
 // stream is enabled, else none: the fragment saves write no subtitle stream without GPS.
 void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source);

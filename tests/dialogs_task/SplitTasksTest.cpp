@@ -170,6 +170,48 @@ TEST(SplitTasks, IndexAndStreamChoiceReachTheTrack)
     EXPECT_EQ(t.audio, 1);
 }
 
+// A type of one kind (an elementary video stream, a sound-only file) takes only that kind from
+// the track; a source with sound split into such a type was refused by the engine before.
+TEST(SplitTasks, AOneKindTypeTakesTheOtherKindsOffTheTrack)
+{
+    struct Row {
+        const char* name;
+        int32_t kind;
+        int32_t fileType;  // the second file's; the first is 7
+        std::array<int32_t, 3> first, second;  // video, audio, text of each file's track
+    };
+    const Row rows[] = {
+        {"all kinds", 0, 7, {1, 1, 1}, {1, 1, 1}},
+        {"video only", 2, 7, {1, 0, 0}, {1, 0, 0}},
+        {"audio only", 1, 7, {0, 1, 0}, {0, 1, 0}},
+        {"text only", 3, 7, {0, 0, 1}, {0, 0, 1}},
+        // Another type keeps its own container, and with it every kind.
+        {"video only, second file of another type", 2, 5, {1, 0, 0}, {1, 1, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SplitTaskInput in;
+        in.files = {File("/m/a.mp4"), File("/m/b.mp4", row.fileType)};
+        in.output = Output("/out/a_.h264", 40);
+        in.output.kind = row.kind;
+        in.applyStreams = [](QVL_TimeLineTrack& t) {
+            t.video = t.audio = t.text = 1;
+            t.audio_list = {1, 2};
+            for (QVL_TimeLineClip& c : t.clips)
+                c.audio = 1;
+        };
+        const Written w = WriteAndReadBack(BuildSplitTasks(in));
+        ASSERT_EQ(w.timelines.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const QVL_TimeLineTrack& t = w.timelines[i].groups[0].tracks[0];
+            const std::array<int32_t, 3>& want = i == 0 ? row.first : row.second;
+            EXPECT_EQ((std::array<int32_t, 3>{t.video, t.audio, t.text}), want) << "file " << i;
+            EXPECT_EQ(t.audio_list.empty(), want[1] == 0) << "file " << i;
+            EXPECT_EQ(t.clips[0].audio, want[1]) << "file " << i;
+        }
+    }
+}
+
 TEST(SplitTasks, CommonFolderAndDuplicateNames)
 {
     const std::tuple<QStringList, QString, bool> rows[] = {
