@@ -22,8 +22,6 @@ public:
     // The report on the page's information field, first "|" as a line break.
     void ShowReport();
     void SetReport(const QString& report) { m_strReport = report; }
-    void ClearReport() { m_strReport.clear(); }
-    const QString& GetReport() const { return m_strReport; }
     // The page's preferred codecs: true the decoders, false the encoders; empty without the page.
     QString GetPreferredCodecs(bool selector) const;
 

@@ -13,6 +13,7 @@
 #include "MediaFileRefusal.h"
 #include "ViewLibrary.h"
 #include "ViewOpenedFile.h"
+#include "ViewOptions.h"
 #include "app/ViewControls.h"
 #include "ViewSettings.h"
 #include "WorkspaceOpening.h"
@@ -51,8 +52,9 @@ struct CLibraryAdding::Run {
     QStringList prepared;  // checked files and the copies made of them: they join as they are
 };
 
-CLibraryAdding::CLibraryAdding(CViewLibrary& library, CWnd& owner, const CViewOpenedFile& openedFile, Links links)
-    : m_library(library), m_owner(owner), m_openedFile(openedFile), m_links(std::move(links))
+CLibraryAdding::CLibraryAdding(CViewLibrary& library, CWnd& owner, const CViewOpenedFile& openedFile,
+                               const CViewOptions& options, Links links)
+    : m_library(library), m_owner(owner), m_openedFile(openedFile), m_options(options), m_links(std::move(links))
 {
 }
 
@@ -98,7 +100,7 @@ void CLibraryAdding::AddFilesFromDialog(bool logged)
             }
             // In synchronised mode the end of this wait builds the timeline from the library.
             const CPerfScope timed("OnMediaLibraryAddFiles_IndexMediaLibraryItems");
-            m_library.IndexMediaLibraryItems(need, m_library.GetSettings().SyncMedialibraryAndTimeline ? 1 : 0, {});
+            m_library.IndexMediaLibraryItems(need, m_options.Get().SyncMedialibraryAndTimeline ? 1 : 0, {});
         }
         if (!positions.empty()) {
             // The new tile is the selection: the library's preview shows it. A file that did not
@@ -164,7 +166,7 @@ void CLibraryAdding::AddDroppedPaths(const QStringList& paths, QPoint point)
         for (int position : positions)
             if (const MediaLibraryItem* record = grid->GetLibraryItemAt(position))
                 ids.push_back(record->m_nId);
-        const bool sync = m_library.GetSettings().SyncMedialibraryAndTimeline != 0;
+        const bool sync = m_options.Get().SyncMedialibraryAndTimeline != 0;
         // Over the timeline the new files go onto it; in synchronised mode the timeline follows
         // the whole library instead, once the indexing has ended.
         if (sync || !DropRecordsOverTimeline(m_library, ids, point)) {
@@ -204,7 +206,7 @@ bool CLibraryAdding::AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>
     run->fileOpen = !m_openedFile.GetInputFileName().isEmpty();
     run->options.profile = m_links.filterProfile();
     run->options.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);
-    run->options.mpaIndexing = m_library.GetSettings().IndexMPA != 0;
+    run->options.mpaIndexing = m_options.Get().IndexMPA != 0;
     m_pRun = std::move(run);
     ++m_nGeneration;
     StartWorker(entries);

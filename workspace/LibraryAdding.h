@@ -24,6 +24,7 @@
 class CCommandTable;
 class CViewLibrary;
 class CViewOpenedFile;
+class CViewOptions;
 class CWnd;
 
 class CLibraryAdding final : public QObject {
@@ -46,8 +47,10 @@ public:
         std::function<void()> selectTimelineItemInLibrary;
     };
     // owner: the view's window, the owner of the add's boxes; openedFile: the file in the
-    // workspace, where the open dialog starts while the library is empty.
-    CLibraryAdding(CViewLibrary& library, CWnd& owner, const CViewOpenedFile& openedFile, Links links);
+    // workspace, where the open dialog starts while the library is empty; options: whether the
+    // timeline follows the library and MPEG audio is indexed.
+    CLibraryAdding(CViewLibrary& library, CWnd& owner, const CViewOpenedFile& openedFile, const CViewOptions& options,
+                   Links links);
     ~CLibraryAdding() override;
     void BindCommands(CCommandTable& table);
 
@@ -89,6 +92,7 @@ private:
     CViewLibrary& m_library;
     CWnd& m_owner;
     const CViewOpenedFile& m_openedFile;
+    const CViewOptions& m_options;
     Links m_links;
     CCommandTable* m_pCommands = nullptr;  // where the commands are bound; unbound when the add goes
 

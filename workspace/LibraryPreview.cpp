@@ -11,7 +11,10 @@
 
 #include "CommandTable.h"
 #include "ProjectTabs.h"
+#include "ViewControlSet.h"
 #include "ViewMenus.h"
+#include "ViewOptions.h"
+#include "ViewTimers.h"
 #include "app/ViewControls.h"
 #include "WorkspaceCommands.h"
 #include "PreviewSession.h"
@@ -46,8 +49,8 @@ QString CLibraryPreview::HexResult(HRESULT hr)
 CLibraryPreview::CLibraryPreview(CViewLibrary& host, CViewCameras& cameras, CViewTelemetry& telemetry,
                                  const CViewMenus& menus, Siblings editing, CPreviewSession& session,
                                  CProjectTabs& tabs)
-    : m_host(host), m_cameras(cameras), m_telemetry(telemetry), m_menus(menus), m_siblings(std::move(editing)), m_session(session),
-      m_tabs(tabs)
+    : m_host(host), m_view(host.Parts()), m_cameras(cameras), m_telemetry(telemetry), m_menus(menus),
+      m_siblings(std::move(editing)), m_session(session), m_tabs(tabs)
 {
     m_CameraSwitched = m_cameras.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
 }
@@ -185,7 +188,7 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
                 build();
         });
     }
-    m_host.StopLibraryPreviewTimer();
+    m_view.window.KillTimer(TIMER_LIBRARY_PREVIEW);
     m_bPlaying = false;
     m_bEnded = false;
     m_bRunWhenBuilt = false;
@@ -249,7 +252,7 @@ void CLibraryPreview::StartPlayer(const std::vector<PreviewClip>& clips, int64_t
         return;
     }
     // A file whose length the library does not know yet is read on the worker first.
-    const QString profile = m_host.GetFilterProfile();
+    const QString profile = m_view.options.GetFilterProfile();
     const quint64 generation = m_nGeneration;
     m_Analysis.PostFor(
         this,
@@ -411,7 +414,7 @@ void CLibraryPreview::DestroyPreviewPlayer()
 {
     ++m_nGeneration;
     m_Analysis.Cancel();
-    m_host.StopLibraryPreviewTimer();
+    m_view.window.KillTimer(TIMER_LIBRARY_PREVIEW);
     const bool had = m_pPlayer || !m_strProjectFile.isEmpty();
     {
         const CPerfScope remove("DestroyPreviewPlayer_delete");
@@ -465,14 +468,14 @@ void CLibraryPreview::StartLibraryPreview()
     }
     UpdatePlayButtons(true);
     m_bPlaying = true;
-    m_host.StartLibraryPreviewTimer(kTickMs);
+    m_view.window.SetTimer(TIMER_LIBRARY_PREVIEW, kTickMs);
 }
 
 void CLibraryPreview::StopLibraryPreview()
 {
     if (!m_pPlayer)
         return;
-    m_host.StopLibraryPreviewTimer();
+    m_view.window.KillTimer(TIMER_LIBRARY_PREVIEW);
     m_bRunWhenBuilt = false;
     if (IsBuilt())
         m_pPlayer->Pause(FALSE);
@@ -499,7 +502,7 @@ void CLibraryPreview::OnStop()
 {
     if (!m_pPlayer)
         return;
-    m_host.StopLibraryPreviewTimer();
+    m_view.window.KillTimer(TIMER_LIBRARY_PREVIEW);
     m_bRunWhenBuilt = false;
     if (IsBuilt()) {
         m_pPlayer->Pause(FALSE);
@@ -517,7 +520,7 @@ void CLibraryPreview::OnTimerTick()
 {
     if (!m_pPlayer) {
         m_bEnded = false;
-        m_host.StopLibraryPreviewTimer();
+        m_view.window.KillTimer(TIMER_LIBRARY_PREVIEW);
         return;
     }
     // A graph being built again (another stream, the second camera) has no position yet.
@@ -534,7 +537,7 @@ void CLibraryPreview::OnTimerTick()
         return;
     const CPerfScope timed("Switching");
     m_bEnded = false;
-    m_host.StopLibraryPreviewTimer();
+    m_view.window.KillTimer(TIMER_LIBRARY_PREVIEW);
     CMediaLibraryCtrlThumbnails* grid = m_host.GetLibraryGrid();
     std::vector<int> selected;
     if (grid)
@@ -568,7 +571,7 @@ bool CLibraryPreview::OnLibraryPreviewScroll(WPARAM, LPARAM lParam)
     const HWND sender = LParamToHwnd(lParam);
     if (m_pPlayer && sender) {
         // The volume follows the slider in whichever player is active.
-        auto* volume = m_host.GetVolumeSlider();
+        auto* volume = m_view.controls.Volume().get();
         if (volume && volume->GetSafeHwnd() == sender)
             ApplyVolume();
     }
@@ -656,7 +659,7 @@ void CLibraryPreview::ApplyVolume()
     // The slider is the one level: Mute puts it at 0, and a drag up from 0 plays before the
     // workspace has noted that Mute is off.
     int level = nav.IsMuted() ? 0 : nav.GetVolumeLevel();
-    if (auto* volume = m_host.GetVolumeSlider())
+    if (auto* volume = m_view.controls.Volume().get())
         level = volume->GetPos();
     m_pPlayer->SetVolume(level);
 }

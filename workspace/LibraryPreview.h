@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ViewCameras.h"
+#include "ViewLibrary.h"
 #include "ViewNavigation.h"
 #include "ViewTelemetry.h"
 #include "WorkspaceControls.h"
@@ -186,6 +187,7 @@ private:
     static QString HexResult(HRESULT hr);
 
     CViewLibrary& m_host;
+    const CViewLibrary::ViewParts m_view;  // the timer, the volume slider, the filter profile
     CViewCameras& m_cameras;  // the pair's tabs and windows
     CViewTelemetry& m_telemetry;  // the previewed files' track
     const CViewMenus& m_menus;  // the Edit menu's stream item

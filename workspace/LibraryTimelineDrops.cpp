@@ -14,8 +14,9 @@
 #include <utility>
 
 #include "ProjectTabs.h"
+#include "ViewControlSet.h"
 #include "ViewLibrary.h"
-#include "ViewSettings.h"
+#include "ViewOptions.h"
 #include "WorkspaceEditing.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -29,8 +30,9 @@ const QString kDropTargetName = QStringLiteral("LibraryTimelineDropTarget");
 // the view go on to the main window, as if the view took no drops.
 class CTimelineDropTarget final : public QObject {
 public:
-    CTimelineDropTarget(CViewLibrary& host, QWidget& window, CWorkspaceEditing& editing, CProjectTabs& tabs)
-        : QObject(&window), m_host(host), m_window(window), m_pEditing(&editing), m_pTabs(&tabs)
+    CTimelineDropTarget(CViewLibrary& host, CViewLibrary::ViewParts view, CWorkspaceEditing& editing, CProjectTabs& tabs)
+        : QObject(&view.window), m_host(host), m_view(std::move(view)), m_window(m_view.window), m_pEditing(&editing),
+          m_pTabs(&tabs)
     {
         setObjectName(kDropTargetName);
     }
@@ -39,11 +41,11 @@ public:
     // lower edge down to the slider's, and not while the player plays.
     bool Accepts(QPoint point) const
     {
-        QWidget* slider = m_host.GetSliderWindow();
+        QWidget* slider = m_view.controls.SliderWindow();
         if (!slider || !slider->isVisible() || !m_pEditing || m_pEditing->IsPlaying())
             return false;
         const QRect r(slider->mapTo(&m_window, QPoint(0, 0)), slider->size());
-        const int top = m_host.GetLibraryPaneRect().bottom() + 1;
+        const int top = m_view.paneRect().bottom() + 1;
         return point.x() >= r.left() && point.x() <= r.right() && point.y() >= top && point.y() <= r.bottom();
     }
 
@@ -70,16 +72,18 @@ public:
         return true;
     }
 
-    void LandWaiting()
+    // The wait ended: the drops that waited for it land, or with a stopped wait are dropped.
+    void EndWaiting(bool land)
     {
-        for (const auto& [ids, point] : std::exchange(m_Waiting, {}))
-            Land(ids, point);
+        const std::vector<WaitingDrop> waiting = std::exchange(m_Waiting, {});
+        if (land)
+            for (const auto& [ids, point] : waiting)
+                Land(ids, point);
     }
-    void ForgetWaiting() { m_Waiting.clear(); }
 
     void FollowLibraryOrder()
     {
-        if (m_host.GetSettings().SyncMedialibraryAndTimeline && m_pTabs)
+        if (m_view.options.Get().SyncMedialibraryAndTimeline && m_pTabs)
             m_pTabs->RebuildTimelineFromLibrary(true);
     }
     void SyncWithLibrary()
@@ -94,8 +98,8 @@ private:
         if (!m_pTabs || !m_pEditing)
             return false;
         int64_t t = 0;
-        QWidget* window = m_host.GetSliderWindow();
-        if (IQVLSliderCtrl* slider = m_host.GetSlider(); slider && window && m_pEditing->IsFileLoaded())
+        QWidget* window = m_view.controls.SliderWindow();
+        if (IQVLSliderCtrl* slider = m_view.controls.Slider(); slider && window && m_pEditing->IsFileLoaded())
             t = FullTimeAtSliderX(*slider, window->mapFrom(&m_window, point).x(), window->width());
         return m_pTabs->DropFilesToTimeLine(ids, t);
     }
@@ -140,16 +144,16 @@ private:
             } else {
                 e->ignore();
             }
-            m_host.ShowLibraryDragHint(accepted);
+            m_view.dragHint(accepted);
             return true;
         }
         case QEvent::DragLeave:
-            m_host.ShowLibraryDragHint(false);
+            m_view.dragHint(false);
             return false;
         case QEvent::Drop: {
             auto* e = static_cast<QDropEvent*>(event);
             if (IsLibraryData(e->mimeData())) {
-                m_host.ShowLibraryDragHint(false);
+                m_view.dragHint(false);
                 const QPoint point = e->position().toPoint();
                 std::vector<int32_t> ids;
                 if (ReadIds(e->mimeData(), ids) && Accepts(point) && Drop(ids, point)) {
@@ -183,7 +187,8 @@ private:
         QPoint point;
     };
     CViewLibrary& m_host;
-    QWidget& m_window;  // the host's library window, this object's parent
+    const CViewLibrary::ViewParts m_view;
+    QWidget& m_window;  // the view's window, this object's parent
     QPointer<CWorkspaceEditing> m_pEditing;
     QPointer<CProjectTabs> m_pTabs;
     std::vector<WaitingDrop> m_Waiting;  // drops that land when the running wait ends
@@ -203,20 +208,20 @@ void InstallTimelineDropTarget(CViewLibrary& host, CWorkspaceEditing& editing, C
     QWidget* window = host.LibraryWindow();
     if (!window || DropTargetOf(host))
         return;
-    window->installEventFilter(new CTimelineDropTarget(host, *window, editing, tabs));
+    window->installEventFilter(new CTimelineDropTarget(host, host.Parts(), editing, tabs));
     window->setAcceptDrops(true);
 }
 
 void LandWaitingLibraryDrops(CViewLibrary& host)
 {
     if (CTimelineDropTarget* target = DropTargetOf(host))
-        target->LandWaiting();
+        target->EndWaiting(true);
 }
 
 void ForgetWaitingLibraryDrops(CViewLibrary& host)
 {
     if (CTimelineDropTarget* target = DropTargetOf(host))
-        target->ForgetWaiting();
+        target->EndWaiting(false);
 }
 
 void FollowLibraryOrder(CViewLibrary& host)

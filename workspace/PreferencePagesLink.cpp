@@ -108,8 +108,9 @@ void Exchange(CPreferencesPage& page, bool toPage, Link& link, void (Link::*load
 
 } // namespace
 
-CPreferencePagesLink::CPreferencePagesLink(CViewOptions& settings, IPreferencePagesHost& host)
-    : m_settings(settings), m_host(host)
+CPreferencePagesLink::CPreferencePagesLink(CViewOptions& settings, IPreferencePagesHost& host,
+                                           std::function<void(bool on)> autoBackupSwitched)
+    : m_settings(settings), m_host(host), m_fnAutoBackupSwitched(std::move(autoBackupSwitched))
 {
 }
 
@@ -124,7 +125,7 @@ void CPreferencePagesLink::ConnectWindow(CPreferencesDialog& prefs)
     // Only the values the program owns come in, into the settings store, and the options are
     // taken from there as at a start.
     prefs.m_fnImportSettings = [this](const QString& path) {
-        XmlSettingsStore* store = m_host.GetSettingsStore();
+        XmlSettingsStore* store = m_settings.GetSettingsStore();
         if (!store)
             return;
         CSettingsStoreImportTarget target(*store);
@@ -245,7 +246,7 @@ void CPreferencePagesLink::ApplyControlPage(CControlPreferencesDlg& page)
     const ViewSettings& o = m_settings.Get();
 
     if (o.AutoBackupProjects1 != before.AutoBackupProjects1)
-        m_host.OnAutoBackupSwitched(o.AutoBackupProjects1 != 0);
+        m_fnAutoBackupSwitched(o.AutoBackupProjects1 != 0);
     const bool alignment = o.DisableVideoFrameAlignment != before.DisableVideoFrameAlignment;
     if (alignment)
         m_host.OnFrameAlignmentChanged();

@@ -30,8 +30,6 @@ public:
     // The open file's preview is built again with the graph options; fields: with the
     // interlaced-field stepping.
     virtual void RequestPreviewRebuild(bool fields) = 0;
-    // On, what is unsaved now is backed up at once; the backup timer follows either way.
-    virtual void OnAutoBackupSwitched(bool on) = 0;
     virtual void OnFrameAlignmentChanged() = 0;
     // The library and the timeline were just put in step: the timeline takes the library's files.
     virtual void OnLibrarySyncSwitchedOn() = 0;
@@ -46,8 +44,6 @@ public:
     // (keepPlacement: the main window stays where it is).
     virtual void StoreSettings(XmlSettingsStore& store) = 0;
     virtual void LoadSettings(XmlSettingsStore& store, bool keepPlacement) = 0;
-    // Where the options are kept; null for none.
-    virtual XmlSettingsStore* GetSettingsStore() const = 0;
 
 protected:
     ~IPreferencePagesHost() = default;
@@ -55,7 +51,9 @@ protected:
 
 class CPreferencePagesLink {
 public:
-    CPreferencePagesLink(CViewOptions& settings, IPreferencePagesHost& host);
+    // autoBackupSwitched: backups switched on or off on the control page; on, what is unsaved
+    // now is backed up at once; the backup timer follows either way.
+    CPreferencePagesLink(CViewOptions& settings, IPreferencePagesHost& host, std::function<void(bool on)> autoBackupSwitched);
     CPreferencePagesLink(const CPreferencePagesLink&) = delete;
     CPreferencePagesLink& operator=(const CPreferencePagesLink&) = delete;
 
@@ -81,6 +79,7 @@ private:
 
     CViewOptions& m_settings;
     IPreferencePagesHost& m_host;
+    std::function<void(bool on)> m_fnAutoBackupSwitched;
     std::map<const CPreferencesPage*, ViewSettings> m_loaded;  // what each page was last filled with
 };
 

@@ -77,6 +77,11 @@ void CViewFrameAccuracy::ConnectPage(CSmartTrimmingDlg& page)
         auto& s = static_cast<CSmartTrimmingDlg&>(p);
         toPage ? LoadOptionsToPage(s) : ApplyMode(s);
     };
+    RefreshPage();
+}
+
+void CViewFrameAccuracy::RefreshPage()
+{
     m_Page.InitFiltersList();
     m_Page.ShowReport();
 }
@@ -120,9 +125,8 @@ void CViewFrameAccuracy::OnSmartTrimmingCommand()
 {
     // The preferred codecs changed: the report follows the new choice once the decision is back.
     if (!m_strInputFile.isEmpty()) {
-        m_Page.ClearReport();
+        m_Page.SetReport(QString());
         emit recheckRequested(false);
     }
-    m_Page.InitFiltersList();
-    m_Page.ShowReport();
+    RefreshPage();
 }

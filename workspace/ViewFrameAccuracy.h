@@ -41,9 +41,9 @@ public:
 
     // The smart-mode page: its accuracy radio in and out; a changed mode re-decides the item.
     void ConnectPage(CSmartTrimmingDlg& page);
-    // The page's first list, from the format encoder, once per run of the program.
-    void InitFiltersList() { m_Page.InitFiltersList(); }
-    const QString& GetFrameAccuracyReport() const { return m_Page.GetReport(); }
+    // The page's first list, from the format encoder, once per run of the program (an encoder
+    // missing when the page was made may be there now), and the report on it.
+    void RefreshPage();
     // "WM_SMART_TRIMMING_CMD": the preferred list changed.
     void OnSmartTrimmingCommand();
 

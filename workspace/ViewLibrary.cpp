@@ -15,11 +15,9 @@
 
 #include "CommandTable.h"
 #include "LibraryTimeline.h"
-#include "ViewControlSet.h"
 #include "ViewMenus.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
-#include "ViewTimers.h"
 #include "ViewTools.h"
 #include "app/FrameCommands.h"
 #include "app/VantorelApp.h"
@@ -40,13 +38,18 @@
 
 namespace {
 
+// The search field filters the grid's tiles.
 class CLibrarySearchCallback final : public ISkinSearchCtrlCB {
 public:
-    explicit CLibrarySearchCallback(CViewLibrary& library) : m_library(library) {}
-    void OnSearchTextChanged(CSkinSearchCtrl*, const QString& text) override { m_library.OnSearchTextChanged(text); }
+    explicit CLibrarySearchCallback(CMediaLibraryCtrlThumbnails* grid) : m_grid(grid) {}
+    void OnSearchTextChanged(CSkinSearchCtrl*, const QString& text) override
+    {
+        if (m_grid)
+            m_grid->SetFilter(text);
+    }
 
 private:
-    CViewLibrary& m_library;
+    QPointer<CMediaLibraryCtrlThumbnails> m_grid;
 };
 
 UINT IndexationFinishedMessage()
@@ -62,7 +65,7 @@ CViewLibrary::CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& me
                            const bool& largeInterface, Links links)
     : m_window(window), m_commands(commands), m_menus(menus), m_controlSet(controls), m_settings(settings), m_tools(tools),
       m_bLargeInterface(largeInterface), m_links(std::move(links)),
-      m_LibraryAdding(*this, window, openedFile,
+      m_LibraryAdding(*this, window, openedFile, settings,
                       {m_links.loadFile, m_links.filterProfile, m_links.selectionChanged, m_links.prepareWindowsMediaFile,
                        [this] { UpdateIndexMpeg2Item(); }, m_links.selectTimelineItem})
 {
@@ -90,11 +93,11 @@ void CViewLibrary::CreateGrid()
     grid->m_onMoveRecord = [this](int32_t dragged, int32_t target, bool after) { MoveLibraryItem(dragged, target, after); };
     grid->m_onAddFiles = [this] { m_window.PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); };
     grid->m_onDeleteSelected = [this] { m_window.PostMessage(WM_COMMAND, ID_LIBRARY_DELETE, 0); };
-    grid->SetIndexingRuns(EngineIndexingRuns(GetFilterProfile()));
-    grid->SetAnalysisProfile(GetFilterProfile());
+    grid->SetIndexingRuns(EngineIndexingRuns(m_links.filterProfile()));
+    grid->SetAnalysisProfile(m_links.filterProfile());
     m_pLibraryGrid = grid;
     if (CSkinSearchCtrl* search = m_controls.search) {
-        m_pSearch = std::make_unique<CLibrarySearchCallback>(*this);
+        m_pSearch = std::make_unique<CLibrarySearchCallback>(grid);
         search->SetCallback(m_pSearch.get());
     }
     UpdateViewModeButtons();
@@ -119,7 +122,8 @@ void CViewLibrary::RebuildLibraryGrid()
 
 void CViewLibrary::UpdateIndexMpeg2Item()
 {
-    m_menus.EnableIndexMPEG2Item(IsFirstLibraryItemMpegVideo());
+    const bool mpeg = !m_MediaLibraryItems.empty() && m_MediaLibraryItems.front()->m_MediaInfo.IsMPEGVideoFile();
+    m_menus.EnableIndexMPEG2Item(mpeg);
 }
 
 void CViewLibrary::SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis)
@@ -134,11 +138,6 @@ void CViewLibrary::SetLibraryItemAnalysis(const QString& path, const CMediaTypeC
         return;
     record->m_MediaInfo = analysis;
     RebuildLibraryGrid();
-}
-
-bool CViewLibrary::IsFirstLibraryItemMpegVideo() const
-{
-    return !m_MediaLibraryItems.empty() && m_MediaLibraryItems.front()->m_MediaInfo.IsMPEGVideoFile();
 }
 
 std::vector<int> CViewLibrary::AllRows() const
@@ -358,7 +357,7 @@ void CViewLibrary::ShowContextMenu()
     const bool any = !selected.empty();
     const bool empty = grid->GetItemCount() == 0;
     const MediaLibraryItem* first = any ? grid->GetLibraryItem(selected.front()) : nullptr;
-    const ViewSettings& options = GetSettings();
+    const ViewSettings& options = m_settings.Get();
     const bool indexable = first && ((first->m_MediaInfo.IsMPEGVideoFile() && options.IndexMPEG) ||
                                      (first->m_MediaInfo.IsMPAFile() && options.IndexMPA));
     struct Item {
@@ -404,15 +403,9 @@ void CViewLibrary::MoveLibraryItem(int32_t draggedId, int32_t targetId, bool aft
     FollowLibraryOrder(*this);
 }
 
-void CViewLibrary::OnSearchTextChanged(const QString& text)
-{
-    if (m_pLibraryGrid)
-        m_pLibraryGrid->SetFilter(text);
-}
-
 void CViewLibrary::UpdateViewModeButtons()
 {
-    const bool extended = GetSettings().DisplayExtendedPlaylist1 != 0;
+    const bool extended = m_settings.Get().DisplayExtendedPlaylist1 != 0;
     if (m_controls.extendedView)
         m_controls.extendedView->SetCheck(extended ? BST_CHECKED : BST_UNCHECKED);
     if (m_controls.simpleView)
@@ -453,36 +446,4 @@ void CViewLibrary::IndexMpegFilesInFolder()
         return;
     }
     m_links.runIndexingTasks(files);
-}
-
-// ---- What the library's concerns use of the view besides the library ----
-
-QWidget* CViewLibrary::GetSliderWindow() const
-{
-    return m_controlSet.SliderWindow();
-}
-
-IQVLSliderCtrl* CViewLibrary::GetSlider() const
-{
-    return m_controlSet.Slider();
-}
-
-CSimpleSlider* CViewLibrary::GetVolumeSlider() const
-{
-    return m_controlSet.Volume().get();
-}
-
-const ViewSettings& CViewLibrary::GetSettings() const
-{
-    return m_settings.Get();
-}
-
-void CViewLibrary::StartLibraryPreviewTimer(UINT ms)
-{
-    m_window.SetTimer(TIMER_LIBRARY_PREVIEW, ms);
-}
-
-void CViewLibrary::StopLibraryPreviewTimer()
-{
-    m_window.KillTimer(TIMER_LIBRARY_PREVIEW);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The view's part for the media library: the records, the grid that shows them in the library
 // pane, the search field and the view buttons over it, the grid's context menu and commands, the
-// wait for its indexing, the add of files and the preview's timer. The library's concerns (its
-// commands, the opens through it, its preview, its drops onto the timeline) take it
-// itself.
+// wait for its indexing and the add of files. The library's concerns (its commands, the opens
+// through it, its preview, its drops onto the timeline) take it itself, and what they use of the
+// view besides it from its Parts().
 //
 // Threads: UI thread only.
 #include <QPoint>
@@ -27,16 +27,12 @@
 
 class CCommandTable;
 class CMediaTypeChecker;
-class CSimpleSlider;
 class CViewControlSet;
 class CViewMenus;
 class CViewOpenedFile;
 class CViewOptions;
 class CViewTools;
 class ISkinSearchCtrlCB;
-class QWidget;
-struct IQVLSliderCtrl;
-struct ViewSettings;
 
 // What an indexing wait carries to its end, by kind: 2 a project's timeline, 4 a drop's
 // library ids and point.
@@ -66,6 +62,17 @@ public:
         std::function<void(const std::vector<int32_t>& ids)> applyFinishedIndexFiles;
         std::function<bool(const QStringList& files)> runIndexingTasks;
     };
+    // What the library's parts made by the editing road (the preview, the drop target over the
+    // timeline) use of the view themselves; they take it once, at their construction.
+    struct ViewParts {
+        // The view's window: the preview's timer (the view hands its ticks to the preview), its
+        // slider and the drop target live in it.
+        CWnd& window;
+        const CViewControlSet& controls;
+        const CViewOptions& options;
+        std::function<QRect()> paneRect;
+        std::function<void(bool accepted)> dragHint;
+    };
     // window is the view's: the grid's notices, the commands it posts and the preview's timer go
     // to it, and it owns the adds' boxes. openedFile: the file in the workspace, for the adds.
     CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
@@ -82,10 +89,8 @@ public:
 
     // ---- The grid ----
     void MoveLibraryItem(int32_t draggedId, int32_t targetId, bool after);
-    void OnSearchTextChanged(const QString& text);
     // The view buttons and the grid's mode from the stored option.
     void UpdateViewModeButtons();
-    bool IsFirstLibraryItemMpegVideo() const;
     // The full analysis of a library file (its streams): its row and the menus follow it.
     void SetLibraryItemAnalysis(const QString& path, const CMediaTypeChecker& analysis);
     // The grid's notices and the end of indexing; false for other messages.
@@ -123,26 +128,13 @@ public:
     bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {});
     bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.IsRunning(); }
 
-    // ---- The drops onto the timeline ----
-    QWidget* GetSliderWindow() const;
-    // In the drop window's coordinates.
-    QRect GetLibraryPaneRect() const { return m_links.paneRect(); }
-    // The hint over the timeline while rows dragged over the window may land there.
-    void ShowLibraryDragHint(bool accepted) { m_links.dragHint(accepted); }
-    IQVLSliderCtrl* GetSlider() const;
-    const ViewSettings& GetSettings() const;
-
-    // ---- The library preview ----
-    // The preview's timer is the view's timer 6: the view hands its ticks to the preview.
-    void StartLibraryPreviewTimer(UINT ms);
-    void StopLibraryPreviewTimer();
-    // The view's volume slider; null before it is built.
-    CSimpleSlider* GetVolumeSlider() const;
-    QString GetFilterProfile() const { return m_links.filterProfile(); }
+    // ---- The preview and the drops onto the timeline ----
+    ViewParts Parts() const { return {m_window, m_controlSet, m_settings, m_links.paneRect, m_links.dragHint}; }
 
 private:
     void OnIndexationEnded();
     void UpdateSearchField();
+    // The MPEG-2 index item is offered while the library's first file is MPEG video.
     void UpdateIndexMpeg2Item();
     // The selected rows' files, in the grid's order.
     QStringList SelectedPaths() const;

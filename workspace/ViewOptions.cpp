@@ -69,9 +69,9 @@ CViewOptions::CViewOptions(CWnd& owner, const CViewOpenedFile& openedFile, CWork
                            CViewControlSet& controls, CViewFrameAccuracy& accuracy,
                            CViewLibrary& library, XmlSettingsStore* store,
                            State state, Links links)
-    : m_owner(owner), m_openedFile(openedFile), m_layout(layout), m_commands(commands), m_menus(menus), m_controls(controls),
+    : CWorkspaceSettings(store), m_owner(owner), m_openedFile(openedFile), m_layout(layout), m_commands(commands), m_menus(menus), m_controls(controls),
       m_accuracy(accuracy), m_library(library), m_state(state), m_links(std::move(links)),
-      m_Options(store), m_pPreferences(std::make_unique<CPreferencesDialog>(&owner))
+      m_pPreferences(std::make_unique<CPreferencesDialog>(&owner))
 {
 }
 
@@ -83,7 +83,7 @@ void CViewOptions::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
 {
     g_Logger.Write(u"\r\nCVantorelAppView::LoadSettings()-IN\r\n{\r\n");
     const QString& folder = m_strProgramFolder;
-    const bool placement = m_Options.Load(store, folder.isEmpty() ? theApp.GetProgramFolder() : folder);
+    const bool placement = CWorkspaceSettings::Load(store, folder.isEmpty() ? theApp.GetProgramFolder() : folder);
     m_controls.SetInfoTextColor(Get().Colour(2));
     if (placement && !keepPlacement)
         RestorePlacement();
@@ -145,7 +145,7 @@ void CViewOptions::ShowLoadedOptions()
 
 void CViewOptions::StoreSettings()
 {
-    if (XmlSettingsStore* store = m_Options.GetStore())
+    if (XmlSettingsStore* store = GetSettingsStore())
         StoreSettings(*store);
 }
 
@@ -182,7 +182,7 @@ void CViewOptions::StoreSettings(XmlSettingsStore& store)
             o.SplitterWindowPlacement = p;
         }
     });
-    m_Options.Store(store, !fullScreen);
+    CWorkspaceSettings::Store(store, !fullScreen);
 }
 
 void CViewOptions::StoreForClose()
@@ -224,8 +224,7 @@ void CViewOptions::ShowPreferences(UINT templateId)
     CPreferencesDialog& prefs = *m_pPreferences;
     // The smart-mode page's codec lists are refreshed here, before the window shows them: an
     // encoder missing when the page was made may be there now.
-    m_accuracy.InitFiltersList();
-    m_accuracy.ShowFrameAccuracyReport();
+    m_accuracy.RefreshPage();
     if (templateId)
         prefs.SelectPageByTemplate(templateId);
     prefs.show();

@@ -31,7 +31,7 @@ class XmlSettingsStore;
 struct FileCaps;
 struct SubtitleOverlayStyle;
 
-class CViewOptions final : public QObject, public IPreferencePagesHost {
+class CViewOptions final : public QObject, public IPreferencePagesHost, private CWorkspaceSettings {
     Q_OBJECT
 public:
     // The view's state the options read in place.
@@ -61,15 +61,15 @@ public:
     ~CViewOptions() override;
 
     // ---- The options ----
-    const ViewSettings& Get() const { return m_Options.Get(); }
-    const CWorkspaceSettings& Values() const { return m_Options; }
+    using CWorkspaceSettings::Get;
+    const CWorkspaceSettings& Values() const { return *this; }
     // Every change of an option goes through here, the view's own too.
-    void UpdateSettings(const std::function<void(ViewSettings&)>& change) { m_Options.Update(change); }
+    using CWorkspaceSettings::UpdateSettings;
     // The folder of the map pages, told before the initial update; empty: the program's folder.
     void SetProgramFolder(const QString& folder) { m_strProgramFolder = folder; }
     // Where the options are read at the initial update and written at close; null for none.
-    void SetSettingsStore(XmlSettingsStore* store) { m_Options.SetStore(store); }
-    XmlSettingsStore* GetSettingsStore() const override { return m_Options.GetStore(); }
+    using CWorkspaceSettings::SetSettingsStore;
+    using CWorkspaceSettings::GetSettingsStore;
     // Reads the options from store and applies them; keepPlacement leaves the main window where
     // it is (an import of preferences).
     void LoadSettings(XmlSettingsStore& store, bool keepPlacement) override;
@@ -116,7 +116,6 @@ public:
     bool HasOpenSource() const override;
     bool IsMp4Source() const override;
     void RequestPreviewRebuild(bool fields) override { emit previewRebuildRequested(fields); }
-    void OnAutoBackupSwitched(bool on) override { m_links.autoBackupSwitched(on); }
     void OnAviDemuxerChanged() override;
     void OnFrameAlignmentChanged() override;
     void OnLibrarySyncSwitchedOn() override;
@@ -148,8 +147,7 @@ private:
     State m_state;
     Links m_links;
 
-    CWorkspaceSettings m_Options;
-    CPreferencePagesLink m_PagesLink {*this, *this};  // the pages of the window and the options
+    CPreferencePagesLink m_PagesLink {*this, *this, m_links.autoBackupSwitched};  // the pages of the window and the options
     QString m_strFilterProfile;                       // empty until the AVI choice is first put in
     QString m_strProgramFolder;                       // holds the map pages; empty: the program's folder
     // The time display mode kept while frame alignment is off; 3: none kept.

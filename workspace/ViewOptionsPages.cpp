@@ -149,7 +149,6 @@ void CViewOptions::ConnectMediaPages()
                     CSlicePreferencesDlg::IDD, CSubtitlesPreferencesDlg::IDD})
         if (CPreferencesPage* page = m_pPreferences->GetPage(id))
             ConnectMediaPage(*page);
-    m_accuracy.InitFiltersList();
     ApplyWaveformOptions();
     ApplySubtitleStyle();
 }

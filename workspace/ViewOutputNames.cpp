@@ -96,7 +96,7 @@ QString CViewOutputNames::GetOutputFolder(const QString& source) const
         folder = engine::SplitOutputPath(source).folder;
         break;
     case COutputFilesMaskDlg::kLastOutput:
-        folder = CDialogSeparateInitialPath(*m_options.GetStore(), false, QString(), QString(), QString(), nullptr,
+        folder = CDialogSeparateInitialPath(*m_options.GetSettingsStore(), false, QString(), QString(), QString(), nullptr,
                                             DLG_SAVEFILE_KEY)
                      .ReadFolder();
         break;
