@@ -78,7 +78,7 @@ TEST_F(GpsReadout, FieldsFollowThePositionAndGoWithTheLog)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture)));
     QTest::qWait(100);
     EXPECT_FALSE(FieldShown(IDC_GPS_COORDS_FIELD));
-    EXPECT_FALSE(View().IsMapVisible());
+    EXPECT_FALSE(View().Layout().IsMapVisible());
 }
 
 // The two fields stand on their skin, and their menu copies the value shown.

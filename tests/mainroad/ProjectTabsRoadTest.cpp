@@ -314,7 +314,7 @@ TEST_F(ProjectTabsRoad, ExitAsksAboutEveryChangedTabAndCancelKeepsThemAll)
     EXPECT_EQ(KeptFragments(), oneMarked);
 
     yesNoAnswer = IDCANCEL;
-    EXPECT_FALSE(View().PrepareToClose());
+    EXPECT_FALSE(View().Closing().PrepareToClose());
     ASSERT_GE(boxes.size(), 1);
     const QString asked = boxes.join(u'|');
     EXPECT_TRUE(asked.contains(QStringLiteral("ONE.MP4"), Qt::CaseInsensitive) || boxes.size() >= 2) << asked.toStdString();

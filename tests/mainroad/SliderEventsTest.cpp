@@ -147,7 +147,7 @@ TEST_F(SliderEvents, ADraggedMarkerIsOneStepOfUndoAndRedoAndChangesTheProject)
 
     // The drag changed the saved project: closing asks about it (and Cancel keeps everything).
     yesNoAnswer = IDCANCEL;
-    EXPECT_FALSE(View().PrepareToClose());
+    EXPECT_FALSE(View().Closing().PrepareToClose());
     EXPECT_TRUE(boxes.join(u'|').contains(kProjectQuestion)) << boxes.join(u'|').toStdString();
 
     Timeline()->setFocus();

@@ -197,7 +197,7 @@ protected:
     {
         view->setGeometry(QRect(to, view->size()));
         Pump();
-        view->MoveExtraCameraWindow();
+        view->Cameras().MoveExtraCameraWindow();
     }
     // Dragged by its middle to a place inside the main window.
     void DragWindow(QPoint to)

@@ -88,17 +88,17 @@ TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTh
     CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     const QPoint offset = extra->pos() - view->geometry().topLeft();
     view->move(view->pos() + QPoint(40, 30));
-    view->MoveExtraCameraWindow();
+    view->Cameras().MoveExtraCameraWindow();
     EXPECT_EQ(extra->pos() - view->geometry().topLeft(), offset);
     // Far off the screen's right edge it stops at the edge.
     const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
     view->move(desk.right() - 50, view->y());
-    view->MoveExtraCameraWindow();
+    view->Cameras().MoveExtraCameraWindow();
     EXPECT_EQ(extra->geometry().right(), desk.right());
 
     // Dragged by the user, the window's new offset is kept and the next run places it there.
     view->move(10, 10);
-    view->MoveExtraCameraWindow();
+    view->Cameras().MoveExtraCameraWindow();
     const QPoint start = extra->rect().center();
     QTest::mousePress(extra, Qt::LeftButton, {}, start);
     QTest::mouseMove(extra, start - QPoint(60, 40));
@@ -106,7 +106,7 @@ TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTh
     Pump();
     const QPoint moved = extra->pos() - view->geometry().topLeft();
     EXPECT_EQ(moved, offset - QPoint(60, 40));
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     BYTE stored[8] = {};
     DWORD size = sizeof(stored);
     ASSERT_TRUE(options.GetBinary(ViewSettingPath("View", "ExtraCamPos"), stored, &size));
@@ -133,7 +133,7 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     const QRect first = extra->geometry();
     view->Telemetry().SetGpsTrackData(true);
     Pump();
-    ASSERT_TRUE(view->IsMapVisible());
+    ASSERT_TRUE(view->Layout().IsMapVisible());
     // The splitter reaches a pixel into the video, left of the map pane.
     const int mapLeft = view->mapToGlobal(view->Layout().GetMapSplitterRect().topLeft()).x() + 1;
     ASSERT_GT(first.right(), mapLeft) << "the first place must lie where the map comes";
@@ -252,7 +252,7 @@ TEST_F(CameraViewsTest, ThePlaceAndSizeAreKeptWhenTheWindowGoes)
     ASSERT_EQ(extra->size(), QSize(225, 185));
     const QPoint offset = extra->GetOffset();
     view->Cameras().SetCameraMode(false);
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     EXPECT_EQ(StoredPair(options, "ExtraCamSize"), QPoint(225, 185));
     EXPECT_EQ(StoredPair(options, "ExtraCamPos"), offset);
 

@@ -134,7 +134,7 @@ TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeeps
     EXPECT_TRUE(view->Layout().GetSensorsWindow()->isVisible());
     EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     // The next run stores nothing of the strip.
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     DWORD stored = 0;
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "MediaLibraryHeight"), &stored));
     EXPECT_EQ(int(stored), height);

@@ -551,7 +551,7 @@ TEST_F(LibraryDrop, TheTutorialsSynchroniseBoxPutsTheLibraryOnTheTimelineAtOnce)
         QTest::mouseClick(&wizard->m_btnFinish, Qt::LeftButton);
         return kRunModalLoop;
     });
-    EXPECT_TRUE(WaitOpened([&] { view->ShowTutorialWizard(); })) << "the timeline was not built again";
+    EXPECT_TRUE(WaitOpened([&] { view->Options().ShowTutorialWizard(); })) << "the timeline was not built again";
     EXPECT_EQ(shown, 1);
     std::vector<QString> order;
     for (const auto& [src, length] : Look().clips)

@@ -50,7 +50,7 @@ protected:
     CWorkspaceLayout& Layout() { return view->Layout(); }
     QWidget* Control(int id) const { return view->GetControl(id); }
     // The frame holds the view at least at the size the layout asks for.
-    QSize Least() { return {Layout().GetMinLayoutWidth(), Layout().GetMinLayoutHeight()}; }
+    QSize Least() { return {Layout().GetMinClientWidth(), Layout().GetMinClientHeight()}; }
     void HoldToLeast()
     {
         view->resize(view->size().expandedTo(Least()));
@@ -242,7 +242,7 @@ TEST_P(PaneSequence, PanesFollowTheUserAndTheStoredOptionsBringThemBack)
     if (record.fullScreen)
         Click(Control(IDC_LEAVE_FULLSCREEN_BUTTON));
     // The next run starts with the library and the interface size the user left.
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     DWORD library = 0, large = 0;
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "ShowMediaLibrary"), &library));
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "LargeInterface"), &large));

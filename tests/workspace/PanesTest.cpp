@@ -102,7 +102,7 @@ TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKee
     Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(view->width() - wide, grip.y()));
     ASSERT_EQ(view->width() - MapLeft(), wide);
 
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     Build(false);
     OpenFile();
     Pump();
@@ -161,7 +161,7 @@ TEST_F(PanesTest, TheSensorsPanelDragsUpToItsMostCollapsesAndExpandsToExactly102
     EXPECT_EQ(view->Options().Get().CurSensorsWindowHeight1, 102);
     // The height is a stored option.
     Drag(view.get(), view->Layout().GetSensorsSplitterRect().center(), view->Layout().GetSensorsSplitterRect().center() + QPoint(0, 30));
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     DWORD stored = 0;
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "CurSensorsWindowHeight1"), &stored));
     EXPECT_EQ(stored, 72u);
@@ -237,7 +237,7 @@ TEST_F(PanesTest, TheMenuTogglesShowAndHideTheMapAndTheSensorsAndAreStored)
     for (int id : {IDC_GPS_COORDS_FIELD, IDC_ALTITUDE_FIELD, IDC_EXPAND_MAP_BUTTON, IDC_COLLAPSE_MAP_BUTTON})
         EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
     EXPECT_EQ(Video().right(), view->width() - 2);  // the video reaches the right edge
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     Build(false);
     OpenFile();
     Pump();

@@ -87,7 +87,7 @@ TEST_F(OpenedWorkspace, TheCloseReportListsTheTimedStepsOfTheOpenAndThePlayer)
     QTemporaryDir dir;
     g_Logger.m_bEnabled = TRUE;
     ASSERT_TRUE(g_Logger.CreateLog(dir.path(), QStringLiteral("close.log"), true));
-    EXPECT_TRUE(view->PrepareToClose());
+    EXPECT_TRUE(view->Closing().PrepareToClose());
     g_Logger.CloseLog();
     g_Logger.m_bEnabled = FALSE;
     QFile log(dir.filePath(QStringLiteral("close.log")));

@@ -31,7 +31,7 @@ TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
     EXPECT_GE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry().top() - 10, 300);
     Drag(view.get(), view->Layout().GetTimelineSplitterRect().center(), view->Layout().GetTimelineSplitterRect().center() + QPoint(0, 45));
     const QRect moved = slider->geometry();
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     DWORD height = 0;
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "MediaLibraryHeight"), &height));
     EXPECT_EQ(int(height), 345);
@@ -239,7 +239,7 @@ TEST_F(ViewTest, TheToolRowsNeverOverlapDownToTheLeastSize)
         OpenFile();
         if (c.panel)
             view->Menus().OnToggleInfoPanel();
-        const QSize least(view->GetMinClientWidth(), view->GetMinClientHeight());
+        const QSize least(view->Layout().GetMinClientWidth(), view->Layout().GetMinClientHeight());
         for (const QSize size : {least, c.large ? QSize(2200, 1400) : QSize(1280, 720)}) {
             view->resize(size);
             Pump();
@@ -267,7 +267,7 @@ namespace {
 TEST_F(ViewTest, TheLibraryTitleShowsItsWholeName)
 {
     OpenFile();
-    for (const QSize size : {QSize(1280, 720), QSize(view->GetMinClientWidth(), view->GetMinClientHeight())}) {
+    for (const QSize size : {QSize(1280, 720), QSize(view->Layout().GetMinClientWidth(), view->Layout().GetMinClientHeight())}) {
         view->resize(size);
         Pump();
         auto* title = qobject_cast<CSkinStatic*>(view->GetControl(IDC_LIBRARY_CAPTION));

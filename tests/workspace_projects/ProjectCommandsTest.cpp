@@ -568,12 +568,12 @@ TEST_F(Projects, KilledInstanceIsOfferedAtTheNextStartAndItsMarkersComeBack)
     ASSERT_EQ(markers.size(), 4u);
 
     // While the child lives, its backup is its own: nothing is offered.
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
 
     child.kill();
     ASSERT_TRUE(child.waitForFinished(10000));
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
@@ -659,10 +659,10 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
         ASSERT_TRUE(QFile::copy(project, b));
 
     View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = false; });
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
     View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->List().count(), 2);
@@ -744,7 +744,7 @@ TEST_F(Projects, RecoveryRowButtonOpensTheRowsMenuAndADragOnlyCopies)
     const QStringList backups = {folder + QStringLiteral("/Alpha_999996.ssp"), folder + QStringLiteral("/Beta_999995.ssp")};
     for (const QString& b : backups)
         ASSERT_TRUE(QFile::copy(project, b));
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
     CRecoverFilesList& list = dialog->List();
@@ -903,7 +903,7 @@ TEST_F(Projects, RecoveredBatchListIsUnsavedWorkThatClosingAsksAbout)
     ASSERT_EQ(writer.WriteXTL(left, doc, nullptr, true), S_OK);
     const QString ours = folder + QStringLiteral("/Last_Project_%1.xtl").arg(QCoreApplication::applicationPid());
 
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
@@ -1113,7 +1113,7 @@ TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
     QTemporaryDir dir;
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(dir.filePath(QStringLiteral("options.xml"))));
-    View().StoreSettings(store);  // the rest of the options stay as they are
+    View().Options().StoreSettings(store);  // the rest of the options stay as they are
     for (const Row& row : rows) {
         QAction* item = FindMenuCommand(View().Menus().GetSubMenu(row.menu), row.id);
         ASSERT_NE(item, nullptr) << row.id;
@@ -1128,7 +1128,7 @@ TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
             SetPopupMenuRunner({});
             QTest::qWait(20);
             QCoreApplication::processEvents();
-            View().StoreSettings(store);
+            View().Options().StoreSettings(store);
             DWORD written = 9;
             EXPECT_TRUE(store.GetDWORD(path, &written));
             EXPECT_EQ(written, stored == 1 ? 0u : 1u) << row.id << " written at close after the user's change";
@@ -1173,7 +1173,7 @@ TEST_F(Projects, BackupFolderThatCannotBeMadeIsReported)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     qputenv("XDG_DATA_HOME", blocker.toLocal8Bit());
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     qputenv("XDG_DATA_HOME", saved);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Backups are off: the folder "))) << qPrintable(boxes[0]);
@@ -1496,7 +1496,7 @@ TEST_F(KeptFramesRoundTrip, ALoadedOrRecoveredProjectSavesExactlyTheKeptFrames)
     ASSERT_FALSE(folder.isEmpty());
     const QString backup = folder + QStringLiteral("/two-pieces_999997.ssp");
     ASSERT_TRUE(QFile::copy(project, backup));
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_TRUE(dialog && dialog->isVisible());
     QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
