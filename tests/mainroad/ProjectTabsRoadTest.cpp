@@ -213,7 +213,7 @@ TEST_F(ProjectTabsRoad, MarkersPlacedAfterASecondStartLandWhereTheCursorStands)
         Key(Qt::Key_Space);
         QTest::qWait(600);
         Key(Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Get(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
     };
     playAndPause();
     ASSERT_TRUE(ClickTab(Tabs().GetEditingItems().front()));

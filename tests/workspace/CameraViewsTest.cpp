@@ -25,7 +25,7 @@ protected:
         Pump();
         QObject::connect(&view->Cameras(), &CViewCameras::cameraSwitched, [this](int camera) { switched.push_back(camera); });
     }
-    CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->GetControl(IDC_CAMERA_TABS)); }
+    CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->ControlSet().Get(IDC_CAMERA_TABS)); }
     std::vector<int> switched;
 };
 
@@ -47,16 +47,16 @@ TEST(CameraRules, TheTagsNameTheCameraOfAPath)
 TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVideosCorner)
 {
     RecordRoadCommands();
-    EXPECT_FALSE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     EXPECT_EQ(view->Cameras().GetSelectedCamera(), 0);
     view->Cameras().SetCameraMode(true);
-    ASSERT_TRUE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
+    ASSERT_TRUE(view->ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     ASSERT_EQ(Tabs()->GetTabCount(), 2);
     EXPECT_EQ(Tabs()->GetTab(0)->GetWindowText(), QStringLiteral("CAM1"));
     EXPECT_EQ(Tabs()->GetTab(1)->GetWindowText(), QStringLiteral("CAM2"));
     // At the video's top left.
-    QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
-    EXPECT_TRUE(video->geometry().contains(view->GetControl(IDC_CAMERA_TABS)->geometry()));
+    QWidget* video = view->ControlSet().Get(IDC_VIDEO_WINDOW);
+    EXPECT_TRUE(video->geometry().contains(view->ControlSet().Get(IDC_CAMERA_TABS)->geometry()));
     // Never placed before: the floating window stands in the video's bottom-right corner.
     CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
@@ -78,7 +78,7 @@ TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVid
     EXPECT_EQ(switched, (std::vector<int>{1, 0}));
 
     view->Cameras().SetCameraMode(false);
-    EXPECT_FALSE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     EXPECT_EQ(view->Cameras().GetExtraCameraView(), nullptr);
 }
 
@@ -129,7 +129,7 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     view->Cameras().SetCameraMode(true);
     CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
-    QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
+    QWidget* video = view->ControlSet().Get(IDC_VIDEO_WINDOW);
     const QRect first = extra->geometry();
     view->Telemetry().SetGpsTrackData(true);
     Pump();
@@ -171,13 +171,13 @@ TEST_F(CameraViewsTest, WithExtraCamShowOffTheWindowExistsButStaysHidden)
 
 TEST_F(CameraViewsTest, TheFullScreenButtonShowsOnlyForAFileWithVideo)
 {
-    EXPECT_TRUE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     FileCaps audio;
     audio.hasVideo = false;
     view->OpenedFile().SetFileCaps(audio);
     view->Layout().UpdateFullScreenButtons();
-    EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
 }
 
 namespace {

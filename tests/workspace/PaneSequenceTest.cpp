@@ -38,17 +38,17 @@ protected:
     {
         StoredViewTest::SetUp();
         Open();
-        normalPlayWidth = view->GetControl(IDC_PLAY_BUTTON)->width();
+        normalPlayWidth = view->ControlSet().Get(IDC_PLAY_BUTTON)->width();
     }
     // A clip with video and a GPS track: the map pane stands, full screen is offered.
     void Open()
     {
         OpenFile();
-        view->GetControl(IDC_VIDEO_WINDOW)->show();
+        view->ControlSet().Get(IDC_VIDEO_WINDOW)->show();
         Pump();
     }
     CWorkspaceLayout& Layout() { return view->Layout(); }
-    QWidget* Control(int id) const { return view->GetControl(id); }
+    QWidget* Control(int id) const { return view->ControlSet().Get(id); }
     // The frame holds the view at least at the size the layout asks for.
     QSize Least() { return {Layout().GetMinClientWidth(), Layout().GetMinClientHeight()}; }
     void HoldToLeast()

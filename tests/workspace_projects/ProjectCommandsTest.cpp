@@ -167,7 +167,7 @@ protected:
             return false;
         const bool ok = opened.takeFirst().at(0).toBool();
         if (ok) {
-            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().ControlSet().SliderWindow(); }, 5000));
         }
         return ok;
     }
@@ -298,7 +298,7 @@ TEST_F(Projects, AProjectOpensWithTheTimelineLayersItWasSavedWith)
     ASSERT_EQ(written.size(), 1u);
     ASSERT_TRUE(written[0].view);
     const auto item = [](UINT id) { return FindMenuCommand(View().Menus().GetSubMenu(kViewMenu), id); };
-    const auto shown = [](int id) { return View().GetControl(id) && View().GetControl(id)->isVisible(); };
+    const auto shown = [](int id) { return View().ControlSet().Get(id) && View().ControlSet().Get(id)->isVisible(); };
     for (const int32_t on : {0, 1}) {
         SCOPED_TRACE(on ? "saved with the layers on" : "saved with the layers off");
         QVL_TimeLines doc;
@@ -781,7 +781,7 @@ TEST_F(Projects, RecoveryRowButtonOpensTheRowsMenuAndADragOnlyCopies)
     ASSERT_TRUE(applied.count() > 0 || applied.wait(20000)) << qPrintable(boxes.join(u'|'));
     EXPECT_TRUE(applied.takeFirst().at(0).toBool());
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
-    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->GetTabText(strip->GetActiveTab()).toLower(), list.item(1)->text().toLower());
 
@@ -991,7 +991,7 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
             EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
             EXPECT_EQ(View().OpenedFile().GetOutputFileName(), output);
             // The project's output is shown under Output and proposed by Save Media File As.
-            auto* outputLabel = qobject_cast<CSkinStatic*>(View().GetControl(IDC_OUTPUT_FILE_NAME));
+            auto* outputLabel = qobject_cast<CSkinStatic*>(View().ControlSet().Get(IDC_OUTPUT_FILE_NAME));
             ASSERT_NE(outputLabel, nullptr);
             EXPECT_EQ(outputLabel->GetText(), QStringLiteral("old-cut.mp4"));
             requests.clear();
@@ -1247,7 +1247,7 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
     const QString second = QStringLiteral("mkv_h264_aac_srt.mkv");
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     VANTOREL_REQUIRE_FIXTURE(second);
-    auto& strip = *qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    auto& strip = *qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
     const auto caption = [&] { return strip.GetTab(strip.FindTab(Parts()->ProjectTabs()->GetCurrentItem()))->GetTooltipText().section(QLatin1Char('\n'), 0, 0); };
     const auto clickTab = [&](int id) {
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
@@ -1483,7 +1483,7 @@ TEST_F(KeptFramesRoundTrip, ALoadedOrRecoveredProjectSavesExactlyTheKeptFrames)
     EXPECT_EQ(MarkerTimes(Slider()), markers);
     // The cursor comes back where it was saved, and the position field shows it.
     EXPECT_EQ(Slider().GetCursorTime(), written.at(0).view->slider_time);
-    EXPECT_EQ(qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD))->GetTime(),
+    EXPECT_EQ(qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD))->GetTime(),
               Slider().GetCursorTime());
     if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QTest::qWait(300);
