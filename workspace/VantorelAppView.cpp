@@ -56,6 +56,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     m_pTray = std::make_unique<CWorkspaceTray>(*this, [this](bool show) { m_fnShowMainWindow(show); },
                                                [this] { return m_pEditing->Saving().GetProgressSummary(); });
     m_pTools = std::make_unique<CViewTools>(*this, m_Menus, m_OpenedFile, m_ControlSet);
+    // The shell's part of a close: the options in the shell's store, then the recent-file list.
     m_Closing.SetShellPrepareToClose([this] {
         m_Options.StoreSettings(g_SettingsStore);
         return StoreShellOnClose();
