@@ -114,7 +114,6 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
     frame->SetView(view);
     view->Create(frame, frame->rect(), 0xE900);
     frame->SetHelperWnd(view->GetSafeHwnd());
-    view->SetProgramFolder(GetProgramFolder());
     view->OnInitialUpdate();
     frame->show();
     g_Logger.Write("\t~Create Template\r\n\r\n");
@@ -127,10 +126,7 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
     if (m_pSplash)
         m_pSplash->raise();
 
-    view->ShowTutorialWizard();
-    view->OfferProjectRecovery();
-    if (view->IsAutoBackupEnabled())
-        view->StartAutosaveTimer();
+    view->OnFrameShown();
     PostStartCommands(GetCommandLineInfo().m_dwFlags);
 
     // The session manager asks before the session ends: the questions are asked and the

@@ -386,8 +386,8 @@ QSize CMainFrame::GetMinTrackSize() const
     const int bar = contentsMargins().top();
     // The view knows the width its rows need; the frame adds its own borders.
     const QMargins margins = contentsMargins();
-    const int width = margins.left() + margins.right() + (m_pView ? m_pView->GetMinClientWidth() : 1012);
-    return {width, bar + (m_pView ? m_pView->GetMinClientHeight() : 630)};
+    const int width = margins.left() + margins.right() + (m_pView ? m_pView->Layout().GetMinClientWidth() : 1012);
+    return {width, bar + (m_pView ? m_pView->Layout().GetMinClientHeight() : 630)};
 }
 
 BOOL CMainFrame::AskToStopJoining()
@@ -417,7 +417,7 @@ void CMainFrame::OnClose()
         return;
     }
     // The view may first have to see a run stop; the window goes when it is ready.
-    m_pView->CloseWhenReady([this] { CloseWithoutQuestions(); });
+    m_pView->Closing().CloseWhenReady([this] { CloseWithoutQuestions(); });
 }
 
 void CMainFrame::CloseWithoutQuestions()
@@ -432,7 +432,7 @@ BOOL CMainFrame::QueryEndSession()
 {
     if (!AskToStopJoining())
         return FALSE;
-    return !m_pView || !m_pView->HasWindow() || m_pView->PrepareToClose();
+    return !m_pView || !m_pView->HasWindow() || m_pView->Closing().PrepareToClose();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)
@@ -529,14 +529,14 @@ void CMainFrame::OnLButtonDown(UINT flags, QPoint point)
 void CMainFrame::moveEvent(QMoveEvent* e)
 {
     CNewFrameExWnd::moveEvent(e);
-    if (!m_pView || m_pView->IsTwoCameraLayout() || !m_pView->HasWindow())
+    if (!m_pView || m_pView->Cameras().IsTwoCameraLayout() || !m_pView->HasWindow())
         return;
     // Qt may report one move twice (the request and the window system's answer).
     const QPoint client = mapToGlobal(QPoint(0, 0));
     if (client == m_ptLastMoved)
         return;
     m_ptLastMoved = client;
-    m_pView->MoveExtraCameraWindow();
+    m_pView->Cameras().MoveExtraCameraWindow();
     if (m_hTargetWnd) {
         ::PostMessage(m_hTargetWnd, WM_APPFRAME_MOVED, 0,
             MAKELPARAM(static_cast<uint32_t>(client.x()) & 0xFFFF, static_cast<uint32_t>(client.y()) & 0xFFFF));
@@ -549,9 +549,9 @@ void CMainFrame::changeEvent(QEvent* e)
     if (e->type() != QEvent::WindowStateChange || !m_pView)
         return;
     if (isMaximized())
-        m_pView->OnFrameMaximized();
+        m_pView->Layout().OnFrameMaximized();
     else if (!isMinimized())
-        m_pView->OnFrameRestored();
-    if (m_pView->HasWindow() && !m_pView->IsTwoCameraLayout())
-        m_pView->MoveExtraCameraWindow();
+        m_pView->Layout().OnFrameRestored();
+    if (m_pView->HasWindow() && !m_pView->Cameras().IsTwoCameraLayout())
+        m_pView->Cameras().MoveExtraCameraWindow();
 }

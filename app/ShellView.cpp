@@ -12,20 +12,20 @@ CShellView::CShellView(QWidget* parent) : CWnd(parent)
 
 CShellView::~CShellView() = default;
 
-BOOL CShellView::PrepareToClose()
+BOOL StoreShellOnClose()
 {
-    StoreSettings(g_SettingsStore);
     DWORD dontSave = 0;
     if (!g_SettingsStore.GetDWORD(UserSettingPath("Controls", "DontSaveRecentFileList"), &dontSave) || !dontSave)
         theApp.WriteRecentFileList();
     return TRUE;
 }
 
-void CEmptyWorkspaceView::StoreSettings(XmlSettingsStore& store)
+BOOL CEmptyWorkspaceView::PrepareToClose()
 {
-    const QString file = theApp.GetLanguageFilePath();
-    if (!file.isEmpty())
-        store.SetString(UserSettingPath("View", "LNG"), QFileInfo(file).fileName());
+    // The shell's own settings: the chosen language.
+    if (const QString file = theApp.GetLanguageFilePath(); !file.isEmpty())
+        g_SettingsStore.SetString(UserSettingPath("View", "LNG"), QFileInfo(file).fileName());
+    return StoreShellOnClose();
 }
 
 void CEmptyWorkspaceView::paintEvent(QPaintEvent*)

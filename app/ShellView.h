@@ -2,13 +2,12 @@
 // The document/view pair of the main frame. The document holds nothing; all editing state
 // lives in the view. CShellView is what the shell asks of the editing view; the editing
 // workspace derives its view from it. Until then the frame holds CEmptyWorkspaceView, a view
-// with no content. Every question is answered by the view itself: none falls back on the shell.
+// with no content. The frame asks its size, the second camera's window and the close of the
+// view's parts that answer them, which the view hands it; none falls back on the shell.
 #include <QString>
 #include <functional>
 
 #include "platform/win/Wnd.h"
-
-class XmlSettingsStore;
 
 // Private messages posted by the frame to the view's window.
 constexpr UINT WM_APPFRAME_FILES_PENDING = 0xA040;
@@ -22,24 +21,59 @@ public:
     BOOL IsModified() const { return FALSE; }
 };
 
+// What the frame asks of the view's layout: the least client size it sizes itself by, and its
+// own window state.
+class IShellLayout {
+public:
+    virtual int GetMinClientWidth() const = 0;
+    virtual int GetMinClientHeight() const = 0;
+    virtual void OnFrameMaximized() = 0;
+    virtual void OnFrameRestored() = 0;
+
+protected:
+    ~IShellLayout() = default;
+};
+
+// The second camera's window, which follows the frame's moves unless the view lays both
+// cameras out itself.
+class IShellCameraWindow {
+public:
+    virtual BOOL IsTwoCameraLayout() const = 0;
+    virtual void MoveExtraCameraWindow() = 0;
+
+protected:
+    ~IShellCameraWindow() = default;
+};
+
+// The frame's close query.
+class IShellClosing {
+public:
+    // FALSE keeps the program open.
+    virtual BOOL PrepareToClose() = 0;
+    // The close query that may have to wait (a run being stopped): `close` runs on the UI
+    // thread once the view is ready, at once or later; never when the user keeps the program.
+    virtual void CloseWhenReady(std::function<void()> close) = 0;
+
+protected:
+    ~IShellClosing() = default;
+};
+
+// The shell's own part of a close the view agreed to, once the view's settings are in the
+// shell's store: the recent-file list, unless the user turned its saving off. TRUE: the close
+// goes on.
+BOOL StoreShellOnClose();
+
 class CShellView : public CWnd {
     Q_OBJECT
 public:
     explicit CShellView(QWidget* parent = nullptr);
     ~CShellView() override;
 
-    // The close query of the frame: FALSE keeps the program open. The shell's part stores
-    // the shell's settings and the recent-file list (unless "DontSaveRecentFileList" is on).
-    virtual BOOL PrepareToClose();
-    // The close query that may have to wait (a run being stopped): `close` runs on the UI
-    // thread once the view is ready, at once or later; never when the user keeps the program.
-    virtual void CloseWhenReady(std::function<void()> close)
-    {
-        if (PrepareToClose())
-            close();
-    }
-    // Writes the view's settings, the chosen language among them.
-    virtual void StoreSettings(XmlSettingsStore& store) = 0;
+    // The view's parts the frame asks.
+    virtual IShellLayout& Layout() = 0;
+    virtual IShellCameraWindow& Cameras() = 0;
+    virtual IShellClosing& Closing() = 0;
+
     // Relocalises the view and the windows it owns.
     virtual void ApplyLanguage() = 0;
     // A configuration was imported while the program runs: the view takes the settings and
@@ -49,24 +83,10 @@ public:
     // The workspace adds the file to the recent-file list.
     virtual BOOL LoadFile(const QString& path, BOOL flag, BOOL addToRecent) = 0;
 
-    // Where the program's own files are (map pages); told before OnInitialUpdate.
-    virtual void SetProgramFolder(const QString& folder) = 0;
     virtual void OnInitialUpdate() = 0;
-    virtual void ShowTutorialWizard() = 0;
-    virtual void OfferProjectRecovery() = 0;
-    virtual BOOL IsAutoBackupEnabled() const = 0;
-    virtual void StartAutosaveTimer() = 0;
-
-    // Layout the frame sizes itself by.
-    virtual int GetPanelWidth() const = 0;
-    virtual int GetMinClientHeight() const = 0;
-    virtual int GetMinClientWidth() const = 0;
-    virtual BOOL IsMapVisible() const = 0;
-    virtual int GetMapPanelWidth() const = 0;
-    virtual BOOL IsTwoCameraLayout() const = 0;
-    virtual void MoveExtraCameraWindow() = 0;
-    virtual void OnFrameMaximized() = 0;
-    virtual void OnFrameRestored() = 0;
+    // The main window shows for the first time: the view's start questions (the tutorial,
+    // the recovery of unsaved projects) and its backup timer.
+    virtual void OnFrameShown() = 0;
 
     // The join manager, as far as the frame's close question needs it.
     virtual BOOL IsJoinManagerBusy() const = 0;
@@ -74,37 +94,45 @@ public:
     virtual void ClearJoinOutputPath() = 0;
 };
 
-// The frame's view until the editing workspace replaces it: an empty dark area.
-class CEmptyWorkspaceView : public CShellView {
+// The frame's view until the editing workspace replaces it: an empty dark area. It answers the
+// frame's questions itself.
+class CEmptyWorkspaceView : public CShellView, public IShellLayout, public IShellCameraWindow, public IShellClosing {
     Q_OBJECT
 public:
     using CShellView::CShellView;
 
-    // The shell's own settings: the chosen language.
-    void StoreSettings(XmlSettingsStore& store) override;
+    IShellLayout& Layout() override { return *this; }
+    IShellCameraWindow& Cameras() override { return *this; }
+    IShellClosing& Closing() override { return *this; }
+
     void ApplyLanguage() override {}
     // The shell's one setting, the language, is taken by the application itself.
     void LoadImportedSettings() override {}
     // Opening files is the editing workspace's.
     BOOL LoadFile(const QString&, BOOL, BOOL) override { return FALSE; }
-    void SetProgramFolder(const QString&) override {}
     void OnInitialUpdate() override {}
-    void ShowTutorialWizard() override {}
-    void OfferProjectRecovery() override {}
-    BOOL IsAutoBackupEnabled() const override { return FALSE; }
-    void StartAutosaveTimer() override {}
-    int GetPanelWidth() const override { return 312; }
-    int GetMinClientHeight() const override { return 630; }
-    int GetMinClientWidth() const override { return GetPanelWidth() + 700; }
-    BOOL IsMapVisible() const override { return FALSE; }
-    int GetMapPanelWidth() const override { return 0; }
-    BOOL IsTwoCameraLayout() const override { return FALSE; }
-    void MoveExtraCameraWindow() override {}
-    void OnFrameMaximized() override {}
-    void OnFrameRestored() override {}
+    void OnFrameShown() override {}
     BOOL IsJoinManagerBusy() const override { return FALSE; }
     BOOL IsJoinManagerVisible() const override { return FALSE; }
     void ClearJoinOutputPath() override {}
+
+    // IShellLayout: the least size of the workspace's panel beside its video.
+    int GetMinClientWidth() const override { return 312 + 700; }
+    int GetMinClientHeight() const override { return 630; }
+    void OnFrameMaximized() override {}
+    void OnFrameRestored() override {}
+
+    // IShellCameraWindow: no second camera.
+    BOOL IsTwoCameraLayout() const override { return FALSE; }
+    void MoveExtraCameraWindow() override {}
+
+    // IShellClosing: nothing to ask; the chosen language is the view's settings.
+    BOOL PrepareToClose() override;
+    void CloseWhenReady(std::function<void()> close) override
+    {
+        if (PrepareToClose())
+            close();
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

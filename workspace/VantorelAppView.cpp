@@ -56,7 +56,11 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
     m_pTray = std::make_unique<CWorkspaceTray>(*this, [this](bool show) { m_fnShowMainWindow(show); },
                                                [this] { return m_pEditing->Saving().GetProgressSummary(); });
     m_pTools = std::make_unique<CViewTools>(*this, m_Menus, m_OpenedFile, m_ControlSet);
-    m_Closing.SetShellPrepareToClose([this] { return CShellView::PrepareToClose(); });
+    // The shell's part of a close: the options in the shell's store, then the recent-file list.
+    m_Closing.SetShellPrepareToClose([this] {
+        m_Options.StoreSettings(g_SettingsStore);
+        return StoreShellOnClose();
+    });
     BindOwnCommands();
     m_pEditing = std::make_unique<CWorkspaceEditing>(Hosts());
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
@@ -82,14 +86,14 @@ int CVantorelAppView::OnCreate()
     m_Library.SetControls(controls.library);
     m_Menus.SetControls(controls.menus);
     m_Routing.SetControls(controls.routing);
-    m_Cameras.TakeControls({GetControl(IDC_VIDEO_WINDOW), GetControl(IDC_SECOND_VIDEO_WINDOW),
-                            qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS)),
-                            qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_ADD_TAB))});
+    m_Cameras.TakeControls({m_ControlSet.Get(IDC_VIDEO_WINDOW), m_ControlSet.Get(IDC_SECOND_VIDEO_WINDOW),
+                            qobject_cast<CSkinMapTab*>(m_ControlSet.Get(IDC_CAMERA_TABS)),
+                            qobject_cast<CSkinMapTab*>(m_ControlSet.Get(IDC_CAMERA_ADD_TAB))});
     m_Cameras.m_fnUpdateFullScreenButtons = [this] { m_Layout.UpdateFullScreenButtons(); };
-    m_Telemetry.TakeControls({qobject_cast<CMapBrowser*>(GetControl(IDC_MAP_BROWSER)),
-                              qobject_cast<CSkinEditCoords*>(GetControl(IDC_GPS_COORDS_FIELD)),
-                              qobject_cast<CSkinEditLevel*>(GetControl(IDC_ALTITUDE_FIELD)),
-                              qobject_cast<CSkinMapTab*>(GetControl(IDC_MAP_TABS))});
+    m_Telemetry.TakeControls({qobject_cast<CMapBrowser*>(m_ControlSet.Get(IDC_MAP_BROWSER)),
+                              qobject_cast<CSkinEditCoords*>(m_ControlSet.Get(IDC_GPS_COORDS_FIELD)),
+                              qobject_cast<CSkinEditLevel*>(m_ControlSet.Get(IDC_ALTITUDE_FIELD)),
+                              qobject_cast<CSkinMapTab*>(m_ControlSet.Get(IDC_MAP_TABS))});
     m_pBatchWindow->Create();
     m_pJoinWindows->Create();
     m_pTray->SetManagerWindows(m_pBatchWindow->GetBatchManager(), m_pJoinWindows->GetJoinManager());
@@ -151,19 +155,19 @@ void CVantorelAppView::OnInitialUpdate()
     });
     m_Menus.InitSliderContextMenu();
     m_ControlSet.Translate();
-    m_ControlSet.LayoutInfoLabels(Scale());
+    m_ControlSet.LayoutInfoLabels(m_Layout.Scale());
     m_Options.CreatePreferencesWindow();
 
     m_OpenedFile.SetNoFileMenuState();
     m_Menus.ShowChosenButtons();
     m_OpenedFile.EnableTimelineControls(false);
     for (int id : CViewControlSet::LaterIds())
-        ShowButtonById(id, false);
+        m_ControlSet.Show(id, false);
     m_Library.CreateGrid();
     m_Layout.CreatePaneWindows();
     // Nothing plays yet: Play shows, Pause waits for a playing file.
-    ShowButtonById(IDC_PLAY_BUTTON, true);
-    ShowButtonById(IDC_PAUSE_BUTTON, false);
+    m_ControlSet.Show(IDC_PLAY_BUTTON, true);
+    m_ControlSet.Show(IDC_PAUSE_BUTTON, false);
     if (XmlSettingsStore* store = m_Options.GetSettingsStore())
         m_Options.LoadSettings(*store, false);
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
@@ -177,6 +181,14 @@ void CVantorelAppView::OnInitialUpdate()
     m_pEditing->OnViewBuilt();
     OpenCommandLineFile();
     g_Logger.Write(u"}\r\nCVantorelAppView::OnInitialUpdate()-OUT\r\n\r\n");
+}
+
+void CVantorelAppView::OnFrameShown()
+{
+    m_Options.ShowTutorialWizard();
+    m_pEditing->OfferProjectRecovery();
+    if (m_Closing.IsAutoBackupEnabled())
+        m_Closing.UpdateAutosaveTimer();
 }
 
 // ---- The managers' windows and the tray: the host functions the other concerns call ----
@@ -206,7 +218,7 @@ void CVantorelAppView::OpenCommandLineFile()
     g_Logger.Write(u"\tcommand-line file: ").Write(path).Write(u"\r\n");
     // Queued: the open runs from the event loop once the main window is shown and the start
     // questions are answered, so its messages have a visible owner.
-    QMetaObject::invokeMethod(this, [this, path] { LoadFile(path, TRUE, TRUE); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, path] { m_pEditing->LoadFile(path, TRUE, TRUE); }, Qt::QueuedConnection);
 }
 
 BOOL CVantorelAppView::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
@@ -221,7 +233,7 @@ void CVantorelAppView::SwitchResourcesByMode()
     // The frame's menu bar follows the interface size.
     if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()); frame && frame->GetMenuBar())
         frame->GetMenuBar()->RefreshMenu(m_Layout.IsLargeUI() ? 44 : 29);
-    m_ControlSet.CreateFonts(Scale());
+    m_ControlSet.CreateFonts(m_Layout.Scale());
     g_Logger.Write(u"CVantorelAppView::SwitchResourcesByMode end\r\n");
 }
 
@@ -230,13 +242,13 @@ void CVantorelAppView::ApplyLanguage()
     m_ControlSet.Translate();
     m_Telemetry.CheckMapsMenu();  // the frame built the menu anew
     m_Telemetry.TranslateMapKinds();
-    if (auto* media = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION)))
+    if (auto* media = qobject_cast<CSkinStatic*>(m_ControlSet.Get(IDC_LIBRARY_CAPTION)))
         media->SetText(Lang("spl_medialibrary", "PLAYLIST"));
-    if (auto* search = qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD)))
+    if (auto* search = qobject_cast<CSkinSearchCtrl*>(m_ControlSet.Get(IDC_SEARCH_FIELD)))
         search->UpdateTexts();
     for (int id : {IDC_INPUT_FILE_NAME, IDC_OUTPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3,
                    IDC_INPUT_INFO_4, IDC_OUTPUT_SIZE, IDC_OUTPUT_INFO})
-        if (auto* label = qobject_cast<CSkinStatic*>(GetControl(id)))
+        if (auto* label = qobject_cast<CSkinStatic*>(m_ControlSet.Get(id)))
             TranslateInputLabelMenu(label->GetContextMenu());
     m_pJoinWindows->ApplyLanguage();
     m_pBatchWindow->ApplyLanguage();
@@ -303,7 +315,7 @@ void CVantorelAppView::OnContextMenu(CWnd*, QPoint screenPoint)
 {
     // A video window's place, shown or not, offers that window's menu.
     for (int id : {IDC_VIDEO_WINDOW, IDC_SECOND_VIDEO_WINDOW}) {
-        CWnd* video = GetControl(id);
+        CWnd* video = m_ControlSet.Get(id);
         if (video && video->parentWidget() && video->geometry().contains(video->parentWidget()->mapFromGlobal(screenPoint))) {
             video->PostMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetSafeHwnd()),
                                MAKELPARAM(uint16_t(screenPoint.x()), uint16_t(screenPoint.y())));
@@ -322,9 +334,9 @@ void CVantorelAppView::paintEvent(QPaintEvent*)
 
 WorkspaceControls CVantorelAppView::ConcernControls() const
 {
-    auto wnd = [this](int id) { return QPointer<CWnd>(GetControl(id)); };
-    auto label = [this](int id) { return QPointer<CSkinStatic>(qobject_cast<CSkinStatic*>(GetControl(id))); };
-    auto field = [this](int id) { return QPointer<CSkinEditFramesEx>(qobject_cast<CSkinEditFramesEx*>(GetControl(id))); };
+    auto wnd = [this](int id) { return QPointer<CWnd>(m_ControlSet.Get(id)); };
+    auto label = [this](int id) { return QPointer<CSkinStatic>(qobject_cast<CSkinStatic*>(m_ControlSet.Get(id))); };
+    auto field = [this](int id) { return QPointer<CSkinEditFramesEx>(qobject_cast<CSkinEditFramesEx*>(m_ControlSet.Get(id))); };
     const TimeFieldControls fields {field(IDC_POSITION_FIELD), field(IDC_FRAGMENT_START_FIELD), field(IDC_FRAGMENT_END_FIELD)};
 
     WorkspaceControls c;
@@ -342,7 +354,7 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
     navigation.pause = wnd(IDC_PAUSE_BUTTON);
     navigation.audioSilence = wnd(IDC_AUDIO_SILENCE_BUTTON);
     navigation.markerMode = wnd(IDC_MARKER_MODE_DROPDOWN);
-    navigation.mute = qobject_cast<CSkinButton*>(GetControl(IDC_MUTE_BUTTON));
+    navigation.mute = qobject_cast<CSkinButton*>(m_ControlSet.Get(IDC_MUTE_BUTTON));
     ZoomControls& zoom = c.transport.zoom;
     zoom.fields = fields;
     zoom.zoomButton = wnd(IDC_ZOOM_BUTTON);
@@ -361,13 +373,13 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
     preview.stepButtons = {wnd(IDC_PREV_KFRAME_BUTTON), wnd(IDC_NEXT_KFRAME_BUTTON), wnd(IDC_NEXT_FRAME_BUTTON),
                            wnd(IDC_PREV_FRAME_BUTTON)};
     preview.linkSecondCamera = wnd(IDC_LINK_SECOND_CAMERA_BUTTON);
-    preview.cameraTabs = qobject_cast<CSkinMapTab*>(GetControl(IDC_CAMERA_TABS));
+    preview.cameraTabs = qobject_cast<CSkinMapTab*>(m_ControlSet.Get(IDC_CAMERA_TABS));
 
     c.saveCommands = {wnd(IDC_OUTPUT_BUTTON), wnd(IDC_SCREENSHOT_BUTTON), wnd(IDC_BROWSE_SCREENSHOTS_BUTTON)};
-    c.tabs = {qobject_cast<CSkinProjectTab*>(GetControl(IDC_PROJECT_TABS)), wnd(IDC_COLLAPSE_TIMELINE_BUTTON),
+    c.tabs = {qobject_cast<CSkinProjectTab*>(m_ControlSet.Get(IDC_PROJECT_TABS)), wnd(IDC_COLLAPSE_TIMELINE_BUTTON),
               wnd(IDC_VIDEO_WINDOW)};
-    auto check = [this](int id) { return QPointer<CSkinCheckButton>(qobject_cast<CSkinCheckButton*>(GetControl(id))); };
-    c.library = {wnd(IDC_MEDIA_LIBRARY), qobject_cast<CSkinSearchCtrl*>(GetControl(IDC_SEARCH_FIELD)),
+    auto check = [this](int id) { return QPointer<CSkinCheckButton>(qobject_cast<CSkinCheckButton*>(m_ControlSet.Get(id))); };
+    c.library = {wnd(IDC_MEDIA_LIBRARY), qobject_cast<CSkinSearchCtrl*>(m_ControlSet.Get(IDC_SEARCH_FIELD)),
                  check(IDC_LIBRARY_EXTENDED_VIEW), check(IDC_LIBRARY_SIMPLE_VIEW)};
 
     OpenedFileControls& file = c.openedFile;

@@ -93,9 +93,10 @@ public:
     ~CVantorelAppView() override;
 
     // ---- Building (initial update) ----
-    int Scale() const { return m_Layout.Scale(); }
-    void SetProgramFolder(const QString& folder) override { m_Options.SetProgramFolder(folder); }
     void OnInitialUpdate() override;
+    // The start's questions once the main window shows: the tutorial, the recovery of unsaved
+    // projects; then the backup timer.
+    void OnFrameShown() override;
     // Opening a file is the open sequence's; the view hands it on.
     BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
     // The file named on the command line, opened once the start-up is over.
@@ -103,9 +104,10 @@ public:
     void SwitchResourcesByMode();
     void ApplyLanguage() override;
     void LoadImportedSettings() override;
-    // The view's own door to its controls; the other concerns get theirs typed, below.
-    CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
     CViewControlSet& ControlSet() { return m_ControlSet; }
+    // Kept for tests that still reach the controls through the view.
+    CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
+    QWidget* GetSliderWindow() const { return m_ControlSet.SliderWindow(); }
     // The view's part for each concern of the editing road.
     WorkspaceHosts Hosts();
     // Each concern's controls, typed; handed to the parts once both exist.
@@ -139,50 +141,33 @@ public:
     // ---- The media library: its records, grid, commands, indexing and adds (CViewLibrary) ----
     CViewLibrary& Library() { return m_Library; }
 
-    // ---- Settings: the options' own, for the shell that asks the view ----
-    void StoreSettings(XmlSettingsStore& store) override { m_Options.StoreSettings(store); }
-
     // ---- Tools ----
     CViewTools& GetTools() { return *m_pTools; }
 
-    // ---- Layout, panes and full screen (CWorkspaceLayout) ----
-    CWorkspaceLayout& Layout() { return m_Layout; }
-    BOOL IsMapVisible() const override { return m_Layout.IsMapVisible() ? TRUE : FALSE; }
+    // ---- Layout, panes and full screen (CWorkspaceLayout); the frame sizes itself by it ----
+    CWorkspaceLayout& Layout() override { return m_Layout; }
+    // Kept for a test that still asks the view.
+    BOOL IsMapVisible() const { return m_Layout.IsMapVisible() ? TRUE : FALSE; }
     // The GPS track, the map's content, the readout and the gauges (CViewTelemetry).
     CViewTelemetry& Telemetry() { return m_Telemetry; }
 
-    QWidget* GetSliderWindow() const { return m_ControlSet.SliderWindow(); }
-
-    // The frame sizes itself by the layout's.
-    int GetMapPanelWidth() const override { return m_Layout.GetMapPanelWidth(); }
-    int GetPanelWidth() const override { return m_Layout.GetLibraryPaneRect().width(); }
-    int GetMinClientHeight() const override { return m_Layout.GetMinLayoutHeight(); }
-    int GetMinClientWidth() const override { return m_Layout.GetMinLayoutWidth(); }
-    // The camera tabs, the second camera's window and the camera pair (CViewCameras).
-    CViewCameras& Cameras() { return m_Cameras; }
-    // The main window moved: the second camera's window goes with it.
-    void MoveExtraCameraWindow() override { m_Cameras.MoveExtraCameraWindow(); }
-    // The second camera has a window of its own: the view never lays two cameras out itself.
-    BOOL IsTwoCameraLayout() const override { return FALSE; }
+    // The camera tabs, the second camera's window and the camera pair (CViewCameras); the
+    // second camera's window follows the frame.
+    CViewCameras& Cameras() override { return m_Cameras; }
     // The timeline's collapse bar hands on a press beside its picture that lies on the band.
     BOOL IsOnHorizontalSplitter(QPoint point) override { return m_Layout.IsOnTimelineSplitter(point) ? TRUE : FALSE; }
-    void OnFrameMaximized() override { m_Layout.OnFrameMaximized(); }
-    void OnFrameRestored() override { m_Layout.OnFrameRestored(); }
 
     // ---- Routing (CViewKeyRouting) ----
     BOOL PreTranslateMessage(MSG* pMsg) override;
     CViewKeyRouting& KeyRouting() { return m_Routing; }
 
-    // ---- Timers, tray and closing (CViewClosing) ----
-    CViewClosing& Closing() { return m_Closing; }
-    BOOL PrepareToClose() override { return m_Closing.PrepareToClose(); }
-    void CloseWhenReady(std::function<void()> close) override { m_Closing.CloseWhenReady(std::move(close)); }
-    BOOL IsAutoBackupEnabled() const override { return m_Closing.IsAutoBackupEnabled() ? TRUE : FALSE; }
-    void StartAutosaveTimer() override { m_Closing.UpdateAutosaveTimer(); }
-    void OfferProjectRecovery() override { m_pEditing->OfferProjectRecovery(); }
+    // ---- Timers, tray and closing (CViewClosing); the frame's close query is its ----
+    CViewClosing& Closing() override { return m_Closing; }
+    // Kept for tests that still ask the view.
+    BOOL PrepareToClose() { return m_Closing.PrepareToClose(); }
+    void CloseWhenReady(std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
-    void ShowTutorialWizard() override { m_Options.ShowTutorialWizard(); }
     // The notification-area icon (WorkspaceTray.h); made by the initial update when the desktop
     // has a tray.
     CWorkspaceTray& Tray() const { return *m_pTray; }
@@ -207,8 +192,6 @@ protected:
 private:
     // The commands the view runs itself, bound at its construction.
     void BindOwnCommands();
-    void ShowButtonById(int id, bool show) { m_ControlSet.Show(id, show); }
-    void EnableButtonById(int id, bool enable) { m_ControlSet.Enable(id, enable); }
 
     // The file in the workspace: before the parts that read its name and what it offers.
     CViewOpenedFile m_OpenedFile {*this, m_ControlSet, m_Layout, m_Menus, m_pBatchWindow, m_Library,
@@ -235,7 +218,7 @@ private:
                                      m_pEditing->AutoBackup();
                                  m_Closing.UpdateAutosaveTimer();
                              },
-                             [this] { return IsTwoCameraLayout() != FALSE; }}};
+                             [this] { return m_Cameras.IsTwoCameraLayout() != FALSE; }}};
     CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, CViewMenus::Links {
         [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); },
         [this](UINT id, bool wasChecked) { m_pEditing->OnKeyFramePositioningSwitched(id, wasChecked); },

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/ShellView.h"
+
 class CCommandTable;
 class CDialogCameraExtraView;
 class CPreviewSession;
@@ -33,7 +35,7 @@ struct CameraControls {
     QPointer<CSkinMapTab> addTab;  // the offer to link the other camera's file
 };
 
-class CViewCameras final : public QObject {
+class CViewCameras final : public QObject, public IShellCameraWindow {
     Q_OBJECT
 public:
     // owner is the view: its window holds the floating window. layout is laid out again when the
@@ -84,7 +86,9 @@ public:
     // The grid shows the records of the chosen camera again (a pair was made).
     void RefreshCameraFiles();
     // The second camera's window follows the main window.
-    void MoveExtraCameraWindow();
+    void MoveExtraCameraWindow() override;
+    // The second camera has a window of its own: the view never lays two cameras out itself.
+    BOOL IsTwoCameraLayout() const override { return FALSE; }
 
     // The second camera's floating window; null while two cameras are not on screen.
     CDialogCameraExtraView* GetExtraCameraView() const { return m_pExtraCamera.get(); }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "SaveAnswers.h"
+#include "app/ShellView.h"
 #include "platform/win/WinDefs.h"
 
 class CBatchManagerWindow;
@@ -26,7 +27,7 @@ constexpr UINT kAutosaveIntervalMs = 10000;
 // The bound of every wait of the close path.
 constexpr int kCloseWaitMs = 5000;
 
-class CViewClosing final {
+class CViewClosing final : public IShellClosing {
 public:
     // The managers' windows and the tray are the view's, made after this: held by their owners.
     struct Windows {
@@ -59,9 +60,9 @@ public:
 
     // TRUE when the program may close now; with a run to stop it is FALSE and the close steps
     // finish when the run has ended.
-    BOOL PrepareToClose();
+    BOOL PrepareToClose() override;
     // close runs once the view is ready, at once or later; never when the user keeps the program.
-    void CloseWhenReady(std::function<void()> close);
+    void CloseWhenReady(std::function<void()> close) override;
     // The close's last steps: the settings stored, the controls stilled, the timers killed.
     void FinishClose();
     // The save questions before the documents are closed or replaced; false when the user

@@ -30,30 +30,21 @@ CWorkspaceLayout::CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CView
 
 CWorkspaceLayout::~CWorkspaceLayout() = default;
 
-CWnd* CWorkspaceLayout::GetControl(int id) const
-{
-    return m_controls.Get(id);
-}
-
-void CWorkspaceLayout::ShowControl(int id, bool show) const
-{
-    m_controls.Show(id, show);
-}
-
 void CWorkspaceLayout::PlaceControl(int id, int x, int y, int cw, int ch) const
 {
-    if (CWnd* wnd = GetControl(id))
+    if (CWnd* wnd = m_controls.Get(id))
         wnd->setGeometry(x, y, cw, ch);
 }
 
 QSize CWorkspaceLayout::ControlSize(int id) const
 {
-    return GetControl(id) ? GetControl(id)->size() : QSize();
+    const CWnd* wnd = m_controls.Get(id);
+    return wnd ? wnd->size() : QSize();
 }
 
 int CWorkspaceLayout::HeaderHeight(int fallback) const
 {
-    return GetControl(IDC_ADD_LIBRARY_FILES_BUTTON) ? GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : fallback;
+    return m_controls.Get(IDC_ADD_LIBRARY_FILES_BUTTON) ? m_controls.Get(IDC_ADD_LIBRARY_FILES_BUTTON)->height() : fallback;
 }
 
 int CWorkspaceLayout::UpperAreaHeight(int lowest, int bar) const
@@ -71,7 +62,7 @@ int CWorkspaceLayout::UpperAreaHeight(int lowest, int bar) const
 int CWorkspaceLayout::TransportRowWidth() const
 {
     const int k = Scale();
-    auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
+    auto width = [this](int id) { return m_controls.Get(id) ? m_controls.Get(id)->width() : 0; };
     int group = 0;
     for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON,
                    IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON})
@@ -84,13 +75,13 @@ int CWorkspaceLayout::TransportRowWidth() const
 int CWorkspaceLayout::EditingRowWidth() const
 {
     const int k = Scale();
-    auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
+    auto width = [this](int id) { return m_controls.Get(id) ? m_controls.Get(id)->width() : 0; };
     int x = 10 + width(IDC_THUMBNAILS_ON_BUTTON) + 2 + width(IDC_AUDIO_CURVE_ON_BUTTON) + 18 * k;
     x += width(IDC_MARKER_MODE_DROPDOWN) + 18 * k + width(IDC_ADD_BEGIN_MARKER_BUTTON) + width(IDC_ADD_END_MARKER_BUTTON) + 18 * k;
     // The fragment buttons the file's state shows, as the row flows them.
     for (int id : {IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON,
                    IDC_CUT_OUT_DROPDOWN, IDC_REMOVE_MARKERS_BUTTON, IDC_INVERT_FRAGMENTS_BUTTON})
-        if (GetControl(id) && !GetControl(id)->isHidden())
+        if (m_controls.Get(id) && !m_controls.Get(id)->isHidden())
             x += width(id) + 2;
     x += 16 * k + width(IDC_AUDIO_SILENCE_BUTTON) + 18 * k + 2 * (184 * k + 2) + 16 * k;
     x += std::max({width(IDC_SAVE_CURRENT_FRAGMENT_BUTTON), width(IDC_SAVE_ALL_FRAGMENTS_BUTTON), width(IDC_SLICING_BUTTON)}) + 2;
@@ -108,23 +99,23 @@ int CWorkspaceLayout::VideoAreaMinWidth() const
 // if the user narrowed it); without that the video and the map squeezed it away.
 int CWorkspaceLayout::LibraryLeastWidth() const
 {
-    const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
+    const int t = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
     if (!IsLibraryShown() || m_links.previewProject())
         return t;
     return std::max(std::min(m_Panes.libraryWidth, kLibraryLeastWidth) * Scale(), t);
 }
 
-int CWorkspaceLayout::GetMinLayoutWidth() const
+int CWorkspaceLayout::GetMinClientWidth() const
 {
-    const int column = m_options.Get().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
+    const int column = m_options.Get().ShowInputOutputPanel1 && m_controls.Get(IDC_INPUT_BUTTON) ? m_controls.Get(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
     const int upper = column + LibraryLeastWidth() + 1 + VideoAreaMinWidth() + map;
     return std::max(upper, EditingRowWidth());
 }
 
-int CWorkspaceLayout::GetMinLayoutHeight() const
+int CWorkspaceLayout::GetMinClientHeight() const
 {
-    return BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)) + HeaderHeight(40) + (m_bLargeInterface ? 606 : 558);
+    return BarThickness(m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON)) + HeaderHeight(40) + (m_bLargeInterface ? 606 : 558);
 }
 
 void CWorkspaceLayout::SetTimelineExpanded(bool expanded)
@@ -134,7 +125,7 @@ void CWorkspaceLayout::SetTimelineExpanded(bool expanded)
     m_bTimelineExpanded = expanded;
     m_menus.EnableEditControls(expanded && !m_links.previewProject());
     // The zoom goes with the timeline it zooms.
-    ShowControl(IDC_ZOOM_BUTTON, expanded);
+    m_controls.Show(IDC_ZOOM_BUTTON, expanded);
     if (m_controls.Step())
         m_controls.Step()->setVisible(expanded);
     if (!expanded)
@@ -145,7 +136,7 @@ void CWorkspaceLayout::SetTimelineExpanded(bool expanded)
 
 void CWorkspaceLayout::UpdateTimelineExpanded()
 {
-    const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    const int B = BarThickness(m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON));
     const bool expanded = m_owner.height() - (HeaderHeight(0) + m_options.Get().MediaLibraryHeight) > B + 1;
     if (expanded != m_bTimelineExpanded)
         SetTimelineExpanded(expanded);
@@ -182,7 +173,7 @@ void CWorkspaceLayout::FitCollapsedTimeline()
 {
     if (!m_bLayoutReady || m_bTimelineExpanded)
         return;
-    const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    const int B = BarThickness(m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON));
     m_options.UpdateSettings([height = m_owner.height() - B - HeaderHeight(0) - 1](ViewSettings& o) { o.MediaLibraryHeight = height; });
     RecalcLayout();
     m_owner.update();
@@ -212,7 +203,7 @@ void CWorkspaceLayout::RecalcLayout()
     const int w = m_owner.width();
     const int h = m_owner.height();
     const int T = HeaderHeight(40 * k);
-    const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    const int B = BarThickness(m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON));
     const int editRow = m_menus.AreEditControlsEnabled() && m_bTimelineExpanded ? 48 * k : 0;
     const int L = UpperAreaHeight(h - T - editRow, B);
     m_nPanelBottom = T + L;
@@ -221,14 +212,14 @@ void CWorkspaceLayout::RecalcLayout()
 
     // The timeline bar under a one-pixel line, then the timeline down to the editing row.
     for (int id : {IDC_COLLAPSE_TIMELINE_BUTTON, IDC_EXPAND_TIMELINE_BUTTON})
-        if (CWnd* wnd = GetControl(id))
+        if (CWnd* wnd = m_controls.Get(id))
             wnd->setGeometry(0, T + L + 1, w - 1, B);
-    ShowControl(IDC_COLLAPSE_TIMELINE_BUTTON, m_bTimelineExpanded);
-    ShowControl(IDC_EXPAND_TIMELINE_BUTTON, !m_bTimelineExpanded);
+    m_controls.Show(IDC_COLLAPSE_TIMELINE_BUTTON, m_bTimelineExpanded);
+    m_controls.Show(IDC_EXPAND_TIMELINE_BUTTON, !m_bTimelineExpanded);
     const int s = 1;  // the screen's DPI factor: Qt's coordinates are already device independent
     m_rcTimelineSplitter = QRect(0, T + L - 1 - 3 * s, w, 3 + 6 * s);
     const int sliderTop = T + L + B + 1 + (m_bTimelineExpanded ? 1 : 0);
-    if (CWnd* slider = GetControl(IDC_TIMELINE_SLIDER)) {
+    if (CWnd* slider = m_controls.Get(IDC_TIMELINE_SLIDER)) {
         slider->setGeometry(0, sliderTop, w, m_bTimelineExpanded ? std::max(h - editRow - sliderTop, 0) : 0);
         slider->setVisible(m_bTimelineExpanded);
     }
@@ -251,7 +242,7 @@ void CWorkspaceLayout::LayoutUpperArea(int T, int L, int w)
 {
     const int column = LayoutInputColumn();
     const bool mapShown = IsMapVisible();
-    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_options.Get().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    const int mapWidth = !mapShown ? 0 : m_Panes.mapExpanded ? m_options.Get().MapExtentionBarWidth1 : BarThickness(m_controls.Get(IDC_COLLAPSE_MAP_BUTTON));
     const int libraryRight = LayoutLibraryPane(T, L, w, column, mapWidth);
     const int mapLeft = w - mapWidth;
     LayoutMapPane(T, L, mapLeft, mapWidth);
@@ -261,16 +252,16 @@ void CWorkspaceLayout::LayoutUpperArea(int T, int L, int w)
 int CWorkspaceLayout::LayoutInputColumn()
 {
     const bool panel = m_options.Get().ShowInputOutputPanel1 != 0;
-    const int column = panel && GetControl(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
+    const int column = panel && m_controls.Get(IDC_INPUT_BUTTON) ? ControlSize(IDC_INPUT_BUTTON).width() : 0;
     for (int id : {IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON, IDC_OUTPUT_FILE_NAME, IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1,
                    IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4, IDC_OUTPUT_INFO, IDC_OUTPUT_SIZE})
-        ShowControl(id, panel);
+        m_controls.Show(id, panel);
     // The input's name stands on the panel's file line; its own label has no place here.
-    ShowControl(IDC_INPUT_NAME_LABEL, false);
-    if (GetControl(IDC_INPUT_BUTTON))
-        GetControl(IDC_INPUT_BUTTON)->move(0, 0);
-    if (GetControl(IDC_OUTPUT_BUTTON))
-        GetControl(IDC_OUTPUT_BUTTON)->move(0, ControlSize(IDC_INPUT_BUTTON).height() + 160 * Scale());
+    m_controls.Show(IDC_INPUT_NAME_LABEL, false);
+    if (m_controls.Get(IDC_INPUT_BUTTON))
+        m_controls.Get(IDC_INPUT_BUTTON)->move(0, 0);
+    if (m_controls.Get(IDC_OUTPUT_BUTTON))
+        m_controls.Get(IDC_OUTPUT_BUTTON)->move(0, ControlSize(IDC_INPUT_BUTTON).height() + 160 * Scale());
     m_controls.LayoutInfoLabels(Scale());
     return column;
 }
@@ -283,11 +274,11 @@ int CWorkspaceLayout::LayoutLibraryPane(int T, int L, int w, int column, int map
         m_Panes.library = QRect();
         for (int id : {IDC_MEDIA_LIBRARY, IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON, IDC_LIBRARY_EXTENDED_VIEW,
                        IDC_LIBRARY_SIMPLE_VIEW, IDC_SEARCH_FIELD, IDC_ADD_LIBRARY_FILES_BUTTON, IDC_LIBRARY_CAPTION})
-            ShowControl(id, false);
+            m_controls.Show(id, false);
         return column;
     }
     const int k = Scale();
-    const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
+    const int t = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
     int library = t;
     if (IsLibraryShown()) {
         library = m_Panes.libraryWidth * k;
@@ -304,11 +295,11 @@ int CWorkspaceLayout::LayoutLibraryPane(int T, int L, int w, int column, int map
     const bool shown = IsLibraryShown();
     m_Panes.library = shown ? QRect(column, T, library - t, L) : QRect();
     PlaceControl(IDC_MEDIA_LIBRARY, column, T, std::max(library - t, 0), L);
-    ShowControl(IDC_MEDIA_LIBRARY, shown);
+    m_controls.Show(IDC_MEDIA_LIBRARY, shown);
     PlaceControl(IDC_HIDE_LIBRARY_BUTTON, libraryRight - t, 0, t, T);
     PlaceControl(IDC_SHOW_LIBRARY_BUTTON, libraryRight - t, 0, t, T + L);
-    ShowControl(IDC_HIDE_LIBRARY_BUTTON, shown);
-    ShowControl(IDC_SHOW_LIBRARY_BUTTON, !shown);
+    m_controls.Show(IDC_HIDE_LIBRARY_BUTTON, shown);
+    m_controls.Show(IDC_SHOW_LIBRARY_BUTTON, !shown);
     LayoutLibraryHeader(T, column, library);
     return libraryRight;
 }
@@ -319,7 +310,7 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
 {
     const int k = Scale();
     const bool shown = IsLibraryShown();
-    const int t = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
+    const int t = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
     const int libraryRight = column + library;
     const bool libraryControls = !m_bFullScreen;
     const int searchMin = 100 * k;
@@ -331,7 +322,7 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
         const QSize sz = ControlSize(id);
         x -= roomForViews ? sz.width() : 0;
         PlaceControl(id, x, (T - sz.height()) / 2, sz.width(), sz.height());
-        ShowControl(id, libraryControls && shown && roomForViews);
+        m_controls.Show(id, libraryControls && shown && roomForViews);
     }
     x -= 2;
     int search = 184 * k;
@@ -341,17 +332,17 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
             search = 0;
     }
     // The title keeps the room its text needs, measured in the title's own font.
-    auto* title = qobject_cast<CSkinStatic*>(GetControl(IDC_LIBRARY_CAPTION));
+    auto* title = qobject_cast<CSkinStatic*>(m_controls.Get(IDC_LIBRARY_CAPTION));
     const int titleNeeds = title ? title->GetTextWidth() + 10 : 0;
     search = std::max(std::min(search, x - column - add - 4 - titleNeeds), 0);
     if (search < searchMin / 2)
         search = 0;
     PlaceControl(IDC_SEARCH_FIELD, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
-    ShowControl(IDC_SEARCH_FIELD, libraryControls && shown && search > 0);
+    m_controls.Show(IDC_SEARCH_FIELD, libraryControls && shown && search > 0);
     x -= search + 2;
     const bool addFits = library >= add + t + 3;
     PlaceControl(IDC_ADD_LIBRARY_FILES_BUTTON, x - add, 0, add, T);
-    ShowControl(IDC_ADD_LIBRARY_FILES_BUTTON, libraryControls && shown && addFits);
+    m_controls.Show(IDC_ADD_LIBRARY_FILES_BUTTON, libraryControls && shown && addFits);
     if (addFits)
         x -= add;
     if (title) {
@@ -369,7 +360,7 @@ void CWorkspaceLayout::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
     const ViewSettings& o = m_options.Get();
     const bool mapShown = IsMapVisible();
     m_Panes.map = mapShown ? QRect(mapLeft, 0, mapWidth, T + L) : QRect();
-    const int mt = BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    const int mt = BarThickness(m_controls.Get(IDC_COLLAPSE_MAP_BUTTON));
     PlaceControl(IDC_COLLAPSE_MAP_BUTTON, mapLeft, 0, mt, T);
     PlaceControl(IDC_EXPAND_MAP_BUTTON, mapLeft, 0, mt, T + L);
     const int coordsFull = 205 * k;
@@ -379,22 +370,22 @@ void CWorkspaceLayout::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
     m_Panes.mapRowFits[0] = mt + level + coords + tabs + 4 < mapWidth;
     const QSize kinds = ControlSize(IDC_MAP_TABS);
     m_Panes.mapRowFits[1] = !kinds.isEmpty() && kinds.width() + 12 < mapWidth;
-    if (auto* field = qobject_cast<CSkinEditCoords*>(GetControl(IDC_GPS_COORDS_FIELD)))
+    if (auto* field = qobject_cast<CSkinEditCoords*>(m_controls.Get(IDC_GPS_COORDS_FIELD)))
         field->SetCompact(coords != coordsFull);
     PlaceControl(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
     PlaceControl(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
     const bool sensorsShown = mapShown && m_Panes.mapExpanded && o.SensorsEnabled;
-    const int sensorsHeight = std::clamp(o.CurSensorsWindowHeight1, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
+    const int sensorsHeight = std::clamp(o.CurSensorsWindowHeight1, BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
     const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
     const int rowHeight = std::max(T, 38 * k);
     PlaceControl(IDC_MAP_BROWSER, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));
     // The map kinds stand over the map's top right corner.
     m_Panes.mapRowFits[1] = m_Panes.mapRowFits[1] && kinds.height() + 12 < sensorsTop - rowHeight;
-    if (CWnd* strip = GetControl(IDC_MAP_TABS)) {
+    if (CWnd* strip = m_controls.Get(IDC_MAP_TABS)) {
         strip->move(mapLeft + mapWidth - kinds.width() - 6, rowHeight + 6);
         strip->raise();
     }
-    const int st = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON));
+    const int st = BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON));
     PlaceControl(IDC_EXPAND_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
     PlaceControl(IDC_COLLAPSE_SENSORS_BUTTON, mapLeft + 1, sensorsTop, std::max(mapWidth - 1, 1), st);
     if (m_Panes.sensors)
@@ -416,25 +407,25 @@ void CWorkspaceLayout::LayoutVideoArea(int T, int L, int left, int right)
     PlaceControl(IDC_VIDEO_WINDOW, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
     PlaceControl(IDC_SECOND_VIDEO_WINDOW, left, T + 6, right - left, std::max(rowTop - T - 6, 1));
     PlaceControl(IDC_VIDEO_ZOOM_HINT, left, T + 6, right - left, 24 * k);
-    if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
+    if (CWnd* video = m_controls.Get(IDC_VIDEO_WINDOW)) {
         const QRect area = video->geometry();
-        if (CWnd* enter = GetControl(IDC_ENTER_FULLSCREEN_BUTTON))
+        if (CWnd* enter = m_controls.Get(IDC_ENTER_FULLSCREEN_BUTTON))
             enter->move(area.right() - enter->width() - 4 * k, area.top() + 4 * k);
-        if (CWnd* tabs = GetControl(IDC_CAMERA_TABS))
+        if (CWnd* tabs = m_controls.Get(IDC_CAMERA_TABS))
             tabs->move(area.left() + 4 * k, area.top() + 4 * k);
-        if (CWnd* addCamera = GetControl(IDC_CAMERA_ADD_TAB))
+        if (CWnd* addCamera = m_controls.Get(IDC_CAMERA_ADD_TAB))
             addCamera->move(area.left() + 4 * k, area.top() + 4 * k);
     }
     LayoutStrip(rowTop);
     // The volume and the screenshot buttons at the video's right edge.
     const auto& volume = m_controls.Volume();
-    if (CWnd* shot = GetControl(IDC_SCREENSHOT_BUTTON)) {
+    if (CWnd* shot = m_controls.Get(IDC_SCREENSHOT_BUTTON)) {
         shot->move(right - 2 - shot->width(), rowTop + (P - shot->height()) / 2);
-        if (CWnd* browse = GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON)) {
+        if (CWnd* browse = m_controls.Get(IDC_BROWSE_SCREENSHOTS_BUTTON)) {
             browse->move(shot->x() - 2 - browse->width(), rowTop + (P - browse->height()) / 2);
             if (volume) {
                 volume->move(browse->x() - (100 * k + 16), rowTop + (P - volume->height()) / 2);
-                if (CWnd* mute = GetControl(IDC_MUTE_BUTTON))
+                if (CWnd* mute = m_controls.Get(IDC_MUTE_BUTTON))
                     mute->move(volume->x() - mute->width(), rowTop + (P - mute->height()) / 2);
             }
         }
@@ -446,10 +437,10 @@ void CWorkspaceLayout::LayoutVideoArea(int T, int L, int left, int right)
 void CWorkspaceLayout::LayoutStrip(int top)
 {
     const int k = Scale();
-    CWnd* video = GetControl(IDC_VIDEO_WINDOW);
+    CWnd* video = m_controls.Get(IDC_VIDEO_WINDOW);
     if (!video)
         return;
-    const int P = std::max(GetControl(IDC_PLAY_BUTTON)->height(), 38 * k);
+    const int P = std::max(m_controls.Get(IDC_PLAY_BUTTON)->height(), 38 * k);
     int left = video->x();
     int right = video->geometry().right() + 1;
     if (m_bFullScreen) {
@@ -457,27 +448,27 @@ void CWorkspaceLayout::LayoutStrip(int top)
         right = m_owner.width();
     }
     int x = left + 3;
-    if (CWnd* pos = GetControl(IDC_POSITION_FIELD)) {
+    if (CWnd* pos = m_controls.Get(IDC_POSITION_FIELD)) {
         pos->setGeometry(x, top + 2, 150 * k, 34 * k);
         x = pos->geometry().right() + 1;
     }
-    if (CWnd* length = GetControl(IDC_DURATION_LABEL)) {
+    if (CWnd* length = m_controls.Get(IDC_DURATION_LABEL)) {
         length->setGeometry(x + 7, top + 2 + (34 * k - 14 * k) / 2 - 2 * k, 89 * k, 18 * k);
         x = length->geometry().right() + 2;
     }
     int group = 0;
     for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON,
                    IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON})
-        group += GetControl(id)->width();
-    auto wide = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
+        group += m_controls.Get(id)->width();
+    auto wide = [this](int id) { return m_controls.Get(id) ? m_controls.Get(id)->width() : 0; };
     const int volumeRoom = wide(IDC_MUTE_BUTTON) + 100 * k + 16 + wide(IDC_BROWSE_SCREENSHOTS_BUTTON) + 2 + wide(IDC_SCREENSHOT_BUTTON) + 2;
     int gx = std::max(std::min(left + (right - left - group) / 2, right - volumeRoom - 4 * k - group), x);
     for (int id : {IDC_PREV_KFRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_PLAY_BUTTON, IDC_STOP_BUTTON,
                    IDC_NEXT_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON}) {
-        CWnd* b = GetControl(id);
+        CWnd* b = m_controls.Get(id);
         b->move(gx, top + (P - b->height()) / 2);
         if (id == IDC_PLAY_BUTTON)
-            GetControl(IDC_PAUSE_BUTTON)->move(b->pos());
+            m_controls.Get(IDC_PAUSE_BUTTON)->move(b->pos());
         gx += b->width();
     }
     const auto& volume = m_controls.Volume();
@@ -486,22 +477,22 @@ void CWorkspaceLayout::LayoutStrip(int top)
     if (!m_bFullScreen)
         return;
     // The strip: the right end of the transport row, the bar, the timeline, the editing row.
-    if (CWnd* shot = GetControl(IDC_SCREENSHOT_BUTTON)) {
+    if (CWnd* shot = m_controls.Get(IDC_SCREENSHOT_BUTTON)) {
         shot->move(right - 2 - shot->width(), top + (P - shot->height()) / 2);
-        CWnd* browse = GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON);
+        CWnd* browse = m_controls.Get(IDC_BROWSE_SCREENSHOTS_BUTTON);
         browse->move(shot->x() - 2 - browse->width(), shot->y());
         if (volume) {
             volume->move(browse->x() - (100 * k + 16), top + (P - volume->height()) / 2);
-            CWnd* mute = GetControl(IDC_MUTE_BUTTON);
+            CWnd* mute = m_controls.Get(IDC_MUTE_BUTTON);
             mute->move(volume->x() - mute->width(), top + (P - mute->height()) / 2);
         }
     }
     if (m_Panes.previewSlider)
         return;
-    const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
-    GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->setGeometry(0, top + P + 1, m_owner.width() - 1, B);
+    const int B = BarThickness(m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON));
+    m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON)->setGeometry(0, top + P + 1, m_owner.width() - 1, B);
     const int sliderTop = top + P + 1 + B + 1;
-    if (CWnd* slider = GetControl(IDC_TIMELINE_SLIDER))
+    if (CWnd* slider = m_controls.Get(IDC_TIMELINE_SLIDER))
         slider->setGeometry(0, sliderTop, m_owner.width(), std::max(m_owner.height() - 48 * k - sliderTop, 0));
     m_rcTimelineSplitter = QRect();
     LayoutEditingRow(m_owner.height());
@@ -524,9 +515,9 @@ void CWorkspaceLayout::LayoutFullScreenStrip()
 void CWorkspaceLayout::LayoutEditingRow(int bottom)
 {
     const int k = Scale();
-    auto width = [this](int id) { return GetControl(id) ? GetControl(id)->width() : 0; };
+    auto width = [this](int id) { return m_controls.Get(id) ? m_controls.Get(id)->width() : 0; };
     auto at = [&](int id, int x) {
-        if (CWnd* wnd = GetControl(id))
+        if (CWnd* wnd = m_controls.Get(id))
             wnd->move(x, bottom - 6 - wnd->height());
     };
     const int client = m_owner.width();
@@ -543,7 +534,7 @@ void CWorkspaceLayout::LayoutEditingRow(int bottom)
     // The fragment buttons that the file's state shows stand with the markers.
     for (int id : {IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON,
                    IDC_CUT_OUT_DROPDOWN, IDC_REMOVE_MARKERS_BUTTON, IDC_INVERT_FRAGMENTS_BUTTON}) {
-        if (GetControl(id) && GetControl(id)->isVisible())
+        if (m_controls.Get(id) && m_controls.Get(id)->isVisible())
             flow(id, 2);
         else
             at(id, x);
@@ -551,7 +542,7 @@ void CWorkspaceLayout::LayoutEditingRow(int bottom)
     x += 16 * k;
     flow(IDC_AUDIO_SILENCE_BUTTON, 18 * k);
     for (int id : {IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD}) {
-        if (CWnd* f = GetControl(id)) {
+        if (CWnd* f = m_controls.Get(id)) {
             f->setGeometry(x, bottom - 6 - 36 * k, 184 * k, 36 * k);
             x += 184 * k + 2;
         }
@@ -562,7 +553,7 @@ void CWorkspaceLayout::LayoutEditingRow(int bottom)
     for (int id : {IDC_CALC_SIZE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
                    IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON}) {
         at(id, x);
-        group = group || (GetControl(id) && GetControl(id)->isVisible());
+        group = group || (m_controls.Get(id) && m_controls.Get(id)->isVisible());
     }
     if (group)
         x += width(IDC_SAVE_ALL_FRAGMENTS_BUTTON) + 2;
@@ -571,10 +562,10 @@ void CWorkspaceLayout::LayoutEditingRow(int bottom)
     flow(IDC_BROWSE_OUTPUT_BUTTON, 2);
     flow(IDC_START_PREVIEW_BUTTON, 2);
 
-    const int browseHeight = GetControl(IDC_BROWSE_OUTPUT_BUTTON) ? GetControl(IDC_BROWSE_OUTPUT_BUTTON)->height() : 30 * k;
+    const int browseHeight = m_controls.Get(IDC_BROWSE_OUTPUT_BUTTON) ? m_controls.Get(IDC_BROWSE_OUTPUT_BUTTON)->height() : 30 * k;
     const int rowTop = bottom - 6 - browseHeight;
     auto centre = [&](int id, int cx) {
-        if (CWnd* wnd = GetControl(id))
+        if (CWnd* wnd = m_controls.Get(id))
             wnd->move(cx, rowTop + (browseHeight - wnd->height()) / 2);
     };
     centre(IDC_THUMBNAILS_ON_BUTTON, 10);

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/ShellView.h"
+
 class CCommandTable;
 class CDialogCameraExtraView;
 class CFullscreenWnd;
@@ -47,7 +49,7 @@ constexpr int kMinUpperAreaHeight = 300;
 // The thickness of a thin bar: the height of its frames, whichever way it lies.
 int BarThickness(CWnd* wnd);
 
-class CWorkspaceLayout final {
+class CWorkspaceLayout final : public IShellLayout {
 public:
     // What the layout reads of the other concerns, and asks of them, when it needs it.
     struct Links {
@@ -85,13 +87,13 @@ public:
     // ---- Placing the controls (WorkspaceLayout.cpp) ----
     void RecalcLayout();
     // The least client size at which no control of the rows covers another.
-    int GetMinLayoutWidth() const;
-    int GetMinLayoutHeight() const;
+    int GetMinClientWidth() const override;
+    int GetMinClientHeight() const override;
     // The view's size changed from old: the timeline keeps the height the user gave it.
     void OnResize(QSize old, QSize now);
     // The main window was maximised or restored.
-    void OnFrameMaximized();
-    void OnFrameRestored();
+    void OnFrameMaximized() override;
+    void OnFrameRestored() override;
 
     // ---- The interface size ----
     // The large interface doubles sizes and takes the large variants of the images. Chosen
@@ -188,8 +190,6 @@ public:
     void PaintWorkspace(QPainter& p) const;
 
 private:
-    CWnd* GetControl(int id) const;
-    void ShowControl(int id, bool show) const;
     void PlaceControl(int id, int x, int y, int cw, int ch) const;
     QSize ControlSize(int id) const;
     void BindPaneCommands();

@@ -101,14 +101,14 @@ void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
     const int height = m_owner.height();
     const QColor separator = SeparatorColour();
     p.fillRect(m_owner.rect(), kBackground);
-    CWnd* slider = GetControl(IDC_TIMELINE_SLIDER);
+    CWnd* slider = m_controls.Get(IDC_TIMELINE_SLIDER);
     const QRect sliderRect = slider && slider->isVisible() ? slider->geometry() : QRect();
     if (m_bFullScreen) {
         if (!sliderRect.isEmpty()) {
             p.fillRect(QRect(sliderRect.left(), sliderRect.top() - 1, sliderRect.width(), 1), kBand);
             p.fillRect(QRect(sliderRect.left(), sliderRect.bottom() + 1, sliderRect.width(), 1), Qt::black);
         }
-        if (CWnd* bar = GetControl(IDC_COLLAPSE_TIMELINE_BUTTON))
+        if (CWnd* bar = m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON))
             p.fillRect(QRect(0, bar->y() - 1, width, 1), separator);
         return;
     }
@@ -116,7 +116,7 @@ void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
     // Under the upper area, above the timeline bar.
     p.fillRect(QRect(0, m_nPanelBottom, width, 1), separator);
     if (o.ShowInputOutputPanel1) {
-        if (CWnd* output = GetControl(IDC_OUTPUT_BUTTON))
+        if (CWnd* output = m_controls.Get(IDC_OUTPUT_BUTTON))
             p.fillRect(QRect(0, output->y() - 3, 153, 1), separator);
     }
     if (!sliderRect.isEmpty())
@@ -127,7 +127,7 @@ void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
         p.fillRect(QRect(map.left(), 0, 1, map.bottom() + 1), separator);
         if (!m_Panes.sensorsSplitter.isEmpty())
             p.fillRect(QRect(map.left(), m_Panes.sensorsSplitter.top() + 1, map.width(), 1), separator);
-        CWnd* page = GetControl(IDC_MAP_BROWSER);
+        CWnd* page = m_controls.Get(IDC_MAP_BROWSER);
         if (m_Panes.mapExpanded && page && !page->isVisible()) {
             // No map page exists yet, and with it no GPS track: the message says so.
             const QString message = Lang("spl_wr_unable_to_display_map", "Unable to display map") + QLatin1Char('\n')
@@ -149,7 +149,7 @@ void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
     if (sliderRect.height() > 1 && m_menus.AreEditControlsEnabled())
         p.fillRect(QRect(0, height - 48 * k, width, 1), Qt::black);
 
-    if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
+    if (CWnd* video = m_controls.Get(IDC_VIDEO_WINDOW)) {
         const QRect area = video->geometry();
         if (!video->isVisible() && video->parentWidget() == &m_owner) {
             p.fillRect(area, kBand);
@@ -176,7 +176,7 @@ void CWorkspaceLayout::PaintPanelCaptions(QPainter& p) const
     const int k = Scale();
     const QString language = m_options.Get().LNG.toUpper();
     QFont font;
-    int h = GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->height() : 0;
+    int h = m_controls.Get(IDC_INPUT_BUTTON) ? m_controls.Get(IDC_INPUT_BUTTON)->height() : 0;
     if (language.contains(QLatin1String("RUSSIAN"))) {
         font = ProgramFont(QStringLiteral("Arial"), 12 * k, QFont::DemiBold);
         h -= 2;
@@ -195,7 +195,7 @@ void CWorkspaceLayout::PaintPanelCaptions(QPainter& p) const
     caption(h + 63 * k, "spl_byte_size", "Byte size:");
     caption(h + 91 * k, "spl_video_inf", "Video:");
     caption(h + 119 * k, "spl_audio_inf", "Audio:");
-    if (CWnd* output = GetControl(IDC_OUTPUT_BUTTON)) {
+    if (CWnd* output = m_controls.Get(IDC_OUTPUT_BUTTON)) {
         const int b = output->geometry().bottom() + 1;
         caption(b + 5 * k, "spl_file_inf", "File:");
         caption(b + 33 * k, "spl_size_info", "Size:");

@@ -88,7 +88,7 @@ bool CWorkspaceLayout::HasFullScreenVideo() const
     // The library preview, while there is one, is the player shown; it shows its video window
     // only when it has a picture.
     if (m_links.previewSlider()) {
-        const CWnd* video = GetControl(IDC_VIDEO_WINDOW);
+        const CWnd* video = m_controls.Get(IDC_VIDEO_WINDOW);
         return video && !video->isHidden();
     }
     return !m_openedFile.GetInputFileName().isEmpty() && m_links.caps().hasVideo;
@@ -108,8 +108,8 @@ void CWorkspaceLayout::EnterFullScreen()
     // The visibility of every child, the info window and the camera window are given back as
     // they were on leaving; Play and Pause follow the player meanwhile and stay as they are then.
     m_SavedVisibility.clear();
-    const QWidget* play = GetControl(IDC_PLAY_BUTTON);
-    const QWidget* pause = GetControl(IDC_PAUSE_BUTTON);
+    const QWidget* play = m_controls.Get(IDC_PLAY_BUTTON);
+    const QWidget* pause = m_controls.Get(IDC_PAUSE_BUTTON);
     for (QWidget* child : m_owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (child != play && child != pause)
             m_SavedVisibility.emplace_back(child, child->isVisible());
@@ -118,18 +118,18 @@ void CWorkspaceLayout::EnterFullScreen()
             m_SavedVisibility.emplace_back(floating, floating->isVisible());
     m_pFullscreenWnd->ShowFullscreen();
     const QRect screen = m_pFullscreenWnd->rect();
-    if (CWnd* video = GetControl(IDC_VIDEO_WINDOW)) {
+    if (CWnd* video = m_controls.Get(IDC_VIDEO_WINDOW)) {
         video->setParent(m_pFullscreenWnd.get());
         video->setGeometry(screen);
         video->show();
     }
-    if (CWnd* leave = GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)) {
+    if (CWnd* leave = m_controls.Get(IDC_LEAVE_FULLSCREEN_BUTTON)) {
         leave->setParent(m_pFullscreenWnd.get());
         leave->move(screen.right() - leave->width() - 4 * Scale(), 4 * Scale());
         leave->show();
         leave->raise();
     }
-    if (CWnd* tabs = GetControl(IDC_CAMERA_TABS); tabs && m_links.cameraMode()) {
+    if (CWnd* tabs = m_controls.Get(IDC_CAMERA_TABS); tabs && m_links.cameraMode()) {
         tabs->setParent(m_pFullscreenWnd.get());
         tabs->move(4 * Scale(), 4 * Scale());
         tabs->show();
@@ -141,14 +141,14 @@ void CWorkspaceLayout::EnterFullScreen()
     std::vector<QWidget*> strip;
     if (previewSlider) {
         for (int id : kPreviewStripControls)
-            strip.push_back(GetControl(id));
+            strip.push_back(m_controls.Get(id));
         strip.push_back(previewSlider);
     } else {
         for (int id : kStripControls)
-            strip.push_back(GetControl(id));
+            strip.push_back(m_controls.Get(id));
         strip.push_back(m_controls.Step().get());
     }
-    strip.push_back(GetControl(m_links.playing() ? IDC_PAUSE_BUTTON : IDC_PLAY_BUTTON));
+    strip.push_back(m_controls.Get(m_links.playing() ? IDC_PAUSE_BUTTON : IDC_PLAY_BUTTON));
     strip.push_back(m_controls.Volume().get());
     for (QWidget* child : m_owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
@@ -187,7 +187,7 @@ void CWorkspaceLayout::LeaveFullScreen()
     m_owner.KillTimer(TIMER_HIDE_CURSOR);
     m_bFullScreen = false;
     for (int id : {IDC_VIDEO_WINDOW, IDC_LEAVE_FULLSCREEN_BUTTON, IDC_CAMERA_TABS}) {
-        if (CWnd* wnd = GetControl(id); wnd && wnd->parentWidget() != &m_owner) {
+        if (CWnd* wnd = m_controls.Get(id); wnd && wnd->parentWidget() != &m_owner) {
             wnd->setParent(&m_owner);
             wnd->hide();
         }
@@ -215,7 +215,7 @@ void CWorkspaceLayout::LeaveFullScreen()
     RecalcLayout();
     // The video came back on top of its siblings; what stands over it goes over it again.
     for (int id : {IDC_VIDEO_ZOOM_HINT, IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB, IDC_ENTER_FULLSCREEN_BUTTON})
-        if (CWnd* over = GetControl(id))
+        if (CWnd* over = m_controls.Get(id))
             over->raise();
     if (m_pFullscreenWnd) {
         m_pFullscreenWnd->SetCursorVisible(TRUE);
@@ -260,7 +260,7 @@ bool CWorkspaceLayout::IsPointAboveVideoControls(QPoint screenPoint) const
         return false;
     if (QWidget* slider = m_Panes.previewSlider.data())
         return screenPoint.y() >= slider->mapToGlobal(QPoint(0, 0)).y();
-    CWnd* play = GetControl(IDC_PLAY_BUTTON);
+    CWnd* play = m_controls.Get(IDC_PLAY_BUTTON);
     return play && screenPoint.y() >= play->mapToGlobal(QPoint(0, 0)).y();
 }
 
@@ -307,10 +307,10 @@ void CWorkspaceLayout::OnFullScreenTimer()
 void CWorkspaceLayout::UpdateFullScreenButtons()
 {
     if (!HasFullScreenVideo()) {
-        ShowControl(IDC_ENTER_FULLSCREEN_BUTTON, false);
-        ShowControl(IDC_LEAVE_FULLSCREEN_BUTTON, false);
+        m_controls.Show(IDC_ENTER_FULLSCREEN_BUTTON, false);
+        m_controls.Show(IDC_LEAVE_FULLSCREEN_BUTTON, false);
         return;
     }
-    ShowControl(IDC_ENTER_FULLSCREEN_BUTTON, !m_bFullScreen);
-    ShowControl(IDC_LEAVE_FULLSCREEN_BUTTON, m_bFullScreen && m_Panes.controlsVisible);
+    m_controls.Show(IDC_ENTER_FULLSCREEN_BUTTON, !m_bFullScreen);
+    m_controls.Show(IDC_LEAVE_FULLSCREEN_BUTTON, m_bFullScreen && m_Panes.controlsVisible);
 }

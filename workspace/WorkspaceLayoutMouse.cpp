@@ -50,7 +50,7 @@ void CWorkspaceLayout::DragSplitter(QPoint point)
 {
     const int k = Scale();
     if (m_Panes.drag == Panes::Map) {
-        const int bar = BarThickness(GetControl(IDC_EXPAND_MAP_BUTTON));
+        const int bar = BarThickness(m_controls.Get(IDC_EXPAND_MAP_BUTTON));
         const int widthNow = m_Panes.dragStartValue + (m_Panes.dragStart.x() - point.x());
         if (m_Panes.mapExpanded) {
             if (widthNow > bar) {
@@ -67,12 +67,12 @@ void CWorkspaceLayout::DragSplitter(QPoint point)
     } else if (m_Panes.drag == Panes::Sensors) {
         const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());
         if (heightNow > 0 && heightNow != m_options.Get().CurSensorsWindowHeight1) {
-            const int h = std::clamp(heightNow, BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
+            const int h = std::clamp(heightNow, BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
             m_options.UpdateSettings([h](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         }
     } else {
         const int widthNow = m_Panes.dragStartValue + (point.x() - m_Panes.dragStart.x());
-        const int bar = BarThickness(GetControl(IDC_HIDE_LIBRARY_BUTTON));
+        const int bar = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
         if (IsLibraryShown()) {
             if (widthNow > bar)
                 m_Panes.libraryWidth = widthNow / k;
@@ -90,7 +90,7 @@ void CWorkspaceLayout::DragSplitter(QPoint point)
 bool CWorkspaceLayout::OnMouseMove(QPoint point)
 {
     if (m_bTimelineDrag) {
-        const int B = BarThickness(GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+        const int B = BarThickness(m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON));
         const int most = m_owner.height() - B - HeaderHeight(0) - 1;
         const int upper = std::max(kMinUpperAreaHeight, std::min(m_nDragStartHeight + point.y() - m_nDragStartY, most));
         m_options.UpdateSettings([upper](ViewSettings& o) { o.MediaLibraryHeight = upper; });
@@ -132,7 +132,7 @@ bool CWorkspaceLayout::OnLButtonDblClk(QPoint point)
     // An empty library pane takes its double clicks itself.
     if (m_Panes.library.contains(point))
         return true;
-    CWnd* video = GetControl(IDC_VIDEO_WINDOW);
+    CWnd* video = m_controls.Get(IDC_VIDEO_WINDOW);
     if (HasFullScreenVideo() && !m_bLargeInterface && video && video->isVisible()
         && video->geometry().contains(point)) {
         EnterFullScreen();

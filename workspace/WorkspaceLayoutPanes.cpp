@@ -59,10 +59,10 @@ void CWorkspaceLayout::CreatePaneWindows()
         m_Panes.hint = std::make_unique<CTimelineSliderHintWindow>(&m_owner);
     // The library's view buttons are a pair of checks; the bars lie along their panes' edges.
     for (int id : {IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON, IDC_EXPAND_MAP_BUTTON, IDC_COLLAPSE_MAP_BUTTON})
-        if (auto* thin = qobject_cast<CSkinThinButton*>(GetControl(id)))
+        if (auto* thin = qobject_cast<CSkinThinButton*>(m_controls.Get(id)))
             thin->SetBitmaps(WorkspaceButtonBitmap(id, m_bLargeInterface), FALSE);
     for (int id : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW})
-        if (auto* check = qobject_cast<CSkinCheckButton*>(GetControl(id)))
+        if (auto* check = qobject_cast<CSkinCheckButton*>(m_controls.Get(id)))
             check->SetCheck((id == IDC_LIBRARY_EXTENDED_VIEW) == (o.DisplayExtendedPlaylist1 != 0) ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -100,7 +100,7 @@ void CWorkspaceLayout::BindPaneCommands()
     bind(IDC_CLOSE_MAP_BUTTON, [closePanel] { closePanel(&ViewSettings::MapEnabled); });
     bind(IDC_CLOSE_SENSORS_BUTTON, [closePanel] { closePanel(&ViewSettings::SensorsEnabled); });
     bind(IDC_COLLAPSE_SENSORS_BUTTON, [this] {
-        m_options.UpdateSettings([h = BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
+        m_options.UpdateSettings([h = BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON)) + 1](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         RecalcLayout();
     });
     bind(IDC_EXPAND_SENSORS_BUTTON, [this] {
@@ -181,8 +181,8 @@ QRect CWorkspaceLayout::GetLibraryPaneRect() const
 {
     if (m_links.previewProject())
         return QRect();
-    CWnd* bar = GetControl(IsLibraryShown() ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON);
-    const int left = m_options.Get().ShowInputOutputPanel1 && GetControl(IDC_INPUT_BUTTON) ? GetControl(IDC_INPUT_BUTTON)->width() : 0;
+    CWnd* bar = m_controls.Get(IsLibraryShown() ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON);
+    const int left = m_options.Get().ShowInputOutputPanel1 && m_controls.Get(IDC_INPUT_BUTTON) ? m_controls.Get(IDC_INPUT_BUTTON)->width() : 0;
     return bar ? QRect(QPoint(left, 0), QPoint(bar->geometry().right(), m_nPanelBottom - 1)) : QRect();
 }
 
@@ -207,14 +207,14 @@ bool CWorkspaceLayout::IsMapVisible() const
         return false;
     if (m_telemetry.IsGpsStreamChosen() || (m_links.previewSlider && m_links.previewSlider()))
         return true;
-    const CWnd* pane = GetControl(IDC_MEDIA_LIBRARY);
+    const CWnd* pane = m_controls.Get(IDC_MEDIA_LIBRARY);
     const auto* grid = pane ? pane->findChild<const CMediaLibraryCtrlThumbnails*>() : nullptr;
     return grid && grid->GetItemCount() > 0;
 }
 
 int CWorkspaceLayout::GetMapPanelWidth() const
 {
-    return m_Panes.mapExpanded ? m_options.Get().MapExtentionBarWidth1 : BarThickness(GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    return m_Panes.mapExpanded ? m_options.Get().MapExtentionBarWidth1 : BarThickness(m_controls.Get(IDC_COLLAPSE_MAP_BUTTON));
 }
 
 void CWorkspaceLayout::CollapseMapPane()
@@ -276,28 +276,28 @@ void CWorkspaceLayout::UpdateMapPaneVisibility()
     // Without a position at the cursor the map goes and the view draws its message instead.
     CMapBrowser* map = m_telemetry.GetMapBrowser();
     const bool mapShown = visible && map && map->IsReady() && !m_telemetry.IsMapHiddenNoData() && !m_bFullScreen;
-    ShowControl(IDC_MAP_BROWSER, mapShown);
-    ShowControl(IDC_GPS_COORDS_FIELD, visible);
-    ShowControl(IDC_ALTITUDE_FIELD, visible && m_Panes.mapRowFits[0]);
-    ShowControl(IDC_MAP_TABS, mapShown && m_Panes.mapRowFits[1]);
-    ShowControl(IDC_EXPAND_MAP_BUTTON, IsMapVisible() && !m_Panes.mapExpanded);
-    ShowControl(IDC_COLLAPSE_MAP_BUTTON, IsMapVisible() && m_Panes.mapExpanded);
+    m_controls.Show(IDC_MAP_BROWSER, mapShown);
+    m_controls.Show(IDC_GPS_COORDS_FIELD, visible);
+    m_controls.Show(IDC_ALTITUDE_FIELD, visible && m_Panes.mapRowFits[0]);
+    m_controls.Show(IDC_MAP_TABS, mapShown && m_Panes.mapRowFits[1]);
+    m_controls.Show(IDC_EXPAND_MAP_BUTTON, IsMapVisible() && !m_Panes.mapExpanded);
+    m_controls.Show(IDC_COLLAPSE_MAP_BUTTON, IsMapVisible() && m_Panes.mapExpanded);
 }
 
 void CWorkspaceLayout::UpdateSensorsButtons()
 {
     const ViewSettings& o = m_options.Get();
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && o.SensorsEnabled;
-    const bool open = o.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
-    ShowControl(IDC_COLLAPSE_SENSORS_BUTTON, shown && open);
-    ShowControl(IDC_EXPAND_SENSORS_BUTTON, shown && !open);
+    const bool open = o.CurSensorsWindowHeight1 > BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON)) + 1;
+    m_controls.Show(IDC_COLLAPSE_SENSORS_BUTTON, shown && open);
+    m_controls.Show(IDC_EXPAND_SENSORS_BUTTON, shown && !open);
 }
 
 void CWorkspaceLayout::UpdateSensorsWindow()
 {
     const ViewSettings& o = m_options.Get();
     const bool shown = IsMapVisible() && m_Panes.mapExpanded && o.SensorsEnabled;
-    const bool open = o.CurSensorsWindowHeight1 > BarThickness(GetControl(IDC_EXPAND_SENSORS_BUTTON)) + 1;
+    const bool open = o.CurSensorsWindowHeight1 > BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON)) + 1;
     if (!m_Panes.sensors)
         return;
     const bool wasVisible = m_Panes.sensors->isVisible();
@@ -326,7 +326,7 @@ void CWorkspaceLayout::ShowSliderInfoWindow(bool show)
     if (!show || !m_bTimelineExpanded || m_bFullScreen)
         info->hide();
     else
-        PlaceOverTimeline(info, m_controls.Slider(), GetControl(IDC_TIMELINE_SLIDER));
+        PlaceOverTimeline(info, m_controls.Slider(), m_controls.Get(IDC_TIMELINE_SLIDER));
 }
 
 void CWorkspaceLayout::ShowLibraryDragHint(bool accepted)
@@ -344,5 +344,5 @@ void CWorkspaceLayout::ShowSliderHintWindow(bool show)
     if (!show)
         hint->hide();
     else
-        PlaceOverTimeline(hint, m_controls.Slider(), GetControl(IDC_TIMELINE_SLIDER));
+        PlaceOverTimeline(hint, m_controls.Slider(), m_controls.Get(IDC_TIMELINE_SLIDER));
 }

@@ -63,7 +63,11 @@ public:
     bool joinVisible = false;
     bool refuseClose = false;  // the user cancels a save question
     bool twoCameras = false;
+    QSize least {312 + 700, 630};  // the client size the layout needs
     int closeQueries = 0;
+    int cameraMoves = 0;
+    int maximized = 0;
+    int restored = 0;
     int clicks = 0;
     int imports = 0;
 
@@ -83,6 +87,11 @@ public:
     BOOL IsJoinManagerBusy() const override { return joinBusy; }
     BOOL IsJoinManagerVisible() const override { return joinVisible; }
     BOOL IsTwoCameraLayout() const override { return twoCameras; }
+    void MoveExtraCameraWindow() override { ++cameraMoves; }
+    int GetMinClientWidth() const override { return least.width(); }
+    int GetMinClientHeight() const override { return least.height(); }
+    void OnFrameMaximized() override { ++maximized; }
+    void OnFrameRestored() override { ++restored; }
     void LoadImportedSettings() override { ++imports; }
 
 protected:
@@ -594,16 +603,55 @@ TEST_F(AppShell, MovingTheFrameTellsTheViewUnlessItShowsTwoCameras)
     CMainFrame* frame = Start();
     QCoreApplication::processEvents();
     m_pView->moves.clear();
+    m_pView->cameraMoves = 0;
     frame->move(frame->pos() + QPoint(30, 20));
     QCoreApplication::processEvents();
     ASSERT_EQ(m_pView->moves.size(), 1u);
     const QPoint client = frame->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(m_pView->moves[0], MAKELPARAM(static_cast<uint32_t>(client.x()), static_cast<uint32_t>(client.y())));
 
+    EXPECT_EQ(m_pView->cameraMoves, 1) << "the second camera's window follows";
+
     m_pView->twoCameras = true;
     frame->move(frame->pos() + QPoint(30, 20));
     QCoreApplication::processEvents();
     EXPECT_EQ(m_pView->moves.size(), 1u);
+    EXPECT_EQ(m_pView->cameraMoves, 1);
+}
+
+TEST_F(AppShell, TheFrameIsSizedByTheViewsLayoutAndTellsItWhenMaximisedOrRestored)
+{
+    SetShellViewFactory([this] {
+        m_pView = new RecordingView;
+        m_pView->least = QSize(1300, 700);
+        return m_pView;
+    });
+    CMainFrame* frame = Start();
+    const QMargins margins = frame->contentsMargins();
+    EXPECT_EQ(frame->minimumSize(), QSize(margins.left() + margins.right() + 1300, margins.top() + 700));
+
+    int cameraMoves = m_pView->cameraMoves;
+    frame->setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pView->maximized, 1);
+    EXPECT_EQ(m_pView->restored, 0);
+    EXPECT_GT(m_pView->cameraMoves, cameraMoves) << "the second camera's window follows";
+    frame->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pView->maximized, 1);
+    EXPECT_EQ(m_pView->restored, 1);
+    // Minimised is neither: the layout keeps what it had.
+    frame->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pView->maximized, 1);
+    EXPECT_EQ(m_pView->restored, 1);
+    // A view that lays both cameras out itself has no window to move.
+    m_pView->twoCameras = true;
+    cameraMoves = m_pView->cameraMoves;
+    frame->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pView->restored, 2);
+    EXPECT_EQ(m_pView->cameraMoves, cameraMoves);
 }
 
 TEST_F(AppShell, ClearHistoryAsksAndYesEmptiesTheStoredList)

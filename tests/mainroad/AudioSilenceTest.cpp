@@ -116,7 +116,7 @@ TEST_P(AudioSilenceRoad, SilenceSetWhileTheComponentIsAskedFollowsItsAnswer)
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_pGate->Asked() > 0; }, 10000)) << "the component is asked after the open";
     ASSERT_EQ(SilentFragments(), 0);
 
-    QWidget* button = View().GetControl(IDC_AUDIO_SILENCE_BUTTON);
+    QWidget* button = View().ControlSet().Get(IDC_AUDIO_SILENCE_BUTTON);
     ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();

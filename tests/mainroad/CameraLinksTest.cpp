@@ -25,7 +25,7 @@ using mainroad::PictureWidth;
 
 class CameraLinkRoad : public MainWindowTest {
 protected:
-    static CSkinMapTab* Strip(int id) { return qobject_cast<CSkinMapTab*>(View().GetControl(id)); }
+    static CSkinMapTab* Strip(int id) { return qobject_cast<CSkinMapTab*>(View().ControlSet().Get(id)); }
     // The tile of the file, -1 when the grid shows none.
     static int TileOf(const QString& path)
     {
@@ -81,7 +81,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     ASSERT_EQ(add->GetTabCount(), 2);
     EXPECT_EQ(add->GetActiveTab(), 0);
     EXPECT_EQ(add->GetTab(0)->GetWindowText(), QStringLiteral("CAM1"));
-    EXPECT_FALSE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
+    EXPECT_FALSE(View().ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     Shot("s9-cams-add-tab", &Frame());
 
     openAnswer = rearPath;
@@ -105,7 +105,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
 
     // The pair: the camera tabs in place of the add tab, the rear picture in its window.
     ASSERT_TRUE(QTest::qWaitFor([] { return View().Cameras().IsCameraMode(); }, 5000));
-    EXPECT_TRUE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
+    EXPECT_TRUE(View().ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     EXPECT_FALSE(add->isVisible());
     CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
@@ -117,7 +117,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
         extra->grab().save(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR") + QStringLiteral("/s9-cams-pair-window.png"));
 
     // The rear camera's tab: its wider picture comes to the main window.
-    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
+    QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     const QImage mainBefore = main->grab().toImage();
     const QImage secondBefore = second->grab().toImage();
     CSkinMapTab* tabs = Strip(IDC_CAMERA_TABS);
@@ -233,7 +233,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     library.push_back(record);
     View().Library().RebuildLibraryGrid();
     CLibraryPreview* preview = Parts()->LibraryPreview();
-    const int editingTabs = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS))->GetTabCount();
+    const int editingTabs = qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS))->GetTabCount();
 
     // Previewed alone, the front camera's file offers the link on the other camera's tab.
     ClickTile(TileOf(frontPath));
@@ -254,13 +254,13 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     // Previewed again as a pair: the camera tabs, the front picture in the main window and the
     // rear one in the floating window, still on the Player tab.
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->IsPairShown() && View().Cameras().IsCameraMode(); }, 10000));
-    EXPECT_TRUE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
+    EXPECT_TRUE(View().ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     EXPECT_FALSE(add->isVisible());
     EXPECT_EQ(Parts()->ProjectTabs()->GetCurrentItem(), Parts()->ProjectTabs()->GetPlayerItem());
     CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
     QWidget* second = extra->GetVideoWindow();
-    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
+    QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05 && Lit(main) > 0.05 && preview->IsBuilt(); }, 10000));
     const int frontWidth = PictureWidth(main->grab().toImage());
     Shot("s10-preview-pair", &Frame());
@@ -270,7 +270,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) > frontWidth + 40; }, 5000));
     EXPECT_EQ(preview->GetPreviewedItemId(), RecordOf(rearPath)->m_nId);
-    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
     EXPECT_EQ(strip->GetTab(strip->FindTab(Parts()->ProjectTabs()->GetPlayerItem()))->GetTooltipText(),
               QStringLiteral("dune_CAM2_0002.mp4"));
     ASSERT_GE(TileOf(rearPath), 0);
@@ -320,7 +320,7 @@ TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamer
     ASSERT_TRUE(tabs);
     EXPECT_TRUE(tabs->isVisible());
     ASSERT_EQ(tabs->GetTabCount(), 2);
-    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
+    QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05 && !Parts()->Player()->IsCreating(); }, 10000));
     const QImage frontPicture = main->grab().toImage();
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());

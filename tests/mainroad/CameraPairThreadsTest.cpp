@@ -69,11 +69,11 @@ TEST_P(CameraPairThreads, TheRearCameraJoinsWithItsWindowsBoundOnTheUiThread)
 
     if (GetParam() == Join::LinkedWhilePlaying) {
         ASSERT_FALSE(View().Cameras().IsCameraMode());
-        QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+        QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Session().GetPosition() > kSecond / 2; }, 10000));
         openAnswer = rearPath;
         QSignalSpy finished(&Parts()->Cameras()->Links(), &CCameraLinks::linkFinished);
-        auto* add = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_ADD_TAB));
+        auto* add = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_ADD_TAB));
         ASSERT_TRUE(add && add->GetTabCount() == 2);
         QTest::mouseClick(add->GetTab(1), Qt::LeftButton, {}, add->GetTab(1)->rect().center());
         ASSERT_TRUE(!finished.isEmpty() || finished.wait(15000));
@@ -88,13 +88,13 @@ TEST_P(CameraPairThreads, TheRearCameraJoinsWithItsWindowsBoundOnTheUiThread)
     EXPECT_TRUE(QTest::qWaitFor([&] { return second && Lit(second) > 0.05 && !Parts()->Player()->IsCreating(); }, 10000))
         << "the rear camera's picture is in its window";
     EXPECT_TRUE(View().Cameras().IsCameraMode()) << "the pair stays";
-    EXPECT_GT(Lit(View().GetControl(IDC_VIDEO_WINDOW)), 0.05);
+    EXPECT_GT(Lit(View().ControlSet().Get(IDC_VIDEO_WINDOW)), 0.05);
     Shot(GetParam() == Join::OpenedAsPair ? "cams-pair-opened" : "cams-pair-linked-playing", &Frame());
     if (GetParam() == Join::LinkedWhilePlaying) {
         // The graph goes on playing after the join.
         const int64_t joined = Parts()->Session().GetPosition();
         EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->Session().GetPosition() > joined + kSecond / 2; }, 10000));
-        QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+        QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
     }
     EXPECT_EQ(complaints.New(), 0) << "window work off the UI thread";
     Parts()->Opening().CloseMediaFile();

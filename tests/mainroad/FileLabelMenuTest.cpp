@@ -46,7 +46,7 @@ protected:
     // A right click on the label, the item of command picked in the menu that opens.
     static bool PickFromLabelMenu(int labelId, UINT command)
     {
-        CWnd* label = View().GetControl(labelId);
+        CWnd* label = View().ControlSet().Get(labelId);
         if (!label || !label->isVisible())
             return false;
         bool offered = false;
@@ -65,11 +65,11 @@ protected:
     // The input/output panel shown, as View > the panel's item shows it; true when it was hidden.
     static bool ShowPanel()
     {
-        const bool hidden = !View().GetControl(IDC_INPUT_FILE_NAME)->isVisible();
+        const bool hidden = !View().ControlSet().Get(IDC_INPUT_FILE_NAME)->isVisible();
         if (hidden) {
             EXPECT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_INFO_PANEL));
         }
-        EXPECT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_INPUT_FILE_NAME)->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Get(IDC_INPUT_FILE_NAME)->isVisible(); }, 5000));
         return hidden;
     }
 
@@ -83,7 +83,7 @@ protected:
                 dragged->setData(format, data.data(format));
             return DROPEFFECT_COPY;
         });
-        QWidget* label = View().GetControl(labelId);
+        QWidget* label = View().ControlSet().Get(labelId);
         PressAndMove(label, QPoint(5, label->height() / 2), {2, 6, 12});
         SetDragDropRunner(nullptr);
         return dragged;
@@ -112,7 +112,7 @@ TEST_F(FileLabelMenu, CopyAndDragHandOverTheWholePathOfTheInputAndOutputFiles)
     } rows[] = {{IDC_INPUT_FILE_NAME, file}, {IDC_OUTPUT_FILE_NAME, saveAnswer}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
-        auto* label = qobject_cast<CSkinStatic*>(View().GetControl(row.label));
+        auto* label = qobject_cast<CSkinStatic*>(View().ControlSet().Get(row.label));
         ASSERT_TRUE(label && label->isVisible());
         EXPECT_EQ(label->GetText(), QFileInfo(row.path).fileName()) << "the label shows the name alone";
 
@@ -137,11 +137,11 @@ TEST_F(FileLabelMenu, TheInputNameOpensInAnotherInstanceAndInTheFileManager)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
     const QString file = FixturePath(QStringLiteral("mkv_h264_aac.mkv"));
     ASSERT_TRUE(OpenThroughMenu(file));
-    const bool hidden = !View().GetControl(IDC_INPUT_FILE_NAME)->isVisible();
+    const bool hidden = !View().ControlSet().Get(IDC_INPUT_FILE_NAME)->isVisible();
     if (hidden) {
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_INFO_PANEL));  // View > the input/output panel
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_INPUT_FILE_NAME)->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Get(IDC_INPUT_FILE_NAME)->isVisible(); }, 5000));
 
     ASSERT_TRUE(PickFromLabelMenu(IDC_INPUT_FILE_NAME, ID_OPEN_IN_APP));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !started.isEmpty(); }, 5000)) << "the label's command reached the view";

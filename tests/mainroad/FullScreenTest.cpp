@@ -18,8 +18,8 @@ protected:
     // Opens the file and clicks the full-screen button over the picture.
     void Enter()
     {
-        ASSERT_TRUE(View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
-        QTest::mouseClick(View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON), Qt::LeftButton);
+        ASSERT_TRUE(View().ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON));
+        QTest::mouseClick(View().ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return View().Layout().IsFullScreen(); }, 10000));
         ASSERT_NE(View().Layout().GetFullscreenWnd(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(View().Layout().GetFullscreenWnd()));
@@ -33,7 +33,7 @@ protected:
         QWidget* w = Full().childAt(p);
         return w ? w : &Full();
     }
-    static QWidget* Button(int id) { return View().GetControl(id); }
+    static QWidget* Button(int id) { return View().ControlSet().Get(id); }
     // Play shows while the player stands, Pause while it plays: never both, never neither (in
     // full screen on the strip, even while the strip is away).
     static bool ButtonsShow(bool playing)

@@ -37,10 +37,10 @@ class GpsReadout : public MainWindowTest {
 protected:
     static QString FieldText(int id)
     {
-        auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(id));
+        auto* field = qobject_cast<CSkinEditValueBG*>(View().ControlSet().Get(id));
         return field ? field->Edit().GetWindowText() : QString();
     }
-    static bool FieldShown(int id) { return View().GetControl(id) && View().GetControl(id)->isVisible(); }
+    static bool FieldShown(int id) { return View().ControlSet().Get(id) && View().ControlSet().Get(id)->isVisible(); }
 };
 
 TEST_F(GpsReadout, FieldsFollowThePositionAndGoWithTheLog)
@@ -60,7 +60,7 @@ TEST_F(GpsReadout, FieldsFollowThePositionAndGoWithTheLog)
         << FieldText(IDC_GPS_COORDS_FIELD).toStdString();
     EXPECT_EQ(FieldText(IDC_ALTITUDE_FIELD), QStringLiteral("500m"));
 
-    QWidget* timeline = View().GetSliderWindow();
+    QWidget* timeline = View().ControlSet().SliderWindow();
     for (int i = 0; i < 40; ++i)
         QTest::keyClick(timeline, Qt::Key_Right, Qt::ControlModifier);
     const double seconds = double(View().ControlSet().Slider()->GetCursorTime()) / 1e7;
@@ -78,7 +78,7 @@ TEST_F(GpsReadout, FieldsFollowThePositionAndGoWithTheLog)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kFixture)));
     QTest::qWait(100);
     EXPECT_FALSE(FieldShown(IDC_GPS_COORDS_FIELD));
-    EXPECT_FALSE(View().IsMapVisible());
+    EXPECT_FALSE(View().Layout().IsMapVisible());
 }
 
 // The two fields stand on their skin, and their menu copies the value shown.
@@ -100,7 +100,7 @@ TEST_F(GpsReadout, TheFieldsWearTheirSkinAndTheirMenuCopiesTheValue)
     } rows[] = {{IDC_GPS_COORDS_FIELD, QStringLiteral("48.000000, 11.000000")}, {IDC_ALTITUDE_FIELD, QStringLiteral("500m")}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
-        auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(r.id));
+        auto* field = qobject_cast<CSkinEditValueBG*>(View().ControlSet().Get(r.id));
         ASSERT_TRUE(field && field->isVisible());
         // The skin's border at the field's left edge, half way down.
         EXPECT_EQ(field->grab().toImage().pixelColor(0, field->height() / 2), QColor(0x5A, 0x5A, 0x5A));

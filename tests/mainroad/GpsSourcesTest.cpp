@@ -66,7 +66,7 @@ protected:
     static double CursorSeconds() { return double(View().ControlSet().Slider()->GetCursorTime()) / 1e7; }
     static QString Coords()
     {
-        auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(IDC_GPS_COORDS_FIELD));
+        auto* field = qobject_cast<CSkinEditValueBG*>(View().ControlSet().Get(IDC_GPS_COORDS_FIELD));
         return field ? field->Edit().GetWindowText() : QString();
     }
     // The map pane stands with a route drawn in it.
@@ -195,7 +195,7 @@ TEST_F(GpsSources, TheViewMenusPanelsAndMapKindsActOnTheShownTrack)
 
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_MAP_PANEL));
     EXPECT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 10000));
-    EXPECT_FALSE(View().GetControl(IDC_GPS_COORDS_FIELD)->isVisible());
+    EXPECT_FALSE(View().ControlSet().Get(IDC_GPS_COORDS_FIELD)->isVisible());
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_MAP_PANEL));
     EXPECT_TRUE(QTest::qWaitFor([] { return MapShown() && GaugesShown(); }, 10000));
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_SENSORS_PANEL));

@@ -34,14 +34,14 @@ QString MenuItemText(UINT id)
 
 QImage Picture()
 {
-    QWidget* video = mainroad::View().GetControl(IDC_VIDEO_WINDOW);
+    QWidget* video = mainroad::View().ControlSet().Get(IDC_VIDEO_WINDOW);
     return video ? video->grab().toImage() : QImage();
 }
 
 // The tip the user reads over the Play button.
 QString PlayButtonTip()
 {
-    auto* play = qobject_cast<CSkinButton*>(mainroad::View().GetControl(IDC_PLAY_BUTTON));
+    auto* play = qobject_cast<CSkinButton*>(mainroad::View().ControlSet().Get(IDC_PLAY_BUTTON));
     return play ? play->GetTooltipText() : QString();
 }
 
@@ -145,7 +145,7 @@ TEST(HotKeyProfileSecondStart, StillPlaysOnF9)
     QSignalSpy opened(mainroad::Parts(), &CWorkspaceEditing::opened);
     ASSERT_TRUE(mainroad::ChooseRecentFile(FixturePath(kFixture)));
     ASSERT_TRUE(opened.count() > 0 || opened.wait(20000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == mainroad::View().GetSliderWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == mainroad::View().ControlSet().SliderWindow(); }, 5000));
     EXPECT_TRUE(PlaysOnF9()) << boxes.join(QLatin1Char('|')).toStdString();
     SetFileDialogHook({});
     SetModalDialogHook({});

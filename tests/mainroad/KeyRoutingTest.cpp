@@ -259,7 +259,7 @@ TEST_F(HotKeysStayHome, ATimeFieldKeepsItsEditingChordsAndTheWorkspaceItsKeys)
     EXPECT_TRUE(QTest::qWaitFor([&] { return saveDialogs > 0; }, 60000)) << "Ctrl+S asks for the name";
 
     // The position field: Ctrl+A selects its text and nothing else happens.
-    auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+    auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
     ASSERT_NE(field, nullptr);
     QWidget* edit = WndFromHandle(field->GetEditHwnd());
     ASSERT_NE(edit, nullptr);
@@ -280,7 +280,7 @@ TEST_F(HotKeysStayHome, AfterPreferencesCloseWithOkRightStepsTheTimeline)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().ControlSet().SliderWindow(); }, 10000));
     IQVLSliderCtrl* slider = View().ControlSet().Slider();
     const double zoom = slider->GetZoom();
 
@@ -294,7 +294,7 @@ TEST_F(HotKeysStayHome, AfterPreferencesCloseWithOkRightStepsTheTimeline)
     // The window manager hands the keys back to the main window.
     QApplication::setActiveWindow(&Frame());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
-    EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow())
+    EXPECT_EQ(QApplication::focusWidget(), View().ControlSet().SliderWindow())
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 
     const int64_t before = slider->GetCursorTime();
@@ -359,7 +359,7 @@ TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldTakesTheKeysFromIt)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     IQVLSliderCtrl* slider = View().ControlSet().Slider();
-    auto* search = qobject_cast<CSkinSearchCtrl*>(View().GetControl(IDC_SEARCH_FIELD));
+    auto* search = qobject_cast<CSkinSearchCtrl*>(View().ControlSet().Get(IDC_SEARCH_FIELD));
     ASSERT_TRUE(search);
     ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled() && search->isVisible(); }, 10000));
     // A point of the view's own background, off the splitters' bands.
@@ -371,10 +371,10 @@ TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldTakesTheKeysFromIt)
                 break;
             }
     ASSERT_GE(background.x(), 0) << "no background to click";
-    QWidget* label = View().GetControl(IDC_DURATION_LABEL);
+    QWidget* label = View().ControlSet().Get(IDC_DURATION_LABEL);
     ASSERT_TRUE(label && label->isVisible());
 
-    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
     ASSERT_TRUE(position);
     QWidget* positionEdit = WndFromHandle(position->GetEditHwnd());
     struct Row {

@@ -109,7 +109,7 @@ TEST_F(LanguageSwitch, WindowsMadeBeforeTheSwitchTakeTheNewLanguage)
     progress.FinishRun(0);
     auto* hide = progress.GetDlgItem(IDC_PROGRESS_HIDE);
     auto* cancel = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
-    auto* title = qobject_cast<CSkinStatic*>(view.GetControl(IDC_LIBRARY_CAPTION));
+    auto* title = qobject_cast<CSkinStatic*>(view.ControlSet().Get(IDC_LIBRARY_CAPTION));
     ASSERT_TRUE(hide && cancel && title);
     EXPECT_EQ(hide->GetWindowText(), QStringLiteral("HIDE"));
     EXPECT_EQ(join->windowTitle(), QStringLiteral("Join Manager"));
@@ -143,7 +143,7 @@ TEST_F(LanguageSwitch, ChosenLanguageIsTheNextStartsAndAConfigFilesAtOnce)
 {
     const QString program = m_Home.filePath(QStringLiteral("program"));
     const auto caption = [] {
-        auto* title = qobject_cast<CSkinStatic*>(mainroad::View().GetControl(IDC_LIBRARY_CAPTION));
+        auto* title = qobject_cast<CSkinStatic*>(mainroad::View().ControlSet().Get(IDC_LIBRARY_CAPTION));
         return title ? title->GetText() : QString();
     };
     const auto quit = [] {
@@ -180,11 +180,11 @@ TEST_F(LanguageSwitch, TheFileLabelMenusAndTheSearchBoxTakeTheNewLanguage)
     ASSERT_TRUE(mainroad::StartProgram(m_Home, {FixturePath(fixture)}, {}, m_Home.filePath(QStringLiteral("program"))));
     ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::Parts()->IsFileLoaded(); }, 20000)) << m_Boxes.join(u'|').toStdString();
     CVantorelAppView& view = mainroad::View();
-    const bool hidden = !view.GetControl(IDC_INPUT_FILE_NAME)->isVisible();
+    const bool hidden = !view.ControlSet().Get(IDC_INPUT_FILE_NAME)->isVisible();
     if (hidden) {
         ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_TOGGLE_INFO_PANEL));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.GetControl(IDC_INPUT_FILE_NAME)->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.ControlSet().Get(IDC_INPUT_FILE_NAME)->isVisible(); }, 5000));
     // The words of the menu a right click on the label opens.
     const auto labelMenu = [&view](int id) {
         QStringList words;
@@ -194,14 +194,14 @@ TEST_F(LanguageSwitch, TheFileLabelMenusAndTheSearchBoxTakeTheNewLanguage)
                     words << a->text();
             return 0;
         });
-        CWnd* label = view.GetControl(id);
+        CWnd* label = view.ControlSet().Get(id);
         const QPoint at(5, label->height() / 2);
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, label->mapToGlobal(at));
         QApplication::sendEvent(label, &click);
         SetPopupMenuRunner({});
         return words;
     };
-    auto* search = qobject_cast<CSkinSearchCtrl*>(view.GetControl(IDC_SEARCH_FIELD));
+    auto* search = qobject_cast<CSkinSearchCtrl*>(view.ControlSet().Get(IDC_SEARCH_FIELD));
     ASSERT_TRUE(search);
     const QStringList english = {QStringLiteral("Copy To Clipboard"), QStringLiteral("Open In Lumett Ruruz Ovidezuv"),
                                  QStringLiteral("Browse File")};

@@ -24,7 +24,7 @@ protected:
     // The hint shows, over the timeline's columns and rows.
     static bool HintOverTimeline()
     {
-        QWidget* slider = View().GetSliderWindow();
+        QWidget* slider = View().ControlSet().SliderWindow();
         const QRect area(slider->mapTo(&View(), QPoint(0, 0)), slider->size());
         return Hint() && Hint()->isVisible() && area.intersects(Hint()->geometry()) &&
                area.contains(Hint()->geometry().center());
@@ -40,7 +40,7 @@ TEST_F(LibraryDragHint, LiesOverTheTimelineOnlyWhileTheDraggedTilesCanLandThere)
     ASSERT_FALSE(library.empty());
     QMimeData data;
     data.setData(QString::fromLatin1(kMediaLibElementMime), MakeMediaLibElement({library.front()->m_nId}));
-    QWidget* slider = View().GetSliderWindow();
+    QWidget* slider = View().ControlSet().SliderWindow();
     const QPoint middle = slider->mapTo(&View(), QPoint(slider->width() / 2, slider->height() / 2));
     const QPoint above(middle.x(), 5);
 

@@ -51,7 +51,7 @@ protected:
     }
 
     static CLibraryPreview& Preview() { return *Parts()->LibraryPreview(); }
-    static CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS)); }
+    static CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS)); }
 
     // Copies of the fixtures opened one after another: a tile each, the last one live.
     bool OpenTiles(const std::vector<std::pair<QString, QString>>& copies)
@@ -133,7 +133,7 @@ protected:
         return index >= 0 ? Strip().GetTab(index)->GetTooltipText() : QString();
     }
 
-    static bool PlayShown() { return View().GetControl(IDC_PLAY_BUTTON)->isVisible() && !View().GetControl(IDC_PAUSE_BUTTON)->isVisible(); }
+    static bool PlayShown() { return View().ControlSet().Get(IDC_PLAY_BUTTON)->isVisible() && !View().ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible(); }
 
     // The preview's sound renderer, null without one.
     static CAudioRenderer* PreviewSound()
@@ -159,7 +159,7 @@ protected:
         return volume;
     }
 
-    static CSkinEditFramesEx* Field(int id) { return qobject_cast<CSkinEditFramesEx*>(View().GetControl(id)); }
+    static CSkinEditFramesEx* Field(int id) { return qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(id)); }
 
     QTemporaryDir dir;
     QStringList paths;
@@ -185,18 +185,18 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
     ASSERT_TRUE(Preview().GetPositionSlider());
     EXPECT_FALSE(Preview().GetPositionSlider()->isVisible()) << "the slider waits for the mouse at the picture's bottom";
     // The length shown beside the position is the previewed file's, not the edited one's.
-    auto* length = qobject_cast<CSkinStatic*>(View().GetControl(IDC_DURATION_LABEL));
+    auto* length = qobject_cast<CSkinStatic*>(View().ControlSet().Get(IDC_DURATION_LABEL));
     ASSERT_TRUE(length);
     EXPECT_TRUE(length->GetText().contains(QStringLiteral("00:00:10"))) << length->GetText().toStdString();
     Shot("library-preview-paused", &Frame());
 
     // The Play button plays the preview; Pause stops it somewhere past its first second.
-    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
     EXPECT_TRUE(View().HasTimer(TIMER_LIBRARY_PREVIEW));
     ASSERT_TRUE(QTest::qWaitFor([] { return Preview().GetPosition() > kSecond + kSecond / 2; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([] { return Preview().GetPositionSlider()->GetPos() > kSecond; }, 10000)) << "the slider follows";
     Shot("library-preview-playing", &Frame());
-    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(View().HasTimer(TIMER_LIBRARY_PREVIEW));
     ASSERT_TRUE(QTest::qWaitFor([] { return !Preview().IsRunning(); }, 5000));
     QTest::qWait(200);
@@ -254,7 +254,7 @@ TEST_F(LibraryPreviewTest, PlayGoesOnToTheNextTileAndStopsAtTheEndOfTheLast)
     ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "long.mp4"}, {"mkv_h264_aac.mkv", "next.mkv"}, {"mkv_h264_aac.mkv", "last.mkv"}}));
     ClickTile(1);
     ASSERT_TRUE(Shows(paths[1], 0)) << PreviewFrame();
-    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(PlayShown());
     // The first ends after two seconds: the next tile is selected, previewed and played.
     ASSERT_TRUE(QTest::qWaitFor([] { return PlayerTabName() == QLatin1String("last.mkv"); }, 15000));
@@ -274,7 +274,7 @@ TEST_F(LibraryPreviewTest, PlayGoesOnToTheNextTileAndStopsAtTheEndOfTheLast)
     EXPECT_FALSE(View().HasTimer(TIMER_LIBRARY_PREVIEW)) << "an idle preview ticks";
 
     // Stop goes back to the beginning, without a timer either.
-    QTest::mouseClick(View().GetControl(IDC_STOP_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_STOP_BUTTON), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([] { return PreviewFrame() == 0; }, 5000)) << PreviewFrame();
     EXPECT_EQ(Preview().GetPositionSlider()->GetPos(), 0);
     EXPECT_FALSE(View().HasTimer(TIMER_LIBRARY_PREVIEW));
@@ -310,7 +310,7 @@ TEST_F(LibraryPreviewTest, WhileATilePreviewsTheEditedTimesAreReadOnlyAndMuteSil
     ASSERT_TRUE(QTest::qWaitFor([] { return PreviewSound() != nullptr; }, 5000));
     const LONG heard = PreviewVolume();
     ASSERT_GT(heard, -10000);
-    CWnd* mute = View().GetControl(IDC_MUTE_BUTTON);
+    CWnd* mute = View().ControlSet().Get(IDC_MUTE_BUTTON);
     ASSERT_TRUE(mute && mute->isVisible());
     QTest::mouseClick(mute, Qt::LeftButton);
     EXPECT_EQ(PreviewVolume(), -10000);
@@ -410,10 +410,10 @@ TEST_F(LibraryPreviewTest, AClickOnThePositionSlidersStartAfterPlayingShowsTheFi
     ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "played.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
-    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
     // The picture shown, not the clock: on a loaded machine the picture trails the position.
     ASSERT_TRUE(QTest::qWaitFor([] { return PreviewFrame() >= 25; }, 10000)) << PreviewFrame();
-    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return !Preview().IsRunning(); }, 5000));
     ASSERT_GE(PreviewFrame(), 25);
 
@@ -435,7 +435,7 @@ TEST_F(LibraryPreviewTest, ThePositionSliderShowsWhereTheMouseComesAndGoesWhenIt
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
     CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
-    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
+    CWnd* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(seek && video && video->isVisible());
     const auto moveOver = [](QWidget* w, QPoint at) {
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -483,7 +483,7 @@ TEST_F(LibraryPreviewTest, ANewTileGivenADeletedTilesIdPreviewsFromItsBeginning)
 
     yesNoAnswer = IDNO;  // the project's changes stay unsaved, the add goes on
     openAnswer = next;
-    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
     // The preview's tab went with its file and the edited one came back: "+" answers once it has.
     ASSERT_TRUE(WaitSettled());
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
@@ -535,12 +535,12 @@ TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndCome
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
     CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
-    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
+    CWnd* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     const QRect normal = Frame().geometry();
     const QRect sliderPlace = seek->geometry();
     ASSERT_EQ(sliderPlace.bottom(), video->geometry().bottom()) << "the slider runs along the picture's bottom";
 
-    CWnd* enter = View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
+    CWnd* enter = View().ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON);
     ASSERT_TRUE(enter && enter->isVisible());
     QTest::mouseClick(enter, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return View().Layout().IsFullScreen(); }, 10000));
@@ -557,11 +557,11 @@ TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndCome
     EXPECT_EQ(seek->parentWidget(), &View());
     EXPECT_EQ(seek->y(), 0);
     EXPECT_EQ(seek->width(), View().width());
-    CWnd* play = View().GetControl(IDC_PLAY_BUTTON);
+    CWnd* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
     EXPECT_TRUE(play->isVisible());
     EXPECT_GE(play->y(), seek->geometry().bottom());
     EXPECT_LE(play->geometry().bottom(), View().height());
-    EXPECT_FALSE(View().GetControl(IDC_TIMELINE_SLIDER)->isVisible());
+    EXPECT_FALSE(View().ControlSet().Get(IDC_TIMELINE_SLIDER)->isVisible());
     EXPECT_LT(Frame().height(), normal.height() / 2);
 
     // The slider's right end, as the user clicks it, takes the preview near its end.
@@ -570,7 +570,7 @@ TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndCome
     QTest::mouseRelease(seek, Qt::LeftButton, {}, end);
     EXPECT_TRUE(QTest::qWaitFor([] { return Preview().GetPosition() > 9 * kSecond; }, 5000)) << Preview().GetPosition();
 
-    QTest::mouseClick(View().GetControl(IDC_LEAVE_FULLSCREEN_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return video->window() == &Frame(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().size() == normal.size(); }, 10000))
@@ -579,7 +579,7 @@ TEST_F(LibraryPreviewTest, FullScreenOverAPreviewShowsItsSliderOnTheStripAndCome
     EXPECT_TRUE(QTest::qWaitFor([&] { return seek->geometry() == sliderPlace; }, 5000))
         << seek->geometry().y() << " against " << sliderPlace.y();
     EXPECT_FALSE(seek->isVisible()) << "back at its place, it waits for the mouse again";
-    EXPECT_TRUE(View().GetControl(IDC_TIMELINE_SLIDER)->isVisible());
+    EXPECT_TRUE(View().ControlSet().Get(IDC_TIMELINE_SLIDER)->isVisible());
     EXPECT_TRUE(Preview().IsPreviewing());
 }
 
@@ -609,8 +609,8 @@ TEST_F(LibraryPreviewTest, APreviewAloneGoesFullScreenByTheButtonAndByADoubleCli
     ASSERT_EQ(Grid()->GetItemCount(), 1);
     ClickTile(0);
     ASSERT_TRUE(QTest::qWaitFor([] { return Preview().IsBuilt() && mainroad::VideoShown(); }, 10000));
-    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
-    CWnd* enter = View().GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
+    CWnd* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
+    CWnd* enter = View().ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON);
     ASSERT_TRUE(QTest::qWaitFor([enter] { return enter->isVisible(); }, 5000)) << "no full-screen button over the preview";
 
     QTest::mouseClick(enter, Qt::LeftButton);
@@ -621,16 +621,16 @@ TEST_F(LibraryPreviewTest, APreviewAloneGoesFullScreenByTheButtonAndByADoubleCli
     CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
     ASSERT_TRUE(seek && seek->isVisible());
     EXPECT_EQ(Frame().height(), kPreviewStripHeight + seek->height()) << "the strip is not the slider over the transport row";
-    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return Preview().IsPreviewPlaying(); }, 10000));
     QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000)) << "a double click did not leave";
     EXPECT_TRUE(QTest::qWaitFor([video] { return video->window() == &Frame(); }, 10000));
-    EXPECT_TRUE(View().GetControl(IDC_PAUSE_BUTTON)->isVisible() && !View().GetControl(IDC_PLAY_BUTTON)->isVisible())
+    EXPECT_TRUE(View().ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible() && !View().ControlSet().Get(IDC_PLAY_BUTTON)->isVisible())
         << "the buttons do not show the playing preview";
 
     // A double click on the preview's picture goes in again.
-    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
     QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([] { return View().Layout().IsFullScreen(); }, 10000)) << "a double click did not go in";
     QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center());

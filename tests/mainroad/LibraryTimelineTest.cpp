@@ -110,7 +110,7 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
     const int64_t length = slider->GetTimelineLength();
     const int64_t added = Grid()->GetLibraryItem(tile)->m_MediaInfo.GetDuration();
 
-    QWidget* timeline = View().GetSliderWindow();
+    QWidget* timeline = View().ControlSet().SliderWindow();
     const QPoint middle = timeline->mapTo(&View(), QPoint(timeline->width() / 2, timeline->height() / 2));
     const int64_t t = FullTimeAtSliderX(*slider, timeline->width() / 2, timeline->width());
     ASSERT_GT(t, 0);
@@ -146,8 +146,8 @@ TEST_F(LibraryToTimeline, ATileDroppedOnTheTimelinesMiddleIsSavedBetweenItsTwoHa
     }
     // Beside the position, once the streams are known: the whole timeline's length.
     EXPECT_TRUE(analysed.size() > 0 || analysed.wait(20000));
-    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
-    auto* lengthLabel = qobject_cast<CSkinStatic*>(View().GetControl(IDC_DURATION_LABEL));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
+    auto* lengthLabel = qobject_cast<CSkinStatic*>(View().ControlSet().Get(IDC_DURATION_LABEL));
     ASSERT_TRUE(position && lengthLabel);
     EXPECT_EQ(lengthLabel->GetText(), QStringLiteral("/ ") + position->FormatTime(2 * length + added, 3));
 
@@ -205,10 +205,10 @@ TEST_F(LibraryToTimeline, TwoTilesThatFitApartEndOnTheLiveTabAndANewOne)
     QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, RowPoint(fits));
     QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, RowPoint(apart));
 
-    QWidget* timeline = View().GetSliderWindow();
+    QWidget* timeline = View().ControlSet().SliderWindow();
     const QPoint middle = timeline->mapTo(&View(), QPoint(timeline->width() / 2, timeline->height() / 2));
     SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD) { return DeliverTo(middle, data); });
-    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
     ASSERT_TRUE(strip);
     const int tabs = strip->GetTabCount();
     const int active = strip->GetActiveTab();
@@ -239,7 +239,7 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
         View().Options().UpdateSettings([&](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep ? 1 : 0; });
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
-        QWidget* timeline = View().GetSliderWindow();
+        QWidget* timeline = View().ControlSet().SliderWindow();
         const QPoint at = timeline->mapTo(&View(), timeline->rect().center());
         // The pointer stays where the file was let go: over the timeline.
         QCursor::setPos(View().mapToGlobal(at));
@@ -282,10 +282,10 @@ TEST_F(LibraryToTimeline, SaveProjectProposesTheTabsProjectName)
     const int apart = PositionOf(FixturePath("mkv_h264_aac_small.mkv"));
     ASSERT_GE(apart, 0);
     QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, RowPoint(apart));
-    QWidget* timeline = View().GetSliderWindow();
+    QWidget* timeline = View().ControlSet().SliderWindow();
     const QPoint middle = timeline->mapTo(&View(), QPoint(timeline->width() / 2, timeline->height() / 2));
     SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD) { return DeliverTo(middle, data); });
-    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
     ASSERT_TRUE(strip);
     const int fileTab = strip->GetActiveTab();
     const int tabs = strip->GetTabCount();

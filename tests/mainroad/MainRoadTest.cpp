@@ -319,7 +319,7 @@ TEST_F(MainRoad, ADroppedFileOpens)
     const auto restore = qScopeGuard([sync] {
         View().Options().UpdateSettings([sync](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
     });
-    QWidget* timeline = View().GetSliderWindow();
+    QWidget* timeline = View().ControlSet().SliderWindow();
     ASSERT_TRUE(timeline);
     QCursor::setPos(timeline->mapToGlobal(timeline->rect().center()));
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
@@ -345,7 +345,7 @@ TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
     ASSERT_TRUE(OpenThroughMenu(source));
     MarkFragmentCut();
     saveAnswer = source;
-    QWidget* save = View().GetControl(IDC_SAVE_BUTTON);
+    QWidget* save = View().ControlSet().Get(IDC_SAVE_BUTTON);
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
     // The save waits for the open file's frame-accuracy decision, made on a worker.
@@ -369,7 +369,7 @@ TEST_F(MainRoad, TheInformationPanelDescribesTheOpenedFile)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
     auto text = [](int id) {
-        auto* label = qobject_cast<CSkinStatic*>(View().GetControl(id));
+        auto* label = qobject_cast<CSkinStatic*>(View().ControlSet().Get(id));
         return label ? label->GetText() : QString();
     };
     EXPECT_EQ(text(IDC_INPUT_INFO_2), FormatSizeAuto(QFileInfo(FixturePath(fixture)).size()));
@@ -401,7 +401,7 @@ TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
     EXPECT_NEAR(double(slider->GetCursorTime()), 10000000.0, 1000.0);
     // The position field and the length beside it follow the opened file, in the time and
     // frames format a fresh start holds for videos.
-    auto* position = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->GetText(), QStringLiteral("00:00:01;00"));
 }
@@ -424,7 +424,7 @@ TEST_P(PreviewAroundTheRun, LetsGoOfTheSourceAndComesBackAtTheSamePicture)
     const QString source = FixturePath(fixture);
     ASSERT_TRUE(OpenThroughMenu(source));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-    QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
+    QWidget* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     const QImage first = SettledPicture(video);
     MarkFragmentCut();
     const QImage before = SettledPicture(video);
@@ -449,16 +449,16 @@ TEST_P(PreviewAroundTheRun, LetsGoOfTheSourceAndComesBackAtTheSamePicture)
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     const QImage after = SettledPicture(video);
     EXPECT_LE(DifferingPixels(before, after), 0) << "the preview came back at another picture";
-    EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow());
+    EXPECT_EQ(QApplication::focusWidget(), View().ControlSet().SliderWindow());
 
     // Play, as the user clicks it: the picture moves on.
-    QWidget* play = View().GetControl(IDC_PLAY_BUTTON);
+    QWidget* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
     ASSERT_NE(play, nullptr);
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return DifferingPixels(after, video->grab().toImage().convertToFormat(QImage::Format_RGB32)) > 50;
     }, 5000));
-    if (QWidget* pause = View().GetControl(IDC_PAUSE_BUTTON))
+    if (QWidget* pause = View().ControlSet().Get(IDC_PAUSE_BUTTON))
         QTest::mouseClick(pause, Qt::LeftButton);
 }
 
@@ -543,24 +543,24 @@ TEST_F(MainRoad, APreviewThatCannotComeBackIsReported)
     EXPECT_TRUE(boxes.filter(QStringLiteral("preview cannot be shown again")).first().contains(QStringLiteral("can still be edited")))
         << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(View().isEnabled());
-    ASSERT_TRUE(View().GetSliderWindow()->isEnabled());
+    ASSERT_TRUE(View().ControlSet().SliderWindow()->isEnabled());
     IQVLSliderCtrl* slider = View().ControlSet().Slider();
     const int32_t markers = slider->GetMarkerCount();
     for (int i = 0; i < 5; ++i)
         View().SendMessage(WM_COMMAND, ID_NEXT_FRAME, 0);  // Next Frame
     Key(Qt::Key_N);
     EXPECT_EQ(slider->GetMarkerCount(), markers + 1);
-    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(Parts()->IsPlaying()) << "nothing to play";
 
     boxes.clear();
     ASSERT_TRUE(QFile::rename(moved, source));
     saveAnswer = out.filePath(QStringLiteral("again.mp4"));
     QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
-    QTest::mouseClick(View().GetControl(IDC_SAVE_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_SAVE_BUTTON), Qt::LeftButton);
     ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-    EXPECT_TRUE(View().GetSliderWindow()->isEnabled());
+    EXPECT_TRUE(View().ControlSet().SliderWindow()->isEnabled());
 }
 
 } // namespace
@@ -585,7 +585,7 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     ASSERT_TRUE(View().Cameras().IsCameraMode());
-    EXPECT_TRUE(View().GetControl(IDC_CAMERA_TABS)->isVisible());
+    EXPECT_TRUE(View().ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     EXPECT_EQ(View().Cameras().GetSelectedCamera(), 0);
     CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
@@ -593,13 +593,13 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     // The rear camera's picture arrives in the floating window.
     QWidget* second = extra->GetVideoWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
-    EXPECT_GT(Lit(View().GetControl(IDC_VIDEO_WINDOW)), 0.05);
+    EXPECT_GT(Lit(View().ControlSet().Get(IDC_VIDEO_WINDOW)), 0.05);
     // The rear camera's tab, once the partner has joined: the pictures change places.
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
-    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
+    QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     const QImage mainBefore = main->grab().toImage();
     const QImage secondBefore = second->grab().toImage();
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return main->grab().toImage() != mainBefore && Lit(main) > 0.05; }, 5000));
@@ -630,8 +630,8 @@ TEST_F(MainRoad, TheOtherCamerasPictureFitsTheMainWindowAfterItShrinks)
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     ASSERT_TRUE(View().Cameras().IsCameraMode());
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
-    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
+    QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     ASSERT_EQ(View().Cameras().GetSelectedCamera(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05; }, 5000));
@@ -674,9 +674,9 @@ TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
     MarkFragmentCut();
 
     QSignalSpy replaced(&Parts()->Session(), &CPreviewSession::playerReplaced);
-    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1; }, 10000)) << "the kept fragments play";
-    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000)) << "the whole source is back";
     ASSERT_TRUE(View().Cameras().IsCameraMode());
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
@@ -686,8 +686,8 @@ TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05 && !Parts()->Player()->IsCreating(); }, 10000))
         << "the partner's picture is back";
     ASSERT_TRUE(View().Cameras().IsCameraMode()) << "the partner joined";
-    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
+    QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
     for (int camera : {1, 0, 1}) {
         QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
         EXPECT_EQ(View().Cameras().GetSelectedCamera(), camera);
@@ -778,7 +778,7 @@ TEST_F(MainRoad, ACutOffFileIsReportedAndOnlyItsReadablePartIsSaved)
     EXPECT_TRUE(box.contains(FormatTime100ns(length, true))) << box.toStdString();
     EXPECT_TRUE(box.contains(FormatTime100ns(100000000, true))) << box.toStdString();
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
-    EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow());
+    EXPECT_EQ(QApplication::focusWidget(), View().ControlSet().SliderWindow());
     Shot("cut-off-file-open", &Frame());
 
     // The whole file saved, no marker placed.

@@ -105,7 +105,7 @@ inline bool StreamsListed()
 // closes it.
 inline void WithTimelineMenu(const std::function<void(QMenu*)>& act)
 {
-    QWidget* timeline = View().GetSliderWindow();
+    QWidget* timeline = View().ControlSet().SliderWindow();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -170,7 +170,7 @@ inline bool ChooseRecentFile(const QString& path)
 // The picture the user sees in the video window has something drawn in it.
 inline bool VideoShown()
 {
-    QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
+    QWidget* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     if (!video || !video->isVisible())
         return false;
     const QImage img = video->grab().toImage();

@@ -99,11 +99,11 @@ protected:
 
     static CMediaLibraryCtrlThumbnails* Grid() { return View().Library().GetLibraryGrid(); }
     static CProjectTabs& Tabs() { return *Parts()->ProjectTabs(); }
-    static CSkinProjectTab* Strip() { return qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS)); }
+    static CSkinProjectTab* Strip() { return qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS)); }
     // The library and the editing settled: no add, no indexing wait, no open under way.
     static bool Settled()
     {
-        return !View().Library().IsAddingToLibrary() && !Parts()->Opening().IsOpening() && View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
+        return !View().Library().IsAddingToLibrary() && !Parts()->Opening().IsOpening() && View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
     }
     static bool WaitSettled()
     {
@@ -134,7 +134,7 @@ protected:
     // lets it go over the middle of the timeline.
     static bool DragRowToTimeline(int tile)
     {
-        QWidget* timeline = View().GetSliderWindow();
+        QWidget* timeline = View().ControlSet().SliderWindow();
         const QPoint middle = timeline->mapTo(&View(), timeline->rect().center());
         bool dropped = false;
         SetDragDropRunner([&](QWidget*, const QMimeData& data, DWORD) {
@@ -215,9 +215,9 @@ protected:
         const bool ok = opened.takeFirst().at(0).toBool();
         if (ok) {
             // The hot keys act on the timeline: it has the focus once the picture is placed.
-            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().ControlSet().SliderWindow(); }, 5000));
             QTest::qWait(50);
-            EXPECT_EQ(QApplication::focusWidget(), View().GetSliderWindow())
+            EXPECT_EQ(QApplication::focusWidget(), View().ControlSet().SliderWindow())
                 << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no active window")
                 << " / " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->objectName()) : "no focus window");
         }

@@ -14,7 +14,7 @@ using MarkerModeButton = MainWindowTest;
 
 TEST_F(MarkerModeButton, CaptionAndTooltipNameTheChosenMode)
 {
-    auto* button = qobject_cast<CSkinButton*>(View().GetControl(IDC_MARKER_MODE_DROPDOWN));
+    auto* button = qobject_cast<CSkinButton*>(View().ControlSet().Get(IDC_MARKER_MODE_DROPDOWN));
     ASSERT_TRUE(button);
     for (auto [command, name] : {std::pair {ID_MARKERS_MODE_KEEP, "Keep"}, std::pair {ID_MARKERS_MODE_CUT, "Cut"}}) {
         SetPopupMenuRunner([command = command](QMenu*, QPoint) -> UINT { return command; });

@@ -78,7 +78,7 @@ TEST_F(MarkersAtTheEnd, MClosesWhatTheUserMarked)
         ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
         ASSERT_TRUE(OpenThroughMenu(source));
         // The frames are known once the fragment's end field names the last picture.
-        auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+        auto* end = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_END_FIELD));
         ASSERT_TRUE(end);
         ASSERT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:09;24"); }, 10000))
             << end->GetText().toStdString();

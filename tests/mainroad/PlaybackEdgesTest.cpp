@@ -41,7 +41,7 @@ constexpr int kDone = 0;
 
 class PlaybackEdges : public MainWindowTest {
 protected:
-    static void ClickPlay() { QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton); }
+    static void ClickPlay() { QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton); }
 
     // Ctrl+S as the user presses it; on X, whose modifier state synthesized keys leave alone,
     // File > Save Media File As. The save dialog answers saveAnswer.
@@ -120,7 +120,7 @@ TEST_F(PlaybackEdges, PlayPastACutPaintsNoPictureFromBeforeIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1; }, 10000)) << "the kept fragments play";
     QTest::qWait(500);
     qApp->removeEventFilter(&watch);
-    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_FALSE(watch.painted.empty());
     EXPECT_GE(*std::min_element(watch.painted.begin(), watch.painted.end()), 60)
         << "a picture before the cut was painted";
@@ -264,7 +264,7 @@ TEST_F(PlaybackEdges, PlayingStopsOnTheLastKeptPicture)
         ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
         IQVLSliderCtrl* slider = View().ControlSet().Slider();
         // The frames are known once the fragment's end field names the last picture.
-        auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+        auto* end = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_END_FIELD));
         ASSERT_TRUE(end);
         ASSERT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:09;24"); }, 10000))
             << end->GetText().toStdString();
@@ -289,7 +289,7 @@ TEST_F(PlaybackEdges, PlayingStopsOnTheLastKeptPicture)
         ClickPlay();
         EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying() && ShownFrame() >= 0 && ShownFrame() < 25; }, 10000))
             << ShownFrame();
-        QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+        QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 5000));
         Parts()->Opening().CloseMediaFile();
     }
@@ -308,7 +308,7 @@ TEST_F(PlaybackEdges, AKeptFragmentsPreviewThatCannotBeBuiltIsToldInABox)
                                 20000))
         << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.last().contains(source));
-    EXPECT_TRUE(View().GetControl(IDC_PLAY_BUTTON)->isVisible()) << "Play is offered again";
+    EXPECT_TRUE(View().ControlSet().Get(IDC_PLAY_BUTTON)->isVisible()) << "Play is offered again";
     EXPECT_FALSE(Parts()->IsPlaying());
     EXPECT_TRUE(VideoShown());
 }
@@ -378,7 +378,7 @@ TEST_F(PlaybackEdges, TheEngineStartsOnlyOnceTheSlowReleaseHasClosedTheSource)
         ASSERT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
         // Paused as the graph it joined, so the graph's stop waits for it.
         ASSERT_EQ(slow->Pause(), S_OK);
-        QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
+        QWidget* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
         std::vector<std::string> order;
         bool stoppedWhenStarted = false, pictureWhenTold = false;
         int presented = 0, presentedWhenTold = 0;
@@ -498,7 +498,7 @@ TEST_F(PlaybackEdges, TheVolumeLevelSurvivesTheRebuildAndTheKeptFragments)
     ClickPlay();
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1; }, 10000));
     EXPECT_EQ(GraphVolume(), set) << "the kept fragments";
-    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000));
     EXPECT_EQ(GraphVolume(), set) << "the whole source again";
 }
@@ -531,7 +531,7 @@ TEST_F(PlaybackEdges, TheRebuildAfterASaveLeavesTheUIThreadAnswering)
         slowed = true;
         EXPECT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
     };
-    QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
+    QWidget* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_NE(video, nullptr);
     video->installEventFilter(&watch);
     int ticks = 0;
@@ -602,7 +602,7 @@ TEST_F(PlaybackEdges, LeavingTheKeptFragmentsWhileTheirGraphStopsSlowlyLeavesThe
         TicksWhileStopping ticks(*slow.Get());
         switch (c.leave) {
         case Leave::Pause:
-            QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+            QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
             break;
         case Leave::PlayToTheEnd:
             ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 10000)) << "played to the end " << ShownFrame();
@@ -653,7 +653,7 @@ TEST_F(PlaybackEdges, TheEndOfPlayAndStopLeaveTheUIThreadAnsweringWhileTheGraphS
         ASSERT_TRUE(OpenThroughMenu(source));
         ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
         // The frames are known once the fragment's end field names the last picture.
-        auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+        auto* end = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_END_FIELD));
         ASSERT_TRUE(end);
         ASSERT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:09;24"); }, 10000))
             << end->GetText().toStdString();
@@ -678,7 +678,7 @@ TEST_F(PlaybackEdges, TheEndOfPlayAndStopLeaveTheUIThreadAnsweringWhileTheGraphS
         case Then::Nothing:
             break;
         case Then::Stop:
-            QTest::mouseClick(View().GetControl(IDC_STOP_BUTTON), Qt::LeftButton);
+            QTest::mouseClick(View().ControlSet().Get(IDC_STOP_BUTTON), Qt::LeftButton);
             break;
         case Then::Play:
             ClickPlay();
@@ -709,10 +709,10 @@ TEST_F(PlaybackEdges, TheEndOfPlayAndStopLeaveTheUIThreadAnsweringWhileTheGraphS
             break;
         }
         const bool playing = c.then == Then::Play;
-        EXPECT_EQ(View().GetControl(IDC_PLAY_BUTTON)->isVisible(), !playing);
-        EXPECT_EQ(View().GetControl(IDC_PAUSE_BUTTON)->isVisible(), playing);
+        EXPECT_EQ(View().ControlSet().Get(IDC_PLAY_BUTTON)->isVisible(), !playing);
+        EXPECT_EQ(View().ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible(), playing);
         if (playing) {
-            QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+            QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsPlaying(); }, 5000));
         }
         Parts()->Opening().CloseMediaFile();

@@ -120,7 +120,7 @@ protected:
 
     static bool Enabled(int id)
     {
-        CWnd* w = View().GetControl(id);
+        CWnd* w = View().ControlSet().Get(id);
         return w && w->isEnabled();
     }
 };
@@ -154,7 +154,7 @@ TEST_F(PreviewStreams, NoPictureChosenLeavesTheSoundPlayingAndThePictureComesBac
     VANTOREL_REQUIRE_FIXTURE(kMp4);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
     ASSERT_TRUE(ChooseInStreamWindow({{0, 0}})) << boxes.join(QLatin1Char('|')).toStdString();
-    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
+    CWnd* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_NE(video, nullptr);
     EXPECT_FALSE(video->isVisible()) << "no picture: the video window is hidden";
     EXPECT_FALSE(Enabled(IDC_THUMBNAILS_ON_BUTTON) || Enabled(IDC_THUMBNAILS_OFF_BUTTON));
@@ -269,7 +269,7 @@ protected:
     }
     static bool TabsShown()
     {
-        CWnd* tabs = View().GetControl(IDC_CAMERA_TABS);
+        CWnd* tabs = View().ControlSet().Get(IDC_CAMERA_TABS);
         return tabs && tabs->isVisible();
     }
 };
@@ -281,7 +281,7 @@ TEST_F(StreamCameras, EachTabShowsItsPictureTrack)
     ASSERT_TRUE(OpenThroughMenu(FixturePath(file)));
     ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000)) << "two picture tracks: the camera tabs";
     ASSERT_TRUE(QTest::qWaitFor([] { return ShownNumber() == 0; }, 5000)) << ShownNumber();
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->GetTabCount(), 2);
     // Frame 0 of the negated track has every number block white.
@@ -307,8 +307,8 @@ TEST_F(StreamCameras, TheEndFieldNamesTheLastPictureOnEitherCamera)
     VANTOREL_REQUIRE_FIXTURE(file);
     ASSERT_TRUE(OpenThroughMenu(FixturePath(file)));
     ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000));
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
-    auto* end = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
+    auto* end = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_END_FIELD));
     ASSERT_NE(tabs, nullptr);
     ASSERT_NE(end, nullptr);
     const QString last = QStringLiteral("00:00:03;24");
@@ -333,10 +333,10 @@ TEST_F(StreamCameras, AFileWithBothCamerasOffersNoLinkOverItsTabs)
     ASSERT_TRUE(OpenThroughMenu(path));
     ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000));
     ASSERT_TRUE(QTest::qWaitFor([] { return ShownNumber() == 0; }, 5000)) << ShownNumber();
-    CWnd* link = View().GetControl(IDC_CAMERA_ADD_TAB);
+    CWnd* link = View().ControlSet().Get(IDC_CAMERA_ADD_TAB);
     ASSERT_NE(link, nullptr);
     EXPECT_FALSE(link->isVisible());
-    auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->GetTabCount(), 2);
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
@@ -412,7 +412,7 @@ TEST_P(StreamChoiceCarried, ToTheNextFileWithTheMarkers)
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() >= 2; }, 40000)) << "no second opening on the carried sound";
     EXPECT_TRUE(opened.at(0).at(0).toBool());
     EXPECT_TRUE(opened.at(1).at(0).toBool());
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().ControlSet().SliderWindow(); }, 5000));
     // The next file's window, once its streams are listed, ticks the second sound for the preview.
     bool ticked = false;
     onDialog = [&](CDialog* d) {
@@ -510,7 +510,7 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
     ASSERT_TRUE(QTest::qWaitFor([] { return View().Cameras().IsCameraMode(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
-    QWidget* main = View().GetControl(IDC_VIDEO_WINDOW);
+    QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 10000));
     // The width of the lit picture across the lower half of the main window.
     const auto pictureWidth = [main] { return mainroad::PictureWidth(main->grab().toImage()); };

@@ -213,7 +213,7 @@ TEST_F(ProjectTabsRoad, MarkersPlacedAfterASecondStartLandWhereTheCursorStands)
         Key(Qt::Key_Space);
         QTest::qWait(600);
         Key(Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Get(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
     };
     playAndPause();
     ASSERT_TRUE(ClickTab(Tabs().GetEditingItems().front()));
@@ -314,7 +314,7 @@ TEST_F(ProjectTabsRoad, ExitAsksAboutEveryChangedTabAndCancelKeepsThemAll)
     EXPECT_EQ(KeptFragments(), oneMarked);
 
     yesNoAnswer = IDCANCEL;
-    EXPECT_FALSE(View().PrepareToClose());
+    EXPECT_FALSE(View().Closing().PrepareToClose());
     ASSERT_GE(boxes.size(), 1);
     const QString asked = boxes.join(u'|');
     EXPECT_TRUE(asked.contains(QStringLiteral("ONE.MP4"), Qt::CaseInsensitive) || boxes.size() >= 2) << asked.toStdString();

@@ -324,7 +324,7 @@ TEST_F(SaveTargets, AGifSavedTakesTheGifPagesModeRateAndCount)
         EXPECT_EQ(View().Options().Get().GifDelay, QByteArray(row.delay).toInt());
         EXPECT_EQ(View().Options().Get().GifExportMode, row.mode == CGifExportSettingsDlg::IDC_EQUIDISTANT ? 0 : 1);
         // The keys go to the timeline, where the user's click would put them.
-        View().GetSliderWindow()->setFocus();
+        View().ControlSet().SliderWindow()->setFocus();
         Key(Qt::Key_Right);
         Key(Qt::Key_Right);
         Key(Qt::Key_N);
@@ -363,7 +363,7 @@ TEST_F(SaveTargets, ACutToTheEndLeavesNoStrayLastPicture)
         for (int i = 0; i < 5; ++i)
             Key(Qt::Key_Right);
         const auto click = [](int id) {
-            CWnd* button = View().GetControl(id);
+            CWnd* button = View().ControlSet().Get(id);
             ASSERT_TRUE(button && button->isEnabled());
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         };

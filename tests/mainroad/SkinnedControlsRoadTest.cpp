@@ -139,7 +139,7 @@ TEST_F(SkinnedControlsRoad, TheLibraryScrollsWithItsSkinnedBar)
     ASSERT_TRUE(Grid());
     const int before = Grid()->GetItemCount();
     openAnswers = takes;
-    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
     ASSERT_TRUE(add && add->isVisible());
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     openAnswers.clear();

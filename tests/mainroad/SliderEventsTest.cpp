@@ -51,7 +51,7 @@ protected:
     }
     int32_t m_collapse = 1;
 
-    static slider::CSliderWidget* Timeline() { return qobject_cast<slider::CSliderWidget*>(View().GetSliderWindow()); }
+    static slider::CSliderWidget* Timeline() { return qobject_cast<slider::CSliderWidget*>(View().ControlSet().SliderWindow()); }
     // Where the timeline draws time t on its track (the middle of the picture at t).
     static QPoint PointAt(int64_t t)
     {
@@ -86,7 +86,7 @@ protected:
     }
     static int64_t PositionShown()
     {
-        auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+        auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
         return field ? field->GetTime() : -1;
     }
     // The timeline has read the file's key frames (in the background after the open).
@@ -147,7 +147,7 @@ TEST_F(SliderEvents, ADraggedMarkerIsOneStepOfUndoAndRedoAndChangesTheProject)
 
     // The drag changed the saved project: closing asks about it (and Cancel keeps everything).
     yesNoAnswer = IDCANCEL;
-    EXPECT_FALSE(View().PrepareToClose());
+    EXPECT_FALSE(View().Closing().PrepareToClose());
     EXPECT_TRUE(boxes.join(u'|').contains(kProjectQuestion)) << boxes.join(u'|').toStdString();
 
     Timeline()->setFocus();
@@ -242,7 +242,7 @@ TEST_F(SliderEvents, SwitchingAKFramePositioningItemIsAStepOfUndoAndRedo)
     // The item in the Control menu, which the frame posts to the workspace, and in the position
     // field's own menu, which the field sends on to it.
     const auto inFieldMenu = [](UINT id) {
-        auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD));
+        auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
         CWnd* edit = field ? WndFromHandle(field->GetEditHwnd()) : nullptr;
         bool offered = false;
         SetPopupMenuRunner([&offered, id](QMenu* menu, QPoint) -> UINT {
@@ -299,7 +299,7 @@ TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTi
     openAnswer = out.filePath(QStringLiteral("library.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath(kFixture), openAnswer));
     QSignalSpy ended(&View().Library().LibraryAdding(), &CLibraryAdding::addEnded);
-    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
     ASSERT_TRUE(add && add->isVisible());
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
@@ -379,8 +379,8 @@ TEST_F(SliderEvents, TheFragmentFieldsShowTheDraggedMarkersTime)
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     int64_t at25 = 0, ids[2] = {};
     ASSERT_TRUE(OpenWithTwoMarkers(QStringLiteral("fields.mp4"), at25, ids));
-    auto* start = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_START_FIELD));
-    auto* stop = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+    auto* start = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_START_FIELD));
+    auto* stop = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_END_FIELD));
     ASSERT_TRUE(start && stop);
     QWidget* w = Timeline();
     const QPoint from = PointAt(at25), to = PointAt(at25 + 15 * kFrame);
@@ -461,8 +461,8 @@ TEST_F(SliderEvents, TheFragmentFieldsBackgroundsSayWhatTheirMarkersBound)
         {"first fragment, before a collapsed cut", true, 10, -1, 575, 573},
         {"the fragment after a collapsed cut", true, 60, -1, 574, 578},
     };
-    auto* start = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_START_FIELD));
-    auto* stop = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+    auto* start = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_START_FIELD));
+    auto* stop = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_END_FIELD));
     ASSERT_TRUE(start && stop);
     int n = 0;
     for (const Row& row : rows) {
@@ -501,8 +501,8 @@ TEST_F(SliderEvents, TheFragmentFieldsBackgroundsSayWhatTheirMarkersBound)
 TEST_F(SliderEvents, ADroppedMarkerOfACollapsedCutLeavesTheFieldsReadOnly)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
-    auto* start = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_START_FIELD));
-    auto* stop = qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_FRAGMENT_END_FIELD));
+    auto* start = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_START_FIELD));
+    auto* stop = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_END_FIELD));
     ASSERT_TRUE(start && stop);
     int n = 0;
     for (const bool collapse : {false, true}) {
@@ -552,8 +552,8 @@ TEST_F(SliderEvents, ALayerSwitchedOnTheTimelineShowsInTheViewMenuAndThePaneButt
         for (const bool shown : {!before, before}) {
             QTest::mouseClick(Timeline(), Qt::LeftButton, {}, (Timeline()->*layer.toggle)().center());
             EXPECT_EQ(item->isChecked(), shown);
-            EXPECT_EQ(View().GetControl(layer.on)->isVisible(), shown);
-            EXPECT_EQ(View().GetControl(layer.off)->isVisible(), !shown);
+            EXPECT_EQ(View().ControlSet().Get(layer.on)->isVisible(), shown);
+            EXPECT_EQ(View().ControlSet().Get(layer.off)->isVisible(), !shown);
         }
     }
 }

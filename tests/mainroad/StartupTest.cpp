@@ -186,8 +186,8 @@ TEST_F(Startup, TheTutorialShowsWhileItsOptionIsOn)
     ASSERT_TRUE(Start(home, [] { ASSERT_TRUE(g_SettingsStore.SetDWORD(UserValue("View\\ShowTutorial1"), 1)); }));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(View().Menus().GetMarkerMode(), 1);
-    ASSERT_NE(View().GetControl(IDC_MARKER_MODE_DROPDOWN), nullptr);
-    EXPECT_EQ(View().GetControl(IDC_MARKER_MODE_DROPDOWN)->GetWindowText(), QStringLiteral("Keep"));
+    ASSERT_NE(View().ControlSet().Get(IDC_MARKER_MODE_DROPDOWN), nullptr);
+    EXPECT_EQ(View().ControlSet().Get(IDC_MARKER_MODE_DROPDOWN)->GetWindowText(), QStringLiteral("Keep"));
     Stop();
 
     // Unchecked "show on start-up" holds after the close, which writes the view's options.

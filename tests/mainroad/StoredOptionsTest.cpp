@@ -96,7 +96,7 @@ protected:
             return record && files && std::find(files->begin(), files->end(), record->m_nId) != files->end();
         };
         if (opened.isEmpty() && QTest::qWaitFor(holdsFile, kOpenBoundMs) && tabs->GetCurrentItem() != tabs->GetEditingItem()) {
-            auto* strip = qobject_cast<CSkinProjectTab*>(mainroad::View().GetControl(IDC_PROJECT_TABS));
+            auto* strip = qobject_cast<CSkinProjectTab*>(mainroad::View().ControlSet().Get(IDC_PROJECT_TABS));
             CSkinClosableTab* tab = strip ? strip->GetTab(strip->FindTab(tabs->GetEditingItem())) : nullptr;
             if (!tab)
                 return false;
@@ -129,7 +129,7 @@ protected:
     // The length beside the position field, in the format the user reads there.
     static QString DurationText()
     {
-        auto* label = qobject_cast<CSkinStatic*>(mainroad::View().GetControl(IDC_DURATION_LABEL));
+        auto* label = qobject_cast<CSkinStatic*>(mainroad::View().ControlSet().Get(IDC_DURATION_LABEL));
         return label ? label->GetText() : QString();
     }
 
@@ -140,7 +140,7 @@ protected:
 
     static QString MarkerModeCaption()
     {
-        CWnd* button = mainroad::View().GetControl(IDC_MARKER_MODE_DROPDOWN);
+        CWnd* button = mainroad::View().ControlSet().Get(IDC_MARKER_MODE_DROPDOWN);
         return button ? button->GetWindowText() : QString();
     }
 
@@ -188,7 +188,7 @@ TEST_F(StoredOptions, AFreshStartShowsThePanelsOfTheDefaults)
     EXPECT_FALSE(Checked(2, ID_TOGGLE_INFO_PANEL)) << "the input/output panel is off";
     EXPECT_TRUE(Checked(2, ID_TOGGLE_MAP_PANEL));
     EXPECT_TRUE(Checked(2, ID_TOGGLE_SENSORS_PANEL));
-    CWnd* input = mainroad::View().GetControl(IDC_INPUT_BUTTON);
+    CWnd* input = mainroad::View().ControlSet().Get(IDC_INPUT_BUTTON);
     ASSERT_NE(input, nullptr);
     EXPECT_FALSE(input->isVisible()) << "the panel's Input button is hidden with it";
     EXPECT_TRUE(Checked(2, ID_TIME_AND_FRAMES)) << "time and frames is the stored format";
@@ -241,7 +241,7 @@ TEST_F(StoredOptions, TimeFormatVolumeAndMarkerModeComeBackAfterARestart)
     EXPECT_TRUE(QTest::qWaitFor([&] { return mainroad::View().Options().Get().VolumeMute == level; }, 5000));
     // The marker mode drop-down: Keep.
     SetPopupMenuRunner([](QMenu*, QPoint) -> UINT { return ID_MARKERS_MODE_KEEP; });
-    auto* mode = qobject_cast<CSkinButton*>(mainroad::View().GetControl(IDC_MARKER_MODE_DROPDOWN));
+    auto* mode = qobject_cast<CSkinButton*>(mainroad::View().ControlSet().Get(IDC_MARKER_MODE_DROPDOWN));
     ASSERT_NE(mode, nullptr);
     QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(mode->width() - 4, mode->height() / 2));
     SetPopupMenuRunner({});
@@ -257,7 +257,7 @@ TEST_F(StoredOptions, TimeFormatVolumeAndMarkerModeComeBackAfterARestart)
     ASSERT_TRUE(Open(file));
     EXPECT_TRUE(kMillisecondsFormat.match(DurationText()).hasMatch()) << DurationText().toStdString();
     // The restored mode is the one the markers follow: a pair placed now keeps its fragment.
-    QWidget* timeline = mainroad::View().GetSliderWindow();
+    QWidget* timeline = mainroad::View().ControlSet().SliderWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == timeline; }, 5000));
     QTest::keyClick(timeline, Qt::Key_N);
     for (int i = 0; i < 20; ++i)
@@ -298,7 +298,7 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
     });
     ASSERT_TRUE(Reopen(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
     EXPECT_EQ(warnings, 0) << "nothing to carry yet";
-    QWidget* timeline = mainroad::View().GetSliderWindow();
+    QWidget* timeline = mainroad::View().ControlSet().SliderWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == timeline; }, 5000));
     QTest::keyClick(timeline, Qt::Key_N);
     for (int i = 0; i < 20; ++i)

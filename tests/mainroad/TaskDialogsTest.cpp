@@ -84,7 +84,7 @@ TEST_F(TaskDialogs, CalculatorShowsTheMarkersTimes)
     const auto [start, stop] = MarkFragmentCut(25, 60);
     ASSERT_GT(stop, start);
     IQVLSliderCtrl* slider = View().ControlSet().Slider();
-    QWidget* timeline = View().GetSliderWindow();
+    QWidget* timeline = View().ControlSet().SliderWindow();
     const auto pairSelected = [slider] {
         int32_t a = -1, b = -1;
         slider->GetSelectedMarkers(&a, &b);
@@ -246,10 +246,10 @@ TEST_F(TaskDialogs, TheCantRenderNoticeComesWithEveryGraphBuiltOverTheFile)
     MarkFragmentCut(10, 30);
     QSignalSpy replaced(&Parts()->Session(), &CPreviewSession::playerReplaced);
     const size_t before = notices.size();
-    QTest::mouseClick(View().GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !replaced.isEmpty(); }, 10000)) << "the kept fragments play";
     EXPECT_TRUE(QTest::qWaitFor([&] { return notices.size() == before + 1; }, 10000)) << "the kept fragments' notice";
-    QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
     for (const Notice& n : notices) {
         EXPECT_TRUE(n.first.startsWith(QStringLiteral("Can't render a video ("))) << n.first.toStdString();
         EXPECT_EQ(n.second, QStringLiteral("The necessary codecs are not found."));

@@ -105,7 +105,7 @@ TEST_F(TelemetryCamera, TheWindowComesBackAtItsPlaceAndSizeOnTheNextStart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return extra->size() == QSize(185 + 70, 155 + 40); }, 10000));
     const QRect place = PlaceOf(*extra);
     Parts()->Opening().CloseMediaFile();
-    View().StoreSettings(*View().Options().GetSettingsStore());
+    View().Options().StoreSettings(*View().Options().GetSettingsStore());
     ASSERT_EQ(registry::Flush(), 0);
 
     QProcess child;

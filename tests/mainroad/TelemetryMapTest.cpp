@@ -98,7 +98,7 @@ protected:
     static double CursorSeconds() { return double(View().ControlSet().Slider()->GetCursorTime()) / 1e7; }
     static QString Coords()
     {
-        auto* field = qobject_cast<CSkinEditValueBG*>(View().GetControl(IDC_GPS_COORDS_FIELD));
+        auto* field = qobject_cast<CSkinEditValueBG*>(View().ControlSet().Get(IDC_GPS_COORDS_FIELD));
         return field ? field->Edit().GetWindowText() : QString();
     }
     // The speedometer's needle, sampled along the angle a speed puts it at.
@@ -301,12 +301,12 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         {
             View().Options().UpdateSettings([&](ViewSettings& o) { o.MapEnabled = 1; });
             View().Layout().RecalcLayout();
-            if (CWnd* unfold = View().GetControl(IDC_EXPAND_MAP_BUTTON); unfold && unfold->isVisible())
+            if (CWnd* unfold = View().ControlSet().Get(IDC_EXPAND_MAP_BUTTON); unfold && unfold->isVisible())
                 QTest::mouseClick(unfold, Qt::LeftButton, {}, unfold->rect().center());
         }
     } showAtTheEnd;
-    CWnd* fold = View().GetControl(IDC_COLLAPSE_MAP_BUTTON);
-    CWnd* unfold = View().GetControl(IDC_EXPAND_MAP_BUTTON);
+    CWnd* fold = View().ControlSet().Get(IDC_COLLAPSE_MAP_BUTTON);
+    CWnd* unfold = View().ControlSet().Get(IDC_EXPAND_MAP_BUTTON);
     const struct {
         const char* how;
         std::function<void()> hide, show;
@@ -322,7 +322,7 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         ASSERT_TRUE(QTest::qWaitFor([] { return !Map()->isVisible() && !Sensors()->isVisible(); }, 10000));
         const double from = CursorSeconds();
         // The play button: the menu may have left the keys elsewhere.
-        CWnd* play = View().GetControl(IDC_PLAY_BUTTON);
+        CWnd* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
         QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
         bool shown = false;
         const bool played = QTest::qWaitFor(
@@ -331,11 +331,11 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
                 return CursorSeconds() > from + 1;
             },
             10000);
-        QTest::mouseClick(View().GetControl(IDC_PAUSE_BUTTON), Qt::LeftButton);
+        QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
         ASSERT_TRUE(played) << CursorSeconds();
         EXPECT_FALSE(shown) << "the map came back while playing";
         // The other camera in the main window and back, the sensors panel off and on.
-        auto* tabs = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_CAMERA_TABS));
+        auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
         ASSERT_NE(tabs, nullptr);
         for (int tab : {1, 0}) {
             QTest::mouseClick(tabs->GetTab(tab), Qt::LeftButton, {}, tabs->GetTab(tab)->rect().center());
@@ -360,7 +360,7 @@ TEST_F(TelemetryMap, TheStripOverTheMapChoosesTheMapKindAsTheMenuDoes)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     ASSERT_TRUE(OpenRide());
-    auto* strip = qobject_cast<CSkinMapTab*>(View().GetControl(IDC_MAP_TABS));
+    auto* strip = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_MAP_TABS));
     ASSERT_NE(strip, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 5000)) << "no map-kind strip over the map";
     ASSERT_EQ(strip->GetTabCount(), 2);
@@ -451,7 +451,7 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     ASSERT_TRUE(OpenRide());
     CMediaLibraryCtrlThumbnails* grid = View().Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
-    auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    auto* strip = qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
     ASSERT_TRUE(strip);
     const int rideTab = strip->GetActiveTabID();
     int tile = -1;

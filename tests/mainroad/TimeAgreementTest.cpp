@@ -54,7 +54,7 @@ protected:
         return QTest::qWaitFor([] { return Parts() && Parts()->IsFileLoaded() && VideoShown(); }, 30000) && WaitSettled();
     }
 
-    static CSkinEditFramesEx* Field(int id) { return qobject_cast<CSkinEditFramesEx*>(View().GetControl(id)); }
+    static CSkinEditFramesEx* Field(int id) { return qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(id)); }
     static QString FieldText(int id) { return Field(id) ? Field(id)->GetText() : QString(); }
     static IQVLSliderCtrl& Slider() { return *View().ControlSet().Slider(); }
     // The number the fixture draws into the picture the window shows; -1 for none.
@@ -91,13 +91,13 @@ protected:
     // A click on Play, a moment of playing, a click on Pause.
     static void PlayAndPause()
     {
-        QWidget* play = View().GetControl(IDC_PLAY_BUTTON);
+        QWidget* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
         QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
         EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() >= 12; }, 10000)) << "it plays";
-        QWidget* pause = View().GetControl(IDC_PAUSE_BUTTON);
+        QWidget* pause = View().ControlSet().Get(IDC_PAUSE_BUTTON);
         ASSERT_TRUE(pause->isVisible());
         QTest::mouseClick(pause, Qt::LeftButton, {}, pause->rect().center());
-        EXPECT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Get(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
         QTest::qWait(300);  // the preview is back on the whole source
         EXPECT_TRUE(WaitSettled());
     }
@@ -130,12 +130,12 @@ TEST_F(TimeAgreement, TheMarkersThePictureTheFieldAndTheCursorStandAtOneTimeAfte
             ASSERT_TRUE(ClickTab(Tabs().GetEditingItems().front()));
             ASSERT_EQ(View().OpenedFile().GetInputFileName(), file);
             QApplication::setActiveWindow(&Frame());
-            View().GetSliderWindow()->setFocus();
+            View().ControlSet().SliderWindow()->setFocus();
         }
         if (road.playAndPause) {
             PlayAndPause();
             Key(Qt::Key_Home);
-            View().GetSliderWindow()->setFocus();
+            View().ControlSet().SliderWindow()->setFocus();
         }
         ExpectAgreeOn(0, "at the start");
 
@@ -168,12 +168,12 @@ TEST_F(TimeAgreement, ThePositionFieldNamesTheFrameWhilePlaying)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     ASSERT_TRUE(StartWith({Copy(kFixture, QStringLiteral("play.mp4"))}));
-    QWidget* play = View().GetControl(IDC_PLAY_BUTTON);
+    QWidget* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
     QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
     // Each text the field shows while playing, beside the cursor's time then.
     int withFrames = 0, shown = 0;
     QString last;
-    for (int i = 0; i < 200 && shown < 8 && View().GetControl(IDC_PAUSE_BUTTON)->isVisible(); ++i) {
+    for (int i = 0; i < 200 && shown < 8 && View().ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible(); ++i) {
         QTest::qWait(10);
         const QString text = FieldText(IDC_POSITION_FIELD);
         if (text == last)
@@ -185,7 +185,7 @@ TEST_F(TimeAgreement, ThePositionFieldNamesTheFrameWhilePlaying)
     }
     EXPECT_GE(shown, 4) << "the field follows playing";
     EXPECT_GE(withFrames, shown / 2) << "the field names frames, not only seconds";
-    QWidget* pause = View().GetControl(IDC_PAUSE_BUTTON);
+    QWidget* pause = View().ControlSet().Get(IDC_PAUSE_BUTTON);
     QTest::mouseClick(pause, Qt::LeftButton, {}, pause->rect().center());
 }
 
@@ -213,12 +213,12 @@ TEST_F(TimeAgreement, TheFragmentFieldsShowTheFragmentUnderTheCursorAfterStepsAn
     EXPECT_EQ(FieldText(IDC_FRAGMENT_START_FIELD), FrameText(150)) << "stepped into the last fragment";
     EXPECT_NE(FieldText(IDC_FRAGMENT_END_FIELD), FrameText(0)) << "stepped into the last fragment";
     Key(Qt::Key_Home);
-    QWidget* play = View().GetControl(IDC_PLAY_BUTTON);
+    QWidget* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
     QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() >= 8; }, 10000));
-    QWidget* pause = View().GetControl(IDC_PAUSE_BUTTON);
+    QWidget* pause = View().ControlSet().Get(IDC_PAUSE_BUTTON);
     QTest::mouseClick(pause, Qt::LeftButton, {}, pause->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Get(IDC_PLAY_BUTTON)->isVisible(); }, 5000));
     ASSERT_LT(Slider().GetCursorTime(), 3 * kS) << "paused in the first fragment";
     expectFragment(0, 75, "paused");
 }
@@ -260,7 +260,7 @@ TEST_F(TimeAgreement, TheViewMenusTimelineLayersShowAndHideTheTimelinesRows)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
     ASSERT_TRUE(StartWith({Copy(kFixture, QStringLiteral("layers.mp4"))}));
-    QWidget* timeline = View().GetSliderWindow();
+    QWidget* timeline = View().ControlSet().SliderWindow();
     const auto checked = [](UINT id) {
         QAction* a = FindMenuCommand(View().Menus().GetSubMenu(kViewMenu), id);
         return a && a->isChecked();
@@ -278,7 +278,7 @@ TEST_F(TimeAgreement, TheViewMenusTimelineLayersShowAndHideTheTimelinesRows)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !checked(layer); }, 2000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return picture() != full; }, 2000)) << "the timeline drops the row";
         const int off = layer == ID_SHOW_FRAME_THUMBNAILS ? IDC_THUMBNAILS_OFF_BUTTON : IDC_AUDIO_CURVE_OFF_BUTTON;
-        EXPECT_TRUE(View().GetControl(off)->isVisible()) << "the button that turns it on again shows";
+        EXPECT_TRUE(View().ControlSet().Get(off)->isVisible()) << "the button that turns it on again shows";
         ASSERT_TRUE(ChooseFromMenu(kViewMenu, layer));
         EXPECT_TRUE(QTest::qWaitFor([&] { return checked(layer); }, 2000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return picture() == full; }, 2000)) << "the row is back as it was";
@@ -299,14 +299,14 @@ TEST_F(TimeAgreement, ASourceDeletedWhileItPlaysStopsThePlayingWithAMessage)
         Key(Qt::Key_Right);
     Key(Qt::Key_M);
     Key(Qt::Key_Home);
-    QWidget* play = View().GetControl(IDC_PLAY_BUTTON);
+    QWidget* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
     QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_PAUSE_BUTTON)->isVisible() && ShownFrame() >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible() && ShownFrame() >= 3; }, 10000));
     ASSERT_TRUE(QFile::remove(file));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 10000)) << "the user is told";
     EXPECT_TRUE(boxes.join(u'|').contains(file)) << boxes.join(u'|').toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([] { return View().GetControl(IDC_PLAY_BUTTON)->isVisible(); }, 5000)) << "Play shows";
-    EXPECT_FALSE(View().GetControl(IDC_PAUSE_BUTTON)->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return View().ControlSet().Get(IDC_PLAY_BUTTON)->isVisible(); }, 5000)) << "Play shows";
+    EXPECT_FALSE(View().ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible());
     // The window still answers the keys.
     Key(Qt::Key_Home);
     EXPECT_EQ(FieldText(IDC_POSITION_FIELD), FrameText(0));

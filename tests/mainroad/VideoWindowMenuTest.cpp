@@ -47,7 +47,7 @@ protected:
 TEST_F(VideoWindowMenu, TheEmptyPlaceOffersOpenAndExitAndOpenAddsToTheLibrary)
 {
     VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
-    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
+    CWnd* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(video);
     ASSERT_FALSE(video->isVisible()) << "no file is open: the video window is hidden";
     // A point of the hidden window's place that no other control covers.
@@ -72,11 +72,11 @@ TEST_F(VideoWindowMenu, ThePictureOffersThePlayControlsAndTheStreamsAndTheyAct)
 {
     VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
     ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
-    CWnd* video = View().GetControl(IDC_VIDEO_WINDOW);
+    CWnd* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(QTest::qWaitFor([video] { return video->isVisible(); }, 10000));
     const QPoint middle = video->rect().center();
-    CWnd* play = View().GetControl(IDC_PLAY_BUTTON);
-    CWnd* pause = View().GetControl(IDC_PAUSE_BUTTON);
+    CWnd* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
+    CWnd* pause = View().ControlSet().Get(IDC_PAUSE_BUTTON);
 
     EXPECT_EQ(RightClick(video, middle, ID_VIDEO_PLAY),
               (std::vector<UINT> {ID_VIDEO_STOP, ID_VIDEO_PLAY, ID_VIDEO_PAUSE, 0, ID_VIDEO_OPEN_MEDIA_FILE,

@@ -71,10 +71,10 @@ int main(int argc, char** argv)
                              QStringLiteral("AAC")};
     int line = 0;
     for (int id : {IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4})
-        qobject_cast<CSkinStatic*>(view.GetControl(id))->SetText(lines[line++]);
-    qobject_cast<CSkinStatic*>(view.GetControl(IDC_OUTPUT_FILE_NAME))->SetText(QStringLiteral("clip_0001.mp4"));
-    qobject_cast<CSkinStatic*>(view.GetControl(IDC_OUTPUT_INFO))->SetText(QStringLiteral("Fragments: 2\nLength 00:00:06.000"));
-    qobject_cast<CSkinStatic*>(view.GetControl(IDC_DURATION_LABEL))->SetText(QStringLiteral("/ 00:00:10.000"));
+        qobject_cast<CSkinStatic*>(view.ControlSet().Get(id))->SetText(lines[line++]);
+    qobject_cast<CSkinStatic*>(view.ControlSet().Get(IDC_OUTPUT_FILE_NAME))->SetText(QStringLiteral("clip_0001.mp4"));
+    qobject_cast<CSkinStatic*>(view.ControlSet().Get(IDC_OUTPUT_INFO))->SetText(QStringLiteral("Fragments: 2\nLength 00:00:06.000"));
+    qobject_cast<CSkinStatic*>(view.ControlSet().Get(IDC_DURATION_LABEL))->SetText(QStringLiteral("/ 00:00:10.000"));
     if (IQVLSliderCtrl* slider = !empty && !tabs ? view.ControlSet().Slider() : nullptr) {
         tagSLIDERSOURCEINFO info;
         info.sourceName = media;
@@ -88,11 +88,11 @@ int main(int argc, char** argv)
     const std::pair<int, int64_t> times[] = {{IDC_POSITION_FIELD, 3 * S}, {IDC_FRAGMENT_START_FIELD, 4 * S},
                                              {IDC_FRAGMENT_END_FIELD, 6 * S}};
     for (auto [id, t] : times)
-        qobject_cast<CSkinEditFramesEx*>(view.GetControl(id))->SetTime(t, TRUE);
+        qobject_cast<CSkinEditFramesEx*>(view.ControlSet().Get(id))->SetTime(t, TRUE);
     if (!empty && !tabs) {
         view.OpenedFile().EnableEditingMenus();
         view.OpenedFile().EnableTimelineControls(true);
-        view.GetControl(IDC_VIDEO_WINDOW)->show();
+        view.ControlSet().Get(IDC_VIDEO_WINDOW)->show();
     }
     QWidget* shot = &frame;
     int delay = 2500;
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     } else if (mode == QLatin1String("cameras")) {
         view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COLLAPSE_SENSORS_BUTTON, 0), 0);
         view.Cameras().SetCameraMode(true);
-        view.GetControl(IDC_SECOND_VIDEO_WINDOW)->hide();
+        view.ControlSet().Get(IDC_SECOND_VIDEO_WINDOW)->hide();
         shot = nullptr;
     } else if (tabs) {
         auto* editing = view.findChild<CWorkspaceEditing*>();

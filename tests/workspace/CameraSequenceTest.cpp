@@ -86,8 +86,8 @@ protected:
     }
 
     CViewCameras& Cameras() { return view->Cameras(); }
-    CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->GetControl(IDC_CAMERA_TABS)); }
-    CSkinMapTab* LinkTab() const { return qobject_cast<CSkinMapTab*>(view->GetControl(IDC_CAMERA_ADD_TAB)); }
+    CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->ControlSet().Get(IDC_CAMERA_TABS)); }
+    CSkinMapTab* LinkTab() const { return qobject_cast<CSkinMapTab*>(view->ControlSet().Get(IDC_CAMERA_ADD_TAB)); }
     QString PairPath(int camera) const { return dir.filePath(camera == 0 ? "ride_CAM1_0001.mp4" : "ride_CAM2_0001.mp4"); }
     QString AlonePath(int camera) const { return dir.filePath(camera == 0 ? "solo_CAM1_0002.mp4" : "solo_CAM2_0003.mp4"); }
 
@@ -197,7 +197,7 @@ protected:
     {
         view->setGeometry(QRect(to, view->size()));
         Pump();
-        view->MoveExtraCameraWindow();
+        view->Cameras().MoveExtraCameraWindow();
     }
     // Dragged by its middle to a place inside the main window.
     void DragWindow(QPoint to)
@@ -290,10 +290,10 @@ protected:
         EXPECT_EQ(tracks, r.tracks);
 
         CDialogCameraExtraView* extra = Cameras().GetExtraCameraView();
-        CWnd* video = view->GetControl(IDC_VIDEO_WINDOW);
+        CWnd* video = view->ControlSet().Get(IDC_VIDEO_WINDOW);
         ASSERT_EQ(extra != nullptr, r.twoCameras) << "the second camera's window";
         EXPECT_EQ(Cameras().GetVideoWindow(0), video);
-        EXPECT_EQ(Cameras().GetVideoWindow(1), extra ? extra->GetVideoWindow() : view->GetControl(IDC_SECOND_VIDEO_WINDOW));
+        EXPECT_EQ(Cameras().GetVideoWindow(1), extra ? extra->GetVideoWindow() : view->ControlSet().Get(IDC_SECOND_VIDEO_WINDOW));
         if (extra) {
             EXPECT_EQ(extra->isVisible(), r.windowWanted && r.extraCamShow == 1) << "the window shown";
             const QPoint corner = video->mapToGlobal(QPoint(video->width(), video->height()));

@@ -25,7 +25,7 @@ protected:
         Pump();
         QObject::connect(&view->Cameras(), &CViewCameras::cameraSwitched, [this](int camera) { switched.push_back(camera); });
     }
-    CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->GetControl(IDC_CAMERA_TABS)); }
+    CSkinMapTab* Tabs() const { return qobject_cast<CSkinMapTab*>(view->ControlSet().Get(IDC_CAMERA_TABS)); }
     std::vector<int> switched;
 };
 
@@ -47,16 +47,16 @@ TEST(CameraRules, TheTagsNameTheCameraOfAPath)
 TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVideosCorner)
 {
     RecordRoadCommands();
-    EXPECT_FALSE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     EXPECT_EQ(view->Cameras().GetSelectedCamera(), 0);
     view->Cameras().SetCameraMode(true);
-    ASSERT_TRUE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
+    ASSERT_TRUE(view->ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     ASSERT_EQ(Tabs()->GetTabCount(), 2);
     EXPECT_EQ(Tabs()->GetTab(0)->GetWindowText(), QStringLiteral("CAM1"));
     EXPECT_EQ(Tabs()->GetTab(1)->GetWindowText(), QStringLiteral("CAM2"));
     // At the video's top left.
-    QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
-    EXPECT_TRUE(video->geometry().contains(view->GetControl(IDC_CAMERA_TABS)->geometry()));
+    QWidget* video = view->ControlSet().Get(IDC_VIDEO_WINDOW);
+    EXPECT_TRUE(video->geometry().contains(view->ControlSet().Get(IDC_CAMERA_TABS)->geometry()));
     // Never placed before: the floating window stands in the video's bottom-right corner.
     CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
@@ -78,7 +78,7 @@ TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVid
     EXPECT_EQ(switched, (std::vector<int>{1, 0}));
 
     view->Cameras().SetCameraMode(false);
-    EXPECT_FALSE(view->GetControl(IDC_CAMERA_TABS)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_CAMERA_TABS)->isVisible());
     EXPECT_EQ(view->Cameras().GetExtraCameraView(), nullptr);
 }
 
@@ -88,17 +88,17 @@ TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTh
     CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     const QPoint offset = extra->pos() - view->geometry().topLeft();
     view->move(view->pos() + QPoint(40, 30));
-    view->MoveExtraCameraWindow();
+    view->Cameras().MoveExtraCameraWindow();
     EXPECT_EQ(extra->pos() - view->geometry().topLeft(), offset);
     // Far off the screen's right edge it stops at the edge.
     const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
     view->move(desk.right() - 50, view->y());
-    view->MoveExtraCameraWindow();
+    view->Cameras().MoveExtraCameraWindow();
     EXPECT_EQ(extra->geometry().right(), desk.right());
 
     // Dragged by the user, the window's new offset is kept and the next run places it there.
     view->move(10, 10);
-    view->MoveExtraCameraWindow();
+    view->Cameras().MoveExtraCameraWindow();
     const QPoint start = extra->rect().center();
     QTest::mousePress(extra, Qt::LeftButton, {}, start);
     QTest::mouseMove(extra, start - QPoint(60, 40));
@@ -106,7 +106,7 @@ TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTh
     Pump();
     const QPoint moved = extra->pos() - view->geometry().topLeft();
     EXPECT_EQ(moved, offset - QPoint(60, 40));
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     BYTE stored[8] = {};
     DWORD size = sizeof(stored);
     ASSERT_TRUE(options.GetBinary(ViewSettingPath("View", "ExtraCamPos"), stored, &size));
@@ -129,11 +129,11 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     view->Cameras().SetCameraMode(true);
     CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
-    QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
+    QWidget* video = view->ControlSet().Get(IDC_VIDEO_WINDOW);
     const QRect first = extra->geometry();
     view->Telemetry().SetGpsTrackData(true);
     Pump();
-    ASSERT_TRUE(view->IsMapVisible());
+    ASSERT_TRUE(view->Layout().IsMapVisible());
     // The splitter reaches a pixel into the video, left of the map pane.
     const int mapLeft = view->mapToGlobal(view->Layout().GetMapSplitterRect().topLeft()).x() + 1;
     ASSERT_GT(first.right(), mapLeft) << "the first place must lie where the map comes";
@@ -171,13 +171,13 @@ TEST_F(CameraViewsTest, WithExtraCamShowOffTheWindowExistsButStaysHidden)
 
 TEST_F(CameraViewsTest, TheFullScreenButtonShowsOnlyForAFileWithVideo)
 {
-    EXPECT_TRUE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     FileCaps audio;
     audio.hasVideo = false;
     view->OpenedFile().SetFileCaps(audio);
     view->Layout().UpdateFullScreenButtons();
-    EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
 }
 
 namespace {
@@ -252,7 +252,7 @@ TEST_F(CameraViewsTest, ThePlaceAndSizeAreKeptWhenTheWindowGoes)
     ASSERT_EQ(extra->size(), QSize(225, 185));
     const QPoint offset = extra->GetOffset();
     view->Cameras().SetCameraMode(false);
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     EXPECT_EQ(StoredPair(options, "ExtraCamSize"), QPoint(225, 185));
     EXPECT_EQ(StoredPair(options, "ExtraCamPos"), offset);
 

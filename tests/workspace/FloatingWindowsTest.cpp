@@ -56,7 +56,7 @@ TEST_F(ViewTest, TheDropZoneStandsOverAnEmptyTimelineAndGoesWithAFileOrACollapse
     CSliderAddFilesWindow* zone = view->Layout().GetSliderInfoWindow();
     ASSERT_NE(zone, nullptr);
     ASSERT_TRUE(zone->isVisible());
-    QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
+    QWidget* slider = view->ControlSet().Get(IDC_TIMELINE_SLIDER);
     // It covers the whole timeline, ruler and rows alike: a drop anywhere on it is the zone's.
     EXPECT_EQ(zone->geometry(), slider->geometry());
     for (const QPoint at : {slider->geometry().topLeft() + QPoint(slider->width() / 2, 2),
@@ -67,9 +67,9 @@ TEST_F(ViewTest, TheDropZoneStandsOverAnEmptyTimelineAndGoesWithAFileOrACollapse
     const QImage seen = view->grab(zone->geometry()).toImage();
     EXPECT_GT(Count(seen, kNormalText), 20);
     EXPECT_EQ(seen.pixel(seen.width() - 3, seen.height() / 2 - 10) & 0xFFFFFF, 0x313131u);
-    Click(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    Click(view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON));
     EXPECT_FALSE(zone->isVisible());
-    Click(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON));
+    Click(view->ControlSet().Get(IDC_EXPAND_TIMELINE_BUTTON));
     EXPECT_TRUE(zone->isVisible());
     OpenFile();
     Pump();
@@ -125,7 +125,7 @@ TEST_F(ViewTest, TheHintDrawsItsLinesCentredAndOnlyTheOnesItHas)
     EXPECT_FALSE(hint->isVisible());
     view->Layout().ShowSliderHintWindow(true);
     ASSERT_TRUE(hint->isVisible());
-    EXPECT_TRUE(view->GetControl(IDC_TIMELINE_SLIDER)->geometry().contains(hint->geometry()));
+    EXPECT_TRUE(view->ControlSet().Get(IDC_TIMELINE_SLIDER)->geometry().contains(hint->geometry()));
     // Drawn at a size that holds both lines.
     hint->resize(600, 160);
     const int cy = hint->height() / 2;

@@ -18,10 +18,10 @@ protected:
     {
         StoredViewTest::SetUp();
         OpenFile();
-        view->GetControl(IDC_VIDEO_WINDOW)->show();
+        view->ControlSet().Get(IDC_VIDEO_WINDOW)->show();
         Pump();
         before = view->geometry();
-        Click(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
+        Click(view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON));
         ASSERT_TRUE(view->Layout().IsFullScreen());
         full = view->Layout().GetFullscreenWnd();
     }
@@ -41,23 +41,23 @@ TEST_F(FullScreenStripTest, TheMainWindowBecomesTheStripAlongTheScreensBottom)
     EXPECT_TRUE(view->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(view->windowFlags() & Qt::WindowStaysOnTopHint);
     // From the top: the transport row, the bar, the timeline, the editing row.
-    QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
+    QWidget* slider = view->ControlSet().Get(IDC_TIMELINE_SLIDER);
     EXPECT_TRUE(slider->isVisible());
-    EXPECT_LT(view->GetControl(IDC_PLAY_BUTTON)->geometry().bottom(),
-              view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->y());
-    EXPECT_LT(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry().bottom(), slider->y());
-    EXPECT_LT(slider->geometry().bottom(), view->GetControl(IDC_SAVE_BUTTON)->y());
+    EXPECT_LT(view->ControlSet().Get(IDC_PLAY_BUTTON)->geometry().bottom(),
+              view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON)->y());
+    EXPECT_LT(view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry().bottom(), slider->y());
+    EXPECT_LT(slider->geometry().bottom(), view->ControlSet().Get(IDC_SAVE_BUTTON)->y());
     for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_POSITION_FIELD, IDC_DURATION_LABEL, IDC_SCREENSHOT_BUTTON,
                    IDC_SAVE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD, IDC_ADD_BEGIN_MARKER_BUTTON,
                    IDC_ZOOM_BUTTON})
-        EXPECT_TRUE(view->GetControl(id)->isVisible()) << id;
+        EXPECT_TRUE(view->ControlSet().Get(id)->isVisible()) << id;
     for (int id : {IDC_MEDIA_LIBRARY, IDC_GPS_COORDS_FIELD, IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON,
                    IDC_COLLAPSE_MAP_BUTTON, IDC_LIBRARY_CAPTION})
-        EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
+        EXPECT_FALSE(view->ControlSet().Get(id)->isVisible()) << id;
     EXPECT_FALSE(view->Layout().GetSensorsWindow()->isVisible());
     // The exit button over the video's top right, the other one hidden.
-    EXPECT_TRUE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     // The strip draws the line above the timeline and the one below it.
     const QImage strip = view->grab().toImage();
     EXPECT_EQ(strip.pixel(5, slider->y() - 1) & 0xFFFFFF, 0x313131u);
@@ -68,17 +68,17 @@ TEST_F(FullScreenStripTest, TheMainWindowBecomesTheStripAlongTheScreensBottom)
 // flag nothing set.
 TEST_F(FullScreenStripTest, EnteredWhilePlayingTheStripOffersPause)
 {
-    Click(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON));
+    Click(view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON));
     ASSERT_FALSE(view->Layout().IsFullScreen());
     OpenFixture(QStringLiteral("mkv_h264_aac_srt.mkv"));
-    view->GetControl(IDC_VIDEO_WINDOW)->show();
-    Click(view->GetControl(IDC_PLAY_BUTTON));
+    view->ControlSet().Get(IDC_VIDEO_WINDOW)->show();
+    Click(view->ControlSet().Get(IDC_PLAY_BUTTON));
     ASSERT_TRUE(QTest::qWaitFor([this] { return editing->Session().IsRunning(); }, 10000));
-    ASSERT_TRUE(view->GetControl(IDC_PAUSE_BUTTON)->isVisible());
-    Click(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON));
+    ASSERT_TRUE(view->ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible());
+    Click(view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON));
     ASSERT_TRUE(view->Layout().IsFullScreen());
-    EXPECT_TRUE(view->GetControl(IDC_PAUSE_BUTTON)->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_PLAY_BUTTON)->isVisible());
 }
 
 TEST_F(FullScreenStripTest, TheStripHidesWhenTheMouseRestsAndReturnsWhenItMoves)
@@ -87,14 +87,14 @@ TEST_F(FullScreenStripTest, TheStripHidesWhenTheMouseRestsAndReturnsWhenItMoves)
     Tick();
     EXPECT_FALSE(view->isVisible());
     EXPECT_FALSE(view->Layout().AreControlsVisible());
-    EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     EXPECT_FALSE(full->IsCursorVisible());
     // A move over the video brings both back, and the cursor.
     QTest::mouseMove(full, QPoint(300, 200));
     QTest::mouseMove(full, QPoint(320, 220));
     Pump();
     EXPECT_TRUE(view->isVisible());
-    EXPECT_TRUE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     EXPECT_TRUE(full->IsCursorVisible());
     // A click on the video above the strip hides it at once.
     QTest::mousePress(full, Qt::LeftButton, {}, QPoint(320, 100));
@@ -106,7 +106,7 @@ TEST_F(FullScreenStripTest, TheStripHidesWhenTheMouseRestsAndReturnsWhenItMoves)
     QTest::mouseMove(full, QPoint(330, 230));
     Pump();
     ASSERT_TRUE(view->isVisible());
-    const QPoint play = view->GetControl(IDC_PLAY_BUTTON)->mapToGlobal(QPoint(2, 2));
+    const QPoint play = view->ControlSet().Get(IDC_PLAY_BUTTON)->mapToGlobal(QPoint(2, 2));
     EXPECT_TRUE(view->Layout().IsPointAboveVideoControls(play));
     EXPECT_FALSE(view->Layout().IsPointAboveVideoControls(play - QPoint(0, 40)));
 }
@@ -117,8 +117,8 @@ TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeeps
     Tick();
     QTest::mouseMove(full, QPoint(300, 300));
     Pump();
-    ASSERT_TRUE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
-    Click(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON));
+    ASSERT_TRUE(view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
+    Click(view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON));
     Pump();
     EXPECT_FALSE(view->Layout().IsFullScreen());
     EXPECT_FALSE(full->isVisible());
@@ -126,15 +126,15 @@ TEST_F(FullScreenStripTest, LeavingGivesTheWindowItsPlaceAndThePanesBackAndKeeps
     EXPECT_FALSE(view->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(view->Options().Get().MediaLibraryHeight, height);
     for (int id : {IDC_MEDIA_LIBRARY, IDC_GPS_COORDS_FIELD, IDC_COLLAPSE_MAP_BUTTON, IDC_ENTER_FULLSCREEN_BUTTON})
-        EXPECT_TRUE(view->GetControl(id)->isVisible()) << id;
+        EXPECT_TRUE(view->ControlSet().Get(id)->isVisible()) << id;
     // The button to enter full screen again is not buried under the video that came back.
-    QWidget* enter = view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
+    QWidget* enter = view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON);
     QWidget* shown = view->childAt(enter->geometry().center());
     EXPECT_TRUE(shown == enter || enter->isAncestorOf(shown)) << (shown ? shown->metaObject()->className() : "nothing");
     EXPECT_TRUE(view->Layout().GetSensorsWindow()->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON)->isVisible());
     // The next run stores nothing of the strip.
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     DWORD stored = 0;
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "MediaLibraryHeight"), &stored));
     EXPECT_EQ(int(stored), height);

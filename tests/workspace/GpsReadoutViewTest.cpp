@@ -13,7 +13,7 @@ namespace {
 
 QString FieldText(CVantorelAppView& view, int id)
 {
-    auto* field = qobject_cast<CSkinEditValueBG*>(view.GetControl(id));
+    auto* field = qobject_cast<CSkinEditValueBG*>(view.ControlSet().Get(id));
     return field ? field->Edit().GetWindowText() : QString();
 }
 
@@ -36,7 +36,7 @@ TEST_F(ViewTest, GpsFieldsShowThePositionAndZerosWithoutData)
     EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("45.173456, -7.500000"));
     EXPECT_EQ(FieldText(*view, IDC_ALTITUDE_FIELD), QStringLiteral("1236m"));
     // The same time again is left alone; forced, it is written anew.
-    qobject_cast<CSkinEditValueBG*>(view->GetControl(IDC_GPS_COORDS_FIELD))->SetText(QStringLiteral("stale"));
+    qobject_cast<CSkinEditValueBG*>(view->ControlSet().Get(IDC_GPS_COORDS_FIELD))->SetText(QStringLiteral("stale"));
     view->Telemetry().UpdateGPSReadout(10000000, false);
     EXPECT_EQ(FieldText(*view, IDC_GPS_COORDS_FIELD), QStringLiteral("stale"));
     view->Telemetry().UpdateGPSReadout(10000000, true);

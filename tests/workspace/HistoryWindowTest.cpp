@@ -61,7 +61,7 @@ protected:
     }
     bool ClickTab(int index)
     {
-        auto* strip = qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS));
+        auto* strip = qobject_cast<CSkinProjectTab*>(view->ControlSet().Get(IDC_PROJECT_TABS));
         CSkinClosableTab* tab = strip ? strip->GetTab(index) : nullptr;
         return tab && WaitOpened([&] { QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2)); });
     }

@@ -173,7 +173,7 @@ protected:
     }
     void TypeSearch(const QString& text)
     {
-        auto* search = qobject_cast<CSkinSearchCtrl*>(view->GetControl(IDC_SEARCH_FIELD));
+        auto* search = qobject_cast<CSkinSearchCtrl*>(view->ControlSet().Get(IDC_SEARCH_FIELD));
         ASSERT_TRUE(search && search->isEnabled());
         QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
         QWidget* field = QApplication::focusWidget();
@@ -184,7 +184,7 @@ protected:
     }
     bool ClickButton(int id)
     {
-        QWidget* button = view->GetControl(id);
+        QWidget* button = view->ControlSet().Get(id);
         if (!button || !button->isVisible())
             return false;
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -245,12 +245,12 @@ void LibrarySequence::Check(int step, const LibraryRecord& r)
     for (const MediaLibraryItem* record : view->Library().GetLibraryItems())
         ASSERT_EQ(record->m_bSelected != 0, r.selected.count(record->m_strPath) != 0) << record->m_strPath.toStdString();
     ASSERT_EQ(Grid()->GetMode(), r.extended ? 0 : 1);
-    auto* extended = qobject_cast<CSkinCheckButton*>(view->GetControl(IDC_LIBRARY_EXTENDED_VIEW));
-    auto* simple = qobject_cast<CSkinCheckButton*>(view->GetControl(IDC_LIBRARY_SIMPLE_VIEW));
+    auto* extended = qobject_cast<CSkinCheckButton*>(view->ControlSet().Get(IDC_LIBRARY_EXTENDED_VIEW));
+    auto* simple = qobject_cast<CSkinCheckButton*>(view->ControlSet().Get(IDC_LIBRARY_SIMPLE_VIEW));
     ASSERT_TRUE(extended && simple);
     EXPECT_EQ(extended->GetCheck() == BST_CHECKED, r.extended);
     EXPECT_EQ(simple->GetCheck() == BST_CHECKED, !r.extended);
-    EXPECT_EQ(view->GetControl(IDC_SEARCH_FIELD)->isEnabled(), !r.files.isEmpty()) << "nothing to search in an empty library";
+    EXPECT_EQ(view->ControlSet().Get(IDC_SEARCH_FIELD)->isEnabled(), !r.files.isEmpty()) << "nothing to search in an empty library";
     CLibraryPreview* preview = editing->LibraryPreview();
     ASSERT_TRUE(preview);
     ASSERT_EQ(preview->IsPreviewing(), !r.previewed.isEmpty());

@@ -326,18 +326,18 @@ protected:
     }
     const MediaLibraryItem& Record(int32_t id) { return *FindLibraryItemById(view->Library().GetLibraryItems(), id); }
     IQVLSliderCtrl& Slider() { return *view->ControlSet().Slider(); }
-    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS)); }
+    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->ControlSet().Get(IDC_PROJECT_TABS)); }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
     // The view's point over the slider at a share of its width.
     QPoint SliderPoint(double share)
     {
-        QWidget* slider = view->GetSliderWindow();
+        QWidget* slider = view->ControlSet().SliderWindow();
         return slider->mapTo(view.get(), QPoint(int(slider->width() * share), slider->height() / 2));
     }
     int64_t TimeAt(QPoint viewPoint)
     {
-        QWidget* slider = view->GetSliderWindow();
+        QWidget* slider = view->ControlSet().SliderWindow();
         return FullTimeAtSliderX(Slider(), slider->mapFrom(view.get(), viewPoint).x(), slider->width());
     }
 
@@ -414,7 +414,7 @@ TEST_F(LibraryDrop, RowsDroppedInAKeptStretchSplitItAroundThemAndUndoGivesBackTh
     const QPoint at = SliderPoint(0.4);
     const int64_t t = TimeAt(at);
     // The drop's time is the one a click there puts the cursor on.
-    QWidget* window = view->GetSliderWindow();
+    QWidget* window = view->ControlSet().SliderWindow();
     QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFrom(view.get(), at));
     EXPECT_EQ(Slider().GetCursorTime(), t);
     ASSERT_GT(t, 0);
@@ -551,7 +551,7 @@ TEST_F(LibraryDrop, TheTutorialsSynchroniseBoxPutsTheLibraryOnTheTimelineAtOnce)
         QTest::mouseClick(&wizard->m_btnFinish, Qt::LeftButton);
         return kRunModalLoop;
     });
-    EXPECT_TRUE(WaitOpened([&] { view->ShowTutorialWizard(); })) << "the timeline was not built again";
+    EXPECT_TRUE(WaitOpened([&] { view->Options().ShowTutorialWizard(); })) << "the timeline was not built again";
     EXPECT_EQ(shown, 1);
     std::vector<QString> order;
     for (const auto& [src, length] : Look().clips)

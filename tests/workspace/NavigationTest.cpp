@@ -132,7 +132,7 @@ protected:
         ViewTest::TearDown();
     }
 
-    CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD)); }
+    CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->ControlSet().Get(IDC_POSITION_FIELD)); }
     QString PositionText() const { return PositionField()->GetText(); }
 
     // The number of the frame the renderer shows once it settled on want, or what it shows.
@@ -151,7 +151,7 @@ protected:
 
     void Click(int id)
     {
-        CWnd* button = view->GetControl(id);
+        CWnd* button = view->ControlSet().Get(id);
         ASSERT_TRUE(button && button->isVisible()) << id;
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QApplication::processEvents();
@@ -191,7 +191,7 @@ protected:
         duration = editing->Session().GetDuration();
         ASSERT_GT(duration, 0);
     }
-    CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD)); }
+    CSkinEditFramesEx* PositionField() const { return qobject_cast<CSkinEditFramesEx*>(view->ControlSet().Get(IDC_POSITION_FIELD)); }
     QString PositionText() const { return PositionField()->GetText(); }
     int WaitForFrame(int want)
     {
@@ -208,7 +208,7 @@ protected:
     bool Playing() const { return editing->IsPlaying(); }
     void Click(int id)
     {
-        CWnd* button = view->GetControl(id);
+        CWnd* button = view->ControlSet().Get(id);
         ASSERT_TRUE(button && button->isVisible()) << id;
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QApplication::processEvents();
@@ -370,14 +370,14 @@ TEST_F(Playback, PlayPauseStopAndTheEndOfTheStream)
 {
     Key(Qt::Key_Space);
     EXPECT_TRUE(Playing());
-    EXPECT_FALSE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
-    EXPECT_TRUE(view->GetControl(IDC_PAUSE_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_PLAY_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible());
     EXPECT_TRUE(PositionField()->IsReadOnlyMode());
     // The play timer carries the cursor along.
     EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > 5 * kFrame; }, 5000));
     Click(IDC_PAUSE_BUTTON);
     EXPECT_FALSE(Playing());
-    EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_PLAY_BUTTON)->isVisible());
     EXPECT_FALSE(PositionField()->IsReadOnlyMode());
     const int64_t paused = slider->GetCursorTime();
     EXPECT_GT(paused, 0);
@@ -408,7 +408,7 @@ TEST_F(PlaybackToTheEnd, PlayRunsOutAtTheEndAndStartsAgainFromTheBeginning)
     // The next tick after the end leaves the play state with the cursor at the timeline's end.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Playing(); }, 5000));
     EXPECT_EQ(slider->GetCursorTime(), end);
-    EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_PLAY_BUTTON)->isVisible());
     // Play at the very end starts again from the beginning.
     Click(IDC_PLAY_BUTTON);
     EXPECT_TRUE(Playing());
@@ -418,7 +418,7 @@ TEST_F(PlaybackToTheEnd, PlayRunsOutAtTheEndAndStartsAgainFromTheBeginning)
 
 TEST_F(Transport, StepMenuTextsWithoutVideoAndMute)
 {
-    CWnd* mute = view->GetControl(IDC_MUTE_BUTTON);
+    CWnd* mute = view->ControlSet().Get(IDC_MUTE_BUTTON);
     const QImage unmuted = mute->grab().toImage();
     Click(IDC_MUTE_BUTTON);
     EXPECT_TRUE(nav->IsMuted());
@@ -496,7 +496,7 @@ TEST_F(Transport, TimeFormatsOfTheFieldsAndTheDuration)
         view->SendMessage(WM_VIEW_APPFRAME_COMMAND, MAKEWPARAM(r.command, 0), 0);
         EXPECT_EQ(slider->GetTimeMode(), r.mode);
         EXPECT_EQ(PositionText(), QString::fromLatin1(r.position)) << r.command;
-        EXPECT_EQ(qobject_cast<CSkinStatic*>(view->GetControl(IDC_DURATION_LABEL))->GetText(),
+        EXPECT_EQ(qobject_cast<CSkinStatic*>(view->ControlSet().Get(IDC_DURATION_LABEL))->GetText(),
                   QString::fromLatin1(r.duration));
         EXPECT_EQ(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_AND_FRAMES)->isChecked(), r.mode == 1);
         EXPECT_EQ(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TIME_MODE)->isChecked(), r.mode == 0);

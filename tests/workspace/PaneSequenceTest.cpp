@@ -38,19 +38,19 @@ protected:
     {
         StoredViewTest::SetUp();
         Open();
-        normalPlayWidth = view->GetControl(IDC_PLAY_BUTTON)->width();
+        normalPlayWidth = view->ControlSet().Get(IDC_PLAY_BUTTON)->width();
     }
     // A clip with video and a GPS track: the map pane stands, full screen is offered.
     void Open()
     {
         OpenFile();
-        view->GetControl(IDC_VIDEO_WINDOW)->show();
+        view->ControlSet().Get(IDC_VIDEO_WINDOW)->show();
         Pump();
     }
     CWorkspaceLayout& Layout() { return view->Layout(); }
-    QWidget* Control(int id) const { return view->GetControl(id); }
+    QWidget* Control(int id) const { return view->ControlSet().Get(id); }
     // The frame holds the view at least at the size the layout asks for.
-    QSize Least() { return {Layout().GetMinLayoutWidth(), Layout().GetMinLayoutHeight()}; }
+    QSize Least() { return {Layout().GetMinClientWidth(), Layout().GetMinClientHeight()}; }
     void HoldToLeast()
     {
         view->resize(view->size().expandedTo(Least()));
@@ -242,7 +242,7 @@ TEST_P(PaneSequence, PanesFollowTheUserAndTheStoredOptionsBringThemBack)
     if (record.fullScreen)
         Click(Control(IDC_LEAVE_FULLSCREEN_BUTTON));
     // The next run starts with the library and the interface size the user left.
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     DWORD library = 0, large = 0;
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "ShowMediaLibrary"), &library));
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "LargeInterface"), &large));

@@ -25,7 +25,7 @@ protected:
         Pump();
     }
     int MapLeft() const { return view->Layout().GetMapSplitterRect().left() + 1; }
-    QRect Video() const { return view->GetControl(IDC_VIDEO_WINDOW)->geometry(); }
+    QRect Video() const { return view->ControlSet().Get(IDC_VIDEO_WINDOW)->geometry(); }
     QRect Library() const { return view->Layout().GetLibraryPaneRect(); }
 };
 
@@ -34,8 +34,8 @@ protected:
 TEST_F(PanesTest, TheUpperAreaHoldsTheLibraryTheVideoAndTheMapSideBySide)
 {
     const QRect library = Library();
-    ASSERT_TRUE(view->GetControl(IDC_MEDIA_LIBRARY)->isVisible());
-    ASSERT_TRUE(view->GetControl(IDC_COLLAPSE_MAP_BUTTON)->isVisible());
+    ASSERT_TRUE(view->ControlSet().Get(IDC_MEDIA_LIBRARY)->isVisible());
+    ASSERT_TRUE(view->ControlSet().Get(IDC_COLLAPSE_MAP_BUTTON)->isVisible());
     EXPECT_EQ(library.left(), 0);
     EXPECT_EQ(Video().left(), library.right() + 2);
     EXPECT_EQ(view->width() - MapLeft(), 462);  // the stored default width
@@ -43,20 +43,20 @@ TEST_F(PanesTest, TheUpperAreaHoldsTheLibraryTheVideoAndTheMapSideBySide)
     // The video keeps 700 pixels beside the library and the map; the library takes the rest.
     EXPECT_EQ(library.width(), view->width() - 700 - 462);
     // The timeline bar under the upper area, as wide as the view.
-    const QRect bar = view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry();
-    EXPECT_GT(bar.top(), view->GetControl(IDC_PLAY_BUTTON)->geometry().bottom());
+    const QRect bar = view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry();
+    EXPECT_GT(bar.top(), view->ControlSet().Get(IDC_PLAY_BUTTON)->geometry().bottom());
     EXPECT_EQ(bar.width(), view->width() - 1);
     // The sensors panel at the bottom of the map, 102 pixels with its bar.
     CWnd* sensors = view->Layout().GetSensorsWindow();
     ASSERT_TRUE(sensors->isVisible());
-    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 102);
+    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->ControlSet().Get(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 102);
 }
 
 // The timeline's bar takes presses on its picture; a press beside the picture on its top rows
 // is the splitter's, and the drag moves the bar with the timeline under it.
 TEST_F(PanesTest, APressBesideTheTimelineBarsPictureDragsTheSplitter)
 {
-    auto* bar = qobject_cast<CSkinThinButton*>(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    auto* bar = qobject_cast<CSkinThinButton*>(view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON));
     ASSERT_TRUE(bar && bar->isVisible());
     const int top = bar->y();
     const QPoint from(bar->x() + 20, top + 1);
@@ -78,7 +78,7 @@ TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKee
     const QPoint grip(band.center().x(), Video().center().y());
     Drag(view.get(), grip, grip - QPoint(80, 0));
     EXPECT_EQ(view->width() - MapLeft(), 462);
-    Click(view->GetControl(IDC_HIDE_LIBRARY_BUTTON));
+    Click(view->ControlSet().Get(IDC_HIDE_LIBRARY_BUTTON));
     // 80 pixels to the left: the map is 80 pixels wider, the video as much narrower.
     const int video = Video().width();
     Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(MapLeft() - 80, grip.y()));
@@ -91,18 +91,18 @@ TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKee
     // To the right past its bar: the map collapses to the expand bar.
     Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(view->width() - 2, grip.y()));
     EXPECT_FALSE(view->Layout().IsMapExpanded());
-    ASSERT_TRUE(view->GetControl(IDC_EXPAND_MAP_BUTTON)->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_COLLAPSE_MAP_BUTTON)->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_GPS_COORDS_FIELD)->isVisible());
-    EXPECT_EQ(view->width() - MapLeft(), view->GetControl(IDC_EXPAND_MAP_BUTTON)->width());
+    ASSERT_TRUE(view->ControlSet().Get(IDC_EXPAND_MAP_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_COLLAPSE_MAP_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_GPS_COORDS_FIELD)->isVisible());
+    EXPECT_EQ(view->width() - MapLeft(), view->ControlSet().Get(IDC_EXPAND_MAP_BUTTON)->width());
     // Back to the left: it opens at the dragged width.
     Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(MapLeft() - 300, grip.y()));
     EXPECT_TRUE(view->Layout().IsMapExpanded());
-    EXPECT_NEAR(view->width() - MapLeft(), 300 + view->GetControl(IDC_EXPAND_MAP_BUTTON)->width(), 1);
+    EXPECT_NEAR(view->width() - MapLeft(), 300 + view->ControlSet().Get(IDC_EXPAND_MAP_BUTTON)->width(), 1);
     Drag(view.get(), QPoint(MapLeft(), grip.y()), QPoint(view->width() - wide, grip.y()));
     ASSERT_EQ(view->width() - MapLeft(), wide);
 
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     Build(false);
     OpenFile();
     Pump();
@@ -113,7 +113,7 @@ TEST_F(PanesTest, TheMapSplitterResizesCollapsesAndExpandsTheMapAndTheNextRunKee
 // whose one-pixel ends leave the value the field's width.
 TEST_F(PanesTest, TheCoordinatesFieldTakesItsCompactSkinWhereTheMapIsNarrow)
 {
-    CWnd* coords = view->GetControl(IDC_GPS_COORDS_FIELD);
+    CWnd* coords = view->ControlSet().Get(IDC_GPS_COORDS_FIELD);
     ASSERT_TRUE(coords->isVisible());
     ASSERT_EQ(coords->width(), 205);
     const QPoint inside(2, 12);
@@ -128,11 +128,11 @@ TEST_F(PanesTest, TheCoordinatesFieldTakesItsCompactSkinWhereTheMapIsNarrow)
 
 TEST_F(PanesTest, TheMapBarsCollapseAndExpandTheMapAtItsFormerWidth)
 {
-    Click(view->GetControl(IDC_COLLAPSE_MAP_BUTTON));
+    Click(view->ControlSet().Get(IDC_COLLAPSE_MAP_BUTTON));
     EXPECT_FALSE(view->Layout().IsMapExpanded());
     EXPECT_FALSE(view->Layout().GetSensorsWindow()->isVisible());
     const int collapsedVideo = Video().width();
-    Click(view->GetControl(IDC_EXPAND_MAP_BUTTON));
+    Click(view->ControlSet().Get(IDC_EXPAND_MAP_BUTTON));
     EXPECT_TRUE(view->Layout().IsMapExpanded());
     EXPECT_EQ(view->width() - MapLeft(), 462);
     EXPECT_LT(Video().width(), collapsedVideo);
@@ -146,29 +146,29 @@ TEST_F(PanesTest, TheSensorsPanelDragsUpToItsMostCollapsesAndExpandsToExactly102
     ASSERT_FALSE(band.isEmpty());
     // Down by 40: 40 pixels lower.
     Drag(view.get(), band.center(), band.center() + QPoint(0, 40));
-    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 62);
+    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->ControlSet().Get(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 62);
     // Far up: never more than 102.
     const QRect band2 = view->Layout().GetSensorsSplitterRect();
     Drag(view.get(), band2.center(), band2.center() - QPoint(0, 200));
-    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 102);
+    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->ControlSet().Get(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 102);
     // The collapse bar leaves only the expand bar; the expand bar gives exactly 102.
-    Click(view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON));
+    Click(view->ControlSet().Get(IDC_COLLAPSE_SENSORS_BUTTON));
     EXPECT_FALSE(sensors->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->isVisible());
-    ASSERT_TRUE(view->GetControl(IDC_EXPAND_SENSORS_BUTTON)->isVisible());
-    Click(view->GetControl(IDC_EXPAND_SENSORS_BUTTON));
+    EXPECT_FALSE(view->ControlSet().Get(IDC_COLLAPSE_SENSORS_BUTTON)->isVisible());
+    ASSERT_TRUE(view->ControlSet().Get(IDC_EXPAND_SENSORS_BUTTON)->isVisible());
+    Click(view->ControlSet().Get(IDC_EXPAND_SENSORS_BUTTON));
     EXPECT_TRUE(sensors->isVisible());
     EXPECT_EQ(view->Options().Get().CurSensorsWindowHeight1, 102);
     // The height is a stored option.
     Drag(view.get(), view->Layout().GetSensorsSplitterRect().center(), view->Layout().GetSensorsSplitterRect().center() + QPoint(0, 30));
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     DWORD stored = 0;
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "CurSensorsWindowHeight1"), &stored));
     EXPECT_EQ(stored, 72u);
     Build(false);
     OpenFile();
     Pump();
-    EXPECT_EQ(view->Layout().GetSensorsWindow()->geometry().bottom() + 1 - view->GetControl(IDC_COLLAPSE_SENSORS_BUTTON)->y(),
+    EXPECT_EQ(view->Layout().GetSensorsWindow()->geometry().bottom() + 1 - view->ControlSet().Get(IDC_COLLAPSE_SENSORS_BUTTON)->y(),
               72);
 }
 
@@ -182,13 +182,13 @@ TEST_F(PanesTest, TheLibraryHidesToItsBarAndComesBackAtItsWidth)
     EXPECT_EQ(Video().left(), Library().right() + 2);
     const int narrowed = Library().width();
     // The hide bar leaves only the show bar, the video takes the room.
-    Click(view->GetControl(IDC_HIDE_LIBRARY_BUTTON));
+    Click(view->ControlSet().Get(IDC_HIDE_LIBRARY_BUTTON));
     EXPECT_FALSE(view->Layout().IsLibraryShown());
-    EXPECT_FALSE(view->GetControl(IDC_MEDIA_LIBRARY)->isVisible());
-    ASSERT_TRUE(view->GetControl(IDC_SHOW_LIBRARY_BUTTON)->isVisible());
-    EXPECT_EQ(Library().width(), view->GetControl(IDC_SHOW_LIBRARY_BUTTON)->width());
-    EXPECT_EQ(Video().left(), view->GetControl(IDC_SHOW_LIBRARY_BUTTON)->geometry().right() + 2);
-    Click(view->GetControl(IDC_SHOW_LIBRARY_BUTTON));
+    EXPECT_FALSE(view->ControlSet().Get(IDC_MEDIA_LIBRARY)->isVisible());
+    ASSERT_TRUE(view->ControlSet().Get(IDC_SHOW_LIBRARY_BUTTON)->isVisible());
+    EXPECT_EQ(Library().width(), view->ControlSet().Get(IDC_SHOW_LIBRARY_BUTTON)->width());
+    EXPECT_EQ(Video().left(), view->ControlSet().Get(IDC_SHOW_LIBRARY_BUTTON)->geometry().right() + 2);
+    Click(view->ControlSet().Get(IDC_SHOW_LIBRARY_BUTTON));
     EXPECT_TRUE(view->Layout().IsLibraryShown());
     EXPECT_EQ(Library().width(), narrowed);
     // Dragged onto its bar, the library hides; dragged out again, it shows at the dragged width.
@@ -198,7 +198,7 @@ TEST_F(PanesTest, TheLibraryHidesToItsBarAndComesBackAtItsWidth)
     const QPoint edge3(Library().right() + 1, before.center().y());
     Drag(view.get(), edge3, edge3 + QPoint(60, 0));
     EXPECT_TRUE(view->Layout().IsLibraryShown());
-    EXPECT_EQ(Library().width(), view->GetControl(IDC_HIDE_LIBRARY_BUTTON)->width() + 60);
+    EXPECT_EQ(Library().width(), view->ControlSet().Get(IDC_HIDE_LIBRARY_BUTTON)->width() + 60);
 }
 
 TEST_F(PanesTest, ANarrowWindowNarrowsTheLibrarySoThatTheVideoAndTheMapKeepTheirRoom)
@@ -214,7 +214,7 @@ TEST_F(PanesTest, ANarrowWindowNarrowsTheLibrarySoThatTheVideoAndTheMapKeepTheir
     // Never narrower than its bar; widened again, the library has its width back.
     view->resize(600, view->height());
     Pump();
-    EXPECT_EQ(Library().width(), view->GetControl(IDC_HIDE_LIBRARY_BUTTON)->width());
+    EXPECT_EQ(Library().width(), view->ControlSet().Get(IDC_HIDE_LIBRARY_BUTTON)->width());
     view->resize(1280, view->height());
     Pump();
     EXPECT_EQ(Library().width(), 400);
@@ -235,21 +235,21 @@ TEST_F(PanesTest, TheMenuTogglesShowAndHideTheMapAndTheSensorsAndAreStored)
     Pump();
     EXPECT_FALSE(map->isChecked());
     for (int id : {IDC_GPS_COORDS_FIELD, IDC_ALTITUDE_FIELD, IDC_EXPAND_MAP_BUTTON, IDC_COLLAPSE_MAP_BUTTON})
-        EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
+        EXPECT_FALSE(view->ControlSet().Get(id)->isVisible()) << id;
     EXPECT_EQ(Video().right(), view->width() - 2);  // the video reaches the right edge
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     Build(false);
     OpenFile();
     Pump();
-    EXPECT_FALSE(view->GetControl(IDC_GPS_COORDS_FIELD)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_GPS_COORDS_FIELD)->isVisible());
     EXPECT_FALSE(FindMenuCommand(view->Menus().GetSubMenu(2), ID_TOGGLE_MAP_PANEL)->isChecked());
     // The map's close command does the same.
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_MAP_PANEL, 0), 0);
     Pump();
-    ASSERT_TRUE(view->GetControl(IDC_GPS_COORDS_FIELD)->isVisible());
+    ASSERT_TRUE(view->ControlSet().Get(IDC_GPS_COORDS_FIELD)->isVisible());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLOSE_MAP_BUTTON, 0), 0);
     Pump();
-    EXPECT_FALSE(view->GetControl(IDC_GPS_COORDS_FIELD)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_GPS_COORDS_FIELD)->isVisible());
 }
 
 TEST_F(PanesTest, TheViewDrawsItsBackgroundSeparatorsBandAndTheMapsMessage)
@@ -263,12 +263,12 @@ TEST_F(PanesTest, TheViewDrawsItsBackgroundSeparatorsBandAndTheMapsMessage)
     EXPECT_EQ(at(video.center().x(), video.top() - 3), kBand);
     EXPECT_EQ(at(MapLeft(), video.center().y()), kSeparator);
     EXPECT_EQ(at(Library().right() + 1, video.center().y()), kSeparator);
-    EXPECT_EQ(at(video.center().x(), view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->y() - 1), kSeparator);
+    EXPECT_EQ(at(video.center().x(), view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON)->y() - 1), kSeparator);
     // The black line above the editing row.
     EXPECT_EQ(at(5, view->height() - 48), 0x000000u);
     // The map's message in white, centred in the map's page: two lines as wide as the longer
     // one in the program's font (measured, so no glyph count depends on the font's shapes).
-    const QRect page = view->GetControl(IDC_MAP_BROWSER)->geometry();
+    const QRect page = view->ControlSet().Get(IDC_MAP_BROWSER)->geometry();
     QRect ink;
     for (int y = page.top(); y <= page.bottom(); ++y)
         for (int x = page.left(); x <= page.right(); ++x)
@@ -292,7 +292,7 @@ TEST_F(PanesTest, TheViewDrawsItsBackgroundSeparatorsBandAndTheMapsMessage)
 TEST_F(PanesTest, AHiddenVideoShowsTheAudioPictureForAnAudioFileAndTheOtherOneOtherwise)
 {
     const QRect video = Video();
-    ASSERT_FALSE(view->GetControl(IDC_VIDEO_WINDOW)->isVisible());
+    ASSERT_FALSE(view->ControlSet().Get(IDC_VIDEO_WINDOW)->isVisible());
     auto picture = [&] {
         view->update();
         return view->grab(video).toImage();
@@ -322,10 +322,10 @@ TEST_F(PanesTest, AFileWithoutAGpsTrackLeavesTheMapsRoomToTheVideo)
     view->Telemetry().SetGpsTrackData(false);
     Pump();
     EXPECT_FALSE(view->Layout().IsMapVisible());
-    EXPECT_FALSE(view->GetControl(IDC_EXPAND_MAP_BUTTON)->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_COLLAPSE_MAP_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_EXPAND_MAP_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_COLLAPSE_MAP_BUTTON)->isVisible());
     EXPECT_TRUE(view->Layout().GetMapSplitterRect().isEmpty());
     EXPECT_GT(Video().width(), withMap);
     // Nothing of the map is drawn where it stood: the right edge is the video's.
-    EXPECT_GE(Video().right(), view->width() - 2 - view->GetControl(IDC_COLLAPSE_MAP_BUTTON)->width());
+    EXPECT_GE(Video().right(), view->width() - 2 - view->ControlSet().Get(IDC_COLLAPSE_MAP_BUTTON)->width());
 }

@@ -56,9 +56,9 @@ protected:
     }
 
     virtual int TimeMode() const { return 0; }
-    CSkinEditFramesEx* Field(int id) const { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(id)); }
-    QString InfoText() const { return qobject_cast<CSkinStatic*>(view->GetControl(IDC_OUTPUT_INFO))->GetText(); }
-    bool Visible(int id) const { return view->GetControl(id) && view->GetControl(id)->isVisible(); }
+    CSkinEditFramesEx* Field(int id) const { return qobject_cast<CSkinEditFramesEx*>(view->ControlSet().Get(id)); }
+    QString InfoText() const { return qobject_cast<CSkinStatic*>(view->ControlSet().Get(IDC_OUTPUT_INFO))->GetText(); }
+    bool Visible(int id) const { return view->ControlSet().Get(id) && view->ControlSet().Get(id)->isVisible(); }
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = {})
     {
         view->setFocus();
@@ -87,7 +87,7 @@ TEST_F(OpenedWorkspace, TheCloseReportListsTheTimedStepsOfTheOpenAndThePlayer)
     QTemporaryDir dir;
     g_Logger.m_bEnabled = TRUE;
     ASSERT_TRUE(g_Logger.CreateLog(dir.path(), QStringLiteral("close.log"), true));
-    EXPECT_TRUE(view->PrepareToClose());
+    EXPECT_TRUE(view->Closing().PrepareToClose());
     g_Logger.CloseLog();
     g_Logger.m_bEnabled = FALSE;
     QFile log(dir.filePath(QStringLiteral("close.log")));
@@ -139,9 +139,9 @@ TEST_F(OpenedWorkspace, SpaceButtonsAndStopShareOnePlayState)
     EXPECT_EQ(ShownFrame(frame), frame);
 
     // The Play button plays; Stop pauses at 0.
-    QTest::mouseClick(view->GetControl(IDC_PLAY_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(view->ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
     EXPECT_TRUE(Visible(IDC_PAUSE_BUTTON));
-    QTest::mouseClick(view->GetControl(IDC_STOP_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(view->ControlSet().Get(IDC_STOP_BUTTON), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(Visible(IDC_PLAY_BUTTON));
     EXPECT_EQ(slider->GetCursorTime(), 0);
@@ -266,7 +266,7 @@ TEST_F(OpenedWorkspace, TypedTimesMoveTheCursorAndTheSelectedMarker)
 TEST_F(OpenedWorkspace, VolumeSliderAndMute)
 {
     auto* volume = view->findChild<CSimpleSlider*>(QString(), Qt::FindDirectChildrenOnly);
-    auto* mute = qobject_cast<CSkinButton*>(view->GetControl(IDC_MUTE_BUTTON));
+    auto* mute = qobject_cast<CSkinButton*>(view->ControlSet().Get(IDC_MUTE_BUTTON));
     ASSERT_TRUE(volume && mute);
     EXPECT_EQ(mute->GetTooltipText(), QStringLiteral("Mute"));
     // Dragged to its left end, the sound is off and the button offers Unmute.
@@ -295,7 +295,7 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderZoomsTheTimelineAndFollowsIt)
     ASSERT_NE(steps, nullptr);
     // After the open it stands on the timeline's step.
     EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex());
-    const QImage before = view->GetSliderWindow()->grab().toImage();
+    const QImage before = view->ControlSet().SliderWindow()->grab().toImage();
     const double zoomBefore = slider->GetZoom();
     // A click on the fifth tick ("50 milliseconds") zooms the timeline to that step.
     const QRect track = steps->GetTrackRect();
@@ -305,7 +305,7 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderZoomsTheTimelineAndFollowsIt)
     EXPECT_EQ(steps->GetCurTick(), 4);
     EXPECT_EQ(slider->GetZoomStepIndex(), 4);
     EXPECT_GT(slider->GetZoom(), zoomBefore);
-    EXPECT_NE(view->GetSliderWindow()->grab().toImage(), before) << "the timeline drew its zoom";
+    EXPECT_NE(view->ControlSet().SliderWindow()->grab().toImage(), before) << "the timeline drew its zoom";
     // The cursor stands on the first picture.
     EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetText().toStdString(), "00:00:00,021");
     // The frame step shows frames: the timeline and the fields switch their format.
@@ -336,7 +336,7 @@ TEST_F(OpenedWorkspace, AKeyFrameStepOutOfTheZoomedTimelineShowsTheCursor)
     QApplication::processEvents();
     ASSERT_LT(impl->Model().VisibleSpan(), 10'000'000) << "key frames lie a second apart: each step leaves the view";
     const auto cursorShown = [&] {
-        const QImage timeline = view->GetSliderWindow()->grab().toImage();
+        const QImage timeline = view->ControlSet().SliderWindow()->grab().toImage();
         for (int x = 0; x < timeline.width(); ++x)
             if (timeline.pixelColor(x, 2) == QColor(255, 212, 0))
                 return true;
@@ -438,7 +438,7 @@ TEST_F(OpenedWorkspace, CtrlTabMakesTheCursorTheCurrentObjectAgain)
     ASSERT_TRUE(slider->GetMarker(1, marker));
     ASSERT_EQ(marker.time, StartOf(10));
     // The user picks the marker up and puts it down where it was.
-    auto* timeline = static_cast<slider::CSliderWidget*>(view->GetSliderWindow());
+    auto* timeline = static_cast<slider::CSliderWidget*>(view->ControlSet().SliderWindow().data());
     const QPoint grip(timeline->XOf(marker.time) + 2, timeline->TrackRect().center().y());
     QTest::mousePress(timeline, Qt::LeftButton, {}, grip);
     QTest::mouseRelease(timeline, Qt::LeftButton, {}, grip);
@@ -477,7 +477,7 @@ protected:
 
 TEST_F(OpenedInFrames, AClickOnTheTimelineShowsTheFrameOfThePictureShown)
 {
-    auto* timeline = static_cast<slider::CSliderWidget*>(view->GetSliderWindow());
+    auto* timeline = static_cast<slider::CSliderWidget*>(view->ControlSet().SliderWindow().data());
     ASSERT_NE(timeline, nullptr);
     // Clicks that land inside pictures, not on their starts: the last picture of a second too.
     for (int frame : {23, 48, 30}) {
@@ -537,7 +537,7 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderTakesTheKeysOfASlider)
     for (const Row& row : rows) {
         const int before = steps->GetCurTick();
         const QImage shown = steps->grab().toImage();
-        const QImage timeline = view->GetSliderWindow()->grab().toImage();
+        const QImage timeline = view->ControlSet().SliderWindow()->grab().toImage();
         QTest::keyClick(steps, row.key);
         QApplication::processEvents();
         const std::string what = QKeySequence(row.key).toString().toStdString() + " from tick " + std::to_string(before);
@@ -550,7 +550,7 @@ TEST_F(OpenedWorkspace, TheZoomStepSliderTakesTheKeysOfASlider)
         }
         if (steps->GetCurTick() != before) {
             EXPECT_NE(steps->grab().toImage(), shown) << what << ": the thumb moved on screen";
-            EXPECT_NE(view->GetSliderWindow()->grab().toImage(), timeline) << what << ": the timeline drew the zoom";
+            EXPECT_NE(view->ControlSet().SliderWindow()->grab().toImage(), timeline) << what << ": the timeline drew the zoom";
         }
         // The view's own keys for these (cursor steps and jumps) never see them.
         EXPECT_EQ(slider->GetCursorTime(), cursor) << what;

@@ -252,7 +252,7 @@ protected:
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     IQVLSliderCtrl& Slider() { return *view->ControlSet().Slider(); }
-    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->GetControl(IDC_PROJECT_TABS)); }
+    CSkinProjectTab& Strip() { return *qobject_cast<CSkinProjectTab*>(view->ControlSet().Get(IDC_PROJECT_TABS)); }
     bool ClickTab(int index)
     {
         CSkinClosableTab* tab = Strip().GetTab(index);

@@ -47,7 +47,7 @@ const std::vector<int> kShownIds = {IDC_PREV_KFRAME_BUTTON, IDC_PLAY_BUTTON, IDC
 TEST_F(ViewTest, EveryControlIdIsAChildOfTheViewWithItsId)
 {
     for (int id : kAllControlIds) {
-        CWnd* wnd = view->GetControl(id);
+        CWnd* wnd = view->ControlSet().Get(id);
         ASSERT_NE(wnd, nullptr) << id;
         EXPECT_EQ(wnd->GetDlgCtrlID(), id);
         EXPECT_EQ(wnd->parentWidget(), view.get()) << id;
@@ -163,7 +163,7 @@ TEST_F(ViewTest, EachConcernIsHandedTheControlsItDrawsWithTheirTypes)
     }
     for (const auto& [control, id] : rows) {
         EXPECT_NE(control, nullptr) << id;
-        EXPECT_EQ(control, view->GetControl(id)) << id;
+        EXPECT_EQ(control, view->ControlSet().Get(id)) << id;
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(ViewTest, ShownControlsArePlacedInsideTheViewWithoutOverlapping)
 {
     std::vector<std::pair<int, QRect>> placed;
     for (int id : kShownIds) {
-        CWnd* wnd = view->GetControl(id);
+        CWnd* wnd = view->ControlSet().Get(id);
         ASSERT_TRUE(wnd->isVisible()) << id;
         const QRect r = wnd->geometry();
         EXPECT_FALSE(r.isEmpty()) << id;
@@ -183,27 +183,27 @@ TEST_F(ViewTest, ShownControlsArePlacedInsideTheViewWithoutOverlapping)
             EXPECT_FALSE(placed[i].second.intersects(placed[j].second)) << placed[i].first << " and " << placed[j].first;
     // One of each on/off pair, by the timeline's state.
     for (int id : {IDC_AUDIO_CURVE_ON_BUTTON, IDC_THUMBNAILS_ON_BUTTON})
-        EXPECT_NE(view->GetControl(id)->isVisible(), view->GetControl(id + 1)->isVisible()) << id;
-    EXPECT_FALSE(view->GetControl(IDC_VIDEO_WINDOW)->isVisible());  // until a file plays
-    EXPECT_TRUE(view->rect().contains(view->GetControl(IDC_VIDEO_WINDOW)->geometry()));
+        EXPECT_NE(view->ControlSet().Get(id)->isVisible(), view->ControlSet().Get(id + 1)->isVisible()) << id;
+    EXPECT_FALSE(view->ControlSet().Get(IDC_VIDEO_WINDOW)->isVisible());  // until a file plays
+    EXPECT_TRUE(view->rect().contains(view->ControlSet().Get(IDC_VIDEO_WINDOW)->geometry()));
     // Top to bottom: the video, its transport row, the timeline, the editing row.
-    const int video = view->GetControl(IDC_VIDEO_WINDOW)->geometry().bottom();
-    EXPECT_LT(video, view->GetControl(IDC_PLAY_BUTTON)->geometry().top());
-    EXPECT_LT(view->GetControl(IDC_PLAY_BUTTON)->geometry().bottom(),
-              view->GetControl(IDC_TIMELINE_SLIDER)->geometry().top());
-    EXPECT_LT(view->GetControl(IDC_TIMELINE_SLIDER)->geometry().bottom(),
-              view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->geometry().top());
+    const int video = view->ControlSet().Get(IDC_VIDEO_WINDOW)->geometry().bottom();
+    EXPECT_LT(video, view->ControlSet().Get(IDC_PLAY_BUTTON)->geometry().top());
+    EXPECT_LT(view->ControlSet().Get(IDC_PLAY_BUTTON)->geometry().bottom(),
+              view->ControlSet().Get(IDC_TIMELINE_SLIDER)->geometry().top());
+    EXPECT_LT(view->ControlSet().Get(IDC_TIMELINE_SLIDER)->geometry().bottom(),
+              view->ControlSet().Get(IDC_ADD_BEGIN_MARKER_BUTTON)->geometry().top());
     // The information panel beside the video, Input above Output.
-    EXPECT_LT(view->GetControl(IDC_INPUT_BUTTON)->geometry().right(),
-              view->GetControl(IDC_VIDEO_WINDOW)->geometry().left());
-    EXPECT_LT(view->GetControl(IDC_INPUT_BUTTON)->geometry().bottom(),
-              view->GetControl(IDC_OUTPUT_BUTTON)->geometry().top());
+    EXPECT_LT(view->ControlSet().Get(IDC_INPUT_BUTTON)->geometry().right(),
+              view->ControlSet().Get(IDC_VIDEO_WINDOW)->geometry().left());
+    EXPECT_LT(view->ControlSet().Get(IDC_INPUT_BUTTON)->geometry().bottom(),
+              view->ControlSet().Get(IDC_OUTPUT_BUTTON)->geometry().top());
 }
 
 TEST_F(ViewTest, ControlsOfLaterPartsAndAlternativesStayHidden)
 {
     for (int id : CViewControlSet::LaterIds())
-        EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
+        EXPECT_FALSE(view->ControlSet().Get(id)->isVisible()) << id;
     // Pause replaces Play while playing; the zoom buttons of the video and the batch button never show.
     for (int id : {IDC_PAUSE_BUTTON, IDC_VIDEO_ZOOM_IN_BUTTON, IDC_VIDEO_ZOOM_OUT_BUTTON, IDC_ADD_TASK_BUTTON,
                    IDC_HIDDEN_CAPTION_1, IDC_HIDDEN_CAPTION_2, IDC_KEEP_FRAGMENT_BUTTON, IDC_CUT_OUT_FRAGMENT_BUTTON,
@@ -211,17 +211,17 @@ TEST_F(ViewTest, ControlsOfLaterPartsAndAlternativesStayHidden)
                    IDC_REMOVE_MARKERS_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN, IDC_CALC_SIZE_BUTTON,
                    IDC_SAVE_CURRENT_FRAGMENT_BUTTON,
                    IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_SLICING_BUTTON})
-        EXPECT_FALSE(view->GetControl(id)->isVisible()) << id;
+        EXPECT_FALSE(view->ControlSet().Get(id)->isVisible()) << id;
 }
 
 TEST_F(ViewTest, LargeInterfaceTakesTheLargeImagesAndDoublesSizes)
 {
-    const QSize normal = view->GetControl(IDC_PLAY_BUTTON)->size();
-    const QSize save = view->GetControl(IDC_SAVE_BUTTON)->size();
+    const QSize normal = view->ControlSet().Get(IDC_PLAY_BUTTON)->size();
+    const QSize save = view->ControlSet().Get(IDC_SAVE_BUTTON)->size();
     Build(true);
-    EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->size(), normal * 2);
-    EXPECT_EQ(view->GetControl(IDC_SAVE_BUTTON)->size(), save * 2);
-    auto* play = qobject_cast<CSkinButton*>(view->GetControl(IDC_PLAY_BUTTON));
+    EXPECT_EQ(view->ControlSet().Get(IDC_PLAY_BUTTON)->size(), normal * 2);
+    EXPECT_EQ(view->ControlSet().Get(IDC_SAVE_BUTTON)->size(), save * 2);
+    auto* play = qobject_cast<CSkinButton*>(view->ControlSet().Get(IDC_PLAY_BUTTON));
     EXPECT_EQ(static_cast<UINT>(play->GetBitmapID()), kLargeBitmapBase + 141);
 }
 
@@ -237,12 +237,12 @@ TEST_F(ViewTest, AlternativeButtonGroupsShowOneButtonAndStoreTheChoice)
         view->Menus().ShowSaveButton(r.choice);
         for (int id : {IDC_CALC_SIZE_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
                        IDC_ADD_TASK_BUTTON, IDC_SLICING_BUTTON})
-            EXPECT_EQ(view->GetControl(id)->isVisible(), id == r.shown) << r.choice << " " << id;
+            EXPECT_EQ(view->ControlSet().Get(id)->isVisible(), id == r.shown) << r.choice << " " << id;
     }
     for (const Row& r : std::vector<Row>{{0, IDC_CUT_OUT_FRAGMENT_BUTTON}, {1, IDC_CUT_OUT_PREVIOUS_BUTTON}, {5, 0}}) {
         view->Menus().ShowCutOutButton(r.choice);
         for (int id : {IDC_CUT_OUT_FRAGMENT_BUTTON, IDC_CUT_OUT_PREVIOUS_BUTTON})
-            EXPECT_EQ(view->GetControl(id)->isVisible(), id == r.shown) << r.choice << " " << id;
+            EXPECT_EQ(view->ControlSet().Get(id)->isVisible(), id == r.shown) << r.choice << " " << id;
     }
 }
 
@@ -258,8 +258,8 @@ TEST_F(ViewTest, TooltipsNameTheirKeys)
                                          {IDC_SAVE_BUTTON, "Save (Ctrl + T)"},
                                          {IDC_NEXT_FRAME_BUTTON, "Next Frame (Ctrl + Right)"},
                                          {IDC_SAVE_ALL_FRAGMENTS_BUTTON, "Save All Fragments As"}})
-        EXPECT_EQ(qobject_cast<CSkinButton*>(view->GetControl(r.id))->GetTooltipText(), QString::fromLatin1(r.tip))
+        EXPECT_EQ(qobject_cast<CSkinButton*>(view->ControlSet().Get(r.id))->GetTooltipText(), QString::fromLatin1(r.tip))
             << r.id;
-    EXPECT_EQ(view->GetControl(IDC_INPUT_BUTTON)->GetWindowText(), QStringLiteral("Input"));
-    EXPECT_EQ(view->GetControl(IDC_MARKER_MODE_DROPDOWN)->GetWindowText(), QStringLiteral("Cut"));
+    EXPECT_EQ(view->ControlSet().Get(IDC_INPUT_BUTTON)->GetWindowText(), QStringLiteral("Input"));
+    EXPECT_EQ(view->ControlSet().Get(IDC_MARKER_MODE_DROPDOWN)->GetWindowText(), QStringLiteral("Cut"));
 }

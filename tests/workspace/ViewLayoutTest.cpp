@@ -17,7 +17,7 @@
 
 TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
 {
-    QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
+    QWidget* slider = view->ControlSet().Get(IDC_TIMELINE_SLIDER);
     const QRect before = slider->geometry();
     const QRect band = view->Layout().GetTimelineSplitterRect();
     ASSERT_FALSE(band.isEmpty());
@@ -28,41 +28,41 @@ TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
     // Upwards past the floor: the upper area never gets lower than 300 pixels.
     const QRect band2 = view->Layout().GetTimelineSplitterRect();
     Drag(view.get(), band2.center(), QPoint(band2.center().x(), 20));
-    EXPECT_GE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry().top() - 10, 300);
+    EXPECT_GE(view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON)->geometry().top() - 10, 300);
     Drag(view.get(), view->Layout().GetTimelineSplitterRect().center(), view->Layout().GetTimelineSplitterRect().center() + QPoint(0, 45));
     const QRect moved = slider->geometry();
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     DWORD height = 0;
     ASSERT_TRUE(options.GetDWORD(ViewSettingPath("View", "MediaLibraryHeight"), &height));
     EXPECT_EQ(int(height), 345);
     // The next run starts with the border where it was left.
     Build(false);
-    EXPECT_EQ(view->GetControl(IDC_TIMELINE_SLIDER)->geometry(), moved);
+    EXPECT_EQ(view->ControlSet().Get(IDC_TIMELINE_SLIDER)->geometry(), moved);
     // A taller window keeps the timeline's height; the upper area takes the change.
     view->resize(view->width(), view->height() + 100);
     Pump();
-    EXPECT_EQ(view->GetControl(IDC_TIMELINE_SLIDER)->geometry().height(), moved.height());
+    EXPECT_EQ(view->ControlSet().Get(IDC_TIMELINE_SLIDER)->geometry().height(), moved.height());
 }
 
 TEST_F(ViewTest, CollapsingTheTimelineGivesTheVideoTheHeightAndExpandingGivesItBack)
 {
     RecordRoadCommands();
     OpenFile();
-    QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
+    QWidget* slider = view->ControlSet().Get(IDC_TIMELINE_SLIDER);
     const QRect sliderBefore = slider->geometry();
-    ASSERT_TRUE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->isVisible());
-    Click(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON));
+    ASSERT_TRUE(view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON)->isVisible());
+    Click(view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON));
     EXPECT_FALSE(view->Layout().IsTimelineExpanded());
     EXPECT_FALSE(slider->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->isVisible());
-    ASSERT_TRUE(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->isVisible());
-    EXPECT_GT(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->geometry().top(), sliderBefore.bottom() - 20);
-    EXPECT_FALSE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());  // the edit controls go with it
-    Click(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON));
+    EXPECT_FALSE(view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON)->isVisible());
+    ASSERT_TRUE(view->ControlSet().Get(IDC_EXPAND_TIMELINE_BUTTON)->isVisible());
+    EXPECT_GT(view->ControlSet().Get(IDC_EXPAND_TIMELINE_BUTTON)->geometry().top(), sliderBefore.bottom() - 20);
+    EXPECT_FALSE(view->ControlSet().Get(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());  // the edit controls go with it
+    Click(view->ControlSet().Get(IDC_EXPAND_TIMELINE_BUTTON));
     EXPECT_TRUE(view->Layout().IsTimelineExpanded());
     EXPECT_TRUE(slider->isVisible());
     EXPECT_EQ(slider->geometry(), sliderBefore);
-    EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
     EXPECT_TRUE(recorder.commands.empty());
 }
 
@@ -70,19 +70,19 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
 {
     RecordRoadCommands();
     // Without a file there is nothing to show full screen.
-    EXPECT_FALSE(view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON)->isVisible());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ENTER_FULLSCREEN_BUTTON, 0), 0);
     EXPECT_FALSE(view->Layout().IsFullScreen());
 
     OpenFile();
     view->Layout().RecalcLayout();
-    QWidget* video = view->GetControl(IDC_VIDEO_WINDOW);
+    QWidget* video = view->ControlSet().Get(IDC_VIDEO_WINDOW);
     video->show();
     const QRect videoRect = video->geometry();
     std::vector<std::pair<int, bool>> shown;
     for (int id : view->ControlSet().Ids())
-        shown.emplace_back(id, view->GetControl(id)->isVisible());
-    QWidget* enter = view->GetControl(IDC_ENTER_FULLSCREEN_BUTTON);
+        shown.emplace_back(id, view->ControlSet().Get(id)->isVisible());
+    QWidget* enter = view->ControlSet().Get(IDC_ENTER_FULLSCREEN_BUTTON);
     ASSERT_TRUE(enter->isVisible());
     EXPECT_TRUE(video->geometry().contains(enter->geometry()));  // at the video's top right
     Click(enter);
@@ -92,7 +92,7 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     EXPECT_TRUE(full->isVisible());
     EXPECT_EQ(video->parentWidget(), full);
     EXPECT_EQ(video->geometry(), full->rect());
-    QWidget* leave = view->GetControl(IDC_LEAVE_FULLSCREEN_BUTTON);
+    QWidget* leave = view->ControlSet().Get(IDC_LEAVE_FULLSCREEN_BUTTON);
     ASSERT_TRUE(leave->isVisible());
     EXPECT_EQ(leave->parentWidget(), full);
 
@@ -104,7 +104,7 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
     EXPECT_EQ(leave->parentWidget(), view.get());
     EXPECT_EQ(video->geometry(), videoRect);
     for (const auto& [id, visible] : shown)
-        EXPECT_EQ(view->GetControl(id)->isVisible(), visible) << id;
+        EXPECT_EQ(view->ControlSet().Get(id)->isVisible(), visible) << id;
 
     // A double click on the video goes in, a double click on the full-screen video comes out.
     QTest::mouseDClick(view.get(), Qt::LeftButton, {}, videoRect.center());
@@ -120,21 +120,21 @@ TEST_F(ViewTest, FullScreenShowsTheVideoOverTheScreenAndGivesEverythingBack)
 TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
 {
     OpenFile();
-    view->GetControl(IDC_VIDEO_WINDOW)->show();
+    view->ControlSet().Get(IDC_VIDEO_WINDOW)->show();
     view->Layout().EnterFullScreen();
     ASSERT_TRUE(view->Layout().IsFullScreen());
-    const int normalWidth = view->GetControl(IDC_PLAY_BUTTON)->width();
+    const int normalWidth = view->ControlSet().Get(IDC_PLAY_BUTTON)->width();
     view->Layout().SetLargeUI(true);
     EXPECT_FALSE(view->Layout().IsFullScreen());
     EXPECT_TRUE(view->Layout().IsLargeUI());
-    EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
+    EXPECT_EQ(view->ControlSet().Get(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
     DWORD large = 0;
     EXPECT_TRUE(options.GetDWORD(ViewSettingPath("View", "LargeInterface"), &large));
     EXPECT_EQ(large, 1u);
     // The next run starts large.
     Build(false);
     EXPECT_TRUE(view->Layout().IsLargeUI());
-    EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
+    EXPECT_EQ(view->ControlSet().Get(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
 }
 
 // A touch screen attached while the program runs: when the user comes back to the program the
@@ -142,7 +142,7 @@ TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
 // stored choice stays.
 TEST_F(StoredViewTest, ATouchScreenFoundOnTheUsersReturnTakesTheLargeInterface)
 {
-    const int normalWidth = view->GetControl(IDC_PLAY_BUTTON)->width();
+    const int normalWidth = view->ControlSet().Get(IDC_PLAY_BUTTON)->width();
     // The desktop's notice that the user is back, which the offscreen platform never gives.
     const auto userComesBack = [] {
         emit qApp->applicationStateChanged(Qt::ApplicationInactive);
@@ -154,7 +154,7 @@ TEST_F(StoredViewTest, ATouchScreenFoundOnTheUsersReturnTakesTheLargeInterface)
     std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
     userComesBack();
     EXPECT_TRUE(view->Layout().IsLargeUI());
-    EXPECT_EQ(view->GetControl(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
+    EXPECT_EQ(view->ControlSet().Get(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
 
     // The screen goes; the size the user had stays, and so it does in the next start.
     touch.reset();
@@ -167,21 +167,21 @@ TEST_F(StoredViewTest, ATouchScreenFoundOnTheUsersReturnTakesTheLargeInterface)
 TEST_F(ViewTest, TheTimelineSplitterDraggedDownCollapsesTheTimelineAndDraggedUpExpandsIt)
 {
     OpenFile();
-    QWidget* slider = view->GetControl(IDC_TIMELINE_SLIDER);
+    QWidget* slider = view->ControlSet().Get(IDC_TIMELINE_SLIDER);
     const QRect band = view->Layout().GetTimelineSplitterRect();
     Drag(view.get(), band.center(), QPoint(band.center().x(), view->height() - 2));
     EXPECT_FALSE(view->Layout().IsTimelineExpanded());
     EXPECT_FALSE(slider->isVisible());
-    EXPECT_TRUE(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->isVisible());
-    EXPECT_FALSE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_EXPAND_TIMELINE_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
     // The bar stays at the bottom, the upper area takes the rest.
-    EXPECT_EQ(view->GetControl(IDC_EXPAND_TIMELINE_BUTTON)->geometry().bottom(), view->height() - 1);
+    EXPECT_EQ(view->ControlSet().Get(IDC_EXPAND_TIMELINE_BUTTON)->geometry().bottom(), view->height() - 1);
     const QRect band2 = view->Layout().GetTimelineSplitterRect();
     Drag(view.get(), band2.center(), QPoint(band2.center().x(), 400));
     EXPECT_TRUE(view->Layout().IsTimelineExpanded());
     EXPECT_TRUE(slider->isVisible());
-    EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
-    EXPECT_EQ(view->GetControl(IDC_COLLAPSE_TIMELINE_BUTTON)->y(), 401);
+    EXPECT_TRUE(view->ControlSet().Get(IDC_ADD_BEGIN_MARKER_BUTTON)->isVisible());
+    EXPECT_EQ(view->ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON)->y(), 401);
 }
 
 // A message box dragged over the main window takes the window along, centred behind it; in the
@@ -239,15 +239,15 @@ TEST_F(ViewTest, TheToolRowsNeverOverlapDownToTheLeastSize)
         OpenFile();
         if (c.panel)
             view->Menus().OnToggleInfoPanel();
-        const QSize least(view->GetMinClientWidth(), view->GetMinClientHeight());
+        const QSize least(view->Layout().GetMinClientWidth(), view->Layout().GetMinClientHeight());
         for (const QSize size : {least, c.large ? QSize(2200, 1400) : QSize(1280, 720)}) {
             view->resize(size);
             Pump();
             SCOPED_TRACE(testing::Message() << "large " << c.large << " panel " << c.panel << " at " << size.width()
                                             << "x" << size.height());
-            EXPECT_GT(view->GetControl(IDC_TIMELINE_SLIDER)->height(), 40);
+            EXPECT_GT(view->ControlSet().Get(IDC_TIMELINE_SLIDER)->height(), 40);
             for (int member : {IDC_PLAY_BUTTON, IDC_SAVE_BUTTON}) {
-                const std::vector<QWidget*> row = RowOf(view.get(), view->GetControl(member));
+                const std::vector<QWidget*> row = RowOf(view.get(), view->ControlSet().Get(member));
                 ASSERT_GE(row.size(), 5u);
                 for (size_t i = 0; i < row.size(); ++i) {
                     EXPECT_TRUE(view->rect().contains(row[i]->geometry())) << row[i]->geometry().x();
@@ -267,10 +267,10 @@ namespace {
 TEST_F(ViewTest, TheLibraryTitleShowsItsWholeName)
 {
     OpenFile();
-    for (const QSize size : {QSize(1280, 720), QSize(view->GetMinClientWidth(), view->GetMinClientHeight())}) {
+    for (const QSize size : {QSize(1280, 720), QSize(view->Layout().GetMinClientWidth(), view->Layout().GetMinClientHeight())}) {
         view->resize(size);
         Pump();
-        auto* title = qobject_cast<CSkinStatic*>(view->GetControl(IDC_LIBRARY_CAPTION));
+        auto* title = qobject_cast<CSkinStatic*>(view->ControlSet().Get(IDC_LIBRARY_CAPTION));
         ASSERT_NE(title, nullptr);
         if (!title->isVisible())
             continue;  // no room for a title at all: none rather than a cut one

@@ -36,7 +36,7 @@ TEST_F(ViewTest, EveryShownButtonReachesItsOwnerByAClick)
                    IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_ADD_BEGIN_MARKER_BUTTON,
                    IDC_ADD_END_MARKER_BUTTON, IDC_AUDIO_SILENCE_BUTTON, IDC_SAVE_BUTTON, IDC_BROWSE_OUTPUT_BUTTON,
                    IDC_MUTE_BUTTON, IDC_ZOOM_BUTTON, IDC_INPUT_BUTTON, IDC_OUTPUT_BUTTON}) {
-        CWnd* button = view->GetControl(id);
+        CWnd* button = view->ControlSet().Get(id);
         ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
         if (RunsInTheView(id))
             continue;  // the view's own tools: their tests show what they do
@@ -97,11 +97,11 @@ TEST_F(ViewTest, CutOutMenuChoiceShowsItsButtonAndRunsItsCommand)
     for (const auto& c : kChoices) {
         recorder.commands.clear();
         chosen = c.item;
-        QTest::mouseClick(view->GetControl(IDC_CUT_OUT_DROPDOWN), Qt::LeftButton);
+        QTest::mouseClick(view->ControlSet().Get(IDC_CUT_OUT_DROPDOWN), Qt::LeftButton);
         Pump();
         EXPECT_TRUE(recorder.Ran(c.command)) << c.item;
-        EXPECT_TRUE(view->GetControl(c.shown)->isVisible()) << c.item;
-        EXPECT_FALSE(view->GetControl(c.hidden)->isVisible()) << c.item;
+        EXPECT_TRUE(view->ControlSet().Get(c.shown)->isVisible()) << c.item;
+        EXPECT_FALSE(view->ControlSet().Get(c.hidden)->isVisible()) << c.item;
     }
 }
 
@@ -118,11 +118,11 @@ TEST_F(ViewTest, ViewCommandsRunInTheViewAndTheEmptyOnesDoNothing)
     ASSERT_TRUE(info->isChecked());
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
     EXPECT_FALSE(info->isChecked());
-    EXPECT_FALSE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_INPUT_BUTTON)->isVisible());
     EXPECT_EQ(view->Options().Get().ShowInputOutputPanel1, 0);
     view->SendMessage(WM_VIEW_APPFRAME_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
     EXPECT_TRUE(info->isChecked());
-    EXPECT_TRUE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_INPUT_BUTTON)->isVisible());
 }
 
 TEST_F(ViewTest, DropDownButtonsOpenTheirMenusAndTheChoiceComesBack)
@@ -207,7 +207,7 @@ TEST_F(ViewTest, CtrlCInATextFieldCopiesInsteadOfClearingTheMarkers)
     OpenFixture(kFilm);
     RecordRoadCommands();
     view->Options().GetPreferences()->GetHotKeyPage()->m_vecItems.clear();
-    auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(view->ControlSet().Get(IDC_POSITION_FIELD));
     QWidget* edit = CWnd::FromHandle(position->GetEditHwnd());
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
@@ -305,7 +305,7 @@ TEST_F(ViewTest, DigitsAndArrowsInATimeFieldNeverTriggerHotKeys)
 {
     OpenFixture(kFilm);
     RecordRoadCommands();
-    auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(view->ControlSet().Get(IDC_POSITION_FIELD));
     QWidget* edit = CWnd::FromHandle(position->GetEditHwnd());
     edit->setFocus();
     for (Qt::Key key : {Qt::Key_1, Qt::Key_Right, Qt::Key_Left, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home}) {
@@ -328,14 +328,14 @@ TEST_F(ViewTest, HotKeysFollowWhichOfTheWorkspacesFieldsHasTheFocus)
     // Each puts the keyboard somewhere as a user does, and gives the widget that takes the keys.
     const auto timeField = [this](int id) {
         return [this, id]() -> QWidget* {
-            QWidget* edit = CWnd::FromHandle(qobject_cast<CSkinEditFramesEx*>(view->GetControl(id))->GetEditHwnd());
+            QWidget* edit = CWnd::FromHandle(qobject_cast<CSkinEditFramesEx*>(view->ControlSet().Get(id))->GetEditHwnd());
             edit->setFocus();
             return edit;
         };
     };
     const auto readout = [this](int id) {
         return [this, id]() -> QWidget* {
-            QWidget* edit = &qobject_cast<CSkinEditValueBG*>(view->GetControl(id))->Edit();
+            QWidget* edit = &qobject_cast<CSkinEditValueBG*>(view->ControlSet().Get(id))->Edit();
             edit->setFocus();
             return edit;
         };
@@ -375,7 +375,7 @@ TEST_F(ViewTest, CtrlVPastesATimeIntoTheTimeFieldWithTheFocus)
     OpenFixture(kFilm);
     RecordRoadCommands();
     const int ids[] = {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD};
-    const auto field = [this](int id) { return qobject_cast<CSkinEditFramesEx*>(view->GetControl(id)); };
+    const auto field = [this](int id) { return qobject_cast<CSkinEditFramesEx*>(view->ControlSet().Get(id)); };
     for (int target : ids) {
         for (int id : ids)
             field(id)->SetTime(0, TRUE);
@@ -424,7 +424,7 @@ TEST_F(ViewTest, PrivateMessagesGoOnToTheirCodeAndTypedTimesOnlyFromWritableFiel
 {
     OpenFixture(kFilm);
     IQVLSliderCtrl* slider = view->ControlSet().Slider();
-    auto* position = qobject_cast<CSkinEditFramesEx*>(view->GetControl(IDC_POSITION_FIELD));
+    auto* position = qobject_cast<CSkinEditFramesEx*>(view->ControlSet().Get(IDC_POSITION_FIELD));
     ASSERT_EQ(slider->GetCursorTime(), 210000) << "the first picture";
     position->SetTime(40000000, TRUE);
     view->SendMessage(WM_VIEW_TIME_FIELD_SET, IDC_POSITION_FIELD);

@@ -167,7 +167,7 @@ protected:
             return false;
         const bool ok = opened.takeFirst().at(0).toBool();
         if (ok) {
-            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().GetSliderWindow(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().ControlSet().SliderWindow(); }, 5000));
         }
         return ok;
     }
@@ -298,7 +298,7 @@ TEST_F(Projects, AProjectOpensWithTheTimelineLayersItWasSavedWith)
     ASSERT_EQ(written.size(), 1u);
     ASSERT_TRUE(written[0].view);
     const auto item = [](UINT id) { return FindMenuCommand(View().Menus().GetSubMenu(kViewMenu), id); };
-    const auto shown = [](int id) { return View().GetControl(id) && View().GetControl(id)->isVisible(); };
+    const auto shown = [](int id) { return View().ControlSet().Get(id) && View().ControlSet().Get(id)->isVisible(); };
     for (const int32_t on : {0, 1}) {
         SCOPED_TRACE(on ? "saved with the layers on" : "saved with the layers off");
         QVL_TimeLines doc;
@@ -568,12 +568,12 @@ TEST_F(Projects, KilledInstanceIsOfferedAtTheNextStartAndItsMarkersComeBack)
     ASSERT_EQ(markers.size(), 4u);
 
     // While the child lives, its backup is its own: nothing is offered.
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
 
     child.kill();
     ASSERT_TRUE(child.waitForFinished(10000));
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
@@ -659,10 +659,10 @@ TEST_F(Projects, RecoveryOfferCopiesABackupWhereTheUserAsksAndKeepsThemWhenTold)
         ASSERT_TRUE(QFile::copy(project, b));
 
     View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = false; });
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     EXPECT_TRUE(!Projects_().GetRecoveryDialog() || !Projects_().GetRecoveryDialog()->isVisible());
     View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = true; });
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->List().count(), 2);
@@ -744,7 +744,7 @@ TEST_F(Projects, RecoveryRowButtonOpensTheRowsMenuAndADragOnlyCopies)
     const QStringList backups = {folder + QStringLiteral("/Alpha_999996.ssp"), folder + QStringLiteral("/Beta_999995.ssp")};
     for (const QString& b : backups)
         ASSERT_TRUE(QFile::copy(project, b));
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
     CRecoverFilesList& list = dialog->List();
@@ -781,7 +781,7 @@ TEST_F(Projects, RecoveryRowButtonOpensTheRowsMenuAndADragOnlyCopies)
     ASSERT_TRUE(applied.count() > 0 || applied.wait(20000)) << qPrintable(boxes.join(u'|'));
     EXPECT_TRUE(applied.takeFirst().at(0).toBool());
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
-    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    CSkinProjectTab* strip = qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->GetTabText(strip->GetActiveTab()).toLower(), list.item(1)->text().toLower());
 
@@ -903,7 +903,7 @@ TEST_F(Projects, RecoveredBatchListIsUnsavedWorkThatClosingAsksAbout)
     ASSERT_EQ(writer.WriteXTL(left, doc, nullptr, true), S_OK);
     const QString ours = folder + QStringLiteral("/Last_Project_%1.xtl").arg(QCoreApplication::applicationPid());
 
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
@@ -991,7 +991,7 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
             EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
             EXPECT_EQ(View().OpenedFile().GetOutputFileName(), output);
             // The project's output is shown under Output and proposed by Save Media File As.
-            auto* outputLabel = qobject_cast<CSkinStatic*>(View().GetControl(IDC_OUTPUT_FILE_NAME));
+            auto* outputLabel = qobject_cast<CSkinStatic*>(View().ControlSet().Get(IDC_OUTPUT_FILE_NAME));
             ASSERT_NE(outputLabel, nullptr);
             EXPECT_EQ(outputLabel->GetText(), QStringLiteral("old-cut.mp4"));
             requests.clear();
@@ -1113,7 +1113,7 @@ TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
     QTemporaryDir dir;
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(dir.filePath(QStringLiteral("options.xml"))));
-    View().StoreSettings(store);  // the rest of the options stay as they are
+    View().Options().StoreSettings(store);  // the rest of the options stay as they are
     for (const Row& row : rows) {
         QAction* item = FindMenuCommand(View().Menus().GetSubMenu(row.menu), row.id);
         ASSERT_NE(item, nullptr) << row.id;
@@ -1128,7 +1128,7 @@ TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
             SetPopupMenuRunner({});
             QTest::qWait(20);
             QCoreApplication::processEvents();
-            View().StoreSettings(store);
+            View().Options().StoreSettings(store);
             DWORD written = 9;
             EXPECT_TRUE(store.GetDWORD(path, &written));
             EXPECT_EQ(written, stored == 1 ? 0u : 1u) << row.id << " written at close after the user's change";
@@ -1173,7 +1173,7 @@ TEST_F(Projects, BackupFolderThatCannotBeMadeIsReported)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     qputenv("XDG_DATA_HOME", blocker.toLocal8Bit());
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     qputenv("XDG_DATA_HOME", saved);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Backups are off: the folder "))) << qPrintable(boxes[0]);
@@ -1247,7 +1247,7 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
     const QString second = QStringLiteral("mkv_h264_aac_srt.mkv");
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
     VANTOREL_REQUIRE_FIXTURE(second);
-    auto& strip = *qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+    auto& strip = *qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
     const auto caption = [&] { return strip.GetTab(strip.FindTab(Parts()->ProjectTabs()->GetCurrentItem()))->GetTooltipText().section(QLatin1Char('\n'), 0, 0); };
     const auto clickTab = [&](int id) {
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
@@ -1483,7 +1483,7 @@ TEST_F(KeptFramesRoundTrip, ALoadedOrRecoveredProjectSavesExactlyTheKeptFrames)
     EXPECT_EQ(MarkerTimes(Slider()), markers);
     // The cursor comes back where it was saved, and the position field shows it.
     EXPECT_EQ(Slider().GetCursorTime(), written.at(0).view->slider_time);
-    EXPECT_EQ(qobject_cast<CSkinEditFramesEx*>(View().GetControl(IDC_POSITION_FIELD))->GetTime(),
+    EXPECT_EQ(qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD))->GetTime(),
               Slider().GetCursorTime());
     if (const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QTest::qWait(300);
@@ -1496,7 +1496,7 @@ TEST_F(KeptFramesRoundTrip, ALoadedOrRecoveredProjectSavesExactlyTheKeptFrames)
     ASSERT_FALSE(folder.isEmpty());
     const QString backup = folder + QStringLiteral("/two-pieces_999997.ssp");
     ASSERT_TRUE(QFile::copy(project, backup));
-    View().OfferProjectRecovery();
+    Projects_().OfferProjectRecovery();
     CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
     ASSERT_TRUE(dialog && dialog->isVisible());
     QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
