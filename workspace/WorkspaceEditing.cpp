@@ -51,7 +51,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
       m_closing(hosts.closing), m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
       m_settings(hosts.options), m_owner(hosts.owner), m_controlSet(hosts.controlSet),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
-      m_telemetry(hosts.telemetry), m_cameras(hosts.cameras), m_timeline(hosts.menus), m_sliderWindow(hosts.sliderWindow), m_accuracy(hosts.accuracy),
+      m_telemetry(hosts.telemetry), m_cameras(hosts.cameras), m_timeline(hosts.menus), m_sliderWindow(hosts.sliderWindow),
+      m_accuracy(hosts.accuracy),
       m_commands(hosts.commands), m_tools(hosts.tools)
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
@@ -118,7 +119,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     });
     m_pStreamChoice = std::make_unique<CWorkspaceStreamChoice>(
         CWorkspaceStreamChoice::Siblings {*m_pOpening, *m_pSession, m_pStreams, [this] { UpdateMovieInformation(); }},
-        CWorkspaceStreamChoice::ViewParts {hosts.owner, hosts.openedFile, hosts.layout, hosts.menus, hosts.options, hosts.library, hosts.accuracy, hosts.telemetry, hosts.cameras});
+        CWorkspaceStreamChoice::ViewParts {hosts.owner, hosts.openedFile, hosts.layout, hosts.menus, hosts.options, hosts.library,
+                                           hosts.accuracy, hosts.telemetry, hosts.cameras});
     CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *m_pSaving, *m_pStreamChoice, m_pTabs,
                                              m_pTaskDialogs, m_pProjects,
                                              [this] { PausePlayer(); },
