@@ -35,7 +35,7 @@ public:
     // The format names of the followed file's audio streams, in order, for the warning: a
     // tab's own timeline file plays one of them and names no other.
     void SetFormats(QStringList formats) { m_Formats = std::move(formats); }
-    QString Format(int stream) const { return m_Formats.value(stream); }
+    const QStringList& Formats() const { return m_Formats; }
 
     // The question for one stream (counted from 1), through the component; its HRESULT.
     static HRESULT AskComponent(const QString& source, int stream, const QString& workFolder);

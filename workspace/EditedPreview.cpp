@@ -22,7 +22,6 @@ CEditedPreview::~CEditedPreview()
 
 void CEditedPreview::Reset()
 {
-    ++m_nGeneration;
     DropPending();
     m_Spans.clear();
     m_bEdited = false;
@@ -127,7 +126,6 @@ bool CEditedPreview::Restore()
     m_bEdited = false;
     if (!m_bLiveEdited) {
         // Paused before the kept fragments' player was ready: the source never left.
-        ++m_nGeneration;
         DropPending();
         return false;
     }
@@ -165,16 +163,16 @@ int64_t CEditedPreview::TimelineToPlayer(int64_t t) const
     return m_Spans.back().playStart + m_Spans.back().length;
 }
 
-void CEditedPreview::DropPending()
+quint64 CEditedPreview::DropPending()
 {
     // Deleting a player still building would wait for its worker.
     m_session.LetGo(std::move(m_pPending));
+    return ++m_nGeneration;
 }
 
 void CEditedPreview::Open(const QString& path, int64_t position, bool run)
 {
-    DropPending();
-    const quint64 generation = ++m_nGeneration;
+    const quint64 generation = DropPending();
     m_pPending = std::make_unique<CMpegPlayerAdv>();
     m_pPending->ViewState().activeSubtitleStream = m_host.subtitleStream();
     m_session.ApplyPlayerSettings(m_pPending->ViewState());

@@ -72,7 +72,9 @@ private:
     // Where the whole source's player stands for the cursor.
     int64_t CursorPlace() const;
     void Open(const QString& path, int64_t position, bool run);
-    void DropPending();
+    // The player being built goes, and a build already under way reports to no one: the new
+    // generation is returned.
+    quint64 DropPending();
     void OnBuilt(HRESULT hr, quint64 generation, int64_t position, bool run);
 
     CPreviewSession& m_session;

@@ -771,10 +771,5 @@ bool CMarkerCommands::CanRemoveMarkers(int64_t mediaDuration)
 
 void CMarkerCommands::OnKeyFramePositioningSwitched(unsigned command, bool wasChecked)
 {
-    PushUndoAction(std::make_unique<CURActionKeyFrameCheckBox>(this, command, wasChecked));
-}
-
-void CMarkerCommands::ApplyKeyFrameCheckBoxAction(CURActionKeyFrameCheckBox& action, bool undo)
-{
-    m_host.SetKeyFrameMenuCheck(action.m_nCommand, action.m_bWasChecked == undo);
+    PushUndoAction(std::make_unique<CURActionKeyFrameCheckBox>(this, m_host, command, wasChecked));
 }

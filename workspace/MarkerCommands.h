@@ -124,7 +124,6 @@ public:
     void ApplyInvertAction(CURActionIntervalsInvert& action, bool undo);
     void ApplyAudioSilenceAction(CURActionIntervalAudioSilence& action, bool undo);
     void ApplyMarkerEditAction(CURActionMarkerEdit& action, bool undo);
-    void ApplyKeyFrameCheckBoxAction(CURActionKeyFrameCheckBox& action, bool undo);
     // Puts the markers, their keep/cut marks and flags back as the snapshot holds them.
     void RestoreMarkers(const MarkerSnapshot& snapshot);
 

@@ -29,8 +29,6 @@ struct OpenProject {
 class COpenProjects {
 public:
     OpenProject& Add(int id) { return m_Projects[id]; }
-    void Remove(int id) { m_Projects.erase(id); }
-    void Clear() { m_Projects.clear(); }
     OpenProject* Find(int id)
     {
         auto it = m_Projects.find(id);
@@ -42,7 +40,6 @@ public:
         return it == m_Projects.end() ? nullptr : &it->second;
     }
     bool Contains(int id) const { return m_Projects.count(id) != 0; }
-    bool IsEmpty() const { return m_Projects.empty(); }
     // In ascending id, the order in which tabs were made.
     const std::map<int, OpenProject>& All() const { return m_Projects; }
     std::map<int, OpenProject>& All() { return m_Projects; }

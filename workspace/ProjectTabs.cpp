@@ -515,7 +515,7 @@ void CProjectTabs::CloseItems(const std::vector<int>& ids)
             strip->RemoveTab(id);
         if (CWorkspaceProjects* projects = m_siblings.projects.get())
             projects->DropItem(id);
-        m_Projects.Remove(id);
+        m_Projects.All().erase(id);
         if (m_siblings.markers.get())
             m_siblings.markers.get()->GetUndoStack(id).Clear();
     }
@@ -549,7 +549,7 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
     // Its changes were asked about before the tab went (MayCloseItem).
     if (CWorkspaceProjects* projects = m_siblings.projects.get())
         projects->DropItem(id);
-    m_Projects.Remove(id);
+    m_Projects.All().erase(id);
     if (m_siblings.markers.get())
         m_siblings.markers.get()->GetUndoStack(id).Clear();
     if (id == m_nOutputItem)
@@ -575,7 +575,7 @@ void CProjectTabs::ResetTimelineItems()
     if (m_siblings.markers.get())
         for (const auto& [id, project] : m_Projects.All())
             m_siblings.markers.get()->GetUndoStack(id).Clear();
-    m_Projects.Clear();
+    m_Projects.All().clear();
     m_nCurrentItem = -1;
     m_nActivating = -1;
     m_nOutputItem = -1;

@@ -76,9 +76,8 @@ public:
     // A file the user opens gets a tab of its own; the live item is stored before the open.
     void OnOpenStarting();
     // The open about to start is a project's: once it is open, its one tab, captioned caption,
-    // replaces every tab. CancelProject: the open did not start.
+    // replaces every tab.
     void BeginProject(const QString& caption);
-    void CancelProject() { m_ProjectCaption.reset(); }
     // The open just started is for viewing only: it gets no tab.
     void OpenWithoutItem()
     {

@@ -145,11 +145,6 @@ StreamChoice ProjectStreamChoice(const QVL_TimeLine& timeline)
     return choice;
 }
 
-bool CStreamChange::GetCameraPair(QString& front, QString& rear) const
-{
-    return m_cameras.GetCameraPairFiles(front, rear);
-}
-
 void CStreamChange::ShowChoiceIn(CDialogStreamSelection& panel) const
 {
     QString front, rear;

@@ -66,8 +66,6 @@ public:
     // A window rebuilt after the re-open shows the choice the live item plays; a camera pair's
     // shows the camera in the main window.
     void ShowChoiceIn(CDialogStreamSelection& panel) const;
-    // The opened file's camera pair, the front camera's file first; false without one.
-    bool GetCameraPair(QString& front, QString& rear) const;
 
 private:
     static constexpr int kUnchanged = INT_MIN;

@@ -62,8 +62,16 @@ void CURActionMarkerEdit::Redo() { m_bUndo = 0; m_pView->ApplyMarkerEditAction(*
 void CURActionMarkerEdit::Undo() { m_bUndo = 1; m_pView->ApplyMarkerEditAction(*this, true); }
 void CURActionMarkerEdit::GetName(QString& name) const { name = GetLanguageString(m_strKey, m_strEnglish); }
 
-void CURActionKeyFrameCheckBox::Redo() { m_bUndo = 0; m_pView->ApplyKeyFrameCheckBoxAction(*this, false); }
-void CURActionKeyFrameCheckBox::Undo() { m_bUndo = 1; m_pView->ApplyKeyFrameCheckBoxAction(*this, true); }
+void CURActionKeyFrameCheckBox::Redo()
+{
+    m_bUndo = 0;
+    m_host.SetKeyFrameMenuCheck(m_nCommand, !m_bWasChecked);
+}
+void CURActionKeyFrameCheckBox::Undo()
+{
+    m_bUndo = 1;
+    m_host.SetKeyFrameMenuCheck(m_nCommand, m_bWasChecked);
+}
 void CURActionKeyFrameCheckBox::GetName(QString& name) const
 {
     if (m_nCommand == ID_SLIDER_KFRAME_POSITIONING)

@@ -14,6 +14,7 @@
 class QAction;
 class QAction;
 class CMarkerCommands;
+class IMarkerCommandsHost;
 
 
 // The markers of the control with the keep/cut mark of the fragment that starts at each, and
@@ -165,12 +166,14 @@ public:
 // The two key-frame positioning switches of the Control menu.
 class CURActionKeyFrameCheckBox final : public IActionBase {
 public:
-    CURActionKeyFrameCheckBox(CMarkerCommands* view, unsigned command, bool wasChecked)
-        : IActionBase(view), m_nCommand(command), m_bWasChecked(wasChecked) {}
+    // host: where the check mark is shown.
+    CURActionKeyFrameCheckBox(CMarkerCommands* view, IMarkerCommandsHost& host, unsigned command, bool wasChecked)
+        : IActionBase(view), m_host(host), m_nCommand(command), m_bWasChecked(wasChecked) {}
     void Redo() override;
     void Undo() override;
     void GetName(QString& name) const override;
 
+    IMarkerCommandsHost& m_host;
     unsigned m_nCommand;
     bool m_bWasChecked;
 };

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "SlicingHost.h"
 #include "BatchManagerWindow.h"
 #include "ViewOptions.h"
 #include "ViewOutputNames.h"
@@ -13,6 +12,11 @@
 #include "ViewSettings.h"
 #include "WorkspaceSaveCommands.h"
 #include "WorkspaceSaving.h"
+#include "PreviewSession.h"
+#include "ProjectTabs.h"
+#include "WorkspaceOpening.h"
+#include "WorkspaceProjects.h"
+#include "controls/MessageBoxes.h"
 #include "WorkspaceStreamChoice.h"
 #include "SaveDialogTypes.h"
 #include "app/FileFilterText.h"
@@ -34,9 +38,9 @@
 #include "saving/SaveCommands.h"
 #include "saving/SaveFilters.h"
 
-CViewSlicing::CViewSlicing(ISlicingEditing& editing, CWorkspaceSaving& saving, const CWorkspaceStreamChoice& streams, CWnd& owner, CBatchManagerWindow& batch,
-                           const CViewOptions& settings, CWorkspaceTray& tray, CViewOutputNames& naming)
-    : m_editing(editing), m_saving(saving), m_streams(streams), m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray), m_naming(naming)
+CViewSlicing::CViewSlicing(Siblings editing, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
+                           CWorkspaceTray& tray, CViewOutputNames& naming)
+    : m_siblings(std::move(editing)), m_owner(owner), m_batch(batch), m_settings(settings), m_tray(tray), m_naming(naming)
 {
 }
 
@@ -63,8 +67,8 @@ CDialogSplitByTimeSizeParts& CViewSlicing::EnsureDialog()
 
 void CViewSlicing::OnSlicing()
 {
-    if (m_editing.IsFileLoaded())
-        m_editing.PausePlayer();
+    if (m_siblings.opening.IsFileLoaded())
+        m_siblings.pausePlayer();
     CDialogSplitByTimeSizeParts& dialog = EnsureDialog();
     if (dialog.isVisible()) {
         dialog.raise();
@@ -89,13 +93,14 @@ void CViewSlicing::OnSlicing()
 
 QStringList CViewSlicing::OpenMediaFiles() const
 {
-    const QString file = m_editing.InputFile();
-    if (file.isEmpty() || m_editing.EditedTimelineFile().isEmpty())
+    const QString file = m_siblings.opening.InputFile();
+    CProjectTabs* tabs = m_siblings.tabs.get();
+    if (file.isEmpty() || !tabs || tabs->GetEditedTimelineFile().isEmpty())
         return file.isEmpty() ? QStringList() : QStringList {file};
     // A tab played through its "timelines" file: that file is no media to split, its clips'
     // files are.
     QStringList files;
-    const QVL_TimeLine timeline = m_editing.EditedTimeline();
+    const QVL_TimeLine timeline = tabs->GetSliderTimeline();
     for (const QVL_TimeLineClip& clip : timeline.groups.front().tracks.front().clips)
         if (!clip.src.isEmpty() && !files.contains(clip.src))
             files << clip.src;
@@ -121,7 +126,8 @@ bool CViewSlicing::EditSlicingTask(QVL_TimeLine& task)
 
 void CViewSlicing::AutoBackupProject()
 {
-    m_editing.BackupProject();
+    if (CWorkspaceProjects* projects = m_siblings.projects.get())
+        projects->BackupProject();
 }
 
 QString CViewSlicing::MakeTempFileName()
@@ -146,12 +152,12 @@ QString CViewSlicing::WorkFolder()
 
 void CViewSlicing::ReleasePreview(std::function<void()> released)
 {
-    m_saving.ReleasePreviewForRun(std::move(released));
+    m_siblings.saving.ReleasePreviewForRun(std::move(released));
 }
 
 void CViewSlicing::RebuildPreview()
 {
-    m_saving.RestorePreviewAfterRun();
+    m_siblings.session.Restore();
 }
 
 void CViewSlicing::ClearEngineError()
@@ -186,7 +192,8 @@ void CViewSlicing::ShowEngineError()
         text = m_strError;
     }
     if (hr != S_OK)
-        m_editing.ShowBox(engine::HresultErrorText(text, hr), GetLanguageString(QStringLiteral("spl_split_tsp_title"), QStringLiteral("Split into fragments")));
+        ShowOkBox(&m_owner, engine::HresultErrorText(text, hr),
+                  GetLanguageString(QStringLiteral("spl_split_tsp_title"), QStringLiteral("Split into fragments")));
 }
 
 void CViewSlicing::RestoreFromTray()
@@ -209,13 +216,13 @@ void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track)
 {
     // The choice was made among the open file's streams; stream numbers of one file would pick
     // other streams (or none) in another, so other files keep every stream.
-    const CDialogStreamSelection* window = m_streams.StreamSelection();
+    const CDialogStreamSelection* window = m_siblings.streams.StreamSelection();
     if (track.clips.empty() || !window || !window->AreStreamsSet())
         return;
-    const QString open = m_editing.InputFile();
+    const QString open = m_siblings.opening.InputFile();
     if (open.isEmpty() || QFileInfo(track.clips.front().src).absoluteFilePath() != QFileInfo(open).absoluteFilePath())
         return;
-    engine::FillTrackStreams(track, m_streams.ChosenStreams(), engine::kStreamModeAll);
+    engine::FillTrackStreams(track, m_siblings.streams.ChosenStreams(), engine::kStreamModeAll);
 }
 
 int CViewSlicing::AddTaskToBatch(const QVL_TimeLine& task)

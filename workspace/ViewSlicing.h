@@ -7,6 +7,7 @@
 // UI thread only, except the engine-error calls, which the run makes from the engine's thread
 // (the error store has its own lock).
 #include <QObject>
+#include <functional>
 #include <QPointer>
 #include <memory>
 #include <mutex>
@@ -17,18 +18,30 @@ class CBatchManagerWindow;
 class CWorkspaceTray;
 class CViewOutputNames;
 class CViewOptions;
-class ISlicingEditing;
+class CPreviewSession;
+class CProjectTabs;
+class CWorkspaceOpening;
+class CWorkspaceProjects;
 class CWorkspaceSaving;
 class CWorkspaceStreamChoice;
 
 class CViewSlicing final : public QObject, public ISplitDialogHost {
     Q_OBJECT
 public:
-    // saving: the release gate the run lets the preview go through and come back; streams: the
-    // open file's stream choice, which its tasks keep; owner: the view's window, which owns the
-    // dialog and its boxes; batch: "start later"; tray: the dialog goes there with the window
-    // and comes back with it.
-    CViewSlicing(ISlicingEditing& editing, CWorkspaceSaving& saving, const CWorkspaceStreamChoice& streams, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
+    // The editing road's concerns the dialog's side uses. The tabs and the projects are made
+    // after the save commands that make this object: read only when used.
+    struct Siblings {
+        const CWorkspaceOpening& opening;  // the open file
+        CPreviewSession& session;  // built again after a run
+        CWorkspaceSaving& saving;  // the release gate the run lets the preview go through
+        const CWorkspaceStreamChoice& streams;  // the open file's stream choice, which its tasks keep
+        const std::unique_ptr<CProjectTabs>& tabs;  // the tab's timeline file and its clips
+        const std::unique_ptr<CWorkspaceProjects>& projects;  // the project's backup before a run
+        std::function<void()> pausePlayer;  // the player stands still while the dialog opens
+    };
+    // owner: the view's window, which owns the dialog and its boxes; batch: "start later"; tray:
+    // the dialog goes there with the window and comes back with it.
+    CViewSlicing(Siblings editing, CWnd& owner, CBatchManagerWindow& batch, const CViewOptions& settings,
                  CWorkspaceTray& tray, CViewOutputNames& naming);
     ~CViewSlicing() override;
 
@@ -65,9 +78,7 @@ private:
     // The media files the workspace shows: the open file, or the files of the tab's clips.
     QStringList OpenMediaFiles() const;
 
-    ISlicingEditing& m_editing;
-    CWorkspaceSaving& m_saving;
-    const CWorkspaceStreamChoice& m_streams;
+    const Siblings m_siblings;
     CWnd& m_owner;
     CBatchManagerWindow& m_batch;
     const CViewOptions& m_settings;

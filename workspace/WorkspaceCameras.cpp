@@ -16,11 +16,6 @@ CWorkspaceCameras::CWorkspaceCameras(CViewCameras& cameras, CViewLibrary& librar
 
 CWorkspaceCameras::~CWorkspaceCameras() = default;
 
-void CWorkspaceCameras::BindCommands(CCommandTable& table)
-{
-    m_pLinks->BindCommands(table);
-}
-
 void CWorkspaceCameras::PairOpenedFile()
 {
     m_cameras.SetCameraPair(&m_session, PairSource());
@@ -31,16 +26,6 @@ void CWorkspaceCameras::FollowPlayer()
     const CMpegPlayerAdv* player = m_session.Player();
     if (m_file.loaded() && player && player->GetFileName() == m_file.inputFile())
         m_cameras.SetCameraPair(&m_session, PairSource());
-}
-
-void CWorkspaceCameras::Unpair()
-{
-    m_cameras.SetCameraPair(nullptr, QString());
-}
-
-void CWorkspaceCameras::HideStreamCameras()
-{
-    m_cameras.ShowStreamCameras(false);
 }
 
 QString CWorkspaceCameras::PairSource() const

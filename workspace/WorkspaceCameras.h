@@ -9,7 +9,6 @@
 #include <memory>
 
 class CCameraLinks;
-class CCommandTable;
 class CLibraryPreview;
 class CPreviewSession;
 class CProjectTabs;
@@ -34,7 +33,7 @@ public:
     CWorkspaceCameras(const CWorkspaceCameras&) = delete;
     CWorkspaceCameras& operator=(const CWorkspaceCameras&) = delete;
 
-    void BindCommands(CCommandTable& table);
+    // The second camera's link, with its commands.
     CCameraLinks& Links() const { return *m_pLinks; }
 
     // The file just opened plays beside its partner camera.
@@ -42,10 +41,6 @@ public:
     // The preview's player was replaced: the whole source back takes its partner again; the kept
     // fragments play the opened file's camera only.
     void FollowPlayer();
-    // The preview let go of the file: no partner plays.
-    void Unpair();
-    // The file was closed by the user: the stream's camera tabs go.
-    void HideStreamCameras();
 
 private:
     // The file whose partner plays beside the workspace's: a tab's timeline of one camera file

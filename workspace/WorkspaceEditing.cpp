@@ -42,6 +42,7 @@
 #include "StreamChange.h"
 #include "app/ViewControls.h"
 #include "ViewTools.h"
+#include "WindowsMediaRepair.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceCommands.h"
 
@@ -50,7 +51,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
       m_closing(hosts.closing), m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
       m_settings(hosts.options), m_owner(hosts.owner), m_controlSet(hosts.controlSet),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
-      m_telemetry(hosts.telemetry), m_timeline(hosts.menus), m_sliderWindow(hosts.sliderWindow), m_accuracy(hosts.accuracy),
+      m_telemetry(hosts.telemetry), m_cameras(hosts.cameras), m_timeline(hosts.menus), m_sliderWindow(hosts.sliderWindow),
+      m_accuracy(hosts.accuracy),
       m_commands(hosts.commands), m_tools(hosts.tools)
 {
     m_pSession = std::make_unique<CPreviewSession>([this] { return m_bPlaying.load(); });
@@ -86,7 +88,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     opening.clearInformation = [this] { ClearMovieInformation(); };
     m_pOpening = std::make_unique<CWorkspaceOpening>(
         CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.closing, hosts.owner, hosts.controlSet,
-                                      hosts.openedFile, hosts.telemetry, hosts.menus, m_controls.video},
+                                      hosts.openedFile, hosts.telemetry, hosts.menus, m_controls.video, hosts.cameras,
+                                      hosts.batchWindow, hosts.joinWindows},
         *m_pSession,
         CWorkspaceOpening::Siblings {m_pMarkers, m_pTransport, m_pFragments, m_pSaveCommands, m_pStreamChoice, m_pTabs, m_pLibraryPreview,
                                      m_pCameras, m_pTaskDialogs, m_pProjects, m_pLibraryOpen},
@@ -116,8 +119,9 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     });
     m_pStreamChoice = std::make_unique<CWorkspaceStreamChoice>(
         CWorkspaceStreamChoice::Siblings {*m_pOpening, *m_pSession, m_pStreams, [this] { UpdateMovieInformation(); }},
-        CWorkspaceStreamChoice::ViewParts {hosts.owner, hosts.openedFile, hosts.layout, hosts.menus, hosts.options, hosts.library, hosts.accuracy, hosts.telemetry});
-    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *this, *m_pSaving, *m_pStreamChoice, m_pTabs, m_pStreams,
+        CWorkspaceStreamChoice::ViewParts {hosts.owner, hosts.openedFile, hosts.layout, hosts.menus, hosts.options, hosts.library,
+                                           hosts.accuracy, hosts.telemetry, hosts.cameras});
+    CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *m_pSaving, *m_pStreamChoice, m_pTabs,
                                              m_pTaskDialogs, m_pProjects,
                                              [this] { PausePlayer(); },
                                              [this](int64_t time) { SeekTimeline(time); },
@@ -125,7 +129,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_pSaveCommands = std::make_unique<CWorkspaceSaveCommands>(
         std::move(saving),
         CWorkspaceSaveCommands::ViewParts {hosts.owner, hosts.openedFile, hosts.controlSet, hosts.menus, hosts.options, hosts.tools, hosts.library, hosts.batchWindow,
-                                           hosts.tray, hosts.closeProgramLater},
+                                           hosts.tray, hosts.cameras, hosts.closeProgramLater},
         hosts.naming, hosts.accuracy);
     m_pTabs = std::make_unique<CProjectTabs>(
         CProjectTabs::ViewParts {hosts.layout, hosts.controlSet, hosts.menuItems, hosts.largeInterface, hosts.library,
@@ -157,7 +161,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     cameraFile.loaded = [this] { return m_pOpening->IsFileLoaded(); };
     cameraFile.inputFile = [this] { return m_pOpening->InputFile(); };
     cameraFile.busy = [this] { return m_pOpening->IsOpening() || m_pSaving->IsEngineRunning(); };
-    cameraFile.filterProfile = [this] { return FilterProfile(); };
+    cameraFile.filterProfile = [this] { return m_options.GetFilterProfile(); };
     cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
                                                      std::move(cameraFile));
@@ -197,11 +201,6 @@ BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     return m_pOpening->LoadFile(path, askToSave, addToRecent);
 }
 
-QString CWorkspaceEditing::FilterProfile() const
-{
-    return m_options.GetFilterProfile();
-}
-
 void CWorkspaceEditing::BindCommands()
 {
     CCommandTable& table = m_commands;
@@ -211,7 +210,7 @@ void CWorkspaceEditing::BindCommands()
         CSaveAnswers answers;
         if (m_closing.AskSaveProject(answers) && m_pOpening->CloseMediaFile()) {
             answers.Commit();
-            m_pCameras->HideStreamCameras();
+            m_cameras.ShowStreamCameras(false);
             m_pSaveCommands->ResetOutputChoices();
             m_pTabs->ResetTimelineItems();
         }
@@ -224,7 +223,7 @@ void CWorkspaceEditing::BindCommands()
     m_pTaskDialogs->BindCommands(table);
     m_pLibraryOpen->BindCommands(table);
     m_pLibrary->BindCommands(table);
-    m_pCameras->BindCommands(table);
+    m_pCameras->Links().BindCommands(table);
 }
 
 void CWorkspaceEditing::UnbindCommands()
@@ -408,7 +407,7 @@ bool CWorkspaceEditing::RunIndexingTasks(const QStringList& files)
 void CWorkspaceEditing::PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done)
 {
     if (CWorkspaceStreamChoice* streams = m_pStreamChoice.get())
-        streams->PrepareWindowsMediaFile(path, std::move(done));
+        streams->Repair().PrepareFile(path, std::move(done));
     else
         done(path, true);
 }

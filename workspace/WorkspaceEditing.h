@@ -20,7 +20,6 @@
 #include "ViewFrameAccuracy.h"
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
-#include "SlicingHost.h"
 #include "ViewTelemetry.h"
 #include "FragmentFields.h"
 #include "MarkerCommands.h"
@@ -60,7 +59,6 @@ class CStreamChange;
 class CViewTaskDialogs;
 class CWorkspaceEditing final : public QObject,
                                 public IMarkerCommandsHost,
-                                public ISlicingEditing,
                                 public IQVLSliderEvents {
     Q_OBJECT
 public:
@@ -135,14 +133,12 @@ public:
 
     // ---- Opening (the open sequence and the preview graph) ----
     CWorkspaceOpening& Opening() const { return *m_pOpening; }
-    bool IsFileLoaded() const override { return m_pOpening->IsFileLoaded(); }
+    bool IsFileLoaded() const { return m_pOpening->IsFileLoaded(); }
     // The file in the workspace; empty when none is open.
-    const QString& InputFile() const override { return m_pOpening->InputFile(); }
+    const QString& InputFile() const { return m_pOpening->InputFile(); }
     const CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
     CPreviewSession& Session() const { return *m_pSession; }
     CViewTelemetry& Telemetry() const { return m_telemetry; }
-    // The filter profile the preview and the engine read files with.
-    QString FilterProfile() const;
     // The engine, the save run and its release gate.
     CWorkspaceSaving& Saving() const { return *m_pSaving; }
     CWorkspaceSaveCommands* SaveCommands() const { return m_pSaveCommands.get(); }
@@ -152,11 +148,6 @@ public:
     void UpdateMovieInformation();
     // The information panel and the time fields as with no file.
     void ClearMovieInformation();
-
-    // ISlicingEditing (WorkspaceEditingSlicing.cpp; the others are the functions of those names).
-    QString EditedTimelineFile() const override;
-    QVL_TimeLine EditedTimeline() const override;
-    void BackupProject() override;
 
     // The library preview player, while a tile is previewed.
     CLibraryPreview* LibraryPreview() const { return m_pLibraryPreview.get(); }
@@ -190,7 +181,8 @@ public:
     bool IsPlaying() override { return m_bPlaying; }
     void PausePlayer() override;
     void ResumePlayer() override;
-    void ShowBox(const QString& text, const QString& caption) override;
+    // A box over the view's window.
+    void ShowBox(const QString& text, const QString& caption);
 
     // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
     // engine-progress part of tick 2.
@@ -294,6 +286,7 @@ private:
     const CViewNavigation::ViewParts m_navigation;  // what the transport made here uses of the view
     CViewOpenedFile& m_openedFile;
     CViewTelemetry& m_telemetry;  // its GPS track
+    CViewCameras& m_cameras;  // the stream's camera tabs, hidden when the file is closed
     CViewMenus& m_timeline;  // the marker mode, the timeline's step mode and context menu
     const QPointer<QWidget>& m_sliderWindow;
     CViewFrameAccuracy& m_accuracy;

@@ -9,6 +9,9 @@
 #include "WorkspaceOpening.h"
 #include "ApplyProjSettingsWarn.h"
 #include "EditedPreview.h"
+#include "ViewCameras.h"
+#include "BatchManagerWindow.h"
+#include "JoinManagerWindows.h"
 #include "LibraryOpen.h"
 #include "MediaFileRefusal.h"
 #include "MpaOpenIndexing.h"
@@ -92,7 +95,8 @@ CWorkspaceOpening::CWorkspaceOpening(const ViewParts& view, CPreviewSession& ses
                                      std::atomic<bool>& playing, Host host, QObject* parent)
     : QObject(parent), m_window(view.window), m_options(view.options), m_closing(view.closing), m_settings(view.options),
       m_owner(view.owner), m_controlSet(view.controlSet), m_openedFile(view.openedFile), m_telemetry(view.telemetry),
-      m_timeline(view.timeline), m_video(view.video), m_session(session), m_siblings(siblings), m_bPlaying(playing),
+      m_timeline(view.timeline), m_video(view.video), m_cameras(view.cameras),
+      m_batchWindow(view.batchWindow), m_joinWindows(view.joinWindows), m_session(session), m_siblings(siblings), m_bPlaying(playing),
       m_host(std::move(host))
 {
     connect(&m_session, &CPreviewSession::opened, this, &CWorkspaceOpening::OnGraphBuilt);
@@ -136,11 +140,11 @@ BOOL CWorkspaceOpening::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
         // asked about first.
         if (CWorkspaceSaveCommands* commands = m_siblings.saveCommands.get())
             commands->AskUpdateTask();
-        if (askToSave && !m_closing.AskSaveBatchList(answers))
+        if (askToSave && !m_batchWindow.AskSaveBatchList(answers))
             return FALSE;
         went = m_siblings.projects->LoadTaskListFile(path, toRecent);
     } else if (ext == QLatin1String("JXTL")) {
-        if (askToSave && !m_closing.AskSaveJoinList(answers))
+        if (askToSave && !m_joinWindows.AskSaveJoinList(answers))
             return FALSE;
         went = m_siblings.projects->LoadJoinListFile(path, toRecent);
     } else if (ext == QLatin1String("PP")) {
@@ -514,7 +518,7 @@ void CWorkspaceOpening::ReleasePlayer()
         video->removeEventFilter(this);
         video->hide();
     }
-    m_siblings.cameras->Unpair();
+    m_cameras.SetCameraPair(nullptr, QString());
     m_session.Close();
     m_bPlaying = false;
 }

@@ -19,6 +19,9 @@
 #include "platform/win/WinDefs.h"
 
 class CLibraryOpen;
+class CViewCameras;
+class CBatchManagerWindow;
+class CJoinManagerWindows;
 class CLibraryPreview;
 class CMarkerCommands;
 class CMpaOpenIndexing;
@@ -64,6 +67,9 @@ public:
         CViewTelemetry& telemetry;  // its GPS track
         CViewMenus& timeline;  // the marker mode, the File menu's items
         const QPointer<CSkinStatic>& video;  // the video pane, made with the controls
+        CViewCameras& cameras;  // the partner camera, let go with the player
+        CBatchManagerWindow& batchWindow;  // its list's save question before a list replaces it
+        CJoinManagerWindows& joinWindows;  // the same for the join list
     };
     // The siblings, made after this object or with the timeline: used only once an open runs.
     struct Siblings {
@@ -166,6 +172,9 @@ private:
     CViewTelemetry& m_telemetry;
     CViewMenus& m_timeline;
     const QPointer<CSkinStatic>& m_video;
+    CViewCameras& m_cameras;
+    CBatchManagerWindow& m_batchWindow;
+    CJoinManagerWindows& m_joinWindows;
     CPreviewSession& m_session;
     const Siblings m_siblings;
     std::atomic<bool>& m_bPlaying;

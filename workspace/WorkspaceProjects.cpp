@@ -145,7 +145,7 @@ void CWorkspaceProjects::BindCommands(CCommandTable& table)
     });
     table.Bind(this, ID_SAVE_TASK_LIST, [this] { SaveTaskList(false); });
     table.Bind(this, ID_SAVE_TASK_LIST_AS, [this] { SaveTaskList(true); });
-    table.Bind(this, ID_SHOW_JOIN_MANAGER, [this] { ShowJoinManager(); });
+    table.Bind(this, ID_SHOW_JOIN_MANAGER, [this] { m_joinWindows.Show(); });
     table.Bind(this, ID_JOIN_MANAGER_TOOLBAR, [this] { m_joinWindows.ToggleBar(); });
     table.Bind(this, ID_LOAD_JOIN_LIST, [this] { BrowseAndLoadJoinList(); });
     table.Bind(this, ID_SAVE_JOIN_LIST, [this] { SaveJoinList(); });
@@ -161,9 +161,19 @@ void CWorkspaceProjects::BrowseAndLoad(const QString& filter)
 
 // ---- Changes ----
 
-int CWorkspaceProjects::LiveItem() const
+OpenProject* CWorkspaceProjects::Live()
 {
-    return m_tabs.GetEditingItem();
+    return m_Projects.Find(m_tabs.GetEditingItem());
+}
+
+const OpenProject* CWorkspaceProjects::Live() const
+{
+    return m_Projects.Find(m_tabs.GetEditingItem());
+}
+
+QString CWorkspaceProjects::GetBackupPath() const
+{
+    return m_pBackups->GetPath(m_tabs.GetEditingItem());
 }
 
 QString CWorkspaceProjects::GetProjectPath() const
@@ -185,7 +195,7 @@ bool CWorkspaceProjects::IsItemModified(int id) const
 
 std::vector<int> CWorkspaceProjects::ChangedItems() const
 {
-    return m_Projects.ChangedIds(LiveItem());
+    return m_Projects.ChangedIds(m_tabs.GetEditingItem());
 }
 
 void CWorkspaceProjects::OnProjectChanged()
@@ -203,7 +213,7 @@ void CWorkspaceProjects::MarkItemChanged(int id)
     if (!project)
         return;
     project->modified = true;
-    if (id == LiveItem())
+    if (id == m_tabs.GetEditingItem())
         BackupProject();
 }
 
@@ -254,7 +264,7 @@ bool CWorkspaceProjects::SaveChangedProjects()
 
 bool CWorkspaceProjects::SaveItem(int id)
 {
-    if (id == LiveItem() && m_siblings.opening.IsFileLoaded())
+    if (id == m_tabs.GetEditingItem() && m_siblings.opening.IsFileLoaded())
         return SaveProject();
     OpenProject* project = m_Projects.Find(id);
     return project && SaveStoredItem(id, *project);
@@ -272,7 +282,7 @@ int CWorkspaceProjects::AskSaveQuestion(const std::vector<int>& ids)
 {
     CDlgYesNoCancel box(&m_owner);
     QString text = QStringLiteral("\n\n");
-    if (ids.size() == 1 && ids.front() != LiveItem()) {
+    if (ids.size() == 1 && ids.front() != m_tabs.GetEditingItem()) {
         // A tab that is not the one shown: "current project" would name another.
         text += Lang("spl_save_changes_to_named_project_question", "Do you want to save changes you made to this project?") +
                 QStringLiteral("\n") + ItemName(ids.front());
@@ -342,7 +352,7 @@ bool CWorkspaceProjects::SaveStoredItem(int id, OpenProject& item)
 void CWorkspaceProjects::StoreDocument(int id)
 {
     OpenProject* project = m_Projects.Find(id);
-    if (!project || id != LiveItem() || !m_siblings.opening.IsFileLoaded() || m_bApplying)
+    if (!project || id != m_tabs.GetEditingItem() || !m_siblings.opening.IsFileLoaded() || m_bApplying)
         return;
     QVL_TimeLines doc = BuildProject();
     if (!doc.timelines.empty())
@@ -352,11 +362,6 @@ void CWorkspaceProjects::StoreDocument(int id)
 void CWorkspaceProjects::DropItem(int id)
 {
     m_pBackups->Delete(id);
-}
-
-void CWorkspaceProjects::ShowProjectName(const QString& path)
-{
-    m_tabs.ShowProjectName(LiveItem(), path);
 }
 
 void CWorkspaceProjects::EnableProjectCommands()
@@ -486,7 +491,7 @@ bool CWorkspaceProjects::SaveProjectFile(bool askName)
     if (!WriteProject(path))
         return false;
     theApp.AddToRecentFileList(path);
-    m_pBackups->Delete(LiveItem());
+    m_pBackups->Delete(m_tabs.GetEditingItem());
     if (OpenProject* live = Live()) {
         live->modified = false;
         live->path = path;
@@ -495,7 +500,7 @@ bool CWorkspaceProjects::SaveProjectFile(bool askName)
         if (!doc.timelines.empty())
             live->doc = std::move(doc);
     }
-    ShowProjectName(path);
+    m_tabs.ShowProjectName(m_tabs.GetEditingItem(), path);
     emit projectSaved(path);
     return true;
 }

@@ -130,8 +130,6 @@ public:
     void StoreDocument(int id);
     // The tab was closed after its question: its backup goes with it.
     void DropItem(int id);
-    // The tab the project commands work on: the one being edited; -1 for none.
-    int LiveItem() const;
 
     // ---- Saving ----
     // False when nothing was written (nothing open, the dialog cancelled, the write failed);
@@ -159,7 +157,6 @@ public:
     void BrowseAndLoadTaskList();
     // A ".jxtl" becomes the join manager's list; the manager says why a file does not load.
     bool LoadJoinListFile(const QString& path, bool addToRecent = false);
-    void ShowJoinManager();
     void BrowseAndLoadJoinList();
     bool SaveJoinList();
     bool SaveJoinListAs();
@@ -187,8 +184,9 @@ public:
     void AutoBackup();
     // A backup was handed over and has not been written yet (or its write failed).
     bool IsBackupDue() const { return m_bBackupDue; }
-    QString GetBackupPath() const { return m_pBackups->GetPath(LiveItem()); }
-    QString GetItemBackupPath(int id) const { return m_pBackups->GetPath(id); }
+    QString GetBackupPath() const;
+    // The backups of every tab, each under its tab's id.
+    const CProjectBackupWorker& Backups() const { return *m_pBackups; }
     // The batch manager's list changed: an unsaved list with tasks has a backup, any other none.
     // A burst of changes (a list filled task by task) is copied for the backup once, shortly
     // after its first change: a copy per change would cost the UI thread the whole list each time.
@@ -236,9 +234,9 @@ private:
     bool SaveStoredItem(int id, OpenProject& item);
     QString ItemName(int id) const;
     int AskSaveQuestion(const std::vector<int>& ids);
-    void ShowProjectName(const QString& path);
-    OpenProject* Live() { return m_Projects.Find(LiveItem()); }
-    const OpenProject* Live() const { return m_Projects.Find(LiveItem()); }
+    // The live tab's project; null for none.
+    OpenProject* Live();
+    const OpenProject* Live() const;
     void EnableProjectCommands();
 
     CWnd& m_owner;

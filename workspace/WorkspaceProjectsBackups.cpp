@@ -5,6 +5,7 @@
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
 #include "ProjectBackupWorker.h"
+#include "ProjectTabs.h"
 #include "ViewClosing.h"
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
@@ -27,7 +28,7 @@ void CWorkspaceProjects::BackupProject()
     const OpenProject* live = Live();
     if (!m_settings.Get().AutoBackupProjects1 || !live || !live->modified || m_bApplying || !m_siblings.opening.IsFileLoaded())
         return;
-    m_pBackups->Post(LiveItem(), GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
+    m_pBackups->Post(m_tabs.GetEditingItem(), GetFileNameWithExt(MakeDefaultProjectName()), BuildProject());
     MarkBackupDue();
 }
 

@@ -87,11 +87,6 @@ bool CWorkspaceProjects::OpenTask(const QVL_TimeLine& task)
 
 // ---- Join lists ----
 
-void CWorkspaceProjects::ShowJoinManager()
-{
-    m_joinWindows.Show();
-}
-
 void CWorkspaceProjects::BrowseAndLoadJoinList()
 {
     CJointDialog* join = m_joinWindows.GetJoinManager();

@@ -137,7 +137,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
         {ID_SAVE_MENU_SELECTED_FRAGMENT, [this] { OnSaveSelectedFragmentAs(); }},
         {ID_SAVE_MENU_ALL_FRAGMENTS, [this] { OnSaveAllFragmentsAs(); }},
         {ID_SAVE_MENU_ADD_TASK, [this] { AddEditAsNewBatchTask(); }},
-        {ID_SAVE_MENU_SLICING, [this] { OnSlicing(); }},
+        {ID_SAVE_MENU_SLICING, [this] { Slicing().OnSlicing(); }},
     };
     for (const auto& [id, run] : choices)
         table.Bind(this, id, [this, id, run] {
@@ -150,7 +150,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
             a->setChecked(!a->isChecked());
     });
     bind({ID_LOAD_TASK_LIST}, [this] { OnLoadTaskList(); });
-    bind({ID_SLICING, ID_SLICING_SAVE_MENU, IDC_SLICING_BUTTON}, [this] { OnSlicing(); });
+    bind({ID_SLICING, ID_SLICING_SAVE_MENU, IDC_SLICING_BUTTON}, [this] { Slicing().OnSlicing(); });
     if (CTaskListDialog* batch = m_view.batchWindow.GetBatchManager())
         batch->SetSlicingTaskEditor([this](QVL_TimeLine& task) { return Slicing().EditSlicingTask(task); });
 }
@@ -158,16 +158,13 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
 CViewSlicing& CWorkspaceSaveCommands::Slicing()
 {
     if (!m_pSlicing)
-        m_pSlicing = std::make_unique<CViewSlicing>(m_siblings.slicing, m_siblings.saving, m_siblings.streams,
-                                                    *&m_view.owner,
-                                                    m_view.batchWindow, m_view.options, m_view.tray, m_naming);
+        m_pSlicing = std::make_unique<CViewSlicing>(
+            CViewSlicing::Siblings {m_siblings.opening, m_siblings.session, m_siblings.saving, m_siblings.streams, m_siblings.tabs,
+                                    m_siblings.projects, m_siblings.pausePlayer},
+            m_view.owner, m_view.batchWindow, m_view.options, m_view.tray, m_naming);
     return *m_pSlicing;
 }
 
-void CWorkspaceSaveCommands::OnSlicing()
-{
-    Slicing().OnSlicing();
-}
 
 // ---- Names ----
 
@@ -225,7 +222,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
         m_nOutputMode = dialog.GetDontStartNow() ? 1 : 0;
         *queue = m_nOutputMode == 1 && m_view.batchWindow.GetBatchManager();
     }
-    m_naming.SetOutputFileName(chosen);
+    m_view.openedFile.SetOutputFileName(chosen);
     if (kind)
         *kind = entry ? KindOf(*entry) : engine::SaveKind::AllKept;
     if (outputType)
@@ -541,7 +538,7 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         for (;;) {
             const QString name = m_naming.NextOutputName(m_view.openedFile.GetOutputFileName(), m_nFragmentCounter);
             ++m_nFragmentCounter;
-            m_naming.SetOutputFileName(name);
+            m_view.openedFile.SetOutputFileName(name);
             if (AddEditTask(*batch, SaveTaskFor(CurrentSource(), slider, name)) != 0)
                 return;
         }

@@ -32,13 +32,12 @@ class CMediaType;
 class CTaskListDialog;
 class CPreviewSession;
 class CProjectTabs;
-class CStreamChange;
 class CViewTaskDialogs;
 class CWorkspaceOpening;
 class CWorkspaceProjects;
 class CWorkspaceSaving;
 class CWorkspaceStreamChoice;
-class ISlicingEditing;
+class CViewCameras;
 class CViewFrameAccuracy;
 class CViewOutputNames;
 class CViewControlSet;
@@ -67,16 +66,14 @@ class QAction;
 class CWorkspaceSaveCommands final : public QObject {
     Q_OBJECT
 public:
-    // The editing road's concerns the saves go through. The tabs, the stream change, the task
+    // The editing road's concerns the saves go through. The tabs, the task
     // dialogs and the projects are made after these commands: read only once they run.
     struct Siblings {
         CWorkspaceOpening& opening;
         CPreviewSession& session;
-        ISlicingEditing& slicing;  // what the split dialog uses of the editing road
         CWorkspaceSaving& saving;  // the one save run every save starts through
         CWorkspaceStreamChoice& streams;  // the open file's streams and its frame-accuracy decision
         const std::unique_ptr<CProjectTabs>& tabs;
-        const std::unique_ptr<CStreamChange>& streamChange;
         const std::unique_ptr<CViewTaskDialogs>& taskDialogs;
         const std::unique_ptr<CWorkspaceProjects>& projects;
         std::function<void()> pausePlayer;
@@ -86,7 +83,7 @@ public:
     // The view's objects the save commands use.
     struct ViewParts {
         CWnd& owner;  // the view's window: the boxes' owner, the keyboard taken back
-        const CViewOpenedFile& openedFile;  // the input's and the output's names
+        CViewOpenedFile& openedFile;  // the input's and the output's names
         const CViewControlSet& controlSet;  // the timeline, read when used
         CViewMenus& menus;  // the main menu's items, the save group's button, the engine's track flags, the AVC mark
         CViewOptions& options;
@@ -94,6 +91,7 @@ public:
         CViewLibrary& library;  // the records and their analyses
         CBatchManagerWindow& batchWindow;
         CWorkspaceTray& tray;  // the split dialog goes there with the window
+        const CViewCameras& cameras;  // the opened file's camera pair
         std::function<void()> closeProgramLater;  // after a run, when the options ask for it
     };
     CWorkspaceSaveCommands(Siblings editing, ViewParts view, CViewOutputNames& naming,
@@ -125,7 +123,6 @@ public:
     void OnFileClosed();
 
     // Edit > Slicing...: the split dialog on the open file; its side of the view.
-    void OnSlicing();
     CViewSlicing& Slicing();
     // The batch list is the batch manager's: loaded into it, read from it, run from it.
     bool LoadTaskList(const QString& path);

@@ -1,4 +1,6 @@
 #include "WorkspaceSaveCommands.h"
+
+#include "ViewCameras.h"
 #include "WorkspaceStreamChoice.h"
 #include "WorkspaceSaving.h"
 #include "batch/TaskListDialog.h"
@@ -191,7 +193,7 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
     s.innerTextSubtitles = analysis && analysis->HasTextSubtitle();
     QString front, rear;
     const CMediaTypeChecker* partner = streams.PartnerAnalysis();
-    if (partner && m_siblings.streamChange->GetCameraPair(front, rear) &&
+    if (partner && m_view.cameras.GetCameraPairFiles(front, rear) &&
         (streams.PartnerFile() == front || streams.PartnerFile() == rear)) {
         s.secondCamera = streams.PartnerFile();
         s.secondCameraHasAudio = partner->GetAudioStreamCount() > 0;

@@ -94,11 +94,6 @@ void CWorkspaceSaving::ReleasePreviewForRun(std::function<void()> released)
     g_Logger.Write(u"CVantorelAppView::TemporaryDestroyGraphs End\r\n");
 }
 
-void CWorkspaceSaving::RestorePreviewAfterRun()
-{
-    m_siblings.session.Restore();
-}
-
 void CWorkspaceSaving::RebuildPreview()
 {
     // A graph let go of for a run, or still being built, takes the settings when it is built.
@@ -108,7 +103,7 @@ void CWorkspaceSaving::RebuildPreview()
         return;
     // The same path as around a run: the position, the play state and the windows come back.
     ReleasePreviewForRun();
-    RestorePreviewAfterRun();
+    m_siblings.session.Restore();
 }
 
 void CWorkspaceSaving::OnPreviewRestored(HRESULT hr)

@@ -61,10 +61,9 @@ public:
     void DropSaveRun();
 
     // Lets the preview go of the source right before the engine starts; released() once the
-    // file is closed (at once when no preview holds it).
+    // file is closed (at once when no preview holds it). The session's Restore builds it again
+    // on the player's worker, where the user left it.
     void ReleasePreviewForRun(std::function<void()> released = {});
-    // Builds the released preview again on the player's worker, where the user left it.
-    void RestorePreviewAfterRun();
     // The preview's graph built again where the user is, after a playback choice changed.
     void RebuildPreview();
 

@@ -109,7 +109,7 @@ void CWorkspaceEditing::WarnAudioSilenceNotSupported(int stream)
     // built again.
     const CMpegPlayerAdv* player = Player();
     const std::vector<tagVIDEOAUDIOINFO> sounds = player ? player->GetAudioStreamsInfo() : std::vector<tagVIDEOAUDIOINFO>();
-    QString format = m_pSilence->Format(stream);
+    QString format = m_pSilence->Formats().value(stream);
     const CMediaTypeChecker* analysis = m_pStreamChoice ? m_pStreamChoice->Analysis() : nullptr;
     const int32_t count = std::max({int32_t(sounds.size()), analysis ? analysis->GetAudioStreamCount() : 0,
                                     format.isEmpty() ? 0 : stream + 1});
@@ -132,9 +132,9 @@ void CWorkspaceEditing::CheckSilenceAfterStreamChange(int stream)
     if (stream < 0 || !HasAudioSilenceClip())
         return;
     QPointer<CWorkspaceEditing> self(this);
-    if (m_pSilence->Format(stream).isEmpty())
+    if (m_pSilence->Formats().value(stream).isEmpty())
         TakeAudioFormats();
-    if (m_pSilence->Format(stream).isEmpty() && m_pStreamChoice && !m_pStreamChoice->Analysis()) {
+    if (m_pSilence->Formats().value(stream).isEmpty() && m_pStreamChoice && !m_pStreamChoice->Analysis()) {
         // The warning names the stream's format: it waits for the file's analysis.
         auto once = std::make_shared<QMetaObject::Connection>();
         *once = connect(m_pStreamChoice.get(), &CWorkspaceStreamChoice::streamsReady, this, [self, once, stream] {

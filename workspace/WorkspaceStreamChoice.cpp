@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "ViewCameras.h"
 #include "CommandTable.h"
 #include "ViewControlSet.h"
 #include "ViewOpenedFile.h"
@@ -123,7 +124,7 @@ void CWorkspaceStreamChoice::StartAnalysis()
     // A camera pair's stream window lists the partner's picture too.
     QString front, rear, partner;
     const QString path = m_view.openedFile.GetInputFileName();
-    if (m_siblings.streamChange->GetCameraPair(front, rear))
+    if (m_view.cameras.GetCameraPairFiles(front, rear))
         partner = front == path ? rear : front;
     // Copies: the library may change while the worker reads them.
     std::vector<std::shared_ptr<const CMediaTypeChecker>> library;
@@ -223,7 +224,7 @@ void CWorkspaceStreamChoice::BuildStreamSelection()
     const QString path = m_view.openedFile.GetInputFileName();
     m_strStreamsOf = path;
     QString front, rear;
-    if (m_pPartnerAnalysis && m_siblings.streamChange->GetCameraPair(front, rear) && (front == path || rear == path))
+    if (m_pPartnerAnalysis && m_view.cameras.GetCameraPairFiles(front, rear) && (front == path || rear == path))
         m_pStreams->SetStreams(StreamSelectionForCameraPair(*m_pAnalysis, path, *m_pPartnerAnalysis, m_strPartner, front == path));
     else
         m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, path));
@@ -375,7 +376,7 @@ void CWorkspaceStreamChoice::OnStreamSelection()
     const std::vector<int> before = enabledVideo();
     // A pair's window shows the camera the tabs chose.
     QString front, rear;
-    if (m_siblings.streamChange->GetCameraPair(front, rear))
+    if (m_view.cameras.GetCameraPairFiles(front, rear))
         m_siblings.streamChange->ShowChoiceIn(*m_pStreams);
     m_pStreams->DoModal();
     // Another set of video streams may be cut differently.
@@ -485,11 +486,6 @@ void CWorkspaceStreamChoice::StartIndexCheck()
     const CMpegPlayerAdv* player = m_siblings.session.Player();
     if (player && player->GetFileType() == MFT_WINDOWS_MEDIA)
         m_pRepair->CheckOpenFile();
-}
-
-void CWorkspaceStreamChoice::PrepareWindowsMediaFile(const QString& path, PreparedHandler done)
-{
-    m_pRepair->PrepareFile(path, std::move(done));
 }
 
 void CWorkspaceStreamChoice::RepairCurrentFile()

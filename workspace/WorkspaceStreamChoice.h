@@ -26,6 +26,7 @@ class CCommandTable;
 class CMediaTypeChecker;
 class CPreviewSession;
 class CStreamChange;
+class CViewCameras;
 class CViewFrameAccuracy;
 class CViewLibrary;
 class CViewMenus;
@@ -63,6 +64,7 @@ public:
         CViewLibrary& library;  // the records and their analyses
         CViewFrameAccuracy& accuracy;  // the smart-mode page and its report
         CViewTelemetry& telemetry;  // told whether a GPS stream is chosen
+        const CViewCameras& cameras;  // the opened file's camera pair
     };
     CWorkspaceStreamChoice(Siblings editing, ViewParts view);
     ~CWorkspaceStreamChoice() override;
@@ -90,12 +92,8 @@ public:
     // Tools > Repair Windows Media File: the open file repaired into a name the user checks,
     // then opened when the user wants it.
     void RepairCurrentFile();
-    // A Windows Media file that joins the library: its index checked on the repairer's worker,
-    // a file without one or a damaged one offered the remux into a new file. done(path, keep)
-    // follows on the UI thread, once: path the file to take (the new one after a remux), keep
-    // false when the user cancelled the question. Another check running: done at once.
-    using PreparedHandler = std::function<void(const QString& path, bool keep)>;
-    void PrepareWindowsMediaFile(const QString& path, PreparedHandler done);
+    // The Windows Media index check and repair: a file that joins the library is prepared there.
+    CWindowsMediaRepair& Repair() const { return *m_pRepair; }
 
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
     // The stream choice made for the file: its window's, or, while a re-open rebuilds that

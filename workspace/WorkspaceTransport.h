@@ -34,8 +34,6 @@ public:
     // A file was opened: the source's length and last key frame. The player's reports come
     // here from now on, the step items name the steps and the sound fades in.
     void SourceOpened(int64_t duration, int64_t lastKeyFrame);
-    // Another video stream of the same file: its frames are not the old stream's.
-    void StreamChanged() { m_frames.SourceChanged(); }
     // The timeline's index of the source is in: the times shown before it named no frames.
     void SourceIndexed();
 

@@ -183,7 +183,7 @@ std::map<int, QString> ProjectTabsSequence::ChangedTabBackups() const
     EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Projects()->IsBackupBusy(); }, 10000));
     std::map<int, QString> backups;
     for (const int id : Parts()->Projects()->ChangedItems())
-        if (const QString path = Parts()->Projects()->GetItemBackupPath(id); QFileInfo::exists(path))
+        if (const QString path = Parts()->Projects()->Backups().GetPath(id); QFileInfo::exists(path))
             backups.emplace(id, path);
     return backups;
 }
@@ -196,7 +196,7 @@ void ProjectTabsSequence::CheckKept(const std::map<int, QString>& before)
     EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Projects()->IsBackupBusy(); }, 10000));
     for (const auto& [id, path] : before)
         if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
-            EXPECT_TRUE(QFileInfo::exists(Parts()->Projects()->GetItemBackupPath(id))) << "the backup of open tab " << id << " went";
+            EXPECT_TRUE(QFileInfo::exists(Parts()->Projects()->Backups().GetPath(id))) << "the backup of open tab " << id << " went";
         }
     // The strip shows the tabs that hold files, and only those.
     EXPECT_EQ(Strip()->GetTabCount(), int(ids.size()) + (Tabs().GetPlayerItem() != 0 ? 1 : 0));

@@ -136,8 +136,8 @@ protected:
         ASSERT_TRUE(ClickTab(one));
         // A backup is named after its project: the names are settled once both tabs are made.
         ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Projects()->IsBackupBusy(); }, 10000));
-        oneBackup = Parts()->Projects()->GetItemBackupPath(one);
-        twoBackup = Parts()->Projects()->GetItemBackupPath(two);
+        oneBackup = Parts()->Projects()->Backups().GetPath(one);
+        twoBackup = Parts()->Projects()->Backups().GetPath(two);
         ASSERT_TRUE(QFileInfo::exists(oneBackup) && QFileInfo::exists(twoBackup) && oneBackup != twoBackup);
     }
     // The join manager holds a list of one task that was never saved.
@@ -302,7 +302,7 @@ TEST_F(UnsavedWork, DeletingAChangedTabsFileAsksAndTheTabGoesWithIt)
     EXPECT_FALSE(QFileInfo::exists(oneBackup));
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded() && Settled(); }, 20000));
     // With the other tab's name free, the backup may take it: it is the tab's backup still.
-    EXPECT_TRUE(QTest::qWaitFor([two] { return QFileInfo::exists(Parts()->Projects()->GetItemBackupPath(two)); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([two] { return QFileInfo::exists(Parts()->Projects()->Backups().GetPath(two)); }, 5000));
     EXPECT_EQ(Tabs().GetCurrentItem(), two);
     EXPECT_EQ(QFileInfo(View().OpenedFile().GetInputFileName()).fileName(), QStringLiteral("two.mp4"));
     // Save Project writes what the strip shows.
