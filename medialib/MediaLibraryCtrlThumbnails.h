@@ -114,8 +114,8 @@ public:
     void GetItemsNotIndexing(const std::vector<int>& indices, std::vector<int>& out) const;
     void GetRequiredIndexationItems(std::vector<int>& out) const;
     bool NeedsIndexation(const MLCThumbnailsItem* entry) const;
-    // Set once no file is indexed any more; safe to read on any thread, also after the grid
-    // is gone.
+    // Set once no file is indexed or analysed again any more; safe to read on any thread, also
+    // after the grid is gone.
     std::shared_ptr<const std::atomic<bool>> IndexationFinishedFlag() const { return m_pFinished; }
     bool IsIndexationFinished() const { return m_pFinished->load(); }
     void CancelIndexing();
@@ -128,6 +128,11 @@ public:
     // A record that came with its file type only (the file the editing opened) gets its
     // streams from an analysis of its own: its strip and the commands follow them.
     void AnalyseAgain(const MediaLibraryItem* record);
+    // What an analysis made again runs on the worker; a test gives a slow one.
+    using Analyser = std::function<std::optional<CMediaTypeChecker>(const QString& path, const QString& index, int32_t type,
+                                                                    const QString& profile)>;
+    void SetAnalyser(Analyser analyser) { m_fnAnalyse = std::move(analyser); }
+    const Analyser& GetAnalyser() const { return m_fnAnalyse; }
     // An analysis made again with a new index waits or runs.
     bool IsReanalysing() const { return m_Reanalysis.IsBusy() || !m_Reanalyse.empty() || m_bReanalysing; }
 
@@ -212,9 +217,12 @@ private:
     };
     void ReanalyseNext();
     void OnReanalysed(const Reanalysis& done, std::optional<CMediaTypeChecker> analysis);
-    // Sets the finished flag and tells it, once no indexing job and no analysis with an index is left.
+    // Sets the finished flag and tells it, once no indexing job and no analysis made again is left.
     void FinishIndexation();
+    static std::optional<CMediaTypeChecker> DetectFileAgain(const QString& path, const QString& index, int32_t type,
+                                                            const QString& profile);
     QString m_strProfile;
+    Analyser m_fnAnalyse = DetectFileAgain;
     std::deque<Reanalysis> m_Reanalyse;  // waiting
     bool m_bReanalysing = false;         // one was handed to the worker
     CJobThread m_Reanalysis;             // last: joined first

@@ -160,8 +160,23 @@ void CMediaLibraryCtrlThumbnails::AnalyseAgain(const MediaLibraryItem* record)
 {
     if (!record)
         return;
+    // Whoever waits for the indexing reads the records' streams at its end (the synchronised
+    // timeline matches new files against them): the end waits for these too.
+    m_pFinished->store(false);
     m_Reanalyse.push_back({record->m_nId, record->m_strPath, record->GetIndexFile(), record->m_MediaInfo.GetFileType()});
     ReanalyseNext();
+}
+
+std::optional<CMediaTypeChecker> CMediaLibraryCtrlThumbnails::DetectFileAgain(const QString& path, const QString& index,
+                                                                            int32_t type, const QString& profile)
+{
+    CMediaTypeChecker checker;
+    checker.SetProfile(profile);
+    HRESULT hr = S_OK;
+    if (FAILED(checker.DetectFileType(path, index, type, &hr, 1)) || FAILED(hr))
+        return std::nullopt;
+    checker.ReleaseGraph();
+    return checker;
 }
 
 void CMediaLibraryCtrlThumbnails::ReanalyseNext()
@@ -173,16 +188,11 @@ void CMediaLibraryCtrlThumbnails::ReanalyseNext()
     m_Reanalyse.pop_front();
     m_Reanalysis.PostFor(
         this,
-        [next, profile = m_strProfile](const std::atomic<bool>& cancel) -> std::optional<CMediaTypeChecker> {
+        [next, profile = m_strProfile, analyse = m_fnAnalyse](
+            const std::atomic<bool>& cancel) -> std::optional<CMediaTypeChecker> {
             if (cancel)
                 return std::nullopt;
-            CMediaTypeChecker checker;
-            checker.SetProfile(profile);
-            HRESULT hr = S_OK;
-            if (FAILED(checker.DetectFileType(next.path, next.index, next.type, &hr, 1)) || FAILED(hr))
-                return std::nullopt;
-            checker.ReleaseGraph();
-            return checker;
+            return analyse(next.path, next.index, next.type, profile);
         },
         [this, next](std::optional<CMediaTypeChecker> analysis) { OnReanalysed(next, std::move(analysis)); });
 }

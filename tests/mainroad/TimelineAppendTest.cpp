@@ -5,10 +5,13 @@
 // it comes in; each tab keeps its own output name; a tab's tooltip names the files it holds.
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
+#include <future>
+#include <utility>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
@@ -142,6 +145,60 @@ TEST_F(TimelineAppend, AFileJoiningAnEditedTimelineIsAChangeUndoneInOneStep)
         ASSERT_TRUE(WaitSettled());
         EXPECT_EQ(slider->GetTimelineLength(), alone) << "undone, the timeline holds the first file alone";
     }
+}
+
+// The opened file comes into the library with its type only; its streams follow from an
+// analysis of its own. Before the mend a file added with Ctrl+O before that analysis ended was
+// matched against a record without streams: it fitted no timeline and went to a project tab of
+// its own, and the edited tab never got it.
+TEST_F(TimelineAppend, AFileAddedWhileTheOpenedFileIsStillAnalysedJoinsItsTimeline)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    // Both analyses of the opened file, the editing's and the library's own, are held (a slow
+    // disk) until the add has ended.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    bool held = true;
+    const auto letGo = [&] {
+        if (std::exchange(held, false))
+            release.set_value();
+    };
+    CWorkspaceStreamChoice* editing = Parts()->StreamChoice();
+    const CWorkspaceStreamChoice::Analyser analyseStreams = editing->GetAnalyser();
+    editing->SetAnalyser([released, analyseStreams](const QString& path, const std::atomic<bool>& cancel) {
+        released.wait();
+        return analyseStreams(path, cancel);
+    });
+    const CMediaLibraryCtrlThumbnails::Analyser analyse = Grid()->GetAnalyser();
+    Grid()->SetAnalyser([released, analyse](const QString& path, const QString& index, int32_t type, const QString& profile) {
+        released.wait();
+        return analyse(path, index, type, profile);
+    });
+    const auto restore = qScopeGuard([&] {
+        letGo();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Grid()->IsReanalysing(); }, 30000));
+        Grid()->SetAnalyser(analyse);
+        editing->SetAnalyser(analyseStreams);
+    });
+    const QString first = Copy("mp4_h264_2aac.mp4", QStringLiteral("first.mp4"));
+    const QString joining = Copy("mp4_h264_2aac.mp4", QStringLiteral("joining.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(first));
+    const int tab = Tabs().GetCurrentItem();
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    const int64_t alone = slider->GetTimelineLength();
+    ASSERT_TRUE(Grid()->IsReanalysing());
+
+    AddByCtrlO(joining);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !View().Library().IsAddingToLibrary(); }, 30000));
+    ASSERT_EQ(Grid()->GetItemCount(), 2);
+    letGo();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return !View().Library().IsLibraryIndexingWaiterRunning() && Parts()->IsFileLoaded() && Settled(); }, 30000));
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(Tabs().GetCurrentItem(), tab) << "the file joined the tab being edited";
+    EXPECT_EQ(FilesOf(tab).size(), 2u);
+    EXPECT_EQ(Tabs().GetEditingItems().size(), 1u) << "the file went to a tab of its own";
+    EXPECT_GT(slider->GetTimelineLength(), alone + alone / 2);
 }
 
 // In step with the library a file added with Ctrl+O lands on a timeline, and that tab comes up

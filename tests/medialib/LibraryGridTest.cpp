@@ -472,6 +472,34 @@ TEST_F(LibraryGrid, IndexingFillsRowsShowsThePanelAndCancelEndsEveryJob)
     EXPECT_EQ(started.load(), 2);
 }
 
+// The file the editing opened comes in with its type only and is analysed again for its
+// streams. Before the mend the end of indexing was told while that analysis still ran: the
+// synchronised timeline matched a file added meanwhile against a record without streams, and
+// the file went to a tab of its own instead of joining the opened one.
+TEST_F(LibraryGrid, TheEndOfIndexingWaitsForAnAnalysisMadeAgain)
+{
+    std::promise<void> release;
+    grid->SetAnalyser([released = release.get_future().share()](const QString&, const QString&, int32_t,
+                                                                const QString&) -> std::optional<CMediaTypeChecker> {
+        released.wait();
+        MediaAnalysisResult streams;
+        streams.m_nVideoCount = 1;
+        streams.m_nAudioCount = 2;
+        return CMediaTypeChecker(streams);
+    });
+    Add(QStringLiteral("/m/opened.mp4"));
+    const auto finished = grid->IndexationFinishedFlag();
+    grid->AnalyseAgain(records[0]);
+    EXPECT_FALSE(finished->load()) << "the record has no streams yet";
+    EXPECT_EQ(Count(CMediaLibraryCtrlThumbnails::NotifyIndexationFinished), 0);
+
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(CMediaLibraryCtrlThumbnails::NotifyIndexationFinished) == 1; }, 10000));
+    EXPECT_TRUE(finished->load());
+    EXPECT_EQ(records[0]->m_MediaInfo.GetVideoStreamCount(), 1) << "told before the record had its streams";
+    EXPECT_EQ(records[0]->m_MediaInfo.GetAudioStreamCount(), 2);
+}
+
 TEST(LibraryGridLifetime, DestroyedWhileJobsRunAndAPaintIsPendingEndsQuickly)
 {
     std::atomic<int> started{0}, aborted{0};
