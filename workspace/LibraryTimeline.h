@@ -20,6 +20,7 @@
 class CProjectTabs;
 class CViewLibrary;
 class CWorkspaceEditing;
+class CWorkspaceOpening;
 struct IQVLSliderCtrl;
 
 // A split of the timeline made by an insertion: a marker at time that starts a cut-out
@@ -75,7 +76,8 @@ int64_t FullTimeAtSliderX(IQVLSliderCtrl& slider, int x, int width);
 // The drop target for library rows on the host's drop window, made with the tabs: rows dropped
 // on the timeline region go onto the tabs' timelines; files dropped on the window go on to the
 // main window (LibraryTimelineDrops.cpp).
-void InstallTimelineDropTarget(CViewLibrary& host, CWorkspaceEditing& editing, CProjectTabs& tabs);
+void InstallTimelineDropTarget(CViewLibrary& host, CWorkspaceEditing& editing, const CWorkspaceOpening& opening,
+                               CProjectTabs& tabs);
 // The library's indexing wait ended: the drops that waited for it land. A stopped wait drops them.
 void LandWaitingLibraryDrops(CViewLibrary& host);
 void ForgetWaitingLibraryDrops(CViewLibrary& host);

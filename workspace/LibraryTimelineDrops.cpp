@@ -18,6 +18,7 @@
 #include "ViewLibrary.h"
 #include "ViewOptions.h"
 #include "WorkspaceEditing.h"
+#include "WorkspaceOpening.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "platform/win/Wnd.h"
@@ -30,9 +31,10 @@ const QString kDropTargetName = QStringLiteral("LibraryTimelineDropTarget");
 // the view go on to the main window, as if the view took no drops.
 class CTimelineDropTarget final : public QObject {
 public:
-    CTimelineDropTarget(CViewLibrary& host, CViewLibrary::ViewParts view, CWorkspaceEditing& editing, CProjectTabs& tabs)
+    CTimelineDropTarget(CViewLibrary& host, CViewLibrary::ViewParts view, CWorkspaceEditing& editing,
+                        const CWorkspaceOpening& opening, CProjectTabs& tabs)
         : QObject(&view.window), m_host(host), m_view(std::move(view)), m_window(m_view.window), m_pEditing(&editing),
-          m_pTabs(&tabs)
+          m_opening(opening), m_pTabs(&tabs)
     {
         setObjectName(kDropTargetName);
     }
@@ -99,7 +101,7 @@ private:
             return false;
         int64_t t = 0;
         QWidget* window = m_view.controls.SliderWindow();
-        if (IQVLSliderCtrl* slider = m_view.controls.Slider(); slider && window && m_pEditing->IsFileLoaded())
+        if (IQVLSliderCtrl* slider = m_view.controls.Slider(); slider && window && m_opening.IsFileLoaded())
             t = FullTimeAtSliderX(*slider, window->mapFrom(&m_window, point).x(), window->width());
         return m_pTabs->DropFilesToTimeLine(ids, t);
     }
@@ -190,6 +192,7 @@ private:
     const CViewLibrary::ViewParts m_view;
     QWidget& m_window;  // the view's window, this object's parent
     QPointer<CWorkspaceEditing> m_pEditing;
+    const CWorkspaceOpening& m_opening;  // the road's: read only while m_pEditing stands
     QPointer<CProjectTabs> m_pTabs;
     std::vector<WaitingDrop> m_Waiting;  // drops that land when the running wait ends
 };
@@ -203,12 +206,13 @@ CTimelineDropTarget* DropTargetOf(CViewLibrary& host)
 
 } // namespace
 
-void InstallTimelineDropTarget(CViewLibrary& host, CWorkspaceEditing& editing, CProjectTabs& tabs)
+void InstallTimelineDropTarget(CViewLibrary& host, CWorkspaceEditing& editing, const CWorkspaceOpening& opening,
+                               CProjectTabs& tabs)
 {
     QWidget* window = host.LibraryWindow();
     if (!window || DropTargetOf(host))
         return;
-    window->installEventFilter(new CTimelineDropTarget(host, host.Parts(), editing, tabs));
+    window->installEventFilter(new CTimelineDropTarget(host, host.Parts(), editing, opening, tabs));
     window->setAcceptDrops(true);
 }
 

@@ -105,9 +105,6 @@ public:
     void ApplyLanguage() override;
     void LoadImportedSettings() override;
     CViewControlSet& ControlSet() { return m_ControlSet; }
-    // Kept for tests that still reach the controls through the view.
-    CWnd* GetControl(int id) const { return m_ControlSet.Get(id); }
-    QWidget* GetSliderWindow() const { return m_ControlSet.SliderWindow(); }
     // The view's part for each concern of the editing road.
     WorkspaceHosts Hosts();
     // Each concern's controls, typed; handed to the parts once both exist.
@@ -163,9 +160,6 @@ public:
 
     // ---- Timers, tray and closing (CViewClosing); the frame's close query is its ----
     CViewClosing& Closing() override { return m_Closing; }
-    // Kept for tests that still ask the view.
-    BOOL PrepareToClose() { return m_Closing.PrepareToClose(); }
-    void CloseWhenReady(std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
     // The notification-area icon (WorkspaceTray.h); made by the initial update when the desktop

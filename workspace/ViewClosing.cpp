@@ -88,16 +88,6 @@ bool CViewClosing::AskSaveProject(CSaveAnswers& answers)
     return true;
 }
 
-bool CViewClosing::AskSaveBatchList(CSaveAnswers& answers)
-{
-    return m_windows.batch->AskSaveBatchList(answers);
-}
-
-bool CViewClosing::AskSaveJoinList(CSaveAnswers& answers)
-{
-    return m_windows.join->AskSaveJoinList(answers);
-}
-
 BOOL CViewClosing::PrepareToClose()
 {
     auto ready = std::make_shared<bool>(false);
@@ -112,7 +102,8 @@ void CViewClosing::CloseWhenReady(std::function<void()> close)
     g_Logger.Write(u"Profiler:\r\n").Write(g_PerfCounters.Report().c_str()).Write(u"\r\n");
     // A Don't Save drops its changes only when the program really closes.
     CSaveAnswers answers;
-    if (!AskSaveProject(answers) || !AskSaveBatchList(answers) || !AskSaveJoinList(answers))
+    if (!AskSaveProject(answers) || !m_windows.batch->AskSaveBatchList(answers) ||
+        !m_windows.join->AskSaveJoinList(answers))
         return;
     m_bCloseWaiting = true;
     m_library.StopIndexingWait(m_nCloseWaitMs, [this, answers, close = std::move(close)](bool stopped) mutable {

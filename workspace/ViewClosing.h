@@ -65,12 +65,10 @@ public:
     void CloseWhenReady(std::function<void()> close) override;
     // The close's last steps: the settings stored, the controls stilled, the timers killed.
     void FinishClose();
-    // The save questions before the documents are closed or replaced; false when the user
-    // cancelled or the save failed. A Don't Save goes into answers, for the caller to commit
-    // once its action goes through.
+    // The project's save question before the documents are closed or replaced (the lists' are
+    // their windows'); false when the user cancelled or the save failed. A Don't Save goes into
+    // answers, for the caller to commit once its action goes through.
     bool AskSaveProject(CSaveAnswers& answers);
-    bool AskSaveBatchList(CSaveAnswers& answers);
-    bool AskSaveJoinList(CSaveAnswers& answers);
     // The tray menu's Exit: the question, then the close path, then the process ends.
     void OnExitProgram();
     bool IsAutoBackupEnabled() const;

@@ -82,8 +82,7 @@ CViewOptions::~CViewOptions() = default;
 void CViewOptions::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
 {
     g_Logger.Write(u"\r\nCVantorelAppView::LoadSettings()-IN\r\n{\r\n");
-    const QString& folder = m_strProgramFolder;
-    const bool placement = CWorkspaceSettings::Load(store, folder.isEmpty() ? theApp.GetProgramFolder() : folder);
+    const bool placement = CWorkspaceSettings::Load(store, theApp.GetProgramFolder());
     m_controls.SetInfoTextColor(Get().Colour(2));
     if (placement && !keepPlacement)
         RestorePlacement();

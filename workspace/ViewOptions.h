@@ -65,8 +65,6 @@ public:
     const CWorkspaceSettings& Values() const { return *this; }
     // Every change of an option goes through here, the view's own too.
     using CWorkspaceSettings::UpdateSettings;
-    // The folder of the map pages, told before the initial update; empty: the program's folder.
-    void SetProgramFolder(const QString& folder) { m_strProgramFolder = folder; }
     // Where the options are read at the initial update and written at close; null for none.
     using CWorkspaceSettings::SetSettingsStore;
     using CWorkspaceSettings::GetSettingsStore;
@@ -149,7 +147,6 @@ private:
 
     CPreferencePagesLink m_PagesLink {*this, *this, m_links.autoBackupSwitched};  // the pages of the window and the options
     QString m_strFilterProfile;                       // empty until the AVI choice is first put in
-    QString m_strProgramFolder;                       // holds the map pages; empty: the program's folder
     // The time display mode kept while frame alignment is off; 3: none kept.
     int m_nSavedSecondTimeMode = 3;
     // Last, so it goes first: its pages call into the link.

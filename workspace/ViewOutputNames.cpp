@@ -185,11 +185,6 @@ void CViewOutputNames::ShowOutputMaskPageModal()
     SavePreferences();
 }
 
-void CViewOutputNames::SetOutputFileName(const QString& path)
-{
-    m_openedFile.SetOutputFileName(path);
-}
-
 void CViewOutputNames::SavePreferences() const
 {
     if (m_preferences)

@@ -50,8 +50,6 @@ public:
     QString GetOutputFolder(const QString& source) const;
     // counter must outlive the dialog.
     void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter);
-    // Shown under Output as its file name.
-    void SetOutputFileName(const QString& path);
     // The name a save of every fragment was given (no folder, no extension): the next default
     // name is built on it until another file is opened; empty goes back to the source's name.
     void SetKeptOutputName(const QString& name) { m_strKeptOutputName = name; }

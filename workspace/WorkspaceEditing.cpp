@@ -140,7 +140,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                 [this](const QString& text, const QString& caption) { ShowBox(text, caption); },
                                 [this] { UpdateMovieInformation(); }},
         m_OpenProjects);
-    InstallTimelineDropTarget(hosts.library, *this, *m_pTabs);
+    InstallTimelineDropTarget(hosts.library, *this, *m_pOpening, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(
         hosts.library, hosts.cameras, hosts.telemetry, hosts.menus,
         CLibraryPreview::Siblings {*m_pOpening, m_pTransport, m_pStreamChoice,

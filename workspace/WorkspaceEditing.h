@@ -133,10 +133,6 @@ public:
 
     // ---- Opening (the open sequence and the preview graph) ----
     CWorkspaceOpening& Opening() const { return *m_pOpening; }
-    bool IsFileLoaded() const { return m_pOpening->IsFileLoaded(); }
-    // The file in the workspace; empty when none is open.
-    const QString& InputFile() const { return m_pOpening->InputFile(); }
-    const CMpegPlayerAdv* Player() const { return m_pSession->Player(); }
     CPreviewSession& Session() const { return *m_pSession; }
     CViewTelemetry& Telemetry() const { return m_telemetry; }
     // The engine, the save run and its release gate.

@@ -34,7 +34,7 @@ int CWorkspaceEditing::ActiveAudioStream() const
         if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].audio != QVL_STREAM_UNSET)
             return live.groups[0].tracks[0].audio - 1;
     }
-    const CMpegPlayerAdv* player = Player();
+    const CMpegPlayerAdv* player = m_pSession->Player();
     return player && player->HasAudio() ? 0 : -1;
 }
 
@@ -70,7 +70,7 @@ void CWorkspaceEditing::FollowSilenceStreams()
     const QString& shown = m_openedFile.GetInputFileName();
     const QString source = shown.isEmpty() ? m_pOpening->InputFile() : shown;
     // A tab's own timeline file is no source: its clips' file is named once the tab is back.
-    const CMpegPlayerAdv* player = Player();
+    const CMpegPlayerAdv* player = m_pSession->Player();
     if (player && player->GetFileType() == MFT_TIMELINES && source == m_pOpening->InputFile())
         return;
     const QString workFolder = g_Logger.m_bEnabled ? QDir(GetAppLogFolder()).absolutePath() : QString();
@@ -107,7 +107,7 @@ void CWorkspaceEditing::WarnAudioSilenceNotSupported(int stream)
     // The stream is counted among the file's sounds, whose formats the silence check took from
     // the analysis: a player built on the chosen sound alone lists fewer, and none while it is
     // built again.
-    const CMpegPlayerAdv* player = Player();
+    const CMpegPlayerAdv* player = m_pSession->Player();
     const std::vector<tagVIDEOAUDIOINFO> sounds = player ? player->GetAudioStreamsInfo() : std::vector<tagVIDEOAUDIOINFO>();
     QString format = m_pSilence->Formats().value(stream);
     const CMediaTypeChecker* analysis = m_pStreamChoice ? m_pStreamChoice->Analysis() : nullptr;

@@ -111,7 +111,7 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     ASSERT_NE(extra, nullptr);
     QWidget* second = extra->GetVideoWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 10000));
     Shot("s9-cams-pair", &Frame());
     if (qEnvironmentVariableIsSet("VANTOREL_SCREENSHOT_DIR"))
         extra->grab().save(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR") + QStringLiteral("/s9-cams-pair-window.png"));
@@ -312,7 +312,7 @@ TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamer
 
     openAnswers = {frontPath};
     Key(Qt::Key_O, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded() && Settled() && View().Cameras().IsCameraMode(); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded() && Settled() && View().Cameras().IsCameraMode(); }, 20000))
         << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_NE(RecordOf(frontPath), nullptr);
     ASSERT_TRUE(View().Cameras().IsCameraMode()) << "the front file came without its partner";
@@ -321,7 +321,7 @@ TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamer
     EXPECT_TRUE(tabs->isVisible());
     ASSERT_EQ(tabs->GetTabCount(), 2);
     QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05 && !Parts()->Player()->IsCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05 && !Parts()->Session().Player()->IsCreating(); }, 10000));
     const QImage frontPicture = main->grab().toImage();
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);

@@ -85,7 +85,7 @@ TEST_P(CameraPairThreads, TheRearCameraJoinsWithItsWindowsBoundOnTheUiThread)
     ASSERT_NE(extra, nullptr);
     // A pair that fails takes its window with it.
     const QPointer<QWidget> second = extra->GetVideoWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second && Lit(second) > 0.05 && !Parts()->Player()->IsCreating(); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second && Lit(second) > 0.05 && !Parts()->Session().Player()->IsCreating(); }, 10000))
         << "the rear camera's picture is in its window";
     EXPECT_TRUE(View().Cameras().IsCameraMode()) << "the pair stays";
     EXPECT_GT(Lit(View().ControlSet().Get(IDC_VIDEO_WINDOW)), 0.05);

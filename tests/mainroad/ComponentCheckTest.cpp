@@ -303,7 +303,7 @@ TEST_F(InfoWindowFilters, ThePreviewsFiltersFollowTheComponents)
     EXPECT_LT(rows.indexOf(QRegularExpression(QStringLiteral("Quorvelan Video Editing Engine"))), heading);
     // The rows after the heading are the preview graph's filters, numbered on from the components.
     std::vector<GraphFilterInfo> filters;
-    ASSERT_TRUE(SUCCEEDED(DescribeGraphFilters(Parts()->Player()->Graph(), filters)));
+    ASSERT_TRUE(SUCCEEDED(DescribeGraphFilters(Parts()->Session().Player()->Graph(), filters)));
     const QStringList listed = rows.mid(heading + 1);
     ASSERT_EQ(listed.size(), qsizetype(filters.size())) << listed.join(QLatin1Char('\n')).toStdString();
     for (size_t i = 0; i < filters.size(); ++i) {
@@ -316,7 +316,7 @@ TEST_F(InfoWindowFilters, ThePreviewsFiltersFollowTheComponents)
     EXPECT_FALSE(ffmpeg.isEmpty()) << listed.join(QLatin1Char('\n')).toStdString();
 
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 5000));
     EXPECT_EQ(Heading(InfoRows()), -1) << "the closed file's filters are gone";
 }
 

@@ -178,7 +178,7 @@ TEST_F(LanguageSwitch, TheFileLabelMenusAndTheSearchBoxTakeTheNewLanguage)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     theApp.ExitInstance();
     ASSERT_TRUE(mainroad::StartProgram(m_Home, {FixturePath(fixture)}, {}, m_Home.filePath(QStringLiteral("program"))));
-    ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::Parts()->IsFileLoaded(); }, 20000)) << m_Boxes.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::Parts()->Opening().IsFileLoaded(); }, 20000)) << m_Boxes.join(u'|').toStdString();
     CVantorelAppView& view = mainroad::View();
     const bool hidden = !view.ControlSet().Get(IDC_INPUT_FILE_NAME)->isVisible();
     if (hidden) {
@@ -232,7 +232,7 @@ TEST_F(LanguageSwitch, TheTimelinesMenuTakesALanguageChosenWithAFileOpen)
     VANTOREL_REQUIRE_FIXTURE(fixture);
     theApp.ExitInstance();
     ASSERT_TRUE(mainroad::StartProgram(m_Home, {FixturePath(fixture)}, {}, m_Home.filePath(QStringLiteral("program"))));
-    ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::Parts()->IsFileLoaded(); }, 20000)) << m_Boxes.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::Parts()->Opening().IsFileLoaded(); }, 20000)) << m_Boxes.join(u'|').toStdString();
     // The Add Begin Marker item of the menu a right click on the timeline opens, without its key.
     const auto beginMarkerItem = [] {
         QString text;

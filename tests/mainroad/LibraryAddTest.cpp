@@ -45,7 +45,7 @@ protected:
     // A click on the editing item's tab, as the user makes it; false without the tab.
     static bool ClickEditingTab(const CProjectTabs& tabs)
     {
-        auto* strip = qobject_cast<CSkinProjectTab*>(View().GetControl(IDC_PROJECT_TABS));
+        auto* strip = qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
         CSkinClosableTab* editing = strip ? strip->GetTab(strip->FindTab(tabs.GetEditingItem())) : nullptr;
         if (!editing)
             return false;
@@ -119,7 +119,7 @@ TEST_F(LibraryAdd, TheAddButtonThreeTimesGivesThreeTiles)
     for (const QString& take : takes) {
         openAnswer = take;
         const int before = Grid()->GetItemCount();
-        QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+        QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(add && add->isVisible());
         QSignalSpy ended(&View().Library().LibraryAdding(), &CLibraryAdding::addEnded);
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
@@ -225,7 +225,7 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
         return clipsOf(stored.front());
     };
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
     for (int i = 0; i < 2; ++i) {
         openAnswer = takes[i];
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
@@ -236,14 +236,14 @@ TEST_F(LibraryAdd, InSynchronisedModeTheTimelineFollowsTheLibrary)
         ASSERT_TRUE(tile);
         if (i == 0) {
             // Nothing was being edited: the file is, at once.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && !Parts()->Opening().IsOpening(); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->Opening().IsFileLoaded() && !Parts()->Opening().IsOpening(); }, 20000));
             EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetEditingItem());
             EXPECT_FALSE(preview->IsPreviewing());
             opened.clear();
             continue;
         }
         // The tab that took the file comes up with it.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && !Parts()->Opening().IsOpening(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Parts()->Opening().IsFileLoaded() && !Parts()->Opening().IsOpening(); }, 20000));
         EXPECT_EQ(tabs->GetCurrentItem(), tabs->GetEditingItem());
         EXPECT_EQ(clipsOf(tabs->GetSliderTimeline()), takes.mid(0, 2));
         // Its tile selected, the new file previews on the Player tab.
@@ -299,7 +299,7 @@ TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
     const auto told = [&] { return QTest::qWaitFor([&] { return !boxes.isEmpty() && !View().Library().IsAddingToLibrary(); }, 20000); };
     const auto clickAdd = [&] {
         openAnswer = noise;
-        QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+        QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     };
 
@@ -320,7 +320,7 @@ TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
         QTest::qWait(100);
         EXPECT_EQ(Grid()->GetItemCount(), tiles) << way.name;
         EXPECT_TRUE(opened.isEmpty()) << way.name << ": nothing opened or closed";
-        EXPECT_TRUE(Parts()->IsFileLoaded()) << way.name;
+        EXPECT_TRUE(Parts()->Opening().IsFileLoaded()) << way.name;
         EXPECT_EQ(View().OpenedFile().GetInputFileName(), takes[0]) << way.name;
         EXPECT_EQ(MarkerTimes(), marked) << way.name;
         EXPECT_EQ(tabs->GetCurrentItem(), editingTab) << way.name;
@@ -376,7 +376,7 @@ TEST_F(LibraryAdd, ADropDuringAnAddFollowsIt)
         });
         return SHELL_IDOK;
     });
-    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     // The drop's add too has ended: its tile comes before its end.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().Library().IsAddingToLibrary(); }, 20000))
@@ -407,7 +407,7 @@ TEST_F(LibraryAdd, ADropThatAddsNothingLetsTheQueuedDropsBehindItFollow)
         });
         return SHELL_IDOK;
     });
-    QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
     ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000));
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().Library().IsAddingToLibrary(); }, 20000))

@@ -157,7 +157,7 @@ TEST_F(LibraryCommands, DeleteWithYesToAllTakesTheTileItsClipsAndTheirHistory)
     // the tab left is shown.
     ASSERT_TRUE(WaitSettled());
     EXPECT_EQ(tabs->GetEditingItems().size(), 1u);
-    EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_TRUE(Parts()->Opening().IsFileLoaded());
     EXPECT_EQ(View().OpenedFile().GetInputFileName(), mkv);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
@@ -176,7 +176,7 @@ TEST_F(LibraryCommands, UndoAfterTheTimelineWasEmptiedBringsItsFileBack)
         const int64_t length = Parts()->Opening().Duration();
         View().ControlSet().Slider()->SetCursorTime(2 * kS);
         View().SendMessage(WM_COMMAND, command, 0);
-        ASSERT_FALSE(Parts()->IsFileLoaded()) << "the timeline held only that file";
+        ASSERT_FALSE(Parts()->Opening().IsFileLoaded()) << "the timeline held only that file";
         QAction* undo = FindMenuCommand(Frame().GetMenu(), ID_EDIT_UNDO);
         ASSERT_TRUE(undo);
         EXPECT_TRUE(undo->text().contains(QStringLiteral("Delete Current Video"))) << undo->text().toStdString();
@@ -185,12 +185,12 @@ TEST_F(LibraryCommands, UndoAfterTheTimelineWasEmptiedBringsItsFileBack)
         ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_EDIT_UNDO));
         ASSERT_TRUE(opened.count() > 0 || opened.wait(20000)) << "Undo did not bring the file back";
         EXPECT_TRUE(opened.takeFirst().at(0).toBool());
-        EXPECT_TRUE(Parts()->IsFileLoaded());
-        EXPECT_EQ(Parts()->InputFile().isEmpty(), false);
+        EXPECT_TRUE(Parts()->Opening().IsFileLoaded());
+        EXPECT_EQ(Parts()->Opening().InputFile().isEmpty(), false);
         EXPECT_EQ(Parts()->Opening().Duration(), length);
 
         ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_EDIT_REDO));
-        EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 20000)) << "Redo left the file";
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 20000)) << "Redo left the file";
         ASSERT_TRUE(WaitSettled());
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();

@@ -45,7 +45,7 @@ class LibraryPane : public MainWindowTest {
 protected:
     static void Click(int control)
     {
-        QWidget* w = View().GetControl(control);
+        QWidget* w = View().ControlSet().Get(control);
         ASSERT_TRUE(w && w->isVisible()) << control;
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         // The button posts its command.
@@ -71,7 +71,7 @@ protected:
         take = takes.filePath("second_take.mpg");
         EXPECT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
         EXPECT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), take));
-        return qobject_cast<CSkinSearchCtrl*>(View().GetControl(IDC_SEARCH_FIELD));
+        return qobject_cast<CSkinSearchCtrl*>(View().ControlSet().Get(IDC_SEARCH_FIELD));
     }
     QTemporaryDir takes;
     QString program, take;
@@ -112,7 +112,7 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
     Grid()->SetLargeUI(false);
 
     // "prog" in the search field leaves one row.
-    auto* search = qobject_cast<CSkinSearchCtrl*>(View().GetControl(IDC_SEARCH_FIELD));
+    auto* search = qobject_cast<CSkinSearchCtrl*>(View().ControlSet().Get(IDC_SEARCH_FIELD));
     ASSERT_TRUE(search);
     QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("prog"));
@@ -225,7 +225,7 @@ TEST_F(LibraryPane, ContextMenuOnARowAndTheSearchFieldFollowTheLibrary)
     const QString program = dir.filePath("mpeg2_program.mpg");
     ASSERT_TRUE(QFile::copy(FixturePath("mpeg2_program.mpg"), program));
     ASSERT_TRUE(Grid());
-    QWidget* search = View().GetControl(IDC_SEARCH_FIELD);
+    QWidget* search = View().ControlSet().Get(IDC_SEARCH_FIELD);
     ASSERT_TRUE(search);
     // File > Close empties the library, and the search field goes gray with it.
     ASSERT_TRUE(OpenThroughMenu(program));

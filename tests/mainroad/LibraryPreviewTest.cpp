@@ -174,7 +174,7 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
     // Not opened for editing: the workspace's own graph let go of its file, the edited one stays.
     EXPECT_TRUE(Parts()->Session().IsReleased());
-    EXPECT_EQ(Parts()->InputFile(), paths[2]);
+    EXPECT_EQ(Parts()->Opening().InputFile(), paths[2]);
     EXPECT_EQ(Strip().GetTabCount(), editingTabs + 1);
     EXPECT_EQ(Strip().GetActiveTabID(), Parts()->ProjectTabs()->GetPlayerItem());
     EXPECT_EQ(PlayerTabName(), QStringLiteral("first.mp4"));
@@ -235,7 +235,7 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
     EXPECT_FALSE(Preview().IsPreviewing());
     EXPECT_FALSE(QFile::exists(project));
     EXPECT_FALSE(Parts()->Session().IsReleased());
-    EXPECT_EQ(Parts()->InputFile(), paths[2]);
+    EXPECT_EQ(Parts()->Opening().InputFile(), paths[2]);
     EXPECT_TRUE(QTest::qWaitFor(mainroad::VideoShown, 5000));
     EXPECT_FALSE(Preview().GetPositionSlider()->isVisible());
 
@@ -523,7 +523,7 @@ TEST_F(LibraryPreviewTest, ThePreviewPlayerIsBuiltOnlyAfterTheEditedGraphHasLetG
     ASSERT_TRUE(previewingAtRelease.has_value()) << "the edited graph let go";
     EXPECT_FALSE(*previewingAtRelease) << "a preview player was built while the edited graph still held the picture";
     EXPECT_EQ(PlayedClips(), QStringList {paths[1]});
-    EXPECT_EQ(Parts()->InputFile(), paths[2]);
+    EXPECT_EQ(Parts()->Opening().InputFile(), paths[2]);
 }
 
 // The full-screen button over a previewed picture: the picture fills the screen, the strip holds
@@ -602,10 +602,10 @@ TEST_F(LibraryPreviewTest, APreviewAloneGoesFullScreenByTheButtonAndByADoubleCli
     ASSERT_TRUE(WaitSettled());
     openAnswers.clear();
     // The file the library put on the timeline is closed: nothing is open for editing.
-    if (Parts()->IsFileLoaded()) {
+    if (Parts()->Opening().IsFileLoaded()) {
         ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 10000));
     ASSERT_EQ(Grid()->GetItemCount(), 1);
     ClickTile(0);
     ASSERT_TRUE(QTest::qWaitFor([] { return Preview().IsBuilt() && mainroad::VideoShown(); }, 10000));

@@ -261,7 +261,7 @@ TEST_F(LibraryToTimeline, FilesDroppedOnTheViewStillReachTheMainWindow)
         const int32_t id = Grid()->GetLibraryItemAt(0)->m_nId;
         EXPECT_TRUE(QTest::qWaitFor([&] {
             const std::vector<int32_t>* files = tabs->GetFileList(tabs->GetEditingItem());
-            return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->Opening().IsOpening();
+            return files && *files == std::vector<int32_t> {id} && Parts()->Opening().IsFileLoaded() && !Parts()->Opening().IsOpening();
         }, 20000));
         EXPECT_EQ(View().OpenedFile().GetInputFileName(), path);
     }

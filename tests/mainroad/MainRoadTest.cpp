@@ -275,7 +275,7 @@ TEST_F(MainRoad, ADamagedFileGetsItsMessageAndNoHang)
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("is not supported or damaged"))) << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains(bad));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(Parts()->IsFileLoaded());
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
     EXPECT_TRUE(View().isEnabled());
 }
 
@@ -297,7 +297,7 @@ TEST_F(MainRoad, AFileWithoutALengthIsRefusedWithItsReason)
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("length")) || boxes[0].contains(QStringLiteral("stream")))
         << boxes[0].toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(Parts()->IsFileLoaded());
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
     // The workspace takes the next file as usual.
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio.wav"));
     boxes.clear();
@@ -595,7 +595,7 @@ TEST_F(MainRoad, ACameraPairShowsBothCamerasAndTheTabsSwapThem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05; }, 10000));
     EXPECT_GT(Lit(View().ControlSet().Get(IDC_VIDEO_WINDOW)), 0.05);
     // The rear camera's tab, once the partner has joined: the pictures change places.
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 10000));
     QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     const QImage mainBefore = main->grab().toImage();
     const QImage secondBefore = second->grab().toImage();
@@ -629,7 +629,7 @@ TEST_F(MainRoad, TheOtherCamerasPictureFitsTheMainWindowAfterItShrinks)
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     ASSERT_TRUE(View().Cameras().IsCameraMode());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 10000));
     QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
@@ -679,11 +679,11 @@ TEST_F(MainRoad, TheCameraTabsFollowThePlayerThatReplacedTheKeptFragments)
     QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 2; }, 10000)) << "the whole source is back";
     ASSERT_TRUE(View().Cameras().IsCameraMode());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 10000));
     // The partner joins the new player: its picture is back in the floating window (the seek
     // to the cursor once paused the graph while the partner's filters joined, which refused them
     // or left them stopped, and the window black).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05 && !Parts()->Player()->IsCreating(); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05 && !Parts()->Session().Player()->IsCreating(); }, 10000))
         << "the partner's picture is back";
     ASSERT_TRUE(View().Cameras().IsCameraMode()) << "the partner joined";
     QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
@@ -829,7 +829,7 @@ TEST_F(MainRoad, AnUnreadableFileIsReportedAsPermissionDenied)
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("permission denied"))) << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains(locked)) << boxes[0].toStdString();
     EXPECT_FALSE(boxes[0].contains(QStringLiteral("damaged"))) << boxes[0].toStdString();
-    EXPECT_FALSE(Parts()->IsFileLoaded());
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(View().isEnabled());
 }

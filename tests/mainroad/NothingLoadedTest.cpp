@@ -18,12 +18,12 @@ class NothingLoaded : public MainWindowTest {
 protected:
     static QString LabelText(int id)
     {
-        auto* label = qobject_cast<CSkinStatic*>(View().GetControl(id));
+        auto* label = qobject_cast<CSkinStatic*>(View().ControlSet().Get(id));
         return label ? label->GetText() : QStringLiteral("(no label)");
     }
     static QString FieldText(int id)
     {
-        auto* field = qobject_cast<CSkinEditFramesEx*>(View().GetControl(id));
+        auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(id));
         return field ? field->GetText() : QStringLiteral("(no field)");
     }
     // A time as the fields write it, in whatever format: zero has no digit but 0.
@@ -57,7 +57,7 @@ TEST_F(NothingLoaded, FileCloseLeavesTheInputPanelAndTheTimeFieldsEmpty)
 
     yesNoAnswer = IDNO;  // the project's save question: Don't Save
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 5000));
     for (int id : kInputPanel)
         EXPECT_TRUE(LabelText(id).isEmpty()) << id << " still shows " << LabelText(id).toStdString();
     for (int id : kTimeFields)
@@ -98,7 +98,7 @@ TEST_F(NothingLoaded, SaveAfterARefusedOpenOpensNoWindow)
         boxes.clear();
         EXPECT_FALSE(OpenThroughMenu(path));
         ASSERT_EQ(boxes.size(), 1) << "the refusal is told once";
-        ASSERT_FALSE(Parts()->IsFileLoaded());
+        ASSERT_FALSE(Parts()->Opening().IsFileLoaded());
         boxes.clear();
         int dialogs = 0;
         SetFileDialogHook([&dialogs](const FileDialogRequest&, QStringList&) {
@@ -131,7 +131,7 @@ TEST_F(NothingLoaded, ShowPreviewFiltersIsOfferedOnlyWithAFileOpen)
     // The frame hands the view's commands on by a posted message.
     EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown == 1; }, 5000));
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 5000));
     EXPECT_FALSE(mainroad::ChooseFromSubMenu(kViewMenu, ID_SHOW_PREVIEW_FILTERS)) << "offered after the file closed";
     QTest::qWait(1);
     EXPECT_EQ(shown, 1);

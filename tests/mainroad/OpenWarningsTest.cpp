@@ -21,7 +21,7 @@ TEST_F(OpenWarnings, AOnePictureVideoOpensWithItsWarningAndALongerOneWithout)
             ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
             EXPECT_TRUE(boxes.first().contains(QStringLiteral("Video consist of one single frame")));
             EXPECT_TRUE(boxes.first().contains(QStringLiteral("Trimming is impossible")));
-            EXPECT_TRUE(Parts()->IsFileLoaded()) << "the file stays open";
+            EXPECT_TRUE(Parts()->Opening().IsFileLoaded()) << "the file stays open";
         } else {
             EXPECT_TRUE(boxes.isEmpty()) << fixture << ": " << boxes.join(QLatin1Char('|')).toStdString();
         }

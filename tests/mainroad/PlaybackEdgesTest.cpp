@@ -56,7 +56,7 @@ protected:
     // The frame number the fixture draws into the picture the window shows; -1 for none.
     static int ShownFrame()
     {
-        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        CVideoRenderer* r = Parts()->Session().Player() ? RendererOf(*Parts()->Session().Player()) : nullptr;
         return r ? FrameNumberOfImage(r->LastFrame()) : -1;
     }
 
@@ -84,7 +84,7 @@ protected:
     // The level the preview's graph plays its sound at (IBasicAudio's hundredths of a dB).
     static LONG GraphVolume()
     {
-        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Session().Player());
         ComPtr<IBasicAudio> audio;
         LONG level = 1;
         if (player && player->Graph() && SUCCEEDED(ComPtr<IGraphBuilder>(player->Graph()).As(IID_IBasicAudio, audio)) && audio)
@@ -374,7 +374,7 @@ TEST_F(PlaybackEdges, TheEngineStartsOnlyOnceTheSlowReleaseHasClosedTheSource)
         }
         yesNoAnswer = IDYES;
         auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(2000)));
-        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Session().Player());
         ASSERT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
         // Paused as the graph it joined, so the graph's stop waits for it.
         ASSERT_EQ(slow->Pause(), S_OK);
@@ -525,7 +525,7 @@ TEST_F(PlaybackEdges, TheRebuildAfterASaveLeavesTheUIThreadAnswering)
         }
     } watch;
     watch.added = [&] {
-        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Session().Player());
         if (!rebuilding || slowed || !player || !player->Graph())
             return;
         slowed = true;
@@ -585,13 +585,13 @@ TEST_F(PlaybackEdges, LeavingTheKeptFragmentsWhileTheirGraphStopsSlowlyLeavesThe
         QObject scope;
         // The kept fragments' graph gets the slow filter before it first pauses.
         QObject::connect(&Parts()->Session(), &CPreviewSession::playerReplaced, &scope, [&] {
-            auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+            auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Session().Player());
             EXPECT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
         }, Qt::SingleShotConnection);
         ClickPlay();
         ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.size() == 1 && Parts()->Session().IsRunning(); }, 10000))
             << "the kept fragments play";
-        auto* kept = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+        auto* kept = const_cast<CMpegPlayerAdv*>(Parts()->Session().Player());
         ComPtr<IBasicAudio> keptSound;
         ASSERT_EQ(ComPtr<IGraphBuilder>(kept->Graph()).As(IID_IBasicAudio, keptSound), S_OK);
         CVideoRenderer* renderer = RendererOf(*kept);
@@ -661,7 +661,7 @@ TEST_F(PlaybackEdges, TheEndOfPlayAndStopLeaveTheUIThreadAnsweringWhileTheGraphS
         // for the stop waits all of it, and a Play pressed during it is not refused by that bound
         // on a loaded machine (900 ms here failed once in five stress runs).
         auto slow = ComPtr<CSlowToSettle>::Attach(new CSlowToSettle(std::chrono::milliseconds(0), std::chrono::milliseconds(500)));
-        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Player());
+        auto* player = const_cast<CMpegPlayerAdv*>(Parts()->Session().Player());
         ASSERT_EQ(player->Graph()->AddFilter(slow.Get(), u"slow to settle"), S_OK);
         Key(Qt::Key_End);
         ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 249; }, 5000)) << ShownFrame();

@@ -85,20 +85,20 @@ protected:
     }
     static int ShownFrame()
     {
-        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        CVideoRenderer* r = Parts()->Session().Player() ? RendererOf(*Parts()->Session().Player()) : nullptr;
         return r ? FrameNumberOfImage(r->LastFrame()) : -1;
     }
     static GUID RendererClass()
     {
         GUID clsid = GUID_NULL;
-        if (CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr)
+        if (CVideoRenderer* r = Parts()->Session().Player() ? RendererOf(*Parts()->Session().Player()) : nullptr)
             r->GetClassID(&clsid);
         return clsid;
     }
     static GUID SplitterClass()
     {
         GUID clsid = GUID_NULL;
-        const CMpegPlayerAdv* player = Parts()->Player();
+        const CMpegPlayerAdv* player = Parts()->Session().Player();
         if (player && player->Splitter())
             player->Splitter().Filter()->GetClassID(&clsid);
         return clsid;
@@ -129,13 +129,13 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
          [] { return SplitterClass() == kSystemAviSplitter; }},
         {"restore frames with errors", "mp4_h264_2aac.mp4",
          [] { SetOnPage<CPlaybackSettingsDialog>(1298, true); },
-         [] { return Parts()->Player()->ViewState().restoreFramesWithErrorAVC; }},
+         [] { return Parts()->Session().Player()->ViewState().restoreFramesWithErrorAVC; }},
         {"no interlaced fields", "mp4_h264_2aac.mp4",
          [] { SetOnPage<CControlPreferencesDlg>(1219, false); },
-         [] { return !Parts()->Player()->ViewState().navigateToInterlacedFields; }},
+         [] { return !Parts()->Session().Player()->ViewState().navigateToInterlacedFields; }},
         {"no frame alignment", "mp4_h264_2aac.mp4",
          [] { SetOnPage<CControlPreferencesDlg>(1332, true); },
-         [] { return Parts()->Player()->ViewState().frameAlignmentDisabled; }},
+         [] { return Parts()->Session().Player()->ViewState().frameAlignmentDisabled; }},
         {"mixing renderer 9", "mp4_h264_2aac.mp4",
          [] {
              OpenPage<CPlaybackSettingsDialog>()->SetVideoRenderer(2);
@@ -158,7 +158,7 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
         ASSERT_TRUE(!rebuilt.isEmpty() || rebuilt.wait(10000))
             << "the preview was not built again; demuxer " << View().Options().Get().AviDemuxer << " building "
             << Parts()->Session().IsBuilding() << " released " << Parts()->Session().IsReleased() << " loaded "
-            << Parts()->IsFileLoaded() << " input " << View().OpenedFile().GetInputFileName().toStdString();
+            << Parts()->Opening().IsFileLoaded() << " input " << View().OpenedFile().GetInputFileName().toStdString();
         EXPECT_EQ(rebuilt.takeFirst().at(0).value<HRESULT>(), S_OK);
         EXPECT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 12 && mainroad::VideoShown(); }, 10000)) << ShownFrame();
         EXPECT_TRUE(row.taken());
@@ -300,7 +300,7 @@ TEST_F(PreferenceEffects, TheLogoOnTheEmptyVideoWindowFollowsTheBox)
     for (bool logo : {false, true}) {
         SCOPED_TRACE(logo ? "logo" : "no logo");
         SetOnPage<CViewPreferencesDlg>(1211, logo);
-        QWidget* video = View().GetControl(IDC_VIDEO_WINDOW);
+        QWidget* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
         ASSERT_NE(video, nullptr);
         ASSERT_FALSE(video->isVisible());
         const QImage shot = View().grab(video->geometry()).toImage();

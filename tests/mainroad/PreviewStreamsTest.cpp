@@ -83,7 +83,7 @@ protected:
     // The preview's sound renderer, null without one.
     static CAudioRenderer* SoundRenderer()
     {
-        const CMpegPlayerAdv* player = Parts()->Player();
+        const CMpegPlayerAdv* player = Parts()->Session().Player();
         IGraphBuilder* graph = player ? player->Graph() : nullptr;
         ComPtr<IEnumFilters> filters;
         if (!graph || FAILED(graph->EnumFilters(filters.GetAddressOf())))
@@ -102,7 +102,7 @@ protected:
     {
         Key(Qt::Key_Space);
         if (edited) {
-            EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->Player() && Parts()->Player()->GetFileType() == MFT_TIMELINES; },
+            EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->Session().Player() && Parts()->Session().Player()->GetFileType() == MFT_TIMELINES; },
                                         10000));
         }
         CAudioRenderer* sound = nullptr;
@@ -264,7 +264,7 @@ class StreamCameras : public PreviewStreams {
 protected:
     static int ShownNumber()
     {
-        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        CVideoRenderer* r = Parts()->Session().Player() ? RendererOf(*Parts()->Session().Player()) : nullptr;
         return r ? FrameNumberOfImage(r->LastFrame()) : -1;
     }
     static bool TabsShown()
@@ -509,7 +509,7 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     ASSERT_TRUE(QTest::qWaitFor([] { return View().Cameras().IsCameraMode(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 10000));
     QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 10000));
     // The width of the lit picture across the lower half of the main window.

@@ -28,14 +28,14 @@ protected:
     static bool Settled(int audio, int text)
     {
         const CDialogStreamSelection* w = Window();
-        const CMpegPlayerAdv* player = Parts()->Player();
+        const CMpegPlayerAdv* player = Parts()->Session().Player();
         return w && w->AreStreamsSet() && w->GetActiveStreamIndex(1) == audio && w->GetActiveStreamIndex(2) == text
                && !Parts()->Opening().IsOpening() && player && (text != 1 || !player->HasSubtitles());
     }
     static std::string State()
     {
         const CDialogStreamSelection* w = Window();
-        const CMpegPlayerAdv* player = Parts()->Player();
+        const CMpegPlayerAdv* player = Parts()->Session().Player();
         return "audio " + std::to_string(w ? w->GetActiveStreamIndex(1) : -2) + ", subtitles "
                + std::to_string(w ? w->GetActiveStreamIndex(2) : -2) + ", drawn "
                + std::to_string(player ? int(player->HasSubtitles()) : -1);
@@ -45,7 +45,7 @@ protected:
     bool ClickPreviewBox(int kind, int index)
     {
         QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-        const CMpegPlayerAdv* before = Parts()->Player();
+        const CMpegPlayerAdv* before = Parts()->Session().Player();
         bool clicked = false;
         onDialog = [&](CDialog* d) {
             if (auto* window = qobject_cast<CDialogStreamSelection*>(d))
@@ -61,7 +61,7 @@ protected:
         const bool shown = QTest::qWaitFor([&] { return clicked; }, 5000);
         onDialog = nullptr;
         // A subtitle choice builds the preview again in place.
-        const bool preview = kind == 2 ? QTest::qWaitFor([&] { return Parts()->Player() != before; }, 20000)
+        const bool preview = kind == 2 ? QTest::qWaitFor([&] { return Parts()->Session().Player() != before; }, 20000)
                                        : !opened.isEmpty() || opened.wait(20000);
         return chosen && shown && preview;
     }

@@ -141,7 +141,7 @@ TEST_F(ProjectTabsRoad, FilesAddedFromAnEmptyStartAreAllThereAndReadyToMark)
     const QString b = Copy("mp4_h264_2aac.mp4", QStringLiteral("b.mp4"));
     AddWithCtrlO({a, b});
     ASSERT_EQ(Grid()->GetItemCount(), 2) << "both chosen files joined";
-    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded(); }, 20000)) << "something to edit";
+    EXPECT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded(); }, 20000)) << "something to edit";
     EXPECT_FALSE(View().Layout().GetSliderInfoWindow() && View().Layout().GetSliderInfoWindow()->isVisible()) << "no hint over the timeline";
     const size_t before = MarkerTimes().size();
     Key(Qt::Key_Right);
@@ -155,7 +155,7 @@ TEST_F(ProjectTabsRoad, SaveProjectIsOfferedForATabOfAddedFiles)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     AddWithCtrlO({Copy("mp4_h264_2aac.mp4", QStringLiteral("added.mp4"))});
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded(); }, 20000));
     Key(Qt::Key_Right);
     Key(Qt::Key_N);
     saveAnswer = out.filePath(QStringLiteral("added.ssp"));
@@ -170,7 +170,7 @@ TEST_F(ProjectTabsRoad, ATileAlreadyOnTheTimelineDoesNotGoOnAgain)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     AddWithCtrlO({Copy("mp4_h264_2aac.mp4", QStringLiteral("once.mp4"))});
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded(); }, 20000));
     const int64_t length = View().ControlSet().Slider()->GetTimelineLength();
     ASSERT_TRUE(Tabs().DropFilesToTimeLine({Grid()->GetLibraryItemAt(0)->m_nId}, 0));
     QTest::qWait(50);
@@ -217,7 +217,7 @@ TEST_F(ProjectTabsRoad, MarkersPlacedAfterASecondStartLandWhereTheCursorStands)
     };
     playAndPause();
     ASSERT_TRUE(ClickTab(Tabs().GetEditingItems().front()));
-    ASSERT_EQ(Parts()->InputFile(), first);
+    ASSERT_EQ(Parts()->Opening().InputFile(), first);
     playAndPause();
     IQVLSliderCtrl* slider = View().ControlSet().Slider();
     int64_t cursor = 0;
@@ -286,7 +286,7 @@ TEST_F(ProjectTabsRoad, ClosingAChangedTabAsksAndCancelKeepsIt)
     QTest::qWait(50);
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(TabIds(), std::vector<int> {id});
-    EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_TRUE(Parts()->Opening().IsFileLoaded());
     EXPECT_EQ(KeptFragments(), marked);
     // Don't Save: the tab goes.
     yesNoAnswer = IDNO;

@@ -71,7 +71,7 @@ protected:
     static int LiveTab()
     {
         const int current = Tabs().GetCurrentItem();
-        return current >= 0 && current != Tabs().GetPlayerItem() && Parts()->IsFileLoaded() ? current : -1;
+        return current >= 0 && current != Tabs().GetPlayerItem() && Parts()->Opening().IsFileLoaded() ? current : -1;
     }
     // ---- The reference: what the user did to each tab ----
     struct TabRecord {
@@ -119,7 +119,7 @@ protected:
             if (it == model.end() || !it->second.seen)
                 Record(false);
             // The panel describes the file the timeline plays, never the tab's timeline file.
-            auto* size = qobject_cast<CSkinStatic*>(View().GetControl(IDC_INPUT_INFO_2));
+            auto* size = qobject_cast<CSkinStatic*>(View().ControlSet().Get(IDC_INPUT_INFO_2));
             const QFileInfo input(View().OpenedFile().GetInputFileName());
             if (size && input.exists()) {
                 ASSERT_EQ(size->GetText(), FormatSizeAuto(input.size())) << "the panel describes another file";
@@ -311,7 +311,7 @@ void ProjectTabsSequence::AbandonedExit()
     if (changed)
         answers = {IDNO};  // Don't Save for the projects, then Cancel for the list
     answer = IDCANCEL;
-    EXPECT_FALSE(View().PrepareToClose()) << Trail();
+    EXPECT_FALSE(View().Closing().PrepareToClose()) << Trail();
     answers.clear();
     EXPECT_EQ(questions, changed ? 2 : 1) << Trail();
     EXPECT_TRUE(join->NeedsSaveQuestion()) << Trail();
@@ -411,7 +411,7 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
             questions = 0;
             Note("exit cancelled");
             const int changed = int(Parts()->Projects()->ChangedItems().size());
-            EXPECT_FALSE(changed > 0 && View().PrepareToClose()) << Trail();
+            EXPECT_FALSE(changed > 0 && View().Closing().PrepareToClose()) << Trail();
             EXPECT_EQ(questions, changed > 0 ? 1 : 0) << "the first changed tab is asked about; " << Trail();
         } else if (what < 82 && Strip()) {
             const std::vector<int> ids = Tabs().GetEditingItems();
@@ -527,7 +527,7 @@ void ProjectTabsSequence::AppendToTimeline(AppendWay way, const QString& file, i
         if (way == AppendWay::CtrlO) {
             Key(Qt::Key_O, Qt::ControlModifier);
         } else {
-            QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+            QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
             QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
         }
         ASSERT_TRUE(WaitSettled()) << Trail();

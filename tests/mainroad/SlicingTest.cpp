@@ -72,7 +72,7 @@ protected:
     {
         yesNoAnswer = IDNO;  // the finish question: do not open the file manager
         EXPECT_TRUE(OpenThroughMenu(sources[0])) << boxes.join(u'|').toStdString() << " opening " << Parts()->Opening().IsOpening()
-                                                 << " loaded " << Parts()->IsFileLoaded() << " enabled " << View().isEnabled()
+                                                 << " loaded " << Parts()->Opening().IsFileLoaded() << " enabled " << View().isEnabled()
                                                  << " released " << Parts()->Session().IsReleased();
         EXPECT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
         // The menu's command arrives as a posted message.

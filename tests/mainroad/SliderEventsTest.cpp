@@ -76,7 +76,7 @@ protected:
     }
     static int ShownFrame()
     {
-        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        CVideoRenderer* r = Parts()->Session().Player() ? RendererOf(*Parts()->Session().Player()) : nullptr;
         return r ? FrameNumberOfImage(r->LastFrame()) : -1;
     }
     static QString EditItemText(UINT id)
@@ -305,7 +305,7 @@ TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTi
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
     ASSERT_EQ(Grid()->GetItemCount(), 1);
     ASSERT_TRUE(WaitSettled());
-    EXPECT_FALSE(Parts()->IsFileLoaded()) << "out of step, an add only adds";
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded()) << "out of step, an add only adds";
 
     auto* page = OpenPreferencesPage<CControlPreferencesDlg>();
     ASSERT_TRUE(page);
@@ -319,7 +319,7 @@ TEST_F(SliderEvents, SwitchingTheLibraryInStepWithTheTimelinePutsItsFilesOnTheTi
     const int32_t id = Grid()->GetLibraryItemAt(0)->m_nId;
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const std::vector<int32_t>* files = Tabs().GetFileList(Tabs().GetEditingItem());
-        return files && *files == std::vector<int32_t> {id} && Parts()->IsFileLoaded() && !Parts()->Opening().IsOpening();
+        return files && *files == std::vector<int32_t> {id} && Parts()->Opening().IsFileLoaded() && !Parts()->Opening().IsOpening();
     }, 20000)) << "the library's file is on the timeline";
     EXPECT_EQ(View().OpenedFile().GetInputFileName(), openAnswer);
 }

@@ -219,9 +219,9 @@ TEST_F(TaskDialogs, AnUnplayableVideoBesideAudioOpensWithTheCantRenderNotice)
     EXPECT_TRUE(notices[0].link.contains(QStringLiteral("Link_Dialog_CantRenderStream"))) << notices[0].link.toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
     // The sound stays: the file is open and plays.
-    ASSERT_NE(Parts()->Player(), nullptr);
-    EXPECT_TRUE(Parts()->Player()->HasAudio());
-    EXPECT_FALSE(Parts()->Player()->HasVideo());
+    ASSERT_NE(Parts()->Session().Player(), nullptr);
+    EXPECT_TRUE(Parts()->Session().Player()->HasAudio());
+    EXPECT_FALSE(Parts()->Session().Player()->HasVideo());
 }
 
 // Every graph built over the file tells of the stream it cannot render, not the first open

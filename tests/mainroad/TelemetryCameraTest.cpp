@@ -51,7 +51,7 @@ TEST_F(TelemetryCamera, TheCornerResizesTheWindowAndThePictureFollows)
     ASSERT_TRUE(OpenThroughMenu(frontPath));
     CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
     ASSERT_NE(extra, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 10000));
     QWidget* second = extra->GetVideoWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return MiddleWidth(second) > 0; }, 10000));
     const QSize before = extra->size();

@@ -92,7 +92,7 @@ protected:
     static QColor MapPixel(QPoint at) { return Map()->grab().toImage().pixelColor(at); }
     static int ShownFrame()
     {
-        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        CVideoRenderer* r = Parts()->Session().Player() ? RendererOf(*Parts()->Session().Player()) : nullptr;
         return r ? FrameNumberOfImage(r->LastFrame()) : -1;
     }
     static double CursorSeconds() { return double(View().ControlSet().Slider()->GetCursorTime()) / 1e7; }
@@ -294,7 +294,7 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
     ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
     // The second camera joins by a new player: play waits for it.
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Player()->IsCreating(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 10000));
     // Whatever happens here, the tests after this one find the map shown.
     struct ShowTheMapAtTheEnd {
         ~ShowTheMapAtTheEnd()

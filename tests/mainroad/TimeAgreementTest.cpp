@@ -51,7 +51,7 @@ protected:
         home = std::make_unique<QTemporaryDir>();
         if (!home->isValid() || !mainroad::StartProgram(*home, files))
             return false;
-        return QTest::qWaitFor([] { return Parts() && Parts()->IsFileLoaded() && VideoShown(); }, 30000) && WaitSettled();
+        return QTest::qWaitFor([] { return Parts() && Parts()->Opening().IsFileLoaded() && VideoShown(); }, 30000) && WaitSettled();
     }
 
     static CSkinEditFramesEx* Field(int id) { return qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(id)); }
@@ -60,7 +60,7 @@ protected:
     // The number the fixture draws into the picture the window shows; -1 for none.
     static int ShownFrame()
     {
-        CVideoRenderer* r = Parts()->Player() ? RendererOf(*Parts()->Player()) : nullptr;
+        CVideoRenderer* r = Parts()->Session().Player() ? RendererOf(*Parts()->Session().Player()) : nullptr;
         return r ? FrameNumberOfImage(r->LastFrame()) : -1;
     }
     // The text the time fields show for a frame of the fixture.
@@ -245,7 +245,7 @@ TEST_F(TimeAgreement, TheFieldsOfALoadedProjectNameTheirFrames)
     ASSERT_TRUE(mainroad::StartProgram(*home));
     openAnswer = saveAnswer;
     ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded() && VideoShown(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded() && VideoShown(); }, 30000));
     ASSERT_TRUE(WaitSettled());
     EXPECT_TRUE(QTest::qWaitFor([] { return FieldText(IDC_POSITION_FIELD) == FrameText(82); }, 5000))
         << FieldText(IDC_POSITION_FIELD).toStdString();

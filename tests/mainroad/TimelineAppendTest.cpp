@@ -99,7 +99,7 @@ protected:
     void AddByLibraryPlus(const QString& path)
     {
         openAnswers = {path};
-        QWidget* add = View().GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+        QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     }
 
@@ -131,7 +131,7 @@ TEST_F(TimelineAppend, AFileJoiningAnEditedTimelineIsAChangeUndoneInOneStep)
         ASSERT_FALSE(Parts()->Projects()->IsItemModified(tab));
 
         way.add(joining);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 2 && Settled() && Parts()->IsFileLoaded(); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 2 && Settled() && Parts()->Opening().IsFileLoaded(); }, 30000))
             << boxes.join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(WaitSettled());
         ASSERT_EQ(Tabs().GetCurrentItem(), tab) << "the file joined the tab being edited";
@@ -141,7 +141,7 @@ TEST_F(TimelineAppend, AFileJoiningAnEditedTimelineIsAChangeUndoneInOneStep)
         EXPECT_TRUE(FilesInBackup().contains(joining)) << FilesInBackup().join(u'|').toStdString();
 
         Key(Qt::Key_Z, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 1 && Settled() && Parts()->IsFileLoaded(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 1 && Settled() && Parts()->Opening().IsFileLoaded(); }, 30000));
         ASSERT_TRUE(WaitSettled());
         EXPECT_EQ(slider->GetTimelineLength(), alone) << "undone, the timeline holds the first file alone";
     }
@@ -193,7 +193,7 @@ TEST_F(TimelineAppend, AFileAddedWhileTheOpenedFileIsStillAnalysedJoinsItsTimeli
     ASSERT_EQ(Grid()->GetItemCount(), 2);
     letGo();
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return !View().Library().IsLibraryIndexingWaiterRunning() && Parts()->IsFileLoaded() && Settled(); }, 30000));
+        [] { return !View().Library().IsLibraryIndexingWaiterRunning() && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
     ASSERT_TRUE(WaitSettled());
     EXPECT_EQ(Tabs().GetCurrentItem(), tab) << "the file joined the tab being edited";
     EXPECT_EQ(FilesOf(tab).size(), 2u);
@@ -218,7 +218,7 @@ TEST_F(TimelineAppend, AnAddedFileComesUpOnTheTabThatTookIt)
     const auto liveTabHolds = [](const QString& path) {
         const MediaLibraryItem* record = FindLibraryItemByName(View().Library().GetLibraryItems(), path);
         const std::vector<int32_t> files = FilesOf(Tabs().GetCurrentItem());
-        return record && std::find(files.begin(), files.end(), record->m_nId) != files.end() && Parts()->IsFileLoaded() &&
+        return record && std::find(files.begin(), files.end(), record->m_nId) != files.end() && Parts()->Opening().IsFileLoaded() &&
                Settled();
     };
     AddByCtrlO(other);
@@ -226,7 +226,7 @@ TEST_F(TimelineAppend, AnAddedFileComesUpOnTheTabThatTookIt)
     ASSERT_TRUE(WaitSettled());
     EXPECT_NE(Tabs().GetCurrentItem(), editedTab);
     EXPECT_EQ(View().OpenedFile().GetInputFileName(), other);
-    EXPECT_TRUE(View().GetSliderWindow()->isEnabled());
+    EXPECT_TRUE(View().ControlSet().SliderWindow()->isEnabled());
 
     AddByCtrlO(same);
     EXPECT_TRUE(QTest::qWaitFor([&] { return liveTabHolds(same); }, 30000)) << "tab " << Tabs().GetCurrentItem();
@@ -261,7 +261,7 @@ TEST_F(TimelineAppend, TheDropThatMadeATabIsUndoneAndRedone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf() >= 0 && Settled(); }, 30000));
     ASSERT_TRUE(DragRowToTimeline(tileOf()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs().GetCurrentItem() != editedTab && FilesOf(Tabs().GetCurrentItem()).size() == 1 &&
-                                             Parts()->IsFileLoaded() && Settled(); }, 30000));
+                                             Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
     ASSERT_TRUE(WaitSettled());
     const int tab = Tabs().GetCurrentItem();
     ASSERT_EQ(View().OpenedFile().GetInputFileName(), other);
@@ -269,11 +269,11 @@ TEST_F(TimelineAppend, TheDropThatMadeATabIsUndoneAndRedone)
     Key(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitSettled());
     EXPECT_TRUE(FilesOf(tab).empty());
-    EXPECT_FALSE(Parts()->IsFileLoaded() && View().OpenedFile().GetInputFileName() == other) << "the timeline still shows the file";
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded() && View().OpenedFile().GetInputFileName() == other) << "the timeline still shows the file";
     Shot("s3-tab-emptied-by-undo", &Frame());
 
     Key(Qt::Key_Y, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 1 && Parts()->IsFileLoaded() && Settled(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 1 && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
     ASSERT_TRUE(WaitSettled());
     EXPECT_EQ(Tabs().GetCurrentItem(), tab);
     EXPECT_EQ(View().OpenedFile().GetInputFileName(), other);
@@ -287,7 +287,7 @@ TEST_F(TimelineAppend, TheDropThatMadeATabIsUndoneAndRedone)
     ASSERT_TRUE(ClickTab(editedTab));
     View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; });
     AddByCtrlO(Copy("mkv_h264_aac.mkv", QStringLiteral("third.mkv")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !FilesOf(tab).empty() && Parts()->IsFileLoaded() && Settled(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FilesOf(tab).empty() && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000))
         << boxes.join(u'|').toStdString();
     ASSERT_TRUE(WaitSettled());
     ASSERT_TRUE(ClickTab(tab));
@@ -313,7 +313,7 @@ TEST_F(TimelineAppend, ACutOffFileAddedByCtrlOIsTold)
         AddByCtrlO(cut);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 1 && Settled(); }, 30000));
         if (sync) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Parts()->IsFileLoaded() && Settled(); }, 30000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
         }
         ASSERT_TRUE(WaitSettled());
         ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();

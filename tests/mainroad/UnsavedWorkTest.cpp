@@ -197,7 +197,7 @@ TEST_F(UnsavedWork, ALoadThatFailsAfterDontSaveKeepsTheTabsChangesAndBackups)
     // The next exit still asks about them.
     boxes.clear();
     answers = {IDCANCEL};
-    EXPECT_FALSE(View().PrepareToClose());
+    EXPECT_FALSE(View().Closing().PrepareToClose());
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(kProjectQuestion));
 }
@@ -221,7 +221,7 @@ TEST_F(UnsavedWork, AnExitCancelledAtTheJoinListKeepsTheProjectsWithOrWithoutBac
 
         boxes.clear();
         answers = {IDNO, IDCANCEL};
-        EXPECT_FALSE(View().PrepareToClose()) << "the program closed";
+        EXPECT_FALSE(View().Closing().PrepareToClose()) << "the program closed";
         ASSERT_EQ(boxes.size(), 2) << boxes.join(u'|').toStdString();
         EXPECT_TRUE(boxes[0].contains(kProjectQuestion));
         EXPECT_TRUE(boxes[1].contains(kJoinQuestion));
@@ -300,7 +300,7 @@ TEST_F(UnsavedWork, DeletingAChangedTabsFileAsksAndTheTabGoesWithIt)
     EXPECT_FALSE(FindLibraryItemByName(View().Library().GetLibraryItems(), path));
     EXPECT_EQ(TabIds(), std::vector<int> {two}) << "a tab without a file stayed on the strip";
     EXPECT_FALSE(QFileInfo::exists(oneBackup));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded() && Settled(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded() && Settled(); }, 20000));
     // With the other tab's name free, the backup may take it: it is the tab's backup still.
     EXPECT_TRUE(QTest::qWaitFor([two] { return QFileInfo::exists(Parts()->Projects()->Backups().GetPath(two)); }, 5000));
     EXPECT_EQ(Tabs().GetCurrentItem(), two);
@@ -341,7 +341,7 @@ TEST_F(UnsavedWork, DeletingThePreviewedFileClosesThePreview)
 
     View().SendMessage(WM_COMMAND, ID_LIBRARY_DELETE, 0);  // the tiles' menu's Delete
     ASSERT_TRUE(QTest::qWaitFor([&] { return !FindLibraryItemByName(View().Library().GetLibraryItems(), two); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsFileLoaded() && Settled(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded() && Settled(); }, 20000));
     EXPECT_EQ(Tabs().GetPlayerItem(), 0) << "the Player tab of a deleted file stayed";
     for (int i = 0; i < Strip()->GetTabCount(); ++i)
         EXPECT_NE(Strip()->GetTabText(i).toUpper(), QStringLiteral("PLAYER"));

@@ -92,7 +92,7 @@ protected:
     // A begin marker on the opened fixture.
     void ChangedProject()
     {
-        if (!editing->IsFileLoaded()) {
+        if (!editing->Opening().IsFileLoaded()) {
             ASSERT_NO_FATAL_FAILURE(OpenFixture(kSource));
         }
         view->setFocus();
@@ -169,7 +169,7 @@ protected:
     // engine leaves it part written.
     void HeldRun(bool stopEnds = true)
     {
-        if (!editing->IsFileLoaded()) {
+        if (!editing->Opening().IsFileLoaded()) {
             ASSERT_NO_FATAL_FAILURE(OpenFixture(kSource));
         }
         fake.engine->hold = true;
@@ -232,7 +232,7 @@ TEST_F(ViewClose, CloseQueryAsksEachUnsavedDocumentAndCancelKeepsTheProgramOpen)
         shellCloses = 0;
         Answers answers(r.answers);
         answers.Install();
-        EXPECT_EQ(view->PrepareToClose(), r.closes ? TRUE : FALSE);
+        EXPECT_EQ(view->Closing().PrepareToClose(), r.closes ? TRUE : FALSE);
         closed = r.closes;
         EXPECT_EQ(answers.questions, r.asked);
         EXPECT_EQ(saved, r.saved);
@@ -271,7 +271,7 @@ TEST_F(ViewClose, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWitho
                                        : QString();
         Answers answers(r.answers);
         answers.Install();
-        EXPECT_EQ(view->PrepareToClose(), r.closes ? TRUE : FALSE);
+        EXPECT_EQ(view->Closing().PrepareToClose(), r.closes ? TRUE : FALSE);
         closed = r.closes;
         EXPECT_EQ(answers.questions.size(), r.asked);
         // What the user kept is still there; what was dropped is gone with its backup.
@@ -308,8 +308,8 @@ TEST_F(ViewClose, CloseDuringARunStopsItAndGoesOnWhenTheRunEnds)
         Answers answers({IDNO});
         answers.Install();
         int closes = 0;
-        view->CloseWhenReady([&closes] { ++closes; });
-        view->CloseWhenReady([&closes] { ++closes; });
+        view->Closing().CloseWhenReady([&closes] { ++closes; });
+        view->Closing().CloseWhenReady([&closes] { ++closes; });
         EXPECT_EQ(answers.questions, std::vector<QString> {kProject});
         EXPECT_EQ(closes, 0);
         EXPECT_EQ(shellCloses, 0);
@@ -411,7 +411,7 @@ TEST_F(ViewClose, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
     answers.Install();
     int closes = 0;
     // The indexing never ends by itself, so a close that waited for it would not have come yet.
-    view->CloseWhenReady([&closes] { ++closes; });
+    view->Closing().CloseWhenReady([&closes] { ++closes; });
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(view->Library().IsLibraryIndexingWaiterRunning());
     EXPECT_TRUE(grid->IsIndexationFinished());

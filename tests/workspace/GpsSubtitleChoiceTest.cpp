@@ -51,7 +51,7 @@ protected:
 
     bool MapShown() const
     {
-        CWnd* collapse = view->GetControl(IDC_COLLAPSE_MAP_BUTTON);
+        CWnd* collapse = view->ControlSet().Get(IDC_COLLAPSE_MAP_BUTTON);
         return view->IsMapVisible() && collapse && collapse->isVisible();
     }
     // The preview box of the subtitle row, clicked as the user clicks it; the preview is built
@@ -65,9 +65,9 @@ protected:
             if (r->GetRecord() == panel->GetStreamByIndex(2, index))
                 row = r;
         ASSERT_NE(row, nullptr);
-        const CMpegPlayerAdv* before = editing->Player();
+        const CMpegPlayerAdv* before = editing->Session().Player();
         QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
-        ASSERT_TRUE(WaitForEvents([&] { return editing->Player() != before; }, 20000));
+        ASSERT_TRUE(WaitForEvents([&] { return editing->Session().Player() != before; }, 20000));
         panel->hide();
         ASSERT_EQ(panel->GetActiveStreamIndex(2), index);
     }
@@ -77,7 +77,7 @@ protected:
     {
         QImage shown;
         (void)WaitForEvents([&] {
-            CVideoRenderer* r = editing->Player() ? RendererOf(*editing->Player()) : nullptr;
+            CVideoRenderer* r = editing->Session().Player() ? RendererOf(*editing->Session().Player()) : nullptr;
             shown = r ? r->LastFrame() : QImage();
             return shown.width() == 320 && FrameNumberOfImage(shown) == frame;
         }, 5000);
@@ -126,7 +126,7 @@ TEST_F(GpsSubtitleChoice, TheLogChosenBringsTheMapAndIsNeverDrawnATextSubtitleTa
 
     ChooseSubtitle(1);
     EXPECT_TRUE(WaitForEvents([&] { return MapShown(); }, 5000)) << "the GPS stream chosen";
-    EXPECT_FALSE(editing->Player()->HasSubtitles());
+    EXPECT_FALSE(editing->Session().Player()->HasSubtitles());
     EXPECT_EQ(Drawn(40), 0) << "GPS data drawn over the picture";
 
     ChooseSubtitle(0);

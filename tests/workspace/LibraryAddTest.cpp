@@ -434,7 +434,7 @@ protected:
     // A click on the add button, and the end of the add it started, if any.
     void ClickAdd()
     {
-        QWidget* button = view->GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+        QWidget* button = view->ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
         ASSERT_TRUE(button);
         button->show();
         // The new tile of the last add is previewed: the controls come back once it is shown.
@@ -623,7 +623,7 @@ TEST_F(LibraryAddView, FilesThatCannotJoinAreToldWithTheirReasonAndNothingOpens)
                             QStringLiteral("\nThe file cannot be read."));
     QCoreApplication::processEvents();
     EXPECT_TRUE(opened.isEmpty()) << "nothing is opened to tell why";
-    EXPECT_FALSE(editing->IsFileLoaded());
+    EXPECT_FALSE(editing->Opening().IsFileLoaded());
     EXPECT_TRUE(view->OpenedFile().GetInputFileName().isEmpty());
 }
 
@@ -710,7 +710,7 @@ TEST_F(LibraryAddView, TheAddCommandReturnsWhileItsFileIsStillAnalysed)
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     answers = {clip, clip};
     HoldAnalysis();
-    QWidget* button = view->GetControl(IDC_ADD_LIBRARY_FILES_BUTTON);
+    QWidget* button = view->ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
     ASSERT_TRUE(button);
     button->show();
     QSignalSpy ended(&view->Library().LibraryAdding(), &CLibraryAdding::addEnded);
@@ -750,7 +750,7 @@ TEST_F(LibraryAddView, TheViewGoingDuringAnAddDropsWhatItsWorkerHandsOver)
     ASSERT_TRUE(view->Library().LibraryAdding().AppendFilesToMediaLibrary(
         {MediaFileEntry {clip, QString(), 2}, MediaFileEntry {clip, QString(), 2}}, false, [&ended](const std::vector<int>&) { ended = true; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() == 1; }, 20000));
-    EXPECT_TRUE(view->PrepareToClose()) << "the close went on with the add still running";
+    EXPECT_TRUE(view->Closing().PrepareToClose()) << "the close went on with the add still running";
     ReleaseAnalysis();
     view.reset();
     QCoreApplication::processEvents();

@@ -485,7 +485,7 @@ TEST_F(LibraryWorkspace, DeletingTheLastFileEndsTheEditing)
     Command(ID_LIBRARY_DELETE);
     EXPECT_TRUE(view->Library().GetLibraryItems().empty());
     EXPECT_EQ(view->Library().GetLibraryGrid()->GetItemCount(), 0);
-    EXPECT_FALSE(editing->IsFileLoaded());
+    EXPECT_FALSE(editing->Opening().IsFileLoaded());
     EXPECT_EQ(Strip().GetTabCount(), 0);
     EXPECT_EQ(editing->Markers()->CurrentStack().GetCount(), 0);
     // Without a player the file panel has nothing to read, and says nothing.

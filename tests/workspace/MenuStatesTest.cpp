@@ -77,33 +77,33 @@ TEST_F(ViewTest, FileLoadedStateFollowsWhatTheFileHolds)
             EXPECT_TRUE(view->Menus().IsMenuItemEnabled(1, id)) << r.what << " " << id;
         EXPECT_FALSE(view->Menus().IsMenuItemEnabled(1, ID_REMOVE_MARKERS)) << r.what;
         EXPECT_EQ(view->Menus().IsMenuItemEnabled(1, ID_SET_AUDIO_SILENCE), r.silence) << r.what;
-        EXPECT_EQ(view->GetControl(IDC_AUDIO_SILENCE_BUTTON)->isEnabled(), r.silence) << r.what;
+        EXPECT_EQ(view->ControlSet().Get(IDC_AUDIO_SILENCE_BUTTON)->isEnabled(), r.silence) << r.what;
         EXPECT_EQ(view->Menus().IsMenuItemEnabled(3, ID_NEXT_KFRAME), r.keyFrames) << r.what;
         EXPECT_EQ(view->Menus().IsMenuItemEnabled(3, ID_PREV_KFRAME), r.keyFrames) << r.what;
         EXPECT_EQ(view->Menus().IsMenuItemEnabled(2, ID_TIME_AND_FRAMES), r.timeFormat) << r.what;
         EXPECT_EQ(view->Menus().IsMenuItemEnabled(2, ID_TIME_MODE), r.timeFormat) << r.what;
-        EXPECT_EQ(view->GetControl(IDC_THUMBNAILS_ON_BUTTON)->isEnabled(), r.thumbnails) << r.what;
-        EXPECT_EQ(view->GetControl(IDC_AUDIO_CURVE_ON_BUTTON)->isEnabled(), r.waveform) << r.what;
+        EXPECT_EQ(view->ControlSet().Get(IDC_THUMBNAILS_ON_BUTTON)->isEnabled(), r.thumbnails) << r.what;
+        EXPECT_EQ(view->ControlSet().Get(IDC_AUDIO_CURVE_ON_BUTTON)->isEnabled(), r.waveform) << r.what;
         for (UINT id : kLoadedNavigationItems)
             EXPECT_TRUE(view->Menus().IsMenuItemEnabled(3, id)) << r.what << " " << id;
-        EXPECT_TRUE(view->GetControl(IDC_MARKER_MODE_DROPDOWN)->isEnabled());
-        EXPECT_TRUE(view->GetControl(IDC_ADD_BEGIN_MARKER_BUTTON)->isEnabled());
+        EXPECT_TRUE(view->ControlSet().Get(IDC_MARKER_MODE_DROPDOWN)->isEnabled());
+        EXPECT_TRUE(view->ControlSet().Get(IDC_ADD_BEGIN_MARKER_BUTTON)->isEnabled());
     }
 }
 
 TEST_F(ViewTest, ModalLockGraysTheMenusAndGivesEachControlItsStateBack)
 {
     OpenFile();
-    view->GetControl(IDC_SCREENSHOT_BUTTON)->EnableWindow(FALSE);
+    view->ControlSet().Get(IDC_SCREENSHOT_BUTTON)->EnableWindow(FALSE);
     view->Menus().DisableAllControls();
     for (QAction* top : view->Menus().GetFrameMenu()->actions())
         EXPECT_FALSE(top->isEnabled());
-    EXPECT_FALSE(view->GetControl(IDC_PLAY_BUTTON)->isEnabled());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_PLAY_BUTTON)->isEnabled());
     view->Menus().RestoreAllControls();
     for (QAction* top : view->Menus().GetFrameMenu()->actions())
         EXPECT_TRUE(top->isEnabled());
-    EXPECT_TRUE(view->GetControl(IDC_PLAY_BUTTON)->isEnabled());
-    EXPECT_FALSE(view->GetControl(IDC_SCREENSHOT_BUTTON)->isEnabled());
+    EXPECT_TRUE(view->ControlSet().Get(IDC_PLAY_BUTTON)->isEnabled());
+    EXPECT_FALSE(view->ControlSet().Get(IDC_SCREENSHOT_BUTTON)->isEnabled());
 }
 
 TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
@@ -220,7 +220,7 @@ TEST_F(ViewTest, SeededLockAndChoiceSequenceKeepsWhatTheUserSees)
         std::mt19937 random(seed);
         std::map<int, bool> enabled;
         for (int id : tracked)
-            enabled[id] = view->GetControl(id)->isEnabled();
+            enabled[id] = view->ControlSet().Get(id)->isEnabled();
         bool locked = false;
         bool edit = true;
         int saveShown = 0, cutShown = 0;  // 0: none
@@ -238,7 +238,7 @@ TEST_F(ViewTest, SeededLockAndChoiceSequenceKeepsWhatTheUserSees)
             } else if (action == 2 && !locked) {
                 const int id = tracked[random() % tracked.size()];
                 enabled[id] = !enabled[id];
-                view->GetControl(id)->EnableWindow(enabled[id]);
+                view->ControlSet().Get(id)->EnableWindow(enabled[id]);
             } else if (action == 3) {
                 edit = random() % 2 == 0;
                 menus.EnableEditControls(edit);
@@ -255,11 +255,11 @@ TEST_F(ViewTest, SeededLockAndChoiceSequenceKeepsWhatTheUserSees)
             for (QAction* top : menus.GetFrameMenu()->actions())
                 ASSERT_EQ(top->isEnabled(), !locked) << what.str();
             for (int id : tracked)
-                ASSERT_EQ(view->GetControl(id)->isEnabled(), !locked && enabled[id]) << what.str() << " control " << id;
+                ASSERT_EQ(view->ControlSet().Get(id)->isEnabled(), !locked && enabled[id]) << what.str() << " control " << id;
             for (int id : saveGroup)
-                ASSERT_EQ(view->GetControl(id)->isVisible(), id == saveShown) << what.str() << " control " << id;
+                ASSERT_EQ(view->ControlSet().Get(id)->isVisible(), id == saveShown) << what.str() << " control " << id;
             for (int id : cutGroup)
-                ASSERT_EQ(view->GetControl(id)->isVisible(), id == cutShown) << what.str() << " control " << id;
+                ASSERT_EQ(view->ControlSet().Get(id)->isVisible(), id == cutShown) << what.str() << " control " << id;
             ASSERT_EQ(menus.AreEditControlsEnabled(), edit) << what.str();
         }
     }
@@ -283,8 +283,8 @@ TEST_F(StoredViewTest, EachLayerSwitchShowsTheButtonOfItsLayersState)
     // shown[i]: the button layer i shows, 1 on, 0 off, -1 neither.
     const auto expectShown = [&](std::array<int, 2> shown, const std::string& what) {
         for (size_t i = 0; i < 2; ++i) {
-            EXPECT_EQ(view->GetControl(layers[i].on)->isVisible(), shown[i] == 1) << what << " layer " << i;
-            EXPECT_EQ(view->GetControl(layers[i].off)->isVisible(), shown[i] == 0) << what << " layer " << i;
+            EXPECT_EQ(view->ControlSet().Get(layers[i].on)->isVisible(), shown[i] == 1) << what << " layer " << i;
+            EXPECT_EQ(view->ControlSet().Get(layers[i].off)->isVisible(), shown[i] == 0) << what << " layer " << i;
         }
     };
     for (auto [thumbnails, curve] : {std::pair {true, false}, std::pair {false, true}, std::pair {true, true}}) {
@@ -309,7 +309,7 @@ TEST_F(StoredViewTest, EachLayerSwitchShowsTheButtonOfItsLayersState)
     }
     // A click on the button shown turns its layer the other way, and the other button shows.
     for (size_t i : {0u, 1u, 1u, 0u}) {
-        CWnd* button = view->GetControl(shown[i] ? layers[i].on : layers[i].off);
+        CWnd* button = view->ControlSet().Get(shown[i] ? layers[i].on : layers[i].off);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         shown[i] = !shown[i];
         expectShown(shown, "clicked, layer " + std::to_string(i));

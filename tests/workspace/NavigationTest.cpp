@@ -195,7 +195,7 @@ protected:
     QString PositionText() const { return PositionField()->GetText(); }
     int WaitForFrame(int want)
     {
-        CVideoRenderer* r = editing->Player() ? RendererOf(*editing->Player()) : nullptr;
+        CVideoRenderer* r = editing->Session().Player() ? RendererOf(*editing->Session().Player()) : nullptr;
         if (!r)
             return -1;
         int shown = -1;

@@ -373,7 +373,7 @@ void OptionsSequence::ActOnMenu(const std::function<int(int)>& pick)
 // The program closed and started again: the registry file read anew.
 void OptionsSequence::Restart()
 {
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     view.reset();
     registry::Flush();
     registry::Reset();

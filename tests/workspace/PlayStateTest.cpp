@@ -67,7 +67,7 @@ protected:
     }
     int ShownFrame(int want)
     {
-        CVideoRenderer* r = RendererOf(*editing->Player());
+        CVideoRenderer* r = RendererOf(*editing->Session().Player());
         int shown = -1;
         (void)QTest::qWaitFor([&] {
             shown = r ? FrameNumberOfImage(r->LastFrame()) : -1;
@@ -727,7 +727,7 @@ TEST_F(OpenedWorkspace, PlayLeavesOutTheCutFragmentAndPauseShowsTheCursorFrame)
     ASSERT_EQ(ShownFrame(36), 36);
     auto shown = [&] {
         // A renderer that has shown nothing yet has no picture to read.
-        CVideoRenderer* r = editing->Player() ? RendererOf(*editing->Player()) : nullptr;
+        CVideoRenderer* r = editing->Session().Player() ? RendererOf(*editing->Session().Player()) : nullptr;
         const QImage image = r ? r->LastFrame() : QImage();
         return image.width() >= 320 ? FrameNumberOfImage(image) : -1;
     };

@@ -250,7 +250,7 @@ TEST_F(PreferencePagesViewTest, ViewPageChangesShowInTheWorkspace)
     EXPECT_TRUE(FindMenuCommand(viewMenu, ID_TOGGLE_INFO_PANEL)->isChecked());
     EXPECT_FALSE(FindMenuCommand(viewMenu, ID_TOGGLE_MAP_PANEL)->isChecked());
     EXPECT_FALSE(view->Layout().IsLibraryShown());
-    auto* simple = qobject_cast<CSkinCheckButton*>(view->GetControl(IDC_LIBRARY_SIMPLE_VIEW));
+    auto* simple = qobject_cast<CSkinCheckButton*>(view->ControlSet().Get(IDC_LIBRARY_SIMPLE_VIEW));
     ASSERT_NE(simple, nullptr);
     EXPECT_EQ(simple->GetCheck(), int(BST_CHECKED));
 }

@@ -375,7 +375,7 @@ TEST_F(Workspace, ClosingTheLiveTabBringsBackTheOtherAndTheLastLeavesNoFile)
     SetModalDialogHook([](CDialog* d) { return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDNO); });
     QWidget* lastClose = Strip().GetTab(0)->GetCloseButton();
     QTest::mouseClick(lastClose, Qt::LeftButton, {}, lastClose->rect().center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editing->IsFileLoaded(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editing->Opening().IsFileLoaded(); }, 5000));
     EXPECT_FALSE(Strip().isVisible());
 }
 
@@ -485,7 +485,7 @@ TEST_P(WorkspaceStreams, ANewChoiceReopensThePlayerOnThatStream)
     ASSERT_TRUE(SUCCEEDED(ReadTimelineList(edited, list)));
     const QVL_TimeLineTrack& track = list[0].groups[0].tracks[0];
     EXPECT_EQ(r.kind == kStreamAudio ? track.audio : track.video, r.field);
-    CTimelineSource* source = TimelineSourceOf(*editing->Player());
+    CTimelineSource* source = TimelineSourceOf(*editing->Session().Player());
     ASSERT_TRUE(source);
     auto decoded = [&] { return r.kind == kStreamAudio ? source->AudioSourceStream() : source->VideoSourceStream(); };
     editing->Session().Run();

@@ -58,7 +58,7 @@ protected:
     }
     QImage Shown() const
     {
-        CVideoRenderer* r = editing->Player() ? RendererOf(*editing->Player()) : nullptr;
+        CVideoRenderer* r = editing->Session().Player() ? RendererOf(*editing->Session().Player()) : nullptr;
         return r ? r->LastFrame() : QImage();
     }
     // Waits until the preview shows the frame; null when it does not come.
@@ -112,7 +112,7 @@ protected:
 
 TEST_F(SubtitlePreview, TheChosenStreamsCuesShowPausedAndPlayingAndNothingBetweenThem)
 {
-    ASSERT_TRUE(editing->Player()->HasSubtitles()) << "the overlay is in the preview's graph";
+    ASSERT_TRUE(editing->Session().Player()->HasSubtitles()) << "the overlay is in the preview's graph";
     ASSERT_FALSE(ShownFrame(0).isNull());
 
     // Paused on the first cue (1.0 s to 2.5 s): frame 40.
@@ -176,22 +176,22 @@ TEST_F(SubtitlePreview, ThePanelsPreviewBoxTurnsTheCuesOffAndOnAgain)
             row = r;
     ASSERT_NE(row, nullptr);
     const auto clickPreview = [&] {
-        const CMpegPlayerAdv* before = editing->Player();
+        const CMpegPlayerAdv* before = editing->Session().Player();
         QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
         // The preview is built again with the choice and takes the old one's place.
-        EXPECT_TRUE(WaitForEvents([&] { return editing->Player() != before; }, 20000));
+        EXPECT_TRUE(WaitForEvents([&] { return editing->Session().Player() != before; }, 20000));
     };
 
     clickPreview();
     EXPECT_EQ(panel->GetActiveStreamIndex(2), -1);
-    EXPECT_FALSE(editing->Player()->HasSubtitles());
+    EXPECT_FALSE(editing->Session().Player()->HasSubtitles());
     QImage img = ShownFrame(40);
     ASSERT_FALSE(img.isNull()) << "the new preview stands where the cursor stood";
     EXPECT_EQ(Differing(img, 40), 0);
 
     clickPreview();
     EXPECT_EQ(panel->GetActiveStreamIndex(2), 0);
-    EXPECT_TRUE(editing->Player()->HasSubtitles());
+    EXPECT_TRUE(editing->Session().Player()->HasSubtitles());
     img = ShownFrame(40);
     ASSERT_FALSE(img.isNull());
     EXPECT_GT(Differing(img, 40), 30);
@@ -207,7 +207,7 @@ protected:
 
 TEST_F(TimedTextPreview, MovTextCuesShowOverThePictureAndNothingBetweenThem)
 {
-    ASSERT_TRUE(editing->Player()->HasSubtitles());
+    ASSERT_TRUE(editing->Session().Player()->HasSubtitles());
     ASSERT_FALSE(ShownFrame(0).isNull());
     EXPECT_EQ(Differing(ShownFrame(0), 0), 0) << "before the first cue";
     // Frame: 40 in the first cue, 80 between cues, 105 in the second.
@@ -308,7 +308,7 @@ TEST_F(SideSubtitlePreview, TheFileBesideTheFilmIsListedAndItsCuesShow)
     ASSERT_NE(panel->GetStreamByIndex(2, 0), nullptr) << "the side file is a subtitle row";
     EXPECT_EQ(QFileInfo(panel->GetStreamByIndex(2, 0)->strInfo).fileName(), QStringLiteral("film.srt"));
     EXPECT_EQ(panel->GetActiveStreamIndex(2), 0);
-    ASSERT_TRUE(editing->Player()->HasSubtitles()) << "the overlay draws the side file";
+    ASSERT_TRUE(editing->Session().Player()->HasSubtitles()) << "the overlay draws the side file";
 
     StepTo(40);  // in the first cue (1.0 s to 2.5 s)
     QImage img = ShownFrame(40);
@@ -329,10 +329,10 @@ TEST_F(SideSubtitlePreview, TheFileBesideTheFilmIsListedAndItsCuesShow)
     ASSERT_NE(row, nullptr) << "the window shows the side file's row";
     if (const QString shots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR"); !shots.isEmpty())
         panel->grab().save(QDir(shots).filePath(QStringLiteral("streams_side_subtitles.png")));
-    const CMpegPlayerAdv* before = editing->Player();
+    const CMpegPlayerAdv* before = editing->Session().Player();
     QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(WaitForEvents([&] { return editing->Player() != before; }, 20000));
+    ASSERT_TRUE(WaitForEvents([&] { return editing->Session().Player() != before; }, 20000));
     EXPECT_EQ(panel->GetActiveStreamIndex(2), -1);
-    EXPECT_FALSE(editing->Player()->HasSubtitles());
+    EXPECT_FALSE(editing->Session().Player()->HasSubtitles());
     panel->hide();
 }

@@ -223,12 +223,12 @@ TEST_F(StoredViewTest, TheViewReadsItsOptionsAtStartAndWritesThemAtClose)
     file.SetDWORD(ViewSettingPath("Controls", "IgnoreTrimErrors"), 1);
     Build(false);
     EXPECT_TRUE(view->Options().Get().DisableVideoFrameAlignment);
-    EXPECT_FALSE(view->GetControl(IDC_INPUT_BUTTON)->isVisible());  // the panel is off
+    EXPECT_FALSE(view->ControlSet().Get(IDC_INPUT_BUTTON)->isVisible());  // the panel is off
     EXPECT_TRUE(FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS)->isChecked());
     // The user changes them; closing writes them back.
     view->Options().UpdateSettings([&](ViewSettings& o) { o.DisableVideoFrameAlignment = false; });
     SetMark(view->Menus().GetSubMenu(kControlMenu), ID_IGNORE_TRIMMING_ERRORS, false);
-    ASSERT_TRUE(view->PrepareToClose());
+    ASSERT_TRUE(view->Closing().PrepareToClose());
     DWORD value = 9;
     EXPECT_TRUE(file.GetDWORD(ViewSettingPath("Controls", "DisableVideoFrameAlignment"), &value));
     EXPECT_EQ(value, 0u);

@@ -146,8 +146,8 @@ TEST_F(ToolsTest, InputAndOutputShowInTheFileManagerAndHelpOpensOnlyItsPage)
     view->OpenedFile().SetOutputFileName(output);
     Command(ID_BROWSE_INPUT_FOLDER);
     Command(ID_BROWSE_OUTPUT_FOLDER);
-    QTest::mouseClick(view->GetControl(IDC_BROWSE_OUTPUT_BUTTON), Qt::LeftButton, {},
-                      view->GetControl(IDC_BROWSE_OUTPUT_BUTTON)->rect().center());
+    QTest::mouseClick(view->ControlSet().Get(IDC_BROWSE_OUTPUT_BUTTON), Qt::LeftButton, {},
+                      view->ControlSet().Get(IDC_BROWSE_OUTPUT_BUTTON)->rect().center());
     Pump();
     // No file manager answers on the bus here: the folder opens.
     ASSERT_EQ(openedUrls.size(), 3u);

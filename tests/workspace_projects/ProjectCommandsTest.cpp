@@ -481,7 +481,7 @@ TEST_P(WindowsProjects, MissingMediaIsAskedForOnceAndTheProjectAppliesAsAnswered
         EXPECT_TRUE(i < row.boxesAfterQuestions.size() && after[i].startsWith(row.boxesAfterQuestions[i]))
             << qPrintable(after.join(u'|'));
     EXPECT_EQ(after.size(), row.boxesAfterQuestions.size()) << qPrintable(after.join(u'|'));
-    EXPECT_EQ(Parts()->IsFileLoaded(), row.applied);
+    EXPECT_EQ(Parts()->Opening().IsFileLoaded(), row.applied);
     if (row.applied) {
         // The clips were kept, the rest cut: markers at the clips' edges.
         EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, 30000000, Slider().GetTimelineLength()}));
@@ -517,7 +517,7 @@ TEST_F(Projects, DamagedProjectIsReportedAndTheWorkspaceKeepsItsFile)
     ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't open project file\n") + path)) << qPrintable(boxes[0]);
-    EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_TRUE(Parts()->Opening().IsFileLoaded());
 }
 
 // The program of a recovery test's child: edits a project with backups off, turns them on, and
@@ -871,7 +871,7 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     EXPECT_EQ(View().LoadFile(cue, TRUE, TRUE), FALSE);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QStringLiteral("Unable to read the CUE sheet album.cue:\nline 1: FILE holds no TRACK"));
-    EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_TRUE(Parts()->Opening().IsFileLoaded());
     EXPECT_EQ(Parts()->SaveCommands()->BatchTasks().count(), 2);  // the list stays as it was
 }
 
@@ -1232,11 +1232,11 @@ TEST_F(Projects, FileCloseWithChangesAsksFirst)
     answers = {IDCANCEL};
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
     EXPECT_EQ(boxes, QStringList {QStringLiteral("\n\n") + kQuestion});
-    EXPECT_TRUE(Parts()->IsFileLoaded());
+    EXPECT_TRUE(Parts()->Opening().IsFileLoaded());
     EXPECT_TRUE(Projects_().IsModified());
     answers = {IDNO};
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-    EXPECT_FALSE(Parts()->IsFileLoaded());
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
     EXPECT_FALSE(QFileInfo::exists(backup));  // answered: the backup goes with the changes
 }
 

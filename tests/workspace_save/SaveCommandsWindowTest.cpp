@@ -278,7 +278,7 @@ protected:
         // The Output button lives on the input/output panel: View > Panels shows it.
         if (id == IDC_OUTPUT_BUTTON && !View().Options().Get().ShowInputOutputPanel1)
             View().SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOGGLE_INFO_PANEL, 0), 0);
-        QWidget* button = View().GetControl(id);
+        QWidget* button = View().ControlSet().Get(id);
         ASSERT_NE(button, nullptr) << id;
         ASSERT_TRUE(button->isVisible()) << id;
         ASSERT_TRUE(button->isEnabled()) << id;
@@ -557,7 +557,7 @@ TEST_F(SaveCommandsWindow, AFailedSaveIsToldOnlyOnceThePreviewIsBack)
     std::vector<Seen> seen;
     SetModalDialogHook([&](CDialog* d) {
         if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
-            seen.push_back({box->m_strMessageText, VideoShown(), View().GetSliderWindow()->isEnabled()});
+            seen.push_back({box->m_strMessageText, VideoShown(), View().ControlSet().SliderWindow()->isEnabled()});
         return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDYES);
     });
     saveAnswer = out.filePath(QStringLiteral("missing/dir/kept.mp4"));
@@ -675,7 +675,7 @@ TEST_F(SaveCommandsWindow, ScreenshotHoldsTheFrameAtTheCursor)
     const DecodedVideo picture = DecodeFrameNumbers(shot);
     ASSERT_EQ(picture.frames.size(), 1u);
     EXPECT_EQ(picture.frames.front(), 37);
-    EXPECT_TRUE(View().GetControl(IDC_BROWSE_SCREENSHOTS_BUTTON)->isEnabled());
+    EXPECT_TRUE(View().ControlSet().Get(IDC_BROWSE_SCREENSHOTS_BUTTON)->isEnabled());
     EXPECT_EQ(View().GetTools().m_strLastScreenshot, shot);
 
     // The same name again: the replace question, a No, the file kept and no notice.
@@ -994,7 +994,7 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileOpenedWithoutItsIndexIsClosedWhenThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return View().OpenedFile().GetInputFileName().isEmpty(); }, 10000))
         << View().OpenedFile().GetInputFileName().toStdString();
     EXPECT_EQ(questions, 1);
-    EXPECT_FALSE(Parts()->IsFileLoaded());
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
@@ -1084,8 +1084,8 @@ TEST_F(SaveCommandsWindow, ATabOfTwoFilesIsSavedFromTheClipsFiles)
         << boxes.join(QLatin1Char('|')).toStdString();
     ASSERT_FALSE(Parts()->ProjectTabs()->GetEditedTimelineFile().isEmpty()) << "the tab plays through its timeline file";
     ASSERT_EQ(View().ControlSet().Slider()->GetTimelineLength(), 8 * kS);
-    View().GetSliderWindow()->activateWindow();
-    View().GetSliderWindow()->setFocus();
+    View().ControlSet().SliderWindow()->activateWindow();
+    View().ControlSet().SliderWindow()->setFocus();
     MarkFragmentCut(75, 125);  // 3 s to 5 s of the timeline: the seam at 4 s inside
     const std::vector<int> expected = Joined(Frames(0, 74), Frames(50, 124));
 
@@ -1236,7 +1236,7 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
             EXPECT_EQ(shown.front(), folder) << shown.front().toString().toStdString();
         }
     }
-    EXPECT_TRUE(Parts()->IsFileLoaded()) << "the count-down was cancelled: the program stays";
+    EXPECT_TRUE(Parts()->Opening().IsFileLoaded()) << "the count-down was cancelled: the program stays";
 
     // Without the option the file manager is left alone.
     View().OutputNames().SetBrowseOutputOption(false);
@@ -1359,7 +1359,7 @@ TEST_F(SaveCommandsWindow, ClosingTheFileClearsTheFragmentsBoxes)
     EXPECT_EQ(shownChecked, (std::vector<bool> {true, false})) << "the cancelled dialog's box is kept";
     yesNoAnswer = IDNO;  // the project's changes are not saved
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->IsFileLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 5000));
     OpenAndMark(kMp4);
     shownChecked.clear();
     tickKept = false;
