@@ -64,10 +64,10 @@ public:
                     waiting.push_back(index);
         }
         // A drop made while a wait runs lands at its end, after the files it waits for.
-        if (waiting.empty() && !m_host.IsLibraryIndexingWaiterRunning())
+        if (waiting.empty() && !m_host.IndexingWaiter().IsRunning())
             return Land(ids, point);
         m_Waiting.push_back({ids, point});
-        if (!waiting.empty() && !m_host.IndexMediaLibraryItems(waiting, 4, {}) && !m_host.IsLibraryIndexingWaiterRunning()) {
+        if (!waiting.empty() && !m_host.IndexMediaLibraryItems(waiting, 4, {}) && !m_host.IndexingWaiter().IsRunning()) {
             m_Waiting.pop_back();
             return Land(ids, point);
         }

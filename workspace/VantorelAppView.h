@@ -194,7 +194,7 @@ private:
     // and the routing read its flags.
     CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, m_OpenedFile, CWorkspaceLayout::Links {
         [this]() -> const FileCaps& { return m_OpenedFile.GetFileCaps(); }, [this] { return m_OpenedFile.IsPreviewProject(); },
-        [this] { return m_pEditing->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.MediaLibraryOpenFiles(); },
+        [this] { return m_pEditing->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.LibraryAdding().AddFilesFromDialog(false); },
         [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
         [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
         [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pEditing->LibraryPreviewSlider(); }}};
@@ -222,7 +222,7 @@ private:
         CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
-                                [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.OnFilesPending(); },
+                                [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.LibraryAdding().OnFilesPending(); },
                                 [this](std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); },
                                 [this] {
                                     m_fnShowMainWindow(false);

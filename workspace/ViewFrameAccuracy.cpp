@@ -40,21 +40,6 @@ int CViewFrameAccuracy::IsFrameAccuracyChecked() const
     return a ? (a->isChecked() ? 1 : 0) : -1;
 }
 
-QString CViewFrameAccuracy::GetSmartTrimmingSetting(bool selector) const
-{
-    return m_Page.GetPreferredCodecs(selector);
-}
-
-void CViewFrameAccuracy::FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs)
-{
-    m_Page.FillFileCodecs(codecs);
-}
-
-void CViewFrameAccuracy::ShowFrameAccuracyReport()
-{
-    m_Page.ShowReport();
-}
-
 void CViewFrameAccuracy::OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck)
 {
     connect(this, &CViewFrameAccuracy::recheckRequested, receiver, std::move(recheck));
@@ -115,7 +100,7 @@ void CViewFrameAccuracy::OnTrimAccuracyModeChanged()
     }
     if (mode == 1) {
         emit recheckRequested(true);
-        ShowFrameAccuracyReport();
+        m_Page.ShowReport();
     } else if (mode == 0 && item) {
         item->setChecked(false);
     }

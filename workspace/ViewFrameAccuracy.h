@@ -16,7 +16,6 @@ class CFrameMenuItems;
 class CPreferencesDialog;
 class CViewOptions;
 class CWnd;
-struct tagCODECENTRY;
 
 class CViewFrameAccuracy final : public QObject {
     Q_OBJECT
@@ -29,11 +28,9 @@ public:
     // ---- The decision as the save commands and the save run see it ----
     // 1 checked, 0 not, -1 without the item.
     int IsFrameAccuracyChecked() const;
-    // The preferred decoders (selector true) or encoders of the smart-trimming options.
-    QString GetSmartTrimmingSetting(bool selector) const;
-    void FillSmartTrimmingDialog(const std::vector<tagCODECENTRY>& codecs);
-    void SetFrameAccuracyReport(const QString& report) { m_Page.SetReport(report); }
-    void ShowFrameAccuracyReport();
+    // The smart-trimming page's preferred codecs, the file's codecs and the report on it.
+    CFrameAccuracyPage& Page() { return m_Page; }
+    const CFrameAccuracyPage& Page() const { return m_Page; }
     // recheck(tellUser) runs each time the decision is asked for again, while receiver lives.
     void OnFrameAccuracyRecheck(QObject* receiver, std::function<void(bool tellUser)> recheck);
     // The preferences, open on the smart-trimming page.
@@ -49,7 +46,7 @@ public:
 
 signals:
     // The decision for the open file is asked for again; it reports back through
-    // FillSmartTrimmingDialog and SetFrameAccuracyReport.
+    // the page (its file codecs and its report).
     void recheckRequested(bool tellUser);
 
 private:

@@ -106,13 +106,8 @@ public:
     // The close path: a running wait stops (its indexing cancelled), then then(true).
     void StopIndexingWait(int timeoutMs, std::function<void(bool stopped)> then);
 
-    // ---- Adding files ----
-    // The timeline's add window: the open dialog, one file per add (the add command without the log).
-    void MediaLibraryOpenFiles() { m_LibraryAdding.AddFilesFromDialog(false); }
-    // The frame's pending files (a drop, a second start): a project opens, media joins the library.
-    void OnFilesPending() { m_LibraryAdding.OnFilesPending(); }
+    // ---- Adding files (the timeline's add window, the frame's pending files) ----
     CLibraryAdding& LibraryAdding() { return m_LibraryAdding; }
-    bool IsAddingToLibrary() const { return m_LibraryAdding.IsAddingToLibrary(); }
 
     // ---- The records and the grid ----
     // The view's window: the library's drop target, the preview's slider and windows live in it.
@@ -126,7 +121,7 @@ public:
     // Indexes the grid's rows at these indices in the background; kind comes back with the
     // end of the wait. False when nothing is waited for.
     bool IndexMediaLibraryItems(const std::vector<int>& indices, int kind, LibraryWaitPayload payload = {});
-    bool IsLibraryIndexingWaiterRunning() const { return m_LibraryWaiter.IsRunning(); }
+    const CLibraryIndexingWaiter& IndexingWaiter() const { return m_LibraryWaiter; }
 
     // ---- The preview and the drops onto the timeline ----
     ViewParts Parts() const { return {m_window, m_controlSet, m_settings, m_links.paneRect, m_links.dragHint}; }

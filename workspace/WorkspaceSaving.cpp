@@ -58,8 +58,8 @@ engine::CSaveRun& CWorkspaceSaving::PrepareSaveRun()
         m_pSaveRun->SetSmartModeSource([this] {
             engine::CSaveRun::SmartModeStrings s;
             if (m_accuracy.IsFrameAccuracyChecked() == 1) {
-                s.decoders = m_accuracy.GetSmartTrimmingSetting(true);
-                s.encoders = m_accuracy.GetSmartTrimmingSetting(false);
+                s.decoders = m_accuracy.Page().GetPreferredCodecs(true);
+                s.encoders = m_accuracy.Page().GetPreferredCodecs(false);
             }
             return s;
         });

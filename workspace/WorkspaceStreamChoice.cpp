@@ -397,8 +397,8 @@ void CWorkspaceStreamChoice::DecideFrameAccuracy(bool tellUser, bool announce)
     FrameAccuracyQuery q;
     q.path = m_view.openedFile.GetInputFileName();
     q.trimAccuracyMode = m_view.options.Get().DefaultTrimmAccuracyMode;
-    q.preferredDecoders = m_view.accuracy.GetSmartTrimmingSetting(true);
-    q.preferredEncoders = m_view.accuracy.GetSmartTrimmingSetting(false);
+    q.preferredDecoders = m_view.accuracy.Page().GetPreferredCodecs(true);
+    q.preferredEncoders = m_view.accuracy.Page().GetPreferredCodecs(false);
     const std::vector<int32_t> chosen = ChosenStreams().video;
     if (!chosen.empty() && SUCCEEDED(m_pAnalysis->GetStreamMediaType(0, chosen.front(), video.get()))) {
         q.video = video.get();
@@ -428,9 +428,9 @@ void CWorkspaceStreamChoice::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     item->setToolTip(d.reason);
     item->setStatusTip(d.reason);
     // The smart-mode page lists the codecs the cut would use and the encoder's report.
-    m_view.accuracy.FillSmartTrimmingDialog(d.checked ? d.codecs : std::vector<tagCODECENTRY>());
-    m_view.accuracy.SetFrameAccuracyReport(d.report);
-    m_view.accuracy.ShowFrameAccuracyReport();
+    m_view.accuracy.Page().FillFileCodecs(d.checked ? d.codecs : std::vector<tagCODECENTRY>());
+    m_view.accuracy.Page().SetReport(d.report);
+    m_view.accuracy.Page().ShowReport();
     if (std::exchange(m_bAnnounceStreams, false))
         emit streamsReady();
     if (!tellUser || d.message.isEmpty())

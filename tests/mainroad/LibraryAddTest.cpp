@@ -188,7 +188,7 @@ TEST_F(LibraryAdd, FilesDroppedOnTheDropZoneGoOntoTheTimelineElsewhereOnlyIntoTh
     opened.clear();
     const QRect pane = View().Layout().GetLibraryPaneRect();
     EXPECT_TRUE(dropOnZone({QUrl::fromLocalFile(takes[2])}, View().mapToGlobal(pane.center())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3 && !View().Library().IsAddingToLibrary(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 3 && !View().Library().LibraryAdding().IsAddingToLibrary(); }, 20000));
     QTest::qWait(100);
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_TRUE(Parts()->ProjectTabs()->GetFileList(editing));
@@ -296,7 +296,7 @@ TEST_F(LibraryAdd, AnUnreadableFileIsToldAndTheOpenFileAndThePreviewStay)
     ASSERT_TRUE(tabs && preview);
     const int editingTab = tabs->GetCurrentItem();
     QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
-    const auto told = [&] { return QTest::qWaitFor([&] { return !boxes.isEmpty() && !View().Library().IsAddingToLibrary(); }, 20000); };
+    const auto told = [&] { return QTest::qWaitFor([&] { return !boxes.isEmpty() && !View().Library().LibraryAdding().IsAddingToLibrary(); }, 20000); };
     const auto clickAdd = [&] {
         openAnswer = noise;
         QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
@@ -371,7 +371,7 @@ TEST_F(LibraryAdd, ADropDuringAnAddFollowsIt)
     SetFileDialogHook([&](const FileDialogRequest&, QStringList& chosen) {
         chosen = QStringList {takes[0]};
         QTimer::singleShot(0, [&] {
-            dropped = View().Library().IsAddingToLibrary();
+            dropped = View().Library().LibraryAdding().IsAddingToLibrary();
             Frame().QueueFiles({takes[1]});
         });
         return SHELL_IDOK;
@@ -379,7 +379,7 @@ TEST_F(LibraryAdd, ADropDuringAnAddFollowsIt)
     QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     // The drop's add too has ended: its tile comes before its end.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().Library().IsAddingToLibrary(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().Library().LibraryAdding().IsAddingToLibrary(); }, 20000))
         << TilePaths().join(u'|').toStdString();
     EXPECT_TRUE(dropped) << "the drop came while the add ran";
     EXPECT_EQ(TilePaths(), takes);
@@ -398,10 +398,10 @@ TEST_F(LibraryAdd, ADropThatAddsNothingLetsTheQueuedDropsBehindItFollow)
         chosen = QStringList {takes[0]};
         // Each drop's notice is taken before the next drop comes, both while the add runs.
         QTimer::singleShot(0, [&] {
-            queuedWhileAdding += View().Library().IsAddingToLibrary() ? 1 : 0;
+            queuedWhileAdding += View().Library().LibraryAdding().IsAddingToLibrary() ? 1 : 0;
             Frame().QueueFiles({notes});
             QTimer::singleShot(0, [&] {
-                queuedWhileAdding += View().Library().IsAddingToLibrary() ? 1 : 0;
+                queuedWhileAdding += View().Library().LibraryAdding().IsAddingToLibrary() ? 1 : 0;
                 Frame().QueueFiles({takes[1]});
             });
         });
@@ -410,7 +410,7 @@ TEST_F(LibraryAdd, ADropThatAddsNothingLetsTheQueuedDropsBehindItFollow)
     QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
     ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 5000));
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().Library().IsAddingToLibrary(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == 2 && !View().Library().LibraryAdding().IsAddingToLibrary(); }, 20000))
         << TilePaths().join(u'|').toStdString();
     EXPECT_EQ(queuedWhileAdding, 2) << "both drops came while the add ran";
     EXPECT_EQ(TilePaths(), takes);

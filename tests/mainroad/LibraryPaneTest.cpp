@@ -145,7 +145,7 @@ TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
     Shot("library-indexing", Grid());
     EXPECT_TRUE(QTest::qWaitFor([] { return Grid()->IsIndexationFinished(); }, 60000));
     // The finished message ends the wait and takes the panel away.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IndexingWaiter().IsRunning(); }, 5000));
     EXPECT_FALSE(Grid()->ProgressPanel()->isVisible());
     for (MediaLibraryItem* record : View().Library().GetLibraryItems()) {
         const QString index = record->GetIndexFile();
@@ -211,7 +211,7 @@ TEST_F(LibraryPane, AFileOpenedWhileThePreviousIsStillAnalysedLeavesBothRowsWhol
         return true;
     };
     EXPECT_TRUE(QTest::qWaitFor(indexed, 30000)) << qPrintable(boxes.join(u'|'));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IndexingWaiter().IsRunning(); }, 5000));
     Parts()->StreamChoice()->SetAnalyser(analyse);
 }
 
@@ -410,7 +410,7 @@ TEST_F(LibraryPane, CancelMidwayKeepsWhatWasIndexedAndLeavesNothingHalfWritten)
     QTest::mouseClick(panel, Qt::LeftButton, {}, panel->CancelRect().center());
     // Told once the short file's analysis with its index is in (it may still run at the click).
     EXPECT_TRUE(QTest::qWaitFor([] { return Grid()->IsIndexationFinished(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IndexingWaiter().IsRunning(); }, 5000));
     EXPECT_FALSE(panel->isVisible());
     // A file whose run ended just before the click keeps a whole index; a stopped one has none.
     QStringList expected = {"a_short.mpg", "b_long.mpg", "c_long.mpg"};
@@ -469,7 +469,7 @@ TEST_F(LibraryPane, AFinishedIndexingMakesTheRecordsAnalysisAgainWithTheIndex)
         EXPECT_EQ(record->m_MediaInfo.Result().m_strIndexFile, record->GetIndexFile()) << qPrintable(record->m_strPath);
         EXPECT_GT(record->m_MediaInfo.GetDuration(), 0) << qPrintable(record->m_strPath);
     }
-    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !View().Library().IndexingWaiter().IsRunning(); }, 10000));
 }
 
 }  // namespace
@@ -578,7 +578,7 @@ protected:
         return QTest::qWaitFor([] { return ChooseFromMenu(5, ID_INDEX_LIBRARY_MPEG2); }, 60000) &&
                QTest::qWaitFor([this] { return !asked.empty(); }, 60000) &&
                QTest::qWaitFor([] { return Grid()->IsIndexationFinished(); }, 60000) &&
-               QTest::qWaitFor([] { return !View().Library().IsLibraryIndexingWaiterRunning(); }, 10000);
+               QTest::qWaitFor([] { return !View().Library().IndexingWaiter().IsRunning(); }, 10000);
     }
 
     QTemporaryDir dir, elsewhere;

@@ -103,7 +103,7 @@ protected:
     // The library and the editing settled: no add, no indexing wait, no open under way.
     static bool Settled()
     {
-        return !View().Library().IsAddingToLibrary() && !Parts()->Opening().IsOpening() && View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
+        return !View().Library().LibraryAdding().IsAddingToLibrary() && !Parts()->Opening().IsOpening() && View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON)->isEnabled();
     }
     static bool WaitSettled()
     {

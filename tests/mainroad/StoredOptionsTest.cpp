@@ -78,7 +78,7 @@ protected:
         return QTest::qWaitFor(
             [&] {
                 return FindLibraryItemByName(mainroad::View().Library().GetLibraryItems(), path) != nullptr &&
-                       !mainroad::View().Library().IsAddingToLibrary();
+                       !mainroad::View().Library().LibraryAdding().IsAddingToLibrary();
             },
             kOpenBoundMs);
     }

@@ -189,11 +189,11 @@ TEST_F(TimelineAppend, AFileAddedWhileTheOpenedFileIsStillAnalysedJoinsItsTimeli
     ASSERT_TRUE(Grid()->IsReanalysing());
 
     AddByCtrlO(joining);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !View().Library().IsAddingToLibrary(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !View().Library().LibraryAdding().IsAddingToLibrary(); }, 30000));
     ASSERT_EQ(Grid()->GetItemCount(), 2);
     letGo();
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return !View().Library().IsLibraryIndexingWaiterRunning() && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
+        [] { return !View().Library().IndexingWaiter().IsRunning() && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
     ASSERT_TRUE(WaitSettled());
     EXPECT_EQ(Tabs().GetCurrentItem(), tab) << "the file joined the tab being edited";
     EXPECT_EQ(FilesOf(tab).size(), 2u);

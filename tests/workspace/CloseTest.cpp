@@ -402,18 +402,18 @@ TEST_F(ViewClose, CloseDuringLibraryIndexingCancelsItAndGoesOnAtOnce)
     view->Library().RebuildLibraryGrid();
     ASSERT_EQ(grid->GetItemCount(), 3);
     ASSERT_TRUE(view->Library().IndexMediaLibraryItems({0, 1, 2}, 3));
-    EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning());
+    EXPECT_TRUE(view->Library().IndexingWaiter().IsRunning());
     // A second request joins the running wait.
     EXPECT_FALSE(view->Library().IndexMediaLibraryItems({1}, 3));
     QTest::qWait(120);
-    EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning()) << "the wait ended while jobs run";
+    EXPECT_TRUE(view->Library().IndexingWaiter().IsRunning()) << "the wait ended while jobs run";
     Answers answers({IDOK});
     answers.Install();
     int closes = 0;
     // The indexing never ends by itself, so a close that waited for it would not have come yet.
     view->Closing().CloseWhenReady([&closes] { ++closes; });
     EXPECT_EQ(closes, 1);
-    EXPECT_FALSE(view->Library().IsLibraryIndexingWaiterRunning());
+    EXPECT_FALSE(view->Library().IndexingWaiter().IsRunning());
     EXPECT_TRUE(grid->IsIndexationFinished());
     EXPECT_EQ(aborted.load(), 2) << "the two running jobs";
     QCoreApplication::processEvents();
@@ -437,13 +437,13 @@ TEST_F(ViewClose, LibraryWaitEndsOnTheGridsNoticeAndKindThreeNeedsQueuedFiles)
     view->Library().RebuildLibraryGrid();
     EXPECT_FALSE(view->Library().IndexMediaLibraryItems({}, 3));
     EXPECT_FALSE(view->Library().IndexMediaLibraryItems({7}, 3)) << "an index outside the grid queues nothing";
-    EXPECT_FALSE(view->Library().IsLibraryIndexingWaiterRunning());
+    EXPECT_FALSE(view->Library().IndexingWaiter().IsRunning());
     ASSERT_TRUE(view->Library().IndexMediaLibraryItems({0, 1}, 3));
     QTest::qWait(120);
-    EXPECT_TRUE(view->Library().IsLibraryIndexingWaiterRunning());
+    EXPECT_TRUE(view->Library().IndexingWaiter().IsRunning());
     // The panel's CANCEL ends every job; the grid's notice ends the wait.
     grid->CancelIndexing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Library().IsLibraryIndexingWaiterRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Library().IndexingWaiter().IsRunning(); }, 10000));
     EXPECT_FALSE(grid->ProgressPanel()->isVisible());
 }
 

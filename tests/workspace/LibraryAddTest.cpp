@@ -441,7 +441,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 20000)) << "the add button stays disabled";
         QSignalSpy ended(&view->Library().LibraryAdding(), &CLibraryAdding::addEnded);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        if (view->Library().IsAddingToLibrary()) {
+        if (view->Library().LibraryAdding().IsAddingToLibrary()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
         }
         QCoreApplication::processEvents();
@@ -646,7 +646,7 @@ TEST_F(LibraryAddView, FilesAddedWhileTheGridRepaintsAllArriveInOrder)
         int duringAdd = 0;
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::Paint && view->Library().IsAddingToLibrary())
+            if (e->type() == QEvent::Paint && view->Library().LibraryAdding().IsAddingToLibrary())
                 ++duringAdd;
             return false;
         }
@@ -715,7 +715,7 @@ TEST_F(LibraryAddView, TheAddCommandReturnsWhileItsFileIsStillAnalysed)
     button->show();
     QSignalSpy ended(&view->Library().LibraryAdding(), &CLibraryAdding::addEnded);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    ASSERT_TRUE(view->Library().IsAddingToLibrary()) << "the command came back only once the add was over";
+    ASSERT_TRUE(view->Library().LibraryAdding().IsAddingToLibrary()) << "the command came back only once the add was over";
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.load() == 1; }, 20000));
 
     int ticks = 0;
@@ -725,13 +725,13 @@ TEST_F(LibraryAddView, TheAddCommandReturnsWhileItsFileIsStillAnalysed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 20000));
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_EQ(dialogs.size(), 1u) << "one add at a time";
-    EXPECT_TRUE(view->Library().IsAddingToLibrary());
+    EXPECT_TRUE(view->Library().LibraryAdding().IsAddingToLibrary());
     EXPECT_TRUE(ended.isEmpty());
     EXPECT_TRUE(TilePaths().isEmpty());
 
     ReleaseAnalysis();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
-    EXPECT_FALSE(view->Library().IsAddingToLibrary());
+    EXPECT_FALSE(view->Library().LibraryAdding().IsAddingToLibrary());
     EXPECT_EQ(TilePaths(), QStringList {clip});
     std::vector<int> selected;
     view->Library().GetLibraryGrid()->GetSelectedItems(selected);
@@ -783,7 +783,7 @@ TEST_F(LibraryAddView, AWindowsMediaFileJoinsAsItsCheckAnswers)
     SetModalDialogHook([&](CDialog* d) {
         if (auto* question = qobject_cast<CIndexerWindow*>(d)) {
             asked << question->m_strMessageText;
-            waitedForAnswer = view->Library().IsAddingToLibrary() && TilePaths().isEmpty();
+            waitedForAnswer = view->Library().LibraryAdding().IsAddingToLibrary() && TilePaths().isEmpty();
             return int(CIndexerWindow::Cancelled);
         }
         if (auto* box = qobject_cast<CDlgSmallWnd*>(d))

@@ -132,7 +132,7 @@ protected:
     bool Settled() const
     {
         CLibraryPreview* preview = editing->LibraryPreview();
-        return !view->Library().IsAddingToLibrary() && !view->Library().IsLibraryIndexingWaiterRunning() &&
+        return !view->Library().LibraryAdding().IsAddingToLibrary() && !view->Library().IndexingWaiter().IsRunning() &&
                Grid()->IsIndexationFinished() && !editing->Opening().IsOpening() && (!preview || !preview->IsPreviewing() || preview->IsBuilt());
     }
     // The grid and the buttons post what they ask for: it is served before the wait.

@@ -249,7 +249,7 @@ TEST_F(MediaPagesView, TheSmartModePageListsTheEnginesCodecsTheFilesOnesAndTheRe
     file[0].nGroup = 0;
     file[0].clsid = GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     file[0].bstrName = BStrFromQString(QStringLiteral("H.264 Decoder (h264)"));
-    view->FrameAccuracy().FillSmartTrimmingDialog(file);
+    view->FrameAccuracy().Page().FillFileCodecs(file);
     Click(smart, CSmartTrimmingDlg::IDC_SHOW_FILE_CODECS);
     EXPECT_EQ(smart.GetAvailableItems(), QStringList({"H.264 Decoder (h264)"}));
     const tagCODECENTRY* entry = smart.FindCodecEntry(QStringLiteral("H.264 Decoder (h264)"));
@@ -260,11 +260,11 @@ TEST_F(MediaPagesView, TheSmartModePageListsTheEnginesCodecsTheFilesOnesAndTheRe
     QTest::mouseClick(smart.GetDlgItem(CSmartTrimmingDlg::IDC_AVAILABLE_LIST), Qt::LeftButton, {}, QPoint(20, 5));
     QApplication::processEvents();
     Click(smart, CSmartTrimmingDlg::IDC_FORCE);
-    EXPECT_EQ(view->FrameAccuracy().GetSmartTrimmingSetting(true), "H.264 Decoder (h264)");
-    EXPECT_EQ(view->FrameAccuracy().GetSmartTrimmingSetting(false), "");
+    EXPECT_EQ(view->FrameAccuracy().Page().GetPreferredCodecs(true), "H.264 Decoder (h264)");
+    EXPECT_EQ(view->FrameAccuracy().Page().GetPreferredCodecs(false), "");
 
-    view->FrameAccuracy().SetFrameAccuracyReport(QStringLiteral("Decoder: h264 for h264 video|Encoder: libx264|x"));
-    view->FrameAccuracy().ShowFrameAccuracyReport();
+    view->FrameAccuracy().Page().SetReport(QStringLiteral("Decoder: h264 for h264 video|Encoder: libx264|x"));
+    view->FrameAccuracy().Page().ShowReport();
     EXPECT_EQ(smart.GetInfoText(), "Decoder: h264 for h264 video\r\nEncoder: libx264|x");
 }
 

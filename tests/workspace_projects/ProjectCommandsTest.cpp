@@ -1198,7 +1198,7 @@ TEST_F(Projects, OpeningAnotherMediaFileKeepsTheChangedTabUnasked)
     View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
     openAnswers.push_back(media);
     ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !View().Library().IsAddingToLibrary(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !View().Library().LibraryAdding().IsAddingToLibrary(); }, 20000));
     View().Options().UpdateSettings([inStep](ViewSettings& o) { o.SyncMedialibraryAndTimeline = inStep; });
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Projects_().IsModified());

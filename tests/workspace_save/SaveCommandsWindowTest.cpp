@@ -912,7 +912,7 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileAddedWithoutItsIndexStaysOutWhenTheQ
         openAnswer = *row.path;
         ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
         ASSERT_TRUE(!checked.isEmpty() || checked.wait(20000)) << row.path->toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().Library().IsAddingToLibrary(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().Library().LibraryAdding().IsAddingToLibrary(); }, 20000));
         EXPECT_EQ(questions, row.questions) << row.path->toStdString();
         EXPECT_EQ(grid->GetItemCount(), row.tiles) << row.path->toStdString();
     }
