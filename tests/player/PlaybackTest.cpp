@@ -1248,9 +1248,18 @@ TEST(PlayerWorker, EveryGraphJobRunsInTheOrderAskedOnThePlayersOneWorker)
     EXPECT_EQ(leaving->left.load(), worker) << "the released graph went elsewhere, or not at all";
     EXPECT_EQ(built[1], worker);
 
-    // Idle, the worker waits for the next job without waking.
-    const qint64 switches = ThreadSwitches(worker);
+    // Idle, the worker waits for the next job without waking. The last job's report may reach
+    // the UI thread before the worker has left that job: on a loaded machine it may still run
+    // for a while, so the worker first gets up to 5 s to fall asleep.
+    qint64 switches = ThreadSwitches(worker);
     ASSERT_GE(switches, 0) << "the worker ended with its job";
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const qint64 now = ThreadSwitches(worker);
+        if (now == switches)
+            break;
+        switches = now;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(ThreadSwitches(worker), switches) << "the idle worker woke";
 }
