@@ -304,7 +304,7 @@ void CVantorelAppApp::OnOpenRecentFile(UINT id)
     const QString path = m_pRecentFileListAdv->GetEntry(index);
     CMainFrame* frame = m_pMainWnd.data();
     if (!path.isEmpty() && frame && frame->GetView())
-        frame->GetView()->LoadFile(path, TRUE, TRUE);
+        frame->GetView()->Opening().LoadFile(path, TRUE, TRUE);
 }
 
 void CVantorelAppApp::UpdateRecentFileMenu(QMenu* menu)

@@ -392,9 +392,9 @@ QSize CMainFrame::GetMinTrackSize() const
 
 BOOL CMainFrame::AskToStopJoining()
 {
-    if (!m_pView || !m_pView->IsJoinManagerBusy()) {
+    if (!m_pView || !m_pView->JoinManager().IsBusy()) {
         if (m_pView)
-            m_pView->ClearJoinOutputPath();
+            m_pView->JoinManager().ClearOutputPath();
         return TRUE;
     }
     CDlgYesNo box(this);
@@ -402,11 +402,11 @@ BOOL CMainFrame::AskToStopJoining()
     box.m_strMessageText = Lang("spl_wr_joining_task_is_in_progress",
         QStringLiteral("The joining task is in progress.\r\n Would you like to terminate joining process and exit program?"));
     if (box.DoModal() != IDYES) {
-        if (!m_pView->IsJoinManagerVisible() && m_hTargetWnd)
+        if (!m_pView->JoinManager().IsVisible() && m_hTargetWnd)
             ::PostMessage(m_hTargetWnd, WM_COMMAND, MAKEWPARAM(ID_SHOW_JOIN_MANAGER, 0), 0);
         return FALSE;
     }
-    m_pView->ClearJoinOutputPath();
+    m_pView->JoinManager().ClearOutputPath();
     return TRUE;
 }
 

@@ -58,6 +58,29 @@ protected:
     ~IShellClosing() = default;
 };
 
+// Opening a file from the recent-file list.
+class IShellOpening {
+public:
+    // Opens a file by its kind (project, task list, join list, media); TRUE when it opened.
+    // The workspace adds the file to the recent-file list.
+    virtual BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) = 0;
+
+protected:
+    ~IShellOpening() = default;
+};
+
+// The join manager, which the frame's close asks about a join still going.
+class IShellJoinManager {
+public:
+    virtual BOOL IsBusy() const = 0;
+    virtual BOOL IsVisible() const = 0;
+    // The list's output path forgotten, so that a join left unfinished is not taken up again.
+    virtual void ClearOutputPath() = 0;
+
+protected:
+    ~IShellJoinManager() = default;
+};
+
 // The shell's own part of a close the view agreed to, once the view's settings are in the
 // shell's store: the recent-file list, unless the user turned its saving off. TRUE: the close
 // goes on.
@@ -73,30 +96,28 @@ public:
     virtual IShellLayout& Layout() = 0;
     virtual IShellCameraWindow& Cameras() = 0;
     virtual IShellClosing& Closing() = 0;
+    virtual IShellOpening& Opening() = 0;
+    virtual IShellJoinManager& JoinManager() = 0;
 
     // Relocalises the view and the windows it owns.
     virtual void ApplyLanguage() = 0;
     // A configuration was imported while the program runs: the view takes the settings and
     // the preference files (hot keys, output mask) again, as a start reads them.
     virtual void LoadImportedSettings() = 0;
-    // Opens a file by its kind (project, task list, join list, media); TRUE when it opened.
-    // The workspace adds the file to the recent-file list.
-    virtual BOOL LoadFile(const QString& path, BOOL flag, BOOL addToRecent) = 0;
-
     virtual void OnInitialUpdate() = 0;
     // The main window shows for the first time: the view's start questions (the tutorial,
     // the recovery of unsaved projects) and its backup timer.
     virtual void OnFrameShown() = 0;
-
-    // The join manager, as far as the frame's close question needs it.
-    virtual BOOL IsJoinManagerBusy() const = 0;
-    virtual BOOL IsJoinManagerVisible() const = 0;
-    virtual void ClearJoinOutputPath() = 0;
 };
 
 // The frame's view until the editing workspace replaces it: an empty dark area. It answers the
 // frame's questions itself.
-class CEmptyWorkspaceView : public CShellView, public IShellLayout, public IShellCameraWindow, public IShellClosing {
+class CEmptyWorkspaceView : public CShellView,
+                            public IShellLayout,
+                            public IShellCameraWindow,
+                            public IShellClosing,
+                            public IShellOpening,
+                            public IShellJoinManager {
     Q_OBJECT
 public:
     using CShellView::CShellView;
@@ -104,17 +125,14 @@ public:
     IShellLayout& Layout() override { return *this; }
     IShellCameraWindow& Cameras() override { return *this; }
     IShellClosing& Closing() override { return *this; }
+    IShellOpening& Opening() override { return *this; }
+    IShellJoinManager& JoinManager() override { return *this; }
 
     void ApplyLanguage() override {}
     // The shell's one setting, the language, is taken by the application itself.
     void LoadImportedSettings() override {}
-    // Opening files is the editing workspace's.
-    BOOL LoadFile(const QString&, BOOL, BOOL) override { return FALSE; }
     void OnInitialUpdate() override {}
     void OnFrameShown() override {}
-    BOOL IsJoinManagerBusy() const override { return FALSE; }
-    BOOL IsJoinManagerVisible() const override { return FALSE; }
-    void ClearJoinOutputPath() override {}
 
     // IShellLayout: the least size of the workspace's panel beside its video.
     int GetMinClientWidth() const override { return 312 + 700; }
@@ -125,6 +143,14 @@ public:
     // IShellCameraWindow: no second camera.
     BOOL IsTwoCameraLayout() const override { return FALSE; }
     void MoveExtraCameraWindow() override {}
+
+    // IShellOpening: opening files is the editing workspace's.
+    BOOL LoadFile(const QString&, BOOL, BOOL) override { return FALSE; }
+
+    // IShellJoinManager: none.
+    BOOL IsBusy() const override { return FALSE; }
+    BOOL IsVisible() const override { return FALSE; }
+    void ClearOutputPath() override {}
 
     // IShellClosing: nothing to ask; the chosen language is the view's settings.
     BOOL PrepareToClose() override;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ChangedListQuestion.h"
+#include "app/ShellView.h"
 #include "batch/JointDialog.h"
 
 class CJoinerBarDlg;
@@ -19,7 +20,7 @@ class CWnd;
 class CViewOutputNames;
 class CViewOptions;
 
-class CJoinManagerWindows final : private IJoinManagerOwner {
+class CJoinManagerWindows final : public IShellJoinManager, private IJoinManagerOwner {
 public:
     // owner is the view's window: the manager's and the bar's parent, its boxes' owner; menu
     // shows the bar's check mark; saveList saves the list through the editing road; a chosen list
@@ -38,9 +39,10 @@ public:
     void ToggleBar();
     bool IsBarVisible() const;
     void UpdateBarButtons();
-    BOOL IsBusy() const;
-    BOOL IsVisible() const;
-    void ClearOutputPath();
+    // IShellJoinManager: the frame's close asks about a join still going.
+    BOOL IsBusy() const override;
+    BOOL IsVisible() const override;
+    void ClearOutputPath() override;
     // The manager and its bar in the language just chosen.
     void ApplyLanguage();
     // Before the list is closed or replaced: its save question; false when the user cancelled.

@@ -53,22 +53,24 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
         *this, m_Options, m_OutputNames, m_Menus.Items(),
         [this] { m_pEditing->SaveJoinList(); },
         [this](const QString& path) { m_pEditing->LoadFile(path, TRUE, TRUE); });
-    m_pTray = std::make_unique<CWorkspaceTray>(*this, [this](bool show) { m_fnShowMainWindow(show); },
-                                               [this] { return m_pEditing->Saving().GetProgressSummary(); });
     m_pTools = std::make_unique<CViewTools>(*this, m_Menus, m_OpenedFile, m_ControlSet);
+    BindOwnCommands();
+    m_pEditing = std::make_unique<CWorkspaceEditing>(Hosts());
+    m_pTray = std::make_unique<CWorkspaceTray>(*this, [this](bool show) { m_fnShowMainWindow(show); }, m_pEditing->Saving());
+    m_pClosing = std::make_unique<CViewClosing>(*this, m_ControlSet, m_Options, m_Library, *m_pEditing->Projects(),
+                                                m_pEditing->Saving(), CViewClosing::Windows {*m_pBatchWindow, *m_pJoinWindows, *m_pTray});
     // The shell's part of a close: the options in the shell's store, then the recent-file list.
-    m_Closing.SetShellPrepareToClose([this] {
+    m_pClosing->SetShellPrepareToClose([this] {
         m_Options.StoreSettings(g_SettingsStore);
         return StoreShellOnClose();
     });
-    BindOwnCommands();
-    m_pEditing = std::make_unique<CWorkspaceEditing>(Hosts());
     g_Logger.Write(u"CVantorelAppView::CVantorelAppView\r\n");
 }
 
 CVantorelAppView::~CVantorelAppView()
 {
     m_pEditing->OnViewDestroying();
+    m_pClosing.reset();
     m_pEditing.reset();
     // Controls lent to the full-screen window go with their owner list, before that window.
     m_Layout.DestroyFullscreenWnd();
@@ -187,25 +189,11 @@ void CVantorelAppView::OnFrameShown()
 {
     m_Options.ShowTutorialWizard();
     m_pEditing->OfferProjectRecovery();
-    if (m_Closing.IsAutoBackupEnabled())
-        m_Closing.UpdateAutosaveTimer();
 }
 
-// ---- The managers' windows and the tray: the host functions the other concerns call ----
-
-BOOL CVantorelAppView::IsJoinManagerBusy() const
+IShellJoinManager& CVantorelAppView::JoinManager()
 {
-    return m_pJoinWindows->IsBusy();
-}
-
-BOOL CVantorelAppView::IsJoinManagerVisible() const
-{
-    return m_pJoinWindows->IsVisible();
-}
-
-void CVantorelAppView::ClearJoinOutputPath()
-{
-    m_pJoinWindows->ClearOutputPath();
+    return *m_pJoinWindows;
 }
 
 void CVantorelAppView::OpenCommandLineFile()
@@ -219,11 +207,6 @@ void CVantorelAppView::OpenCommandLineFile()
     // Queued: the open runs from the event loop once the main window is shown and the start
     // questions are answered, so its messages have a visible owner.
     QMetaObject::invokeMethod(this, [this, path] { m_pEditing->LoadFile(path, TRUE, TRUE); }, Qt::QueuedConnection);
-}
-
-BOOL CVantorelAppView::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
-{
-    return m_pEditing->LoadFile(path, askToSave, addToRecent);
 }
 
 void CVantorelAppView::SwitchResourcesByMode()
@@ -435,11 +418,10 @@ WorkspaceHosts CVantorelAppView::Hosts()
                            .openedFile = m_OpenedFile,
                            .accuracy = m_FrameAccuracy,
                            .menus = m_Menus,
-                           .tray = *m_pTray,
+                           .tray = m_pTray,
                            .closeProgramLater = [this] { PostMessage(WM_APPVIEW_CLOSE_APP, 0, 0); },
                            .naming = m_OutputNames,
                            .menuItems = m_Menus.Items(),
-                           .closing = m_Closing,
                            .batchWindow = *m_pBatchWindow,
                            .joinWindows = *m_pJoinWindows,
                            .largeInterface = m_Layout.LargeInterfaceFlag(),

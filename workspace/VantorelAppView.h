@@ -97,8 +97,8 @@ public:
     // The start's questions once the main window shows: the tutorial, the recovery of unsaved
     // projects; then the backup timer.
     void OnFrameShown() override;
-    // Opening a file is the open sequence's; the view hands it on.
-    BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
+    // Opening a file is the open sequence's.
+    IShellOpening& Opening() override { return m_pEditing->Opening(); }
     // The file named on the command line, opened once the start-up is over.
     void OpenCommandLineFile();
     void SwitchResourcesByMode();
@@ -116,10 +116,8 @@ public:
     // JoinManagerWindows.h); the host functions below are theirs.
     CBatchManagerWindow& BatchManagerWindow() const { return *m_pBatchWindow; }
     CJoinManagerWindows& JoinManagerWindows() const { return *m_pJoinWindows; }
-    // The frame's close question.
-    BOOL IsJoinManagerBusy() const override;
-    BOOL IsJoinManagerVisible() const override;
-    void ClearJoinOutputPath() override;
+    // The frame's close asks the join manager's windows about a join still going.
+    IShellJoinManager& JoinManager() override;
 
     // ---- The options and the preferences window (CViewOptions) ----
     CViewOptions& Options() { return m_Options; }
@@ -159,7 +157,7 @@ public:
     CViewKeyRouting& KeyRouting() { return m_Routing; }
 
     // ---- Timers, tray and closing (CViewClosing); the frame's close query is its ----
-    CViewClosing& Closing() override { return m_Closing; }
+    CViewClosing& Closing() override { return *m_pClosing; }
     // The start-up update check, when the reminder says one is due; off the UI thread.
     void CheckForUpdates();
     // The notification-area icon (WorkspaceTray.h); made by the initial update when the desktop
@@ -207,11 +205,6 @@ private:
                                      m_Cameras.ShowExtraCamWindow(true);
                                  m_Layout.ArrangePanes(before, showLibrary);
                              },
-                             [this](bool on) {
-                                 if (on)
-                                     m_pEditing->AutoBackup();
-                                 m_Closing.UpdateAutosaveTimer();
-                             },
                              [this] { return m_Cameras.IsTwoCameraLayout() != FALSE; }}};
     CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, CViewMenus::Links {
         [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); },
@@ -223,10 +216,10 @@ private:
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
                                 [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.LibraryAdding().OnFilesPending(); },
-                                [this](std::function<void()> close) { m_Closing.CloseWhenReady(std::move(close)); },
+                                [this](std::function<void()> close) { m_pClosing->CloseWhenReady(std::move(close)); },
                                 [this] {
                                     m_fnShowMainWindow(false);
-                                    m_Closing.ExitProcess(0);
+                                    m_pClosing->ExitProcess(0);
                                 },
                                 [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
                                     return m_Library.OnLibraryMessage(message, wParam, lParam, result);
@@ -279,15 +272,10 @@ private:
     std::unique_ptr<CBatchManagerWindow> m_pBatchWindow;
     std::unique_ptr<CJoinManagerWindows> m_pJoinWindows;
     std::unique_ptr<CWorkspaceTray> m_pTray;  // after the managers: goes before them
-    // The save questions, the bounded waits and the last steps of closing; the backup timer.
-    CViewClosing m_Closing {*this, m_ControlSet, m_Options, m_Library, {m_pBatchWindow, m_pJoinWindows, m_pTray}, CViewClosing::Links {
-        [this] { return m_pEditing->IsBackupDue(); }, [this] { return m_pEditing->IsProjectModified(); },
-        [this] { return m_pEditing->ChangedProjectNames(); }, [this] { return m_pEditing->SaveProject(); },
-        [this] { return m_pEditing->ProjectChangesDrop(); }, [this] { return m_pEditing->Saving().IsEngineRunning(); },
-        [this] { m_pEditing->Saving().StopEngine(); },
-        [this](int timeoutMs, std::function<void(bool)> then) { m_pEditing->Saving().WhenEngineStopped(timeoutMs, std::move(then)); },
-        [this] { m_pEditing->Saving().RemovePartialOutput(); }}};
     // The editing road: opening, markers, saving, projects, the library's links. Last, as it takes
     // the view's parts above; it goes first, while they still stand.
     std::unique_ptr<CWorkspaceEditing> m_pEditing;
+    // The save questions, the bounded waits and the last steps of closing. After the road, whose
+    // projects and save run it asks; it goes first.
+    std::unique_ptr<CViewClosing> m_pClosing;
 };

@@ -31,7 +31,7 @@ void CVantorelAppView::BindOwnCommands()
     const auto bind = [this](UINT id, CCommandTable::Handler handler) { m_Commands.Bind(this, id, std::move(handler)); };
     bind(ID_SHOW_PROGRAM, [this] { m_pTray->RestoreFromTray(); });
     bind(ID_SHOW_PROGRESS, [this] { m_pTray->ShowProgress(); });
-    bind(ID_EXIT_PROGRAM, [this] { m_Closing.OnExitProgram(); });
+    bind(ID_EXIT_PROGRAM, [this] { m_pClosing->OnExitProgram(); });
     bind(ID_SHOW_BATCH_MANAGER, [this] { m_pBatchWindow->Show(); });
     // Empty handlers: the commands exist, and do nothing.
     for (UINT id : {UINT(IDC_CALC_SIZE_BUTTON), ID_CTRL_B_UNUSED,

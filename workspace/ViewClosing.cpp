@@ -7,11 +7,12 @@
 
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
-#include "ChangedListQuestion.h"
 #include "SaveAnswers.h"
 #include "ViewControlSet.h"
 #include "ViewLibrary.h"
 #include "ViewOptions.h"
+#include "WorkspaceProjects.h"
+#include "WorkspaceSaving.h"
 #include "ViewTimers.h"
 #include "batch/TaskListDialog.h"
 #include "WorkspaceTray.h"
@@ -29,24 +30,11 @@ const QString kProductName = QString::fromUtf16(kProductFullName);
 }  // namespace
 
 CViewClosing::CViewClosing(CWnd& owner, const CViewControlSet& controls, CViewOptions& options, CViewLibrary& library,
-                           Windows windows, Links links)
-    : m_owner(owner), m_controlSet(controls), m_options(options), m_library(library), m_windows(windows), m_links(std::move(links)),
+                           CWorkspaceProjects& projects, CWorkspaceSaving& saving, Windows windows)
+    : m_owner(owner), m_controlSet(controls), m_options(options), m_library(library), m_projects(projects), m_saving(saving),
+      m_windows(windows),
       m_fnShellPrepareToClose([] { return TRUE; }), m_fnExitProcess([](int code) { QCoreApplication::exit(code); })
 {
-}
-
-bool CViewClosing::IsAutoBackupEnabled() const
-{
-    return m_options.Get().AutoBackupProjects1 != 0;
-}
-
-void CViewClosing::UpdateAutosaveTimer()
-{
-    const bool wanted = IsAutoBackupEnabled() && m_links.isBackupDue();
-    if (wanted && !m_owner.HasTimer(TIMER_BACKUP))
-        m_owner.SetTimer(TIMER_BACKUP, kAutosaveIntervalMs);
-    else if (!wanted && m_owner.HasTimer(TIMER_BACKUP))
-        m_owner.KillTimer(TIMER_BACKUP);
 }
 
 // Exit from the tray menu runs the program's close path: the save questions, a bounded wait
@@ -58,34 +46,12 @@ void CViewClosing::OnExitProgram()
     box.m_strCaption = kProductName;
     if (box.DoModal() != IDYES)
         return;
-    if (CTaskListDialog* batch = m_windows.batch->GetBatchManager())
+    if (CTaskListDialog* batch = m_windows.batch.GetBatchManager())
         batch->AddLogLine(Lang("spl_pressed_exit_button", "Pressed exit button"), 4);
     CloseWhenReady([this] {
-        m_windows.tray->ShowExiting();
+        m_windows.tray.ShowExiting();
         m_fnExitProcess(0);
     });
-}
-
-// One question covers every changed tab (naming them when there are several); a save that
-// writes nothing (its dialog cancelled, the write failed) keeps the changes, their backups and
-// the program open. Asked whether backups are kept or not: without them the question is all
-// that stands between the changes and their loss.
-bool CViewClosing::AskSaveProject(CSaveAnswers& answers)
-{
-    if (m_links.isProjectModified()) {
-        const QStringList names = m_links.changedProjectNames();
-        QString question = GetLanguageString(QStringLiteral("spl_save_changes_to_project_question"),
-                                             QStringLiteral("Do you want to save changes you made to current project?"));
-        if (names.size() > 1)
-            question += QStringLiteral("\n") + names.join(QLatin1Char('\n'));
-        const int answer = AskSaveChangesBox(&m_owner, question, IDYES);
-        if (answer != IDYES && answer != IDNO)
-            return false;
-        if (answer == IDYES)
-            return m_links.saveProject();
-        answers.Add(m_links.projectChangesDrop());
-    }
-    return true;
 }
 
 BOOL CViewClosing::PrepareToClose()
@@ -102,8 +68,8 @@ void CViewClosing::CloseWhenReady(std::function<void()> close)
     g_Logger.Write(u"Profiler:\r\n").Write(g_PerfCounters.Report().c_str()).Write(u"\r\n");
     // A Don't Save drops its changes only when the program really closes.
     CSaveAnswers answers;
-    if (!AskSaveProject(answers) || !m_windows.batch->AskSaveBatchList(answers) ||
-        !m_windows.join->AskSaveJoinList(answers))
+    if (!m_projects.AskSaveProject(answers) || !m_windows.batch.AskSaveBatchList(answers) ||
+        !m_windows.join.AskSaveJoinList(answers))
         return;
     m_bCloseWaiting = true;
     m_library.StopIndexingWait(m_nCloseWaitMs, [this, answers, close = std::move(close)](bool stopped) mutable {
@@ -122,7 +88,7 @@ void CViewClosing::CloseWhenReady(std::function<void()> close)
 
 void CViewClosing::CloseAfterLibrary(CSaveAnswers answers, std::function<void()> close)
 {
-    if (!m_links.isEngineRunning()) {
+    if (!m_saving.IsEngineRunning()) {
         answers.Commit();
         FinishClose();
         close();
@@ -130,11 +96,11 @@ void CViewClosing::CloseAfterLibrary(CSaveAnswers answers, std::function<void()>
     }
     // A run still going: stop it and go on at its end (bounded), dropping what it left unfinished.
     m_bCloseWaiting = true;
-    m_links.stopEngine();
-    m_links.whenEngineStopped(m_nCloseWaitMs, [this, answers, close = std::move(close)](bool stopped) mutable {
+    m_saving.StopEngine();
+    m_saving.WhenEngineStopped(m_nCloseWaitMs, [this, answers, close = std::move(close)](bool stopped) mutable {
         m_bCloseWaiting = false;
         if (stopped)
-            m_links.removePartialOutput();
+            m_saving.RemovePartialOutput();
         else
             g_Logger.Write(u"PrepareToClose: the engine did not stop in time\r\n");
         answers.Commit();
@@ -148,7 +114,7 @@ void CViewClosing::FinishClose()
     m_options.StoreForClose();
     m_fnShellPrepareToClose();
     // A join still going ends here (bounded); its window goes with the program.
-    m_windows.join->StopForClose();
+    m_windows.join.StopForClose();
     if (IQVLSliderCtrl* slider = m_controlSet.Slider())
         slider->EnableControl(FALSE);
     for (UINT_PTR id : {TIMER_ENGINE_PROGRESS, TIMER_HIDE_CURSOR, TIMER_PLAYBACK, TIMER_BACKUP, TIMER_LIBRARY_PREVIEW})

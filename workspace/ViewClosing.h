@@ -1,8 +1,7 @@
 #pragma once
 // The view's part for closing the program: the save questions of the project and the lists, the
 // bounded waits for the library's indexing and for a running save to stop, the last steps (the
-// options stored, the controls stilled, the timers killed), the tray's Exit, and the backup
-// timer's rule.
+// options stored, the controls stilled, the timers killed), and the tray's Exit.
 //
 // Threads: UI thread only; the waits go on at the notices of their ends, never by blocking.
 #include <QStringList>
@@ -20,43 +19,26 @@ class CViewControlSet;
 class CViewLibrary;
 class CViewOptions;
 class CWnd;
+class CWorkspaceProjects;
+class CWorkspaceSaving;
 class CWorkspaceTray;
-
-constexpr UINT kAutosaveIntervalMs = 10000;
 
 // The bound of every wait of the close path.
 constexpr int kCloseWaitMs = 5000;
 
 class CViewClosing final : public IShellClosing {
 public:
-    // The managers' windows and the tray are the view's, made after this: held by their owners.
+    // The managers' windows and the tray, the view's.
     struct Windows {
-        const std::unique_ptr<CBatchManagerWindow>& batch;
-        const std::unique_ptr<CJoinManagerWindows>& join;
-        const std::unique_ptr<CWorkspaceTray>& tray;
-    };
-    // What closing asks of the editing road, which holds the projects and the runs.
-    struct Links {
-        // Backups handed over and not yet written: the backup timer runs meanwhile.
-        std::function<bool()> isBackupDue;
-        std::function<bool()> isProjectModified;
-        // The names of the changed projects, the live one first.
-        std::function<QStringList()> changedProjectNames;
-        // False when nothing was written: the changes and their backups stay.
-        std::function<bool()> saveProject;
-        // The drop of the changes that stand now, run once the action answered Don't Save goes through.
-        std::function<std::function<void()>()> projectChangesDrop;
-        // The editing engine's run: whether one goes, its stop, then (on the UI thread) once it
-        // has ended (true) or the bound passed first (false); the output of a cancelled run.
-        std::function<bool()> isEngineRunning;
-        std::function<void()> stopEngine;
-        std::function<void(int timeoutMs, std::function<void(bool stopped)> then)> whenEngineStopped;
-        std::function<void()> removePartialOutput;
+        CBatchManagerWindow& batch;
+        CJoinManagerWindows& join;
+        CWorkspaceTray& tray;
     };
     // owner is the view's window: the questions' parent and the timers' window; library's indexing
-    // wait is stopped before the program closes.
+    // wait is stopped before the program closes; projects asks its save question; saving stops a
+    // running save.
     CViewClosing(CWnd& owner, const CViewControlSet& controls, CViewOptions& options, CViewLibrary& library,
-                 Windows windows, Links links);
+                 CWorkspaceProjects& projects, CWorkspaceSaving& saving, Windows windows);
 
     // TRUE when the program may close now; with a run to stop it is FALSE and the close steps
     // finish when the run has ended.
@@ -65,15 +47,8 @@ public:
     void CloseWhenReady(std::function<void()> close) override;
     // The close's last steps: the settings stored, the controls stilled, the timers killed.
     void FinishClose();
-    // The project's save question before the documents are closed or replaced (the lists' are
-    // their windows'); false when the user cancelled or the save failed. A Don't Save goes into
-    // answers, for the caller to commit once its action goes through.
-    bool AskSaveProject(CSaveAnswers& answers);
     // The tray menu's Exit: the question, then the close path, then the process ends.
     void OnExitProgram();
-    bool IsAutoBackupEnabled() const;
-    // The backup timer runs while backups are on and one is still to be written, and only then.
-    void UpdateAutosaveTimer();
 
     // The shell's part of closing: its settings and the recent-file list; tests replace it.
     void SetShellPrepareToClose(std::function<BOOL()> fn) { m_fnShellPrepareToClose = std::move(fn); }
@@ -91,8 +66,9 @@ private:
     const CViewControlSet& m_controlSet;
     CViewOptions& m_options;
     CViewLibrary& m_library;
+    CWorkspaceProjects& m_projects;
+    CWorkspaceSaving& m_saving;
     Windows m_windows;
-    Links m_links;
 
     std::function<BOOL()> m_fnShellPrepareToClose;
     std::function<void(int)> m_fnExitProcess;

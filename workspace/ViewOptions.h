@@ -47,8 +47,6 @@ public:
         // The panes follow the view page: before is the options as they were, showLibrary the
         // page's choice for the library pane.
         std::function<void(const ViewSettings& before, bool showLibrary)> arrangePanes;
-        // Backups switched on or off: on backs up what is unsaved now; the timer follows.
-        std::function<void(bool on)> autoBackupSwitched;
         // The view shows both cameras in its own layout: a dragged pop-up leaves the main window.
         std::function<bool()> twoCameraLayout;
     };
@@ -127,6 +125,8 @@ signals:
     void previewRebuildRequested(bool reloadSource);
     // The options give the preview's subtitle overlay this style.
     void subtitleStyleChanged(const SubtitleOverlayStyle& style);
+    // Backups switched on or off on the control page.
+    void autoBackupSwitched(bool on);
 
 private:
     // The menus' checks and the controls from the options just read.
@@ -145,7 +145,7 @@ private:
     State m_state;
     Links m_links;
 
-    CPreferencePagesLink m_PagesLink {*this, *this, m_links.autoBackupSwitched};  // the pages of the window and the options
+    CPreferencePagesLink m_PagesLink {*this, *this, [this](bool on) { emit autoBackupSwitched(on); }};  // the pages of the window and the options
     QString m_strFilterProfile;                       // empty until the AVI choice is first put in
     // The time display mode kept while frame alignment is off; 3: none kept.
     int m_nSavedSecondTimeMode = 3;

@@ -48,7 +48,7 @@
 
 CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     : QObject(&hosts.window), m_window(hosts.window), m_options(hosts.options), m_library(hosts.library),
-      m_closing(hosts.closing), m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
+      m_batchWindow(hosts.batchWindow), m_joinWindows(hosts.joinWindows),
       m_settings(hosts.options), m_owner(hosts.owner), m_controlSet(hosts.controlSet),
       m_navigation(hosts.navigation), m_openedFile(hosts.openedFile),
       m_telemetry(hosts.telemetry), m_cameras(hosts.cameras), m_timeline(hosts.menus), m_sliderWindow(hosts.sliderWindow),
@@ -87,7 +87,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     };
     opening.clearInformation = [this] { ClearMovieInformation(); };
     m_pOpening = std::make_unique<CWorkspaceOpening>(
-        CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.closing, hosts.owner, hosts.controlSet,
+        CWorkspaceOpening::ViewParts {hosts.window, hosts.options, hosts.owner, hosts.controlSet,
                                       hosts.openedFile, hosts.telemetry, hosts.menus, m_controls.video, hosts.cameras,
                                       hosts.batchWindow, hosts.joinWindows},
         *m_pSession,
@@ -177,7 +177,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(
         CWorkspaceProjects::ViewParts {hosts.owner, hosts.controlSet, hosts.openedFile, hosts.menuItems, hosts.options,
-                                       hosts.closing, hosts.batchWindow, hosts.joinWindows},
+                                       hosts.batchWindow, hosts.joinWindows},
         CWorkspaceProjects::Siblings {*m_pOpening, m_pMarkers, m_pSaveCommands, m_pStreamChoice, m_pTaskDialogs, m_pLibraryOpen,
                                       [this] { OnCursorMoved(); }},
         *m_pTabs, m_OpenProjects);
@@ -208,7 +208,7 @@ void CWorkspaceEditing::BindCommands()
         table.Bind(this, id, [this] { m_pOpening->OnFileInput(); });
     table.Bind(this, ID_FILE_CLOSE_MEDIA, [this] {
         CSaveAnswers answers;
-        if (m_closing.AskSaveProject(answers) && m_pOpening->CloseMediaFile()) {
+        if (m_pProjects->AskSaveProject(answers) && m_pOpening->CloseMediaFile()) {
             answers.Commit();
             m_cameras.ShowStreamCameras(false);
             m_pSaveCommands->ResetOutputChoices();

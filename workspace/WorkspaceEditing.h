@@ -99,18 +99,6 @@ public:
     // A Windows Media file that joins the library checked first, with the user's questions:
     // done(path, keep) on the UI thread, path the file to take, keep false to leave it out.
     void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done);
-    // The close questions' documents.
-    bool IsProjectModified() { return m_pProjects->IsModified(); }
-    // Backups handed over and not yet written: the view's backup timer runs meanwhile.
-    bool IsBackupDue() { return m_pProjects && m_pProjects->IsBackupDue(); }
-    // Every unsaved document handed to the backups now.
-    void AutoBackup()
-    {
-        if (m_pProjects)
-            m_pProjects->AutoBackup();
-    }
-    // False when nothing was written: the changes and their backup stay.
-    bool SaveProject() { return m_pProjects->SaveChangedProjects(); }
     // The lists' saves and the batch list's backup dropped after a Don't Save (ViewBatchList.cpp).
     void SaveJoinList();
     void SaveBatchList();
@@ -121,11 +109,7 @@ public:
     void OnBatchRequest(int code, WPARAM wParam);
     // Whether the edit, made into a task, equals the batch manager's selected task.
     bool IsCurrentTimelineSameAsSelectedTask();
-    // The drop of the changes that stand now (their marks and backups), run once the action
-    // answered Don't Save goes through.
-    std::function<void()> ProjectChangesDrop() { return m_pProjects->ChangesDrop(); }
-    // The names of the changed projects, the live one first.
-    QStringList ChangedProjectNames() { return m_pProjects->ChangedItemNames(); }
+    // The start's offer of the backups of ended runs; the backup timer follows.
     void OfferProjectRecovery() { m_pProjects->OfferProjectRecovery(); }
     CWorkspaceProjects* Projects() const { return m_pProjects.get(); }
     const COpenProjects& OpenProjects() const { return m_OpenProjects; }
@@ -269,7 +253,6 @@ private:
     QWidget& m_window;  // the view's
     CViewOptions& m_options;
     CViewLibrary& m_library;
-    CViewClosing& m_closing;  // the save questions
     CBatchManagerWindow& m_batchWindow;
     CJoinManagerWindows& m_joinWindows;
     CViewOptions& m_settings;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "ViewNavigation.h"
 
@@ -16,7 +17,6 @@ class CCommandTable;
 class CFrameMenuItems;
 class CJoinManagerWindows;
 class CViewCameras;
-class CViewClosing;
 class CViewControlSet;
 class CViewFrameAccuracy;
 class CViewLibrary;
@@ -44,13 +44,13 @@ struct WorkspaceHosts {
     // The items, the save group's button, the engine's track flags, the marker mode, the
     // timeline's step mode and context menu.
     CViewMenus& menus;
-    // The save commands': the tray the split dialog leaves with, closing after a run.
-    CWorkspaceTray& tray;
+    // The save commands': the tray the split dialog leaves with (made after the road, which it
+    // asks for the save's progress), closing after a run.
+    const std::unique_ptr<CWorkspaceTray>& tray;
     std::function<void()> closeProgramLater;
     CViewOutputNames& naming;
-    // The main menu's check marks, the save question and the backup timer, the managers.
+    // The main menu's check marks and the managers.
     const CFrameMenuItems& menuItems;
-    CViewClosing& closing;
     CBatchManagerWindow& batchWindow;
     CJoinManagerWindows& joinWindows;
     const bool& largeInterface;  // the view's flag

@@ -93,7 +93,7 @@ WaitCursorScope::~WaitCursorScope()
 
 CWorkspaceOpening::CWorkspaceOpening(const ViewParts& view, CPreviewSession& session, const Siblings& siblings,
                                      std::atomic<bool>& playing, Host host, QObject* parent)
-    : QObject(parent), m_window(view.window), m_options(view.options), m_closing(view.closing), m_settings(view.options),
+    : QObject(parent), m_window(view.window), m_options(view.options), m_settings(view.options),
       m_owner(view.owner), m_controlSet(view.controlSet), m_openedFile(view.openedFile), m_telemetry(view.telemetry),
       m_timeline(view.timeline), m_video(view.video), m_cameras(view.cameras),
       m_batchWindow(view.batchWindow), m_joinWindows(view.joinWindows), m_session(session), m_siblings(siblings), m_bPlaying(playing),
@@ -148,7 +148,7 @@ BOOL CWorkspaceOpening::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
             return FALSE;
         went = m_siblings.projects->LoadJoinListFile(path, toRecent);
     } else if (ext == QLatin1String("PP")) {
-        if (askToSave && !m_closing.AskSaveProject(answers))
+        if (askToSave && !m_siblings.projects->AskSaveProject(answers))
             return FALSE;
         went = m_siblings.libraryOpen->LoadPreviewProjectFile(path);
     } else {

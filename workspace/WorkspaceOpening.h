@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/ShellView.h"
 #include "project/TimeLines.h"
 #include "dialogs/StreamSelection.h"
 #include "platform/com/HResult.h"
@@ -53,14 +54,13 @@ struct WaitCursorScope {
     WaitCursorScope& operator=(const WaitCursorScope&) = delete;
 };
 
-class CWorkspaceOpening final : public QObject {
+class CWorkspaceOpening final : public QObject, public IShellOpening {
     Q_OBJECT
 public:
     // The view's objects the open sets up.
     struct ViewParts {
         QWidget& window;  // disabled while an open runs
         CViewOptions& options;
-        CViewClosing& closing;  // the save questions of a replaced document
         CWnd& owner;  // the same window as the owner of the open's boxes
         const CViewControlSet& controlSet;  // its timeline, read when used: made after this object
         CViewOpenedFile& openedFile;  // the input's name, the menus and controls a file enables
@@ -103,7 +103,7 @@ public:
     ~CWorkspaceOpening() override;
 
     // Opens by the file's extension: a project, a task or join list, a preview project, or media.
-    BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent);
+    BOOL LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent) override;
     // Starts opening a media file; the result comes later (opened()). False when refused at once.
     bool OpenMediaFile(const QString& path);
     void OnFileInput();
@@ -164,7 +164,6 @@ private:
 
     QWidget& m_window;
     CViewOptions& m_options;
-    CViewClosing& m_closing;
     CViewOptions& m_settings;
     CWnd& m_owner;
     const CViewControlSet& m_controlSet;

@@ -13,7 +13,8 @@
 #include <utility>
 
 #include "ProjectTabs.h"
-#include "ViewClosing.h"
+#include "ChangedListQuestion.h"
+#include "SaveAnswers.h"
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
@@ -120,12 +121,18 @@ void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const st
 
 CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, Siblings editing, CProjectTabs& tabs, COpenProjects& projects)
     : m_owner(view.owner), m_controlSet(view.controlSet), m_openedFile(view.openedFile), m_menuItems(view.menuItems),
-      m_settings(view.settings), m_closing(view.closing), m_batchWindow(view.batchWindow), m_joinWindows(view.joinWindows),
+      m_settings(view.settings), m_batchWindow(view.batchWindow), m_joinWindows(view.joinWindows),
       m_siblings(std::move(editing)), m_tabs(tabs), m_Projects(projects),
       m_pBackups(std::make_unique<CProjectBackupWorker>(
           this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
 {
     connect(&m_siblings.opening, &CWorkspaceOpening::opened, this, &CWorkspaceProjects::OnOpened);
+    // Backups switched on back up what is unsaved now; the timer follows either way.
+    connect(&m_settings, &CViewOptions::autoBackupSwitched, this, [this](bool on) {
+        if (on)
+            AutoBackup();
+        UpdateAutosaveTimer();
+    });
     m_BatchBackupDelay.setSingleShot(true);
     m_BatchBackupDelay.setInterval(kBatchBackupDelayMs);
     connect(&m_BatchBackupDelay, &QTimer::timeout, this, &CWorkspaceProjects::PostBatchListBackup);
@@ -320,6 +327,28 @@ QStringList CWorkspaceProjects::ChangedItemNames() const
     for (const int id : ChangedItems())
         names << ItemName(id);
     return names;
+}
+
+// One question covers every changed tab (naming them when there are several); a save that
+// writes nothing (its dialog cancelled, the write failed) keeps the changes, their backups and
+// the program open. Asked whether backups are kept or not: without them the question is all
+// that stands between the changes and their loss.
+bool CWorkspaceProjects::AskSaveProject(CSaveAnswers& answers)
+{
+    if (!IsModified())
+        return true;
+    const QStringList names = ChangedItemNames();
+    QString question = GetLanguageString(QStringLiteral("spl_save_changes_to_project_question"),
+                                         QStringLiteral("Do you want to save changes you made to current project?"));
+    if (names.size() > 1)
+        question += QStringLiteral("\n") + names.join(QLatin1Char('\n'));
+    const int answer = AskSaveChangesBox(&m_owner, question, IDYES);
+    if (answer != IDYES && answer != IDNO)
+        return false;
+    if (answer == IDYES)
+        return SaveChangedProjects();
+    answers.Add(ChangesDrop());
+    return true;
 }
 
 bool CWorkspaceProjects::SaveStoredItem(int id, OpenProject& item)

@@ -34,7 +34,7 @@ class CBatchManagerWindow;
 class CFrameMenuItems;
 class CJoinManagerWindows;
 class CProjectTabs;
-class CViewClosing;
+class CSaveAnswers;
 class CViewOpenedFile;
 class CLibraryOpen;
 class CMarkerCommands;
@@ -60,6 +60,9 @@ QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const engine::SaveComma
 void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& timeline, const std::function<void(int32_t)>& setMode,
                          const std::map<QString, int64_t>* fileOffsets = nullptr);
 
+// How often the backup timer hands what is unsaved to the backups again.
+constexpr UINT kAutosaveIntervalMs = 10000;
+
 class CCommandTable;
 class CWorkspaceProjects : public QObject {
     Q_OBJECT
@@ -71,7 +74,6 @@ public:
         CViewOpenedFile& openedFile;  // the names under Input and Output
         const CFrameMenuItems& menuItems;  // check marks, the File menu's project items
         CViewOptions& settings;
-        CViewClosing& closing;  // the save question and the backup timer
         CBatchManagerWindow& batchWindow;
         CJoinManagerWindows& joinWindows;
     };
@@ -123,6 +125,10 @@ public:
     bool AskSaveItem(int id);
     // The names of the changed tabs' projects, the live one first.
     QStringList ChangedItemNames() const;
+    // The save question before the documents are closed or replaced (the lists' are their
+    // windows'); false when the user cancelled or the save failed. A Don't Save goes into
+    // answers, for the caller to commit once its action goes through.
+    bool AskSaveProject(CSaveAnswers& answers);
 
     // ---- Project tabs ----
     // The tab (id) is being left while its timeline is still in the workspace: its project
@@ -177,6 +183,7 @@ public:
     // Hands the project to the backup worker; the write happens off this thread.
     void BackupProject();
     // Start-up: the backups of ended runs in the recovery dialog; nothing when none.
+    // The backup timer starts then when a backup is due.
     void OfferProjectRecovery();
     CDialogProjectFilesRecovery* GetRecoveryDialog() const { return m_pRecovery.data(); }
     // The view's backup timer: every backup handed over again; the timer stops once they are
@@ -184,6 +191,8 @@ public:
     void AutoBackup();
     // A backup was handed over and has not been written yet (or its write failed).
     bool IsBackupDue() const { return m_bBackupDue; }
+    // The view's backup timer runs while backups are on and one is still to be written, and only then.
+    void UpdateAutosaveTimer();
     QString GetBackupPath() const;
     // The backups of every tab, each under its tab's id.
     const CProjectBackupWorker& Backups() const { return *m_pBackups; }
@@ -208,6 +217,7 @@ signals:
 
 private:
     void BrowseAndLoad(const QString& filter);
+    void OfferRecoveryDialog();
     void OnBackupWritten(const QString& folderError, const QString& writeError);
     void MarkBackupDue();
     // The batch list copied and handed to the backup worker now.
@@ -244,7 +254,6 @@ private:
     CViewOpenedFile& m_openedFile;
     const CFrameMenuItems& m_menuItems;
     CViewOptions& m_settings;
-    CViewClosing& m_closing;
     CBatchManagerWindow& m_batchWindow;
     CJoinManagerWindows& m_joinWindows;
     const Siblings m_siblings;

@@ -6,7 +6,7 @@
 #include "JoinManagerWindows.h"
 #include "ProjectBackupWorker.h"
 #include "ProjectTabs.h"
-#include "ViewClosing.h"
+#include "ViewTimers.h"
 #include "ViewOpenedFile.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
@@ -73,7 +73,7 @@ void CWorkspaceProjects::PostBatchListBackup()
 void CWorkspaceProjects::MarkBackupDue()
 {
     m_bBackupDue = true;
-    m_closing.UpdateAutosaveTimer();
+    UpdateAutosaveTimer();
 }
 
 void CWorkspaceProjects::AutoBackup()
@@ -84,7 +84,7 @@ void CWorkspaceProjects::AutoBackup()
     PostBatchListBackup();
     if (CJointDialog* join = m_joinWindows.GetJoinManager())
         join->AutoSaveJoinList();
-    m_closing.UpdateAutosaveTimer();
+    UpdateAutosaveTimer();
 }
 
 void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QString& writeError)
@@ -98,11 +98,26 @@ void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QStri
     // A failed write stays due: the timer tries again.
     if (folderError.isEmpty() && writeError.isEmpty() && !m_pBackups->IsBusy()) {
         m_bBackupDue = false;
-        m_closing.UpdateAutosaveTimer();
+        UpdateAutosaveTimer();
     }
 }
 
+void CWorkspaceProjects::UpdateAutosaveTimer()
+{
+    const bool wanted = m_settings.Get().AutoBackupProjects1 != 0 && m_bBackupDue;
+    if (wanted && !m_owner.HasTimer(TIMER_BACKUP))
+        m_owner.SetTimer(TIMER_BACKUP, kAutosaveIntervalMs);
+    else if (!wanted && m_owner.HasTimer(TIMER_BACKUP))
+        m_owner.KillTimer(TIMER_BACKUP);
+}
+
 void CWorkspaceProjects::OfferProjectRecovery()
+{
+    OfferRecoveryDialog();
+    UpdateAutosaveTimer();
+}
+
+void CWorkspaceProjects::OfferRecoveryDialog()
 {
     if (!m_settings.Get().AutoBackupProjects1)
         return;

@@ -281,7 +281,7 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
     // so nothing is asked.
     const bool fromBackup = IsInBackupFolder(path);
     CSaveAnswers answers;
-    if (askToSave && !fromBackup && !m_closing.AskSaveProject(answers))
+    if (askToSave && !fromBackup && !AskSaveProject(answers))
         return false;
     QVL_TimeLine timeline;
     CXTLParser parser;

@@ -161,7 +161,7 @@ CViewSlicing& CWorkspaceSaveCommands::Slicing()
         m_pSlicing = std::make_unique<CViewSlicing>(
             CViewSlicing::Siblings {m_siblings.opening, m_siblings.session, m_siblings.saving, m_siblings.streams, m_siblings.tabs,
                                     m_siblings.projects, m_siblings.pausePlayer},
-            m_view.owner, m_view.batchWindow, m_view.options, m_view.tray, m_naming);
+            m_view.owner, m_view.batchWindow, m_view.options, *m_view.tray, m_naming);
     return *m_pSlicing;
 }
 

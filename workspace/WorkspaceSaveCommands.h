@@ -90,7 +90,9 @@ public:
         CViewTools& tools;  // the last screenshot
         CViewLibrary& library;  // the records and their analyses
         CBatchManagerWindow& batchWindow;
-        CWorkspaceTray& tray;  // the split dialog goes there with the window
+        // The split dialog goes there with the window; made after the save commands, read when
+        // the dialog is first made.
+        const std::unique_ptr<CWorkspaceTray>& tray;
         const CViewCameras& cameras;  // the opened file's camera pair
         std::function<void()> closeProgramLater;  // after a run, when the options ask for it
     };

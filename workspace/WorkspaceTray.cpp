@@ -1,4 +1,5 @@
 #include "WorkspaceTray.h"
+#include "WorkspaceSaving.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -23,9 +24,8 @@ const QString kProductName = QString::fromUtf16(kProductFullName);
 
 }  // namespace
 
-CWorkspaceTray::CWorkspaceTray(CWnd& owner, std::function<void(bool)> showMainWindow,
-                               std::function<QString()> progressSummary)
-    : m_owner(owner), m_fnShowMainWindow(std::move(showMainWindow)), m_fnProgressSummary(std::move(progressSummary)),
+CWorkspaceTray::CWorkspaceTray(CWnd& owner, std::function<void(bool)> showMainWindow, const CWorkspaceSaving& saving)
+    : m_owner(owner), m_fnShowMainWindow(std::move(showMainWindow)), m_pSaving(&saving),
       m_nNotifyMessage(RegisterWindowMessage(QStringLiteral("WM_TRAYICON_NOTIFY"))),
       m_pMenu(std::make_unique<QMenu>())
 {
@@ -140,7 +140,7 @@ void CWorkspaceTray::OnProgressTick()
 
 QString CWorkspaceTray::GetTrayProgressText() const
 {
-    return m_pProgress ? m_pProgress->GetProgressSummary() : m_fnProgressSummary();
+    return m_pProgress ? m_pProgress->GetProgressSummary() : m_pSaving ? m_pSaving->GetProgressSummary() : QString();
 }
 
 void CWorkspaceTray::UpdateTip()

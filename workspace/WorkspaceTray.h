@@ -3,8 +3,8 @@
 // managers, the split window and the run's progress window with it, and they come back together
 // on a double click, Show Program or the run's end. While away the icon's tip follows the run's
 // progress (the view's timer 2); its menu offers Show Program, Show Progress and Exit Program,
-// whose commands go to the view's window. Without a run of its own the tip takes the editing
-// road's progress (progressSummary: empty when none runs).
+// whose commands go to the view's window. Without a run of its own the tip takes the save run's
+// progress (empty when none runs).
 //
 // Threads: UI thread only.
 #include <QPointer>
@@ -16,6 +16,7 @@
 
 class CDialogProgress;
 class CWnd;
+class CWorkspaceSaving;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -23,7 +24,7 @@ class CWorkspaceTray final {
 public:
     // owner gets the icon's notices and the menu's commands; showMainWindow shows or hides the
     // main window.
-    CWorkspaceTray(CWnd& owner, std::function<void(bool)> showMainWindow, std::function<QString()> progressSummary);
+    CWorkspaceTray(CWnd& owner, std::function<void(bool)> showMainWindow, const CWorkspaceSaving& saving);
     ~CWorkspaceTray();
 
     // The icon, when the desktop has a tray; without one the tray request does nothing.
@@ -54,7 +55,7 @@ private:
 
     CWnd& m_owner;
     std::function<void(bool)> m_fnShowMainWindow;
-    std::function<QString()> m_fnProgressSummary;
+    QPointer<const CWorkspaceSaving> m_pSaving;  // goes before the tray, with the editing road
     const UINT m_nNotifyMessage;  // "WM_TRAYICON_NOTIFY"
     std::unique_ptr<QSystemTrayIcon> m_pIcon;
     std::unique_ptr<QMenu> m_pMenu;

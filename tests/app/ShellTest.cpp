@@ -84,8 +84,8 @@ public:
         ++closeQueries;
         return refuseClose ? FALSE : CEmptyWorkspaceView::PrepareToClose();
     }
-    BOOL IsJoinManagerBusy() const override { return joinBusy; }
-    BOOL IsJoinManagerVisible() const override { return joinVisible; }
+    BOOL IsBusy() const override { return joinBusy; }
+    BOOL IsVisible() const override { return joinVisible; }
     BOOL IsTwoCameraLayout() const override { return twoCameras; }
     void MoveExtraCameraWindow() override { ++cameraMoves; }
     int GetMinClientWidth() const override { return least.width(); }

@@ -99,7 +99,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(view.get(), Qt::Key_Right);
         QTest::keyClick(view.get(), Qt::Key_N);
-        ASSERT_TRUE(editing->IsProjectModified());
+        ASSERT_TRUE(editing->Projects()->IsModified());
         ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000));
     }
     // The batch manager opened and a task added to its list.
@@ -275,7 +275,7 @@ TEST_F(ViewClose, ADontSaveDropsTheChangesOnlyWhenTheCloseGoesThroughWithOrWitho
         closed = r.closes;
         EXPECT_EQ(answers.questions.size(), r.asked);
         // What the user kept is still there; what was dropped is gone with its backup.
-        EXPECT_EQ(editing->IsProjectModified(), !r.closes);
+        EXPECT_EQ(editing->Projects()->IsModified(), !r.closes);
         (void)QTest::qWaitFor([this] { return !editing->Projects()->IsBackupBusy(); }, 10000);
         if (r.backups && !backup.isEmpty()) {
             EXPECT_EQ(QFileInfo::exists(backup), !r.closes) << backup.toStdString();
@@ -319,7 +319,7 @@ TEST_F(ViewClose, CloseDuringARunStopsItAndGoesOnWhenTheRunEnds)
         EXPECT_EQ(closes, 1);
         EXPECT_EQ(shellCloses, 1);
         EXPECT_EQ(QFileInfo::exists(output), !stops) << "the unfinished output";
-        EXPECT_FALSE(editing->IsProjectModified()) << "the Don't Save went through";
+        EXPECT_FALSE(editing->Projects()->IsModified()) << "the Don't Save went through";
         fake.engine->LetRunEnd();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Saving().IsEngineRunning(); }, 20000));
     }
@@ -357,7 +357,7 @@ TEST_F(ViewClose, TrayExitAnsweredNoOrCancelledKeepsTheProgram)
         EXPECT_TRUE(exitCodes.empty());
         EXPECT_TRUE(saved.isEmpty());
         EXPECT_EQ(shellCloses, 0);
-        EXPECT_TRUE(editing->IsProjectModified());
+        EXPECT_TRUE(editing->Projects()->IsModified());
     }
 }
 

@@ -685,8 +685,8 @@ TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
     // A marker placed as the user places it changes the project.
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_NEXT_KFRAME, 0), 0);
     view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ADD_BEGIN_MARKER, 0), 0);
-    ASSERT_TRUE(editing->IsProjectModified());
-    const QStringList changed = editing->ChangedProjectNames();
+    ASSERT_TRUE(editing->Projects()->IsModified());
+    const QStringList changed = editing->Projects()->ChangedItemNames();
     const QString open = view->OpenedFile().GetInputFileName();
     ClearLibrary();
     boxes.clear();
@@ -696,8 +696,8 @@ TEST_F(LibraryAddView, AnAddLeavesTheOpenProjectAndItsChangesAlone)
     EXPECT_TRUE(TilePaths().contains(clip));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs.size(), 1u) << "the add's own dialog, no save dialog";
-    EXPECT_TRUE(editing->IsProjectModified()) << "the changes stay, unsaved";
-    EXPECT_EQ(editing->ChangedProjectNames(), changed);
+    EXPECT_TRUE(editing->Projects()->IsModified()) << "the changes stay, unsaved";
+    EXPECT_EQ(editing->Projects()->ChangedItemNames(), changed);
     EXPECT_EQ(view->OpenedFile().GetInputFileName(), open) << "the open file stays";
 }
 

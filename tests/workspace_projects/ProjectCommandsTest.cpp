@@ -365,7 +365,7 @@ TEST_F(Projects, SaveQuestionAnswersKeepOrDropTheChangesAsTheyShould)
         const QString before = Projects_().GetProjectPath();
 
         CSaveAnswers taken;
-        EXPECT_EQ(View().Closing().AskSaveProject(taken), r.goesOn);
+        EXPECT_EQ(Projects_().AskSaveProject(taken), r.goesOn);
         taken.Commit();  // the action asked for goes through
         EXPECT_EQ(!boxes.isEmpty() && boxes.front().contains(kQuestion), r.asked);
         EXPECT_EQ(Projects_().IsModified(), r.keepsChanges);
@@ -465,7 +465,7 @@ TEST_P(WindowsProjects, MissingMediaIsAskedForOnceAndTheProjectAppliesAsAnswered
     if (row.locate)
         openAnswers.push_back(FixturePath(QString::fromLatin1(kFixture)));
     QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
-    EXPECT_EQ(View().LoadFile(path, TRUE, TRUE), row.applied ? TRUE : FALSE);
+    EXPECT_EQ(View().Opening().LoadFile(path, TRUE, TRUE), row.applied ? TRUE : FALSE);
     if (row.applied) {
         ASSERT_TRUE(applied.wait(20000));
     }
@@ -841,7 +841,7 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     sameOutputs(written);
 
     // A list opened by its file replaces the batch; the batch goes back to that file unasked.
-    EXPECT_EQ(View().LoadFile(list, TRUE, TRUE), TRUE);
+    EXPECT_EQ(View().Opening().LoadFile(list, TRUE, TRUE), TRUE);
     requests.clear();
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
     EXPECT_TRUE(requests.empty());
@@ -868,7 +868,7 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     c.write("FILE \"album.wav\" WAVE\n");
     c.close();
     boxes.clear();
-    EXPECT_EQ(View().LoadFile(cue, TRUE, TRUE), FALSE);
+    EXPECT_EQ(View().Opening().LoadFile(cue, TRUE, TRUE), FALSE);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QStringLiteral("Unable to read the CUE sheet album.cue:\nline 1: FILE holds no TRACK"));
     EXPECT_TRUE(Parts()->Opening().IsFileLoaded());
@@ -985,7 +985,7 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
         f.close();
         boxes.clear();
         QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
-        EXPECT_EQ(View().LoadFile(path, TRUE, TRUE), r.applied ? TRUE : FALSE);
+        EXPECT_EQ(View().Opening().LoadFile(path, TRUE, TRUE), r.applied ? TRUE : FALSE);
         if (r.applied) {
             ASSERT_TRUE(applied.wait(20000));
             EXPECT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, 10000000, 20000000, Slider().GetTimelineLength()}));
@@ -1300,7 +1300,7 @@ TEST_F(Projects, EveryTabKeepsItsOwnProjectAndTheQuestionCoversThemAll)
     const QString secondPath = out.filePath(QStringLiteral("second.ssp"));
     saveAnswers.push_back(secondPath);
     CSaveAnswers taken;
-    EXPECT_TRUE(View().Closing().AskSaveProject(taken));
+    EXPECT_TRUE(Projects_().AskSaveProject(taken));
     // One question, naming both changed tabs.
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("\n\n") + kQuestion)) << qPrintable(boxes[0]);
