@@ -91,7 +91,6 @@ int CVantorelAppView::OnCreate()
     m_Cameras.TakeControls({m_ControlSet.Get(IDC_VIDEO_WINDOW), m_ControlSet.Get(IDC_SECOND_VIDEO_WINDOW),
                             qobject_cast<CSkinMapTab*>(m_ControlSet.Get(IDC_CAMERA_TABS)),
                             qobject_cast<CSkinMapTab*>(m_ControlSet.Get(IDC_CAMERA_ADD_TAB))});
-    m_Cameras.m_fnUpdateFullScreenButtons = [this] { m_Layout.UpdateFullScreenButtons(); };
     m_Telemetry.TakeControls({qobject_cast<CMapBrowser*>(m_ControlSet.Get(IDC_MAP_BROWSER)),
                               qobject_cast<CSkinEditCoords*>(m_ControlSet.Get(IDC_GPS_COORDS_FIELD)),
                               qobject_cast<CSkinEditLevel*>(m_ControlSet.Get(IDC_ALTITUDE_FIELD)),

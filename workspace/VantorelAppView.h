@@ -186,46 +186,28 @@ private:
     void BindOwnCommands();
 
     // The file in the workspace: before the parts that read its name and what it offers.
-    CViewOpenedFile m_OpenedFile {*this, m_ControlSet, m_Layout, m_Menus, m_pBatchWindow, m_Library,
-                                  [this] { return m_Layout.IsFullScreen() || m_Layout.IsTimelineExpanded(); }};
+    CViewOpenedFile m_OpenedFile {*this, m_ControlSet, m_Layout, m_Menus, m_pBatchWindow, m_Library};
     // Where the controls stand, the panes, full screen and the interface size; first, as the options
     // and the routing read its flags.
-    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, m_OpenedFile, CWorkspaceLayout::Links {
-        [this]() -> const FileCaps& { return m_OpenedFile.GetFileCaps(); }, [this] { return m_OpenedFile.IsPreviewProject(); },
-        [this] { return m_pEditing->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); }, [this] { m_Library.LibraryAdding().AddFilesFromDialog(false); },
-        [this] { m_Library.UpdateViewModeButtons(); }, [this] { return m_Cameras.IsCameraMode(); },
-        [this] { return m_Cameras.GetExtraCameraView(); }, [this](bool show) { m_Cameras.ShowExtraCamWindow(show); },
-        [this] { m_Cameras.PlaceExtraCameraWindow(); }, [this] { return m_pEditing->LibraryPreviewSlider(); }}};
+    CWorkspaceLayout m_Layout {*this, m_ControlSet, m_Menus, m_Commands, m_Options, m_Telemetry, m_OpenedFile, m_Cameras, m_Library,
+                               CWorkspaceLayout::Links {[this] { return m_pEditing->IsPlayerRunning(); }, [this] { SwitchResourcesByMode(); },
+                                                        [this] { return m_pEditing->LibraryPreviewSlider(); }}};
     // The options, their store and the preferences window; before the parts below, which read them.
-    CViewOptions m_Options {*this, m_OpenedFile, m_Layout, m_Commands, m_Menus, m_ControlSet, m_FrameAccuracy,
-        m_Library, &g_SettingsStore, CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()},
-        CViewOptions::Links {[this](bool large) { m_Layout.SetLargeInterface(::IsTouchInterfaceMode(large)); },
-                             [this](const ViewSettings& before, bool showLibrary) {
-                                 if (m_Cameras.IsCameraMode())
-                                     m_Cameras.ShowExtraCamWindow(true);
-                                 m_Layout.ArrangePanes(before, showLibrary);
-                             },
-                             [this] { return m_Cameras.IsTwoCameraLayout() != FALSE; }}};
-    CViewMenus m_Menus {*this, m_Commands, m_Options, m_OpenedFile.GetFileCaps(), m_pJoinWindows, CViewMenus::Links {
-        [this] { return m_ControlSet.Slider(); }, [this] { m_Layout.RecalcLayout(); }, [this] { m_Options.StoreSettings(); },
-        [this](UINT id, bool wasChecked) { m_pEditing->OnKeyFramePositioningSwitched(id, wasChecked); },
-        [this] { return m_pEditing->IsCurrentTimelineSameAsSelectedTask(); },
-        [this](int code, WPARAM wParam) { m_pEditing->OnBatchRequest(code, wParam); }}};
-    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus,
+    CViewOptions m_Options {*this, m_OpenedFile, m_Layout, m_Commands, m_Menus, m_ControlSet, m_FrameAccuracy, m_Library, m_Cameras,
+                            &g_SettingsStore,
+                            CViewOptions::State {m_OpenedFile.GetFileCaps(), m_Layout.FullScreenFlag(), m_Layout.LargeInterfaceFlag()}};
+    CViewMenus m_Menus {*this, m_Commands, m_Options, m_ControlSet, m_Layout, m_OpenedFile.GetFileCaps(), m_pJoinWindows,
+                        [this] { return m_pEditing->IsCurrentTimelineSameAsSelectedTask(); }};
+    CViewKeyRouting m_Routing {*this, m_Commands, m_Menus, m_Telemetry, m_Library, m_FrameAccuracy,
         CViewKeyRouting::State {m_Layout.FullScreenFlag(), m_OpenedFile.GetInputFileName(), m_OpenedFile.GetFileCaps(),
                                 m_Options.PreferencesWindow(), m_pTray, m_pJoinWindows},
         CViewKeyRouting::Links {[this](UINT flags, QPoint point) { OnLButtonDblClk(flags, point); },
-                                [this](int64_t time) { m_Telemetry.UpdateGPSReadout(time, false); }, [this] { m_Library.LibraryAdding().OnFilesPending(); },
                                 [this](std::function<void()> close) { m_pClosing->CloseWhenReady(std::move(close)); },
                                 [this] {
                                     m_fnShowMainWindow(false);
                                     m_pClosing->ExitProcess(0);
                                 },
-                                [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-                                    return m_Library.OnLibraryMessage(message, wParam, lParam, result);
-                                },
-                                [this] { return m_Library.GetLibraryGrid(); },
-                                [this] { m_FrameAccuracy.OnSmartTrimmingCommand(); }, [this] { return m_pEditing->IsPlayerRunning(); },
+                                [this] { return m_pEditing->IsPlayerRunning(); },
                                 [this](UINT message, WPARAM wParam, LPARAM lParam) {
                                     return m_pEditing->OnViewMessage(message, wParam, lParam);
                                 }}};
@@ -240,7 +222,7 @@ private:
     // The names proposed for the outputs of the save commands, the split dialog and the join manager.
     CViewOutputNames m_OutputNames {*this, m_OpenedFile, m_pBatchWindow, m_Options.PreferencesWindow(), m_Options.Values()};
     CViewFrameAccuracy m_FrameAccuracy {*this, m_Menus.Items(), m_Options, m_OpenedFile.GetInputFileName(),
-                                        m_Options.PreferencesWindow(), [this] { m_Options.StoreSettings(); }};
+                                        m_Options.PreferencesWindow()};
     // The media library: records, grid, indexing wait, adds. Made before the camera views, which
     // read its records, and after the options, menus and controls it uses.
     CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_OpenedFile, m_pTools, m_Layout.LargeInterfaceFlag(),
@@ -259,13 +241,9 @@ private:
                                                  [this](const QVL_TimeLine& timeline) { m_pEditing->ApplyProjectTimeline(timeline); },
                                                  [this](const std::vector<int32_t>& ids) { m_pEditing->ApplyFinishedIndexFiles(ids); },
                                                  [this](const QStringList& files) { return m_pEditing->RunIndexingTasks(files); }}};
-    CViewCameras m_Cameras {*this, m_Layout, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(), m_Layout.FullScreenFlag(),
-                            [this] { m_pEditing->SelectTimelineItemInLibrary(); }};  // tabs, pair, floating window
-    CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options, CViewTelemetry::Links {  // GPS track, map's content, readout
-        [this] { return m_Layout.IsMapVisible(); }, [this] { return m_Layout.IsMapExpanded(); },
-        [this] { m_Layout.UpdateMapPaneVisibility(); }, [this] { m_Layout.FitFrameToLeast(); },
-        [this] { return m_Layout.GetSensorsWindow(); }, [this] { m_Options.StoreSettings(); },
-        [this](int64_t time) { m_pEditing->SeekTimeline(time); }}};
+    CViewCameras m_Cameras {*this, m_Layout, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(),
+                            m_Layout.FullScreenFlag()};  // tabs, pair, floating window
+    CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options};  // GPS track, map's content, readout
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
 

@@ -89,16 +89,14 @@ OAHWND WindowHandle(CWnd* w)
 }  // namespace
 
 CViewCameras::CViewCameras(CWnd& owner, CWorkspaceLayout& layout, CViewOptions& settings, CViewLibrary& library,
-                           const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen,
-                           std::function<void()> selectTimelineItems)
+                           const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen)
     : m_owner(owner),
       m_layout(layout),
       m_settings(settings),
       m_library(library),
       m_openedFile(openedFile),
       m_bLargeInterface(largeInterface),
-      m_bFullScreen(fullScreen),
-      m_fnSelectTimelineItems(std::move(selectTimelineItems))
+      m_bFullScreen(fullScreen)
 {
 }
 
@@ -278,7 +276,7 @@ void CViewCameras::RefreshCameraFiles()
     CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
     if (grid && m_nPreviewItem >= 0 && FindLibraryItemById(list, m_nPreviewItem))
         grid->SelectItemsById({m_nPreviewItem});
-    m_fnSelectTimelineItems();
+    emit cameraFilesRefreshed();
 }
 
 void CViewCameras::UpdateCameraTabs(const QString& path)
@@ -328,8 +326,8 @@ void CViewCameras::UpdateCameraButtons()
         if (offer)
             add->raise();
     }
-    if (m_fnUpdateFullScreenButtons)
-        m_fnUpdateFullScreenButtons();
+    // The full-screen buttons are camera view controls too; the layout stands them.
+    m_layout.UpdateFullScreenButtons();
     m_owner.update();
 }
 

@@ -40,16 +40,12 @@ class CViewCameras final : public QObject, public IShellCameraWindow {
 public:
     // owner is the view: its window holds the floating window. layout is laid out again when the
     // camera tabs come or go. largeInterface and fullScreen are the view's own flags; openedFile
-    // names the file on screen and tells whether it has a picture; selectTimelineItems marks the
-    // library's tiles that can join the live timeline.
+    // names the file on screen and tells whether it has a picture.
     CViewCameras(CWnd& owner, CWorkspaceLayout& layout, CViewOptions& settings, CViewLibrary& library,
-                 const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen,
-                 std::function<void()> selectTimelineItems);
+                 const CViewOpenedFile& openedFile, const bool& largeInterface, const bool& fullScreen);
     ~CViewCameras() override;
 
     void TakeControls(const CameraControls& controls) { m_controls = controls; }
-    // The full-screen buttons are camera view controls too; the layout stands them.
-    std::function<void()> m_fnUpdateFullScreenButtons;
     // The camera tabs' command: the chosen camera goes to the main window.
     void BindCommands(CCommandTable& table);
 
@@ -103,6 +99,9 @@ signals:
     void cameraSwitched(int camera);
     // The picture track a camera tab chose on a file with two of them.
     void streamCameraSelected(int track);
+    // The library's records were set to the chosen camera's files: the tiles that can join the
+    // live timeline are to be marked again.
+    void cameraFilesRefreshed();
 
 private:
     void ShowExtraCameraView();
@@ -124,7 +123,6 @@ private:
     const CViewOpenedFile& m_openedFile;
     const bool& m_bLargeInterface;
     const bool& m_bFullScreen;
-    std::function<void()> m_fnSelectTimelineItems;
     CameraControls m_controls;
 
     bool m_bCameraMode = false;               // a pair of files on screen

@@ -23,14 +23,12 @@ QAction* FrameAccuracyItem(const CFrameMenuItems& menu)
 } // namespace
 
 CViewFrameAccuracy::CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, CViewOptions& settings,
-                                       const QString& inputFile, const std::unique_ptr<CPreferencesDialog>& preferences,
-                                       std::function<void()> storeSettings)
+                                       const QString& inputFile, const std::unique_ptr<CPreferencesDialog>& preferences)
     : m_owner(owner),
       m_menu(menu),
       m_settings(settings),
       m_strInputFile(inputFile),
-      m_preferences(preferences),
-      m_fnStoreSettings(std::move(storeSettings))
+      m_preferences(preferences)
 {
 }
 
@@ -84,7 +82,7 @@ void CViewFrameAccuracy::ApplyMode(CSmartTrimmingDlg& page)
         m_settings.UpdateSettings([mode](ViewSettings& o) { o.DefaultTrimmAccuracyMode = mode; });
         OnTrimAccuracyModeChanged();
     }
-    m_fnStoreSettings();
+    m_settings.StoreSettings();
 }
 
 void CViewFrameAccuracy::OnTrimAccuracyModeChanged()

@@ -21,9 +21,9 @@ class CViewFrameAccuracy final : public QObject {
     Q_OBJECT
 public:
     // owner gets the page's notices and the preferences command; inputFile is the open file's
-    // name (empty: none); storeSettings writes the options to their store.
+    // name (empty: none).
     CViewFrameAccuracy(CWnd& owner, const CFrameMenuItems& menu, CViewOptions& settings, const QString& inputFile,
-                       const std::unique_ptr<CPreferencesDialog>& preferences, std::function<void()> storeSettings);
+                       const std::unique_ptr<CPreferencesDialog>& preferences);
 
     // ---- The decision as the save commands and the save run see it ----
     // 1 checked, 0 not, -1 without the item.
@@ -59,6 +59,5 @@ private:
     CViewOptions& m_settings;
     const QString& m_strInputFile;
     const std::unique_ptr<CPreferencesDialog>& m_preferences;
-    std::function<void()> m_fnStoreSettings;
     CFrameAccuracyPage m_Page;  // the smart-mode page's lists and report
 };

@@ -1,4 +1,8 @@
 #include "ViewKeyRouting.h"
+#include "LibraryAdding.h"
+#include "ViewFrameAccuracy.h"
+#include "ViewLibrary.h"
+#include "ViewTelemetry.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -54,10 +58,14 @@ int GridKey(UINT vk)
 
 }  // namespace
 
-CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, State state, Links links)
+CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, CViewTelemetry& telemetry,
+                                 CViewLibrary& library, CViewFrameAccuracy& accuracy, State state, Links links)
     : m_owner(owner),
       m_commands(commands),
       m_menus(menus),
+      m_telemetry(telemetry),
+      m_library(library),
+      m_accuracy(accuracy),
       m_state(std::move(state)),
       m_links(std::move(links))
 {
@@ -108,7 +116,7 @@ bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
     // The focused library takes its own keys first: its arrows move the selection, Delete
     // deletes the selected files and Ctrl+A selects every file, none of them a hot key there.
     if (keyDown && IsLibraryFocused()) {
-        CMediaLibraryCtrlThumbnails* grid = m_links.libraryGrid();
+        CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
         Qt::KeyboardModifiers modifiers;
         if (GetKeyState(VK_SHIFT) < 0)
             modifiers |= Qt::ShiftModifier;
@@ -313,11 +321,11 @@ bool CViewKeyRouting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     }
     case WM_VIEW_GPS_READOUT:
         if (wParam)
-            m_links.gpsReadout(*reinterpret_cast<const int64_t*>(wParam));
+            m_telemetry.UpdateGPSReadout(*reinterpret_cast<const int64_t*>(wParam), false);
         *result = m_links.editingMessage(message, wParam, lParam);
         return true;
     case WM_VIEW_APPFRAME_FILES_PENDING:
-        m_links.filesPending();
+        m_library.LibraryAdding().OnFilesPending();
         return true;
     case WM_VIEW_FILE_LABEL_CMD:
     case WM_VIEW_RESTORE_GRAPHS: case WM_VIEW_ENGINE_ERROR: case WM_NOTIFY:
@@ -360,12 +368,12 @@ bool CViewKeyRouting::OnRegisteredMessage(UINT message, WPARAM wParam, LPARAM lP
         m_menus.OnJoinerMenuState(wParam, lParam);
         return true;
     }
-    if (m_links.libraryMessage(message, wParam, lParam, result))
+    if (m_library.OnLibraryMessage(message, wParam, lParam, result))
         return true;
     static const UINT passedOn[] = {RegisterWindowMessage(QStringLiteral("WM_SMART_TRIMMING_CMD")),
                                     RegisterWindowMessage(QStringLiteral("WM_JOINERBAR_CMD"))};
     if (message == passedOn[0])
-        m_links.smartTrimming();
+        m_accuracy.OnSmartTrimmingCommand();
     if (message == passedOn[1] && m_state.joinWindows->IsBarVisible())
         m_state.joinWindows->ToggleBar();  // the bar's own Close hides it
     if (std::find(std::begin(passedOn), std::end(passedOn), message) != std::end(passedOn)) {

@@ -21,7 +21,10 @@ class CCommandTable;
 class CJoinManagerWindows;
 class CMediaLibraryCtrlThumbnails;
 class CPreferencesDialog;
+class CViewFrameAccuracy;
+class CViewLibrary;
 class CViewMenus;
+class CViewTelemetry;
 class CWnd;
 class CWorkspaceTray;
 struct FileCaps;
@@ -32,17 +35,10 @@ public:
     struct Links {
         // A double click the full-screen window passed on.
         std::function<void(UINT flags, QPoint point)> doubleClick;
-        std::function<void(int64_t time)> gpsReadout;
-        std::function<void()> filesPending;
         // The close path; close runs when the view is ready for it.
         std::function<void(std::function<void()> close)> closeWhenReady;
         // The main window hidden and the process ended.
         std::function<void()> exitProgram;
-        // The library grid's notices; false for other messages.
-        std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)> libraryMessage;
-        std::function<CMediaLibraryCtrlThumbnails*()> libraryGrid;
-        // "WM_SMART_TRIMMING_CMD": the preferred list changed.
-        std::function<void()> smartTrimming;
         // The editing road's share: whether the main player's graph runs (the Play/Pause hot
         // key pauses then), and the messages whose handling is its own; the answer is the result.
         std::function<bool()> playerRunning;
@@ -59,7 +55,10 @@ public:
     };
 
     // owner is the view's window: the keys' and the commands' target.
-    CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, State state, Links links);
+    // telemetry takes the GPS readout, library its grid's notices and pending files, accuracy the
+    // smart-mode list's change ("WM_SMART_TRIMMING_CMD").
+    CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, CViewTelemetry& telemetry, CViewLibrary& library,
+                    CViewFrameAccuracy& accuracy, State state, Links links);
     // The view's controls, once made.
     void SetControls(const RoutingControls& controls) { m_controls = controls; }
     // Ctrl+V's time paste.
@@ -91,6 +90,9 @@ private:
     CWnd& m_owner;
     CCommandTable& m_commands;
     CViewMenus& m_menus;
+    CViewTelemetry& m_telemetry;
+    CViewLibrary& m_library;
+    CViewFrameAccuracy& m_accuracy;
     State m_state;
     Links m_links;
     RoutingControls m_controls;

@@ -7,7 +7,9 @@
 #include "CommandTable.h"
 #include "FileCaps.h"
 #include "JoinManagerWindows.h"
+#include "ViewControlSet.h"
 #include "ViewOptions.h"
+#include "WorkspaceLayout.h"
 #include "ViewSettings.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
@@ -92,14 +94,17 @@ std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuRow>& rows)
 
 }  // namespace
 
-CViewMenus::CViewMenus(CWnd& owner, CCommandTable& commands, CViewOptions& settings, const FileCaps& caps,
-                       const std::unique_ptr<CJoinManagerWindows>& joinWindows, Links links)
+CViewMenus::CViewMenus(CWnd& owner, CCommandTable& commands, CViewOptions& settings, const CViewControlSet& controlSet,
+                       CWorkspaceLayout& layout, const FileCaps& caps, const std::unique_ptr<CJoinManagerWindows>& joinWindows,
+                       std::function<bool()> isEditSameAsSelectedTask)
     : m_owner(owner),
       m_commands(commands),
       m_settings(settings),
+      m_controlSet(controlSet),
+      m_layout(layout),
       m_caps(caps),
       m_joinWindows(joinWindows),
-      m_links(std::move(links)),
+      m_fnIsEditSameAsSelectedTask(std::move(isEditSameAsSelectedTask)),
       m_pSaveMenu(BuildMenu(kSaveMenu)),
       m_pCutOutMenu(BuildMenu(kCutOutMenu)),
       m_pMarkerModeMenu(BuildMenu(kMarkerModeMenu)),
@@ -134,15 +139,15 @@ void CViewMenus::BindCommands()
     bindOption(ID_IGNORE_TRIMMING_ERRORS, [this] { OnIgnoreTrimmingErrors(); });
     bindOption(ID_SHOW_FORMAT_SWITCH_WARNINGS, [this] {
         m_FrameMenu.FlipCheck(ID_SHOW_FORMAT_SWITCH_WARNINGS);
-        m_links.storeSettings();
+        m_settings.StoreSettings();
     });
 }
 
 void CViewMenus::OnKeyFramePositioning(UINT id)
 {
     // The switch is a step of the open file's history.
-    m_links.keyFramePositioningSwitched(id, !m_FrameMenu.FlipCheck(id).value_or(false));
-    m_links.storeSettings();
+    emit keyFramePositioningSwitched(id, !m_FrameMenu.FlipCheck(id).value_or(false));
+    m_settings.StoreSettings();
 }
 
 void CViewMenus::OnIgnoreTrimmingErrors()
@@ -157,7 +162,7 @@ void CViewMenus::OnIgnoreTrimmingErrors()
         keep = box.DoModal() == IDYES;
     }
     m_settings.UpdateSettings([keep](ViewSettings& o) { o.IgnoreTrimErrors = keep ? 1 : 0; });
-    m_links.storeSettings();
+    m_settings.StoreSettings();
 }
 
 void CViewMenus::InitSliderContextMenu()
@@ -189,7 +194,7 @@ void CViewMenus::InitSliderContextMenu()
                 item->setEnabled(true);
         }
     Localise(m_pSliderMenu.get(), kSliderMenu);
-    if (IQVLSliderCtrl* slider = m_links.slider())
+    if (IQVLSliderCtrl* slider = m_controlSet.Slider())
         slider->SetContextMenu(m_pSliderMenu.get());
 }
 
@@ -298,7 +303,7 @@ void CViewMenus::EnableEditControls(bool show)
         SetControlShown(control, show);
     for (CWnd* control : m_controls.hiddenWithEditing)
         SetControlShown(control, false);
-    IQVLSliderCtrl* slider = m_links.slider();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
     const bool thumbnails = show && slider && slider->GetThumbnailsShown();
     const bool waveform = show && slider && slider->GetWaveformShown();
     const LayerSwitchControls& layers = m_controls.layers;
@@ -397,10 +402,10 @@ void CViewMenus::TogglePanel(const std::function<void(ViewSettings&)>& flip, boo
 {
     m_settings.UpdateSettings(flip);
     CheckPanelMenuItems();
-    m_links.recalcLayout();
+    m_layout.RecalcLayout();
     if (repaint)
         m_owner.update();
-    m_links.storeSettings();
+    m_settings.StoreSettings();
 }
 
 void CViewMenus::OnToggleInfoPanel()
@@ -442,7 +447,7 @@ void CViewMenus::OnTaskListCommand(WPARAM flags, LPARAM kind)
         m_FrameMenu.Enable(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK, (flags & 0x1) != 0);
         // Updating a task with the edit it already holds writes nothing: offered only when
         // the workspace's timeline differs from the selected task.
-        const bool update = (flags & 0x2) != 0 && !m_links.isEditSameAsSelectedTask();
+        const bool update = (flags & 0x2) != 0 && !m_fnIsEditSameAsSelectedTask();
         m_FrameMenu.Enable(kControlMenu, ID_UPDATE_BATCH_TASK, update);
         m_FrameMenu.Enable(kControlMenu, ID_START_BATCH_PROCESSING, (flags & 0x10) != 0);
         return;
@@ -451,7 +456,7 @@ void CViewMenus::OnTaskListCommand(WPARAM flags, LPARAM kind)
     case 2: m_commands.Run(ID_LOAD_TASK_LIST); return;
     case 3: m_commands.Run(ID_SAVE_TASK_LIST); return;
     case 4: m_commands.Run(ID_SAVE_TASK_LIST_AS); return;
-    case 0: case 5: case 7: case 8: case 9: m_links.batchRequest(static_cast<int>(kind), flags); return;
+    case 0: case 5: case 7: case 8: case 9: emit batchRequested(static_cast<int>(kind), flags); return;
     default: return;
     }
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include <QObject>
 #include <QPointer>
 
 #include "FrameMenuItems.h"
@@ -17,32 +18,24 @@
 
 class CCommandTable;
 class CJoinManagerWindows;
+class CViewControlSet;
 class CViewOptions;
+class CWorkspaceLayout;
 class CWnd;
 class QMenu;
 struct FileCaps;
 struct IQVLSliderCtrl;
 struct ViewSettings;
 
-class CViewMenus final {
+class CViewMenus final : public QObject {
+    Q_OBJECT
 public:
-    // What the menus use of the view besides its window and its controls: the timeline, the
-    // layout and the options' store.
-    struct Links {
-        std::function<IQVLSliderCtrl*()> slider;
-        std::function<void()> recalcLayout;
-        std::function<void()> storeSettings;
-        // The editing road's share: a K-frame positioning item switched (wasChecked: its mark
-        // before), whether the edit made into a task equals the batch manager's selected task,
-        // and the batch manager's requests other than the menu state.
-        std::function<void(UINT id, bool wasChecked)> keyFramePositioningSwitched;
-        std::function<bool()> isEditSameAsSelectedTask;
-        std::function<void(int code, WPARAM wParam)> batchRequest;
-    };
-
     // owner is the view's window: the parent of the locked controls and of the button menus.
-    CViewMenus(CWnd& owner, CCommandTable& commands, CViewOptions& settings, const FileCaps& caps,
-               const std::unique_ptr<CJoinManagerWindows>& joinWindows, Links links);
+    // isEditSameAsSelectedTask: the editing road's answer whether the edit made into a task
+    // equals the batch manager's selected task.
+    CViewMenus(CWnd& owner, CCommandTable& commands, CViewOptions& settings, const CViewControlSet& controlSet,
+               CWorkspaceLayout& layout, const FileCaps& caps, const std::unique_ptr<CJoinManagerWindows>& joinWindows,
+               std::function<bool()> isEditSameAsSelectedTask);
     ~CViewMenus();
     // The view's controls, once made.
     void SetControls(const MenuControls& controls) { m_controls = controls; }
@@ -118,6 +111,12 @@ public:
     // The video window's menu as it opens for a visible or a hidden window.
     static std::unique_ptr<QMenu> BuildVideoWindowMenu(bool visible);
 
+signals:
+    // A K-frame positioning item of the Control menu was switched (wasChecked: its mark before).
+    void keyFramePositioningSwitched(UINT id, bool wasChecked);
+    // The batch manager's requests other than the menu state ("WM_TASKLIST_CMD" code and argument).
+    void batchRequested(int code, WPARAM wParam);
+
 private:
     void OpenButtonMenu(QMenu* menu, CWnd* button);
     void OnSaveMenuButton();
@@ -132,9 +131,11 @@ private:
     CWnd& m_owner;
     CCommandTable& m_commands;
     CViewOptions& m_settings;
+    const CViewControlSet& m_controlSet;  // the timeline
+    CWorkspaceLayout& m_layout;
     const FileCaps& m_caps;
     const std::unique_ptr<CJoinManagerWindows>& m_joinWindows;
-    Links m_links;
+    std::function<bool()> m_fnIsEditSameAsSelectedTask;
     MenuControls m_controls;
 
     CFrameMenuItems m_FrameMenu;

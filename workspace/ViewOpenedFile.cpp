@@ -26,10 +26,8 @@ void Enable(CWnd* control, bool enable)
 }  // namespace
 
 CViewOpenedFile::CViewOpenedFile(CWnd& owner, const CViewControlSet& controls, CWorkspaceLayout& layout, CViewMenus& menus,
-                                 const std::unique_ptr<CBatchManagerWindow>& batch, CViewLibrary& library,
-                                 std::function<bool()> editControlsShown)
-    : m_owner(owner), m_controlSet(controls), m_layout(layout), m_menus(menus), m_batch(batch), m_library(library),
-      m_fnEditControlsShown(std::move(editControlsShown))
+                                 const std::unique_ptr<CBatchManagerWindow>& batch, CViewLibrary& library)
+    : m_owner(owner), m_controlSet(controls), m_layout(layout), m_menus(menus), m_batch(batch), m_library(library)
 {
 }
 
@@ -142,7 +140,7 @@ void CViewOpenedFile::ShowPreviewProject(bool shown)
     if (m_bPreviewProject == shown)
         return;
     m_bPreviewProject = shown;
-    m_menus.EnableEditControls(!shown && m_fnEditControlsShown());
+    m_menus.EnableEditControls(!shown && (m_layout.IsFullScreen() || m_layout.IsTimelineExpanded()));
     m_layout.RecalcLayout();
     m_owner.update();
 }

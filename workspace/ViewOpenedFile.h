@@ -23,10 +23,9 @@ class CViewLibrary;
 class CViewOpenedFile final {
 public:
     // owner is the view's window; access its timeline and layout; library tells whether the File
-    // menu keeps its items without a file; editControlsShown whether the layout shows the edit
-    // controls (the timeline expanded, or full screen).
+    // menu keeps its items without a file.
     CViewOpenedFile(CWnd& owner, const CViewControlSet& controls, CWorkspaceLayout& layout, CViewMenus& menus, const std::unique_ptr<CBatchManagerWindow>& batch,
-                    CViewLibrary& library, std::function<bool()> editControlsShown);
+                    CViewLibrary& library);
     // The controls, once the view has made them.
     void SetControls(const OpenedFileControls& controls) { m_controls = controls; }
 
@@ -54,7 +53,6 @@ private:
     CViewMenus& m_menus;
     const std::unique_ptr<CBatchManagerWindow>& m_batch;
     CViewLibrary& m_library;
-    std::function<bool()> m_fnEditControlsShown;
     OpenedFileControls m_controls;
 
     QString m_strInputFileName;

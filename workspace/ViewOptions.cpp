@@ -1,6 +1,9 @@
 // The options read at the initial update and by an import, written after changes and at close;
 // the preferences window made and shown; the first-start tutorial over the options.
 #include "ViewOptions.h"
+#include "TouchInterface.h"
+#include "ViewCameras.h"
+#include "WorkspaceLayout.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -67,10 +70,10 @@ QString ChoosePreferencesFile(bool import, const QString& filter, QWidget* owner
 
 CViewOptions::CViewOptions(CWnd& owner, const CViewOpenedFile& openedFile, CWorkspaceLayout& layout, CCommandTable& commands, CViewMenus& menus,
                            CViewControlSet& controls, CViewFrameAccuracy& accuracy,
-                           CViewLibrary& library, XmlSettingsStore* store,
-                           State state, Links links)
+                           CViewLibrary& library, CViewCameras& cameras, XmlSettingsStore* store,
+                           State state)
     : CWorkspaceSettings(store), m_owner(owner), m_openedFile(openedFile), m_layout(layout), m_commands(commands), m_menus(menus), m_controls(controls),
-      m_accuracy(accuracy), m_library(library), m_state(state), m_links(std::move(links)),
+      m_accuracy(accuracy), m_library(library), m_state(state), m_cameras(cameras),
       m_pPreferences(std::make_unique<CPreferencesDialog>(&owner))
 {
 }
@@ -87,7 +90,8 @@ void CViewOptions::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     if (placement && !keepPlacement)
         RestorePlacement();
     ShowLoadedOptions();
-    m_links.interfaceSize(Get().LargeInterface != 0);
+    // The interface size read: the controls' images follow (nothing stored).
+    m_layout.SetLargeInterface(::IsTouchInterfaceMode(Get().LargeInterface != 0));
     m_layout.RecalcLayout();
     ApplyAviDemuxerToProfile();
     // The preview's subtitles follow the options read.

@@ -22,6 +22,7 @@ class CPreferencesDialog;
 class CPreferencesPage;
 class CViewControlSet;
 class CViewFrameAccuracy;
+class CViewCameras;
 class CViewLibrary;
 class CViewMenus;
 class CViewOpenedFile;
@@ -40,22 +41,12 @@ public:
         const bool& fullScreen;
         const bool& largeInterface;
     };
-    // What the view does for the options beyond its parts.
-    struct Links {
-        // The interface size read from a store: the controls' images follow (nothing stored).
-        std::function<void(bool large)> interfaceSize;
-        // The panes follow the view page: before is the options as they were, showLibrary the
-        // page's choice for the library pane.
-        std::function<void(const ViewSettings& before, bool showLibrary)> arrangePanes;
-        // The view shows both cameras in its own layout: a dragged pop-up leaves the main window.
-        std::function<bool()> twoCameraLayout;
-    };
 
     // owner is the view's window: the preferences window's parent and the tutorial's target.
     // Nothing given is used before the view's initial update.
     CViewOptions(CWnd& owner, const CViewOpenedFile& openedFile, CWorkspaceLayout& layout, CCommandTable& commands, CViewMenus& menus, CViewControlSet& controls,
-                 CViewFrameAccuracy& accuracy, CViewLibrary& library,
-                 XmlSettingsStore* store, State state, Links links);
+                 CViewFrameAccuracy& accuracy, CViewLibrary& library, CViewCameras& cameras,
+                 XmlSettingsStore* store, State state);
     ~CViewOptions() override;
 
     // ---- The options ----
@@ -143,7 +134,7 @@ private:
     CViewFrameAccuracy& m_accuracy;
     CViewLibrary& m_library;
     State m_state;
-    Links m_links;
+    CViewCameras& m_cameras;  // the camera layout follows the view page
 
     CPreferencePagesLink m_PagesLink {*this, *this, [this](bool on) { emit autoBackupSwitched(on); }};  // the pages of the window and the options
     QString m_strFilterProfile;                       // empty until the AVI choice is first put in

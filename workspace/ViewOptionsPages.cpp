@@ -13,6 +13,7 @@
 #include "CommandTable.h"
 #include "ViewMenus.h"
 #include "ViewOptions.h"
+#include "ViewCameras.h"
 #include "app/VantorelApp.h"
 #include "app/ViewMenuCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -48,7 +49,7 @@ void CViewOptions::ConnectControlViewPlaybackPages()
             info.textColor = self->Get().Colour(0);
             info.accentColor = self->Get().Colour(1);
             info.largeUI = self->m_state.largeInterface;
-            info.twoCameraLayout = self->m_links.twoCameraLayout && self->m_links.twoCameraLayout();
+            info.twoCameraLayout = self->m_cameras.IsTwoCameraLayout() != FALSE;
         }
         return info;
     });
@@ -81,7 +82,10 @@ void CViewOptions::OnLibrarySyncSwitchedOn()
 
 void CViewOptions::ApplyViewOptions(const ViewSettings& before, bool showLibrary)
 {
-    m_links.arrangePanes(before, showLibrary);
+    // The panes follow the page: a camera pop-up comes back for the camera mode first.
+    if (m_cameras.IsCameraMode())
+        m_cameras.ShowExtraCamWindow(true);
+    m_layout.ArrangePanes(before, showLibrary);
     m_menus.CheckPanelMenuItems();
     m_controls.SetInfoTextColor(Get().Colour(2));
     m_layout.RecalcLayout();

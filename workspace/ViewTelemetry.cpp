@@ -126,8 +126,8 @@ GpsSourceRead ReadGpsSource(const QString& source, const std::atomic<bool>& canc
 } // namespace
 
 CViewTelemetry::CViewTelemetry(CWnd& owner, const CViewOpenedFile& openedFile, const CViewControlSet& controls,
-                               CWorkspaceLayout& layout, CViewOptions& settings, Links links)
-    : m_owner(owner), m_openedFile(openedFile), m_controlSet(controls), m_layout(layout), m_settings(settings), m_links(std::move(links))
+                               CWorkspaceLayout& layout, CViewOptions& settings)
+    : m_owner(owner), m_openedFile(openedFile), m_controlSet(controls), m_layout(layout), m_settings(settings)
 {
 }
 
@@ -140,7 +140,7 @@ CViewTelemetry::~CViewTelemetry()
 
 CSensorsWindow* CViewTelemetry::GetSensorsPanel() const
 {
-    return qobject_cast<CSensorsWindow*>(m_links.sensors());
+    return qobject_cast<CSensorsWindow*>(m_layout.GetSensorsWindow());
 }
 
 void CViewTelemetry::TakeControls(const TelemetryControls& controls)
@@ -238,7 +238,7 @@ void CViewTelemetry::LoadGPSSource(const QString& source)
                 m_GPSStore.AddClipList(std::move(list));
             m_GPSStore.SetLoaded(true);
             SetGpsTrackData(true);
-            m_links.fitFrameToMap();
+            m_layout.FitFrameToLeast();
             InitMap();
         });
 }
@@ -294,11 +294,11 @@ void CViewTelemetry::InitMap()
             s.MapTypeIndex = mapTypeIndex;
         });
         CheckMapsMenu();
-        m_links.storeSettings();
+        m_settings.StoreSettings();
     };
     if (!m_GPSStore.IsLoaded()) {
         map->Reset();
-        m_links.updateMapPane();
+        m_layout.UpdateMapPaneVisibility();
         return;
     }
     // A track that names no course shows the marker without its arrow.
@@ -324,14 +324,14 @@ void CViewTelemetry::InitMap()
     }
     m_bMapHiddenNoData = false;
     UpdateGPSReadout(time, true);
-    m_links.updateMapPane();
+    m_layout.UpdateMapPaneVisibility();
 }
 
 void CViewTelemetry::SetMapProvider(int kind)
 {
     m_settings.UpdateSettings([kind](ViewSettings& o) { o.MapTypeIndex = kind; });
     InitMap();
-    m_links.storeSettings();
+    m_settings.StoreSettings();
 }
 
 void CViewTelemetry::CheckMapsMenu()
@@ -353,7 +353,7 @@ void CViewTelemetry::CheckMapsMenu()
 void CViewTelemetry::NotifyMapPosition(int64_t time)
 {
     m_rtMapPosition = time;
-    if (m_links.mapExpanded() && m_links.mapVisible())
+    if (m_layout.IsMapExpanded() && m_layout.IsMapVisible())
         m_owner.SendMessage(WM_VIEW_GPS_READOUT, reinterpret_cast<WPARAM>(&time), 0);
 }
 
@@ -368,7 +368,7 @@ void CViewTelemetry::UpdateGPSReadout(int64_t time, bool force)
         previous = current = next = tagGPSPOSITION();
         if (!m_bMapHiddenNoData) {
             m_bMapHiddenNoData = true;
-            m_links.updateMapPane();
+            m_layout.UpdateMapPaneVisibility();
             m_owner.update();
         }
     }
@@ -382,7 +382,7 @@ void CViewTelemetry::UpdateGPSReadout(int64_t time, bool force)
         if (m_bMapHiddenNoData) {
             m_bMapHiddenNoData = false;
             map->MoveMap(current.latitude, current.longitude);
-            m_links.updateMapPane();
+            m_layout.UpdateMapPaneVisibility();
             m_owner.update();
         }
         map->SetMarkerPosition(current.latitude, current.longitude, course);
@@ -409,10 +409,10 @@ void CViewTelemetry::OnMapClick(double, double) {}
 
 void CViewTelemetry::OnRouteClick(double latitude, double longitude)
 {
-    if (!m_links.mapVisible())
+    if (!m_layout.IsMapVisible())
         return;
     int64_t time = 0;
     if (!m_GPSStore.FindTimeNearestPosition(latitude, longitude, time))
         return;
-    m_links.seekTimeline(time);
+    emit routeTimeChosen(time);
 }

@@ -41,23 +41,14 @@ struct TelemetryControls {
     QPointer<CSkinMapTab> mapKinds;  // over the map: its two kinds
 };
 
-// A QObject without signals of its own: the owner of its command bindings and of the reader's
-// results.
+// The owner of its command bindings and of the reader's results. The layout owns the map and
+// sensors panes.
 class CViewTelemetry final : public QObject, public IMapBrowserCB {
+    Q_OBJECT
 public:
-    // What the telemetry asks of the view's layout, which owns the map and sensors panes.
-    struct Links {
-        std::function<bool()> mapVisible;   // the map pane stands (collapsed or not)
-        std::function<bool()> mapExpanded;
-        std::function<void()> updateMapPane;  // the pane's controls follow the map's state
-        std::function<void()> fitFrameToMap;  // the main window widened for a map that came
-        std::function<CWnd*()> sensors;       // the sensors pane, whose gauges this one sets
-        std::function<void()> storeSettings;
-        std::function<void(int64_t time)> seekTimeline;  // the cursor and the player to a timeline time
-    };
     // owner is the view: the readout's message goes to it and it repaints the map's message.
     CViewTelemetry(CWnd& owner, const CViewOpenedFile& openedFile, const CViewControlSet& controls, CWorkspaceLayout& layout,
-                   CViewOptions& settings, Links links);
+                   CViewOptions& settings);
     ~CViewTelemetry() override;
 
     // The map-kind strip gets its two tabs here.
@@ -109,6 +100,10 @@ public:
     CSensorsWindow* GetSensorsPanel() const;
     CGPSTrackStore& GetGPSStore() { return m_GPSStore; }
 
+signals:
+    // A click on the map's route chose this timeline time: the cursor and the player go there.
+    void routeTimeChosen(int64_t time);
+
 private:
     // The store emptied, then filled from the logs of the source's files (off the UI thread).
     void LoadGPSSource(const QString& source);
@@ -118,7 +113,6 @@ private:
     const CViewControlSet& m_controlSet;
     CWorkspaceLayout& m_layout;
     CViewOptions& m_settings;
-    Links m_links;
     TelemetryControls m_controls;
 
     bool m_bGpsTrackData = false;

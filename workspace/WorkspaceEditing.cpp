@@ -191,6 +191,13 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     BindCommands();
     // After the concerns' own: they have taken the open before its other listeners hear of it.
     connect(m_pOpening.get(), &CWorkspaceOpening::opened, this, &CWorkspaceEditing::opened);
+    connect(&m_telemetry, &CViewTelemetry::routeTimeChosen, this, &CWorkspaceEditing::SeekTimeline);
+    connect(&m_timeline, &CViewMenus::keyFramePositioningSwitched, this, [this](UINT id, bool wasChecked) {
+        if (m_pOpening->IsFileLoaded() && m_pMarkers)
+            m_pMarkers->OnKeyFramePositioningSwitched(id, wasChecked);
+    });
+    connect(&m_timeline, &CViewMenus::batchRequested, this, &CWorkspaceEditing::OnBatchRequest);
+    connect(&m_cameras, &CViewCameras::cameraFilesRefreshed, this, &CWorkspaceEditing::SelectTimelineItemInLibrary);
     // A view built already has its timeline.
     if (m_controlSet.Slider())
         AttachSlider();

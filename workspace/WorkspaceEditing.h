@@ -167,12 +167,6 @@ public:
     // Ticks of the timers 3 to 6 (cursor hiding, playback, backups, library preview) and the
     // engine-progress part of tick 2.
     void OnTimerTick(UINT_PTR id);
-    // A K-frame positioning item of the Control menu was switched (its check mark flipped).
-    void OnKeyFramePositioningSwitched(UINT id, bool wasChecked)
-    {
-        if (m_pOpening->IsFileLoaded() && m_pMarkers)
-            m_pMarkers->OnKeyFramePositioningSwitched(id, wasChecked);
-    }
     // The main player's graph runs (the Play/Pause hot key pauses then).
     bool IsPlayerRunning();
     // The library preview's position slider while a preview is shown (full screen's strip

@@ -2,6 +2,7 @@
 // transport row, map), the timeline bar and its splitter, the timeline, the editing row; the
 // interface size.
 #include "WorkspaceLayout.h"
+#include "ViewCameras.h"
 
 #include <algorithm>
 #include <utility>
@@ -21,9 +22,10 @@
 #include "ViewSettings.h"
 
 CWorkspaceLayout::CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CViewMenus& menus, CCommandTable& commands,
-                                   CViewOptions& options, CViewTelemetry& telemetry, const CViewOpenedFile& openedFile, Links links)
+                                   CViewOptions& options, CViewTelemetry& telemetry, const CViewOpenedFile& openedFile,
+                                   CViewCameras& cameras, CViewLibrary& library, Links links)
     : m_owner(owner), m_controls(controls), m_menus(menus), m_commands(commands), m_options(options),
-      m_telemetry(telemetry), m_openedFile(openedFile),
+      m_telemetry(telemetry), m_openedFile(openedFile), m_cameras(cameras), m_library(library),
       m_links(std::move(links))
 {
 }
@@ -100,7 +102,7 @@ int CWorkspaceLayout::VideoAreaMinWidth() const
 int CWorkspaceLayout::LibraryLeastWidth() const
 {
     const int t = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
-    if (!IsLibraryShown() || m_links.previewProject())
+    if (!IsLibraryShown() || m_openedFile.IsPreviewProject())
         return t;
     return std::max(std::min(m_Panes.libraryWidth, kLibraryLeastWidth) * Scale(), t);
 }
@@ -123,7 +125,7 @@ void CWorkspaceLayout::SetTimelineExpanded(bool expanded)
     if (m_bTimelineExpanded == expanded)
         return;
     m_bTimelineExpanded = expanded;
-    m_menus.EnableEditControls(expanded && !m_links.previewProject());
+    m_menus.EnableEditControls(expanded && !m_openedFile.IsPreviewProject());
     // The zoom goes with the timeline it zooms.
     m_controls.Show(IDC_ZOOM_BUTTON, expanded);
     if (m_controls.Step())
@@ -232,7 +234,7 @@ void CWorkspaceLayout::RecalcLayout()
     // The drop zone invites files while the timeline is empty.
     ShowSliderInfoWindow(m_openedFile.GetInputFileName().isEmpty());
     UpdateFullScreenButtons();
-    m_links.placeExtraCamera();
+    m_cameras.PlaceExtraCameraWindow();
     m_owner.update();
 }
 
@@ -269,7 +271,7 @@ int CWorkspaceLayout::LayoutInputColumn()
 int CWorkspaceLayout::LayoutLibraryPane(int T, int L, int w, int column, int mapWidth)
 {
     // The stored width is unscaled.
-    if (m_links.previewProject()) {
+    if (m_openedFile.IsPreviewProject()) {
         // The pane, its header's controls and its bar (the splitter) go while it is shown.
         m_Panes.library = QRect();
         for (int id : {IDC_MEDIA_LIBRARY, IDC_HIDE_LIBRARY_BUTTON, IDC_SHOW_LIBRARY_BUTTON, IDC_LIBRARY_EXTENDED_VIEW,

@@ -27,6 +27,8 @@ class CSliderAddFilesWindow;
 class CTimelineSliderHintWindow;
 class CViewControlSet;
 class CViewMenus;
+class CViewLibrary;
+class CViewCameras;
 class CViewOpenedFile;
 class CViewOptions;
 class CViewTelemetry;
@@ -52,19 +54,11 @@ int BarThickness(CWnd* wnd);
 class CWorkspaceLayout final : public IShellLayout {
 public:
     // What the layout reads of the other concerns, and asks of them, when it needs it.
+    // What the layout asks of the view and the editing road.
     struct Links {
-        std::function<const FileCaps&()> caps;  // the open file's
-        std::function<bool()> previewProject;  // a preview project is shown: no library pane
         std::function<bool()> playing;
         // The controls' bitmaps and fonts for the interface size.
         std::function<void()> switchResources;
-        std::function<void()> openLibraryFiles;
-        std::function<void()> updateLibraryViewButtons;
-        // The cameras: two-camera mode, the second camera's window, its place after a layout.
-        std::function<bool()> cameraMode;
-        std::function<CDialogCameraExtraView*()> extraCameraWindow;
-        std::function<void(bool show)> showExtraCamera;
-        std::function<void()> placeExtraCamera;
         // The library preview's position slider while a preview is shown; else null.
         std::function<QWidget*()> previewSlider;
     };
@@ -72,7 +66,8 @@ public:
     // owner is the view's window: the parent of the controls and of the panes' windows. Nothing
     // given is used before the view's initial update.
     CWorkspaceLayout(CWnd& owner, CViewControlSet& controls, CViewMenus& menus, CCommandTable& commands,
-                     CViewOptions& options, CViewTelemetry& telemetry, const CViewOpenedFile& openedFile, Links links);
+                     CViewOptions& options, CViewTelemetry& telemetry, const CViewOpenedFile& openedFile,
+                     CViewCameras& cameras, CViewLibrary& library, Links links);
     ~CWorkspaceLayout();
     CWorkspaceLayout(const CWorkspaceLayout&) = delete;
     CWorkspaceLayout& operator=(const CWorkspaceLayout&) = delete;
@@ -223,6 +218,8 @@ private:
     CViewOptions& m_options;  // the options; the panes' sizes and choices are among them
     CViewTelemetry& m_telemetry;  // the track and the map's content, whose pane this places
     const CViewOpenedFile& m_openedFile;
+    CViewCameras& m_cameras;  // two-camera mode and the second camera's window
+    CViewLibrary& m_library;  // its pane's buttons and its adds
     Links m_links;
 
     bool m_bLayoutReady = false;

@@ -153,7 +153,7 @@ void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
         const QRect area = video->geometry();
         if (!video->isVisible() && video->parentWidget() == &m_owner) {
             p.fillRect(area, kBand);
-            const bool audio = !m_openedFile.GetInputFileName().isEmpty() && m_links.caps().hasAudio && !m_links.caps().hasVideo;
+            const bool audio = !m_openedFile.GetInputFileName().isEmpty() && m_openedFile.GetFileCaps().hasAudio && !m_openedFile.GetFileCaps().hasVideo;
             // The audio picture tells what is loaded; the logo is only decoration the user can turn off.
             if (audio || o.ShowLogoOnVideoWindowBackGround) {
                 const QImage picture = Bitmap(audio ? IDB_AUDIO_PICTURE : IDB_NO_FILE_PICTURE);

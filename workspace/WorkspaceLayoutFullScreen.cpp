@@ -1,6 +1,7 @@
 // Full screen: the picture on its own window over the screen, the main window as a strip of
 // controls over the screen's bottom that hides with the cursor.
 #include "WorkspaceLayout.h"
+#include "ViewCameras.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -91,7 +92,7 @@ bool CWorkspaceLayout::HasFullScreenVideo() const
         const CWnd* video = m_controls.Get(IDC_VIDEO_WINDOW);
         return video && !video->isHidden();
     }
-    return !m_openedFile.GetInputFileName().isEmpty() && m_links.caps().hasVideo;
+    return !m_openedFile.GetInputFileName().isEmpty() && m_openedFile.GetFileCaps().hasVideo;
 }
 
 void CWorkspaceLayout::EnterFullScreen()
@@ -113,7 +114,7 @@ void CWorkspaceLayout::EnterFullScreen()
     for (QWidget* child : m_owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (child != play && child != pause)
             m_SavedVisibility.emplace_back(child, child->isVisible());
-    for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_links.extraCameraWindow())})
+    for (QWidget* floating : {static_cast<QWidget*>(m_Panes.addFiles.get()), static_cast<QWidget*>(m_cameras.GetExtraCameraView())})
         if (floating)
             m_SavedVisibility.emplace_back(floating, floating->isVisible());
     m_pFullscreenWnd->ShowFullscreen();
@@ -129,7 +130,7 @@ void CWorkspaceLayout::EnterFullScreen()
         leave->show();
         leave->raise();
     }
-    if (CWnd* tabs = m_controls.Get(IDC_CAMERA_TABS); tabs && m_links.cameraMode()) {
+    if (CWnd* tabs = m_controls.Get(IDC_CAMERA_TABS); tabs && m_cameras.IsCameraMode()) {
         tabs->setParent(m_pFullscreenWnd.get());
         tabs->move(4 * Scale(), 4 * Scale());
         tabs->show();
@@ -153,9 +154,9 @@ void CWorkspaceLayout::EnterFullScreen()
     for (QWidget* child : m_owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->setVisible(std::find(strip.begin(), strip.end(), child) != strip.end());
     // A preview has no timeline to edit.
-    m_menus.EnableEditControls(!previewSlider && !m_links.previewProject());
+    m_menus.EnableEditControls(!previewSlider && !m_openedFile.IsPreviewProject());
     ShowSliderInfoWindow(false);
-    m_links.showExtraCamera(false);
+    m_cameras.ShowExtraCamWindow(false);
 
     // The main window becomes a bar over the bottom of the screen, above the video.
     if (m_Panes.wasMaximized)
@@ -211,7 +212,7 @@ void CWorkspaceLayout::LeaveFullScreen()
     if (m_Panes.previewSlider && m_Panes.previewSlider != m_links.previewSlider())
         m_Panes.previewSlider->hide();
     m_Panes.previewSlider.clear();
-    m_menus.EnableEditControls(m_bTimelineExpanded && !m_links.previewProject());
+    m_menus.EnableEditControls(m_bTimelineExpanded && !m_openedFile.IsPreviewProject());
     RecalcLayout();
     // The video came back on top of its siblings; what stands over it goes over it again.
     for (int id : {IDC_VIDEO_ZOOM_HINT, IDC_CAMERA_TABS, IDC_CAMERA_ADD_TAB, IDC_ENTER_FULLSCREEN_BUTTON})

@@ -2,6 +2,8 @@
 // splitters and the commands that show, hide, collapse and expand them; the windows over the
 // timeline.
 #include "WorkspaceLayout.h"
+#include "ViewOpenedFile.h"
+#include "ViewLibrary.h"
 
 #include <QAction>
 #include <QScreen>
@@ -52,7 +54,7 @@ void CWorkspaceLayout::CreatePaneWindows()
         m_Panes.sensors = std::move(sensors);
     }
     if (!m_Panes.addFiles) {
-        m_Panes.addFiles = std::make_unique<CSliderAddFilesWindow>(&m_owner, [this] { m_links.openLibraryFiles(); });
+        m_Panes.addFiles = std::make_unique<CSliderAddFilesWindow>(&m_owner, [this] { m_library.LibraryAdding().AddFilesFromDialog(false); });
         m_Panes.addFiles->SetText(GetLanguageString(QStringLiteral("drag_files_here"), QStringLiteral("Open or drag files for editing")));
     }
     if (!m_Panes.hint)
@@ -158,7 +160,7 @@ bool CWorkspaceLayout::IsLibraryShown() const
 void CWorkspaceLayout::SetLibraryView(bool extended)
 {
     m_options.UpdateSettings([extended](ViewSettings& o) { o.DisplayExtendedPlaylist1 = extended ? 1 : 0; });
-    m_links.updateLibraryViewButtons();
+    m_library.UpdateViewModeButtons();
 }
 
 void CWorkspaceLayout::HideLibraryPane(bool saveWidth)
@@ -179,7 +181,7 @@ void CWorkspaceLayout::ShowLibraryPane(bool restoreWidth)
 
 QRect CWorkspaceLayout::GetLibraryPaneRect() const
 {
-    if (m_links.previewProject())
+    if (m_openedFile.IsPreviewProject())
         return QRect();
     CWnd* bar = m_controls.Get(IsLibraryShown() ? IDC_HIDE_LIBRARY_BUTTON : IDC_SHOW_LIBRARY_BUTTON);
     const int left = m_options.Get().ShowInputOutputPanel1 && m_controls.Get(IDC_INPUT_BUTTON) ? m_controls.Get(IDC_INPUT_BUTTON)->width() : 0;
