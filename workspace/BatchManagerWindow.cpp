@@ -6,8 +6,8 @@
 #include "WorkspaceProjects.h"
 #include "platform/win/Wnd.h"
 
-CBatchManagerWindow::CBatchManagerWindow(CWnd& owner, CViewOptions& settings, Links links)
-    : m_owner(owner), m_settings(settings), m_links(std::move(links))
+CBatchManagerWindow::CBatchManagerWindow(CWnd& owner, CViewOptions& settings, std::function<bool()> isEditSameAsSelectedTask)
+    : m_owner(owner), m_settings(settings), m_fnIsEditSameAsSelectedTask(std::move(isEditSameAsSelectedTask))
 {
 }
 
@@ -65,11 +65,11 @@ void CBatchManagerWindow::ApplyLanguage()
 bool CBatchManagerWindow::AskSaveBatchList(CSaveAnswers& answers)
 {
     // Answered or unchanged: the list is not asked about again until it changes.
-    return AskSaveChangedList(m_pManager.get(), m_pManager && m_pManager->NeedsSaveQuestion(), m_links.save,
+    return AskSaveChangedList(m_pManager.get(), m_pManager && m_pManager->NeedsSaveQuestion(), [this] { emit saveRequested(); },
                               [this] {
                                   if (m_pManager)
                                       m_pManager->SetSaved(true);
-                                  m_links.dropBackup();
+                                  emit backupDropRequested();
                               },
                               QStringLiteral("spl_save_changes_to_batch_question"),
                               QStringLiteral("Do you want to save changes you made to current XTL Batch List?"), answers);
@@ -78,7 +78,7 @@ bool CBatchManagerWindow::AskSaveBatchList(CSaveAnswers& answers)
 
 void CBatchManagerWindow::OnBatchListChanged()
 {
-    m_links.listChanged();
+    emit listChanged();
 }
 
 bool CBatchManagerWindow::ValidateTimelinePaths(QVL_TimeLine& task)
@@ -98,5 +98,5 @@ bool CBatchManagerWindow::AskSaveOnClose()
 
 bool CBatchManagerWindow::IsSelectedTaskCurrent()
 {
-    return m_links.isEditSameAsSelectedTask();
+    return m_fnIsEditSameAsSelectedTask();
 }

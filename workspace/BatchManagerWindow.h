@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include <QObject>
+
 #include "ChangedListQuestion.h"
 #include "batch/TaskListDialog.h"
 
@@ -14,18 +16,13 @@ class CSaveAnswers;
 class CWnd;
 class CViewOptions;
 
-class CBatchManagerWindow final : private ITaskListOwner {
+class CBatchManagerWindow final : public QObject, private ITaskListOwner {
+    Q_OBJECT
 public:
-    // The editing road's side of the list: its save and its backup's drop, its changes told
-    // (changed, saved or loaded), and whether the edit, made into a task, equals the selected task.
-    struct Links {
-        std::function<void()> save;
-        std::function<void()> dropBackup;
-        std::function<void()> listChanged;
-        std::function<bool()> isEditSameAsSelectedTask;
-    };
-    // owner is the view's window: the manager's parent and owner, its boxes' owner.
-    CBatchManagerWindow(CWnd& owner, CViewOptions& settings, Links links);
+    // owner is the view's window: the manager's parent and owner, its boxes' owner;
+    // isEditSameAsSelectedTask: the editing road's answer whether the edit, made into a task,
+    // equals the selected task.
+    CBatchManagerWindow(CWnd& owner, CViewOptions& settings, std::function<bool()> isEditSameAsSelectedTask);
     ~CBatchManagerWindow() override;
 
     void Create();
@@ -43,6 +40,14 @@ public:
     // Before the list is closed or replaced: its save question; false when the user cancelled.
     bool AskSaveBatchList(CSaveAnswers& answers);
 
+signals:
+    // The list is to be saved (its save question answered Save).
+    void saveRequested();
+    // The list's changes were dropped (Don't Save): its backup goes.
+    void backupDropRequested();
+    // The list changed, was saved or loaded: its backup follows.
+    void listChanged();
+
 private:
     // ITaskListOwner
     void OnBatchListChanged() override;
@@ -52,6 +57,6 @@ private:
 
     CWnd& m_owner;
     CViewOptions& m_settings;
-    Links m_links;
+    std::function<bool()> m_fnIsEditSameAsSelectedTask;
     std::unique_ptr<CTaskListDialog> m_pManager;  // holds this as its owner
 };

@@ -25,9 +25,9 @@
 #include "saving/EngineConnection.h"
 
 CJoinManagerWindows::CJoinManagerWindows(CWnd& owner, CViewOptions& settings, CViewOutputNames& naming,
-                                         const CFrameMenuItems& menu, std::function<void()> saveList,
+                                         const CFrameMenuItems& menu,
                                          std::function<void(const QString&)> loadFile)
-    : m_owner(owner), m_settings(settings), m_naming(naming), m_menu(menu), m_fnSaveList(std::move(saveList)),
+    : m_owner(owner), m_settings(settings), m_naming(naming), m_menu(menu),
       m_fnLoadFile(std::move(loadFile))
 {
 }
@@ -130,7 +130,7 @@ void CJoinManagerWindows::ApplyLanguage()
 
 bool CJoinManagerWindows::AskSaveJoinList(CSaveAnswers& answers)
 {
-    return AskSaveChangedList(m_pManager.get(), m_pManager && m_pManager->NeedsSaveQuestion(), m_fnSaveList,
+    return AskSaveChangedList(m_pManager.get(), m_pManager && m_pManager->NeedsSaveQuestion(), [this] { emit saveListRequested(); },
                               [this] {
                                   if (m_pManager)
                                       m_pManager->DeleteBackupFile();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include <QObject>
+
 #include "ChangedListQuestion.h"
 #include "app/ShellView.h"
 #include "batch/JointDialog.h"
@@ -20,13 +22,13 @@ class CWnd;
 class CViewOutputNames;
 class CViewOptions;
 
-class CJoinManagerWindows final : public IShellJoinManager, private IJoinManagerOwner {
+class CJoinManagerWindows final : public QObject, public IShellJoinManager, private IJoinManagerOwner {
+    Q_OBJECT
 public:
     // owner is the view's window: the manager's and the bar's parent, its boxes' owner; menu
-    // shows the bar's check mark; saveList saves the list through the editing road; a chosen list
-    // opens through loadFile, the open sequence.
+    // shows the bar's check mark; a chosen list opens through loadFile, the open sequence.
     CJoinManagerWindows(CWnd& owner, CViewOptions& settings, CViewOutputNames& naming, const CFrameMenuItems& menu,
-                        std::function<void()> saveList, std::function<void(const QString&)> loadFile);
+                        std::function<void(const QString&)> loadFile);
     ~CJoinManagerWindows() override;
 
     void Create();
@@ -49,6 +51,10 @@ public:
     bool AskSaveJoinList(CSaveAnswers& answers);
     // The close's end: a join still going stops (bounded) and the window goes.
     void StopForClose();
+
+signals:
+    // The list is to be saved (its save question answered Save).
+    void saveListRequested();
 
 private:
     // The bar's first place: at the view's top right corner.
@@ -78,7 +84,6 @@ private:
     CViewOptions& m_settings;
     CViewOutputNames& m_naming;
     const CFrameMenuItems& m_menu;
-    std::function<void()> m_fnSaveList;  // the editing road's save of the list
     std::function<void(const QString&)> m_fnLoadFile;
     HRESULT m_hrError = S_OK;  // the join run's last engine error
     QString m_strError;

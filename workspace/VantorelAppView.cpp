@@ -44,15 +44,10 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pBatchWindow = std::make_unique<CBatchManagerWindow>(
-        *this, m_Options,
-        CBatchManagerWindow::Links {[this] { m_pEditing->SaveBatchList(); }, [this] { m_pEditing->DropBatchListBackup(); },
-                                    [this] { m_pEditing->OnBatchListChanged(); },
-                                    [this] { return m_pEditing->IsCurrentTimelineSameAsSelectedTask(); }});
-    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(
-        *this, m_Options, m_OutputNames, m_Menus.Items(),
-        [this] { m_pEditing->SaveJoinList(); },
-        [this](const QString& path) { m_pEditing->LoadFile(path, TRUE, TRUE); });
+    m_pBatchWindow = std::make_unique<CBatchManagerWindow>(*this, m_Options,
+                                                           [this] { return m_pEditing->IsCurrentTimelineSameAsSelectedTask(); });
+    m_pJoinWindows = std::make_unique<CJoinManagerWindows>(*this, m_Options, m_OutputNames, m_Menus.Items(),
+                                                           [this](const QString& path) { m_pEditing->LoadFile(path, TRUE, TRUE); });
     m_pTools = std::make_unique<CViewTools>(*this, m_Menus, m_OpenedFile, m_ControlSet);
     BindOwnCommands();
     m_pEditing = std::make_unique<CWorkspaceEditing>(Hosts());

@@ -54,27 +54,6 @@ QString TaskOutputs(const QVL_TimeLine& task)
 
 // ---- The workspace's parts ----
 
-void CWorkspaceEditing::SaveBatchList()
-{
-    m_pProjects->SaveTaskList(false);
-}
-
-void CWorkspaceEditing::SaveJoinList()
-{
-    m_pProjects->SaveJoinList();
-}
-
-void CWorkspaceEditing::DropBatchListBackup()
-{
-    m_pProjects->DropBatchListBackup();
-}
-
-void CWorkspaceEditing::OnBatchListChanged()
-{
-    if (m_pProjects)
-        m_pProjects->BackupBatchList();
-}
-
 void CWorkspaceEditing::OnBatchRequest(int code, WPARAM wParam)
 {
     if (m_pSaveCommands)

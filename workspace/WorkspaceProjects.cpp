@@ -127,6 +127,11 @@ CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, Siblings editing, 
           this, [this](const QString& folderError, const QString& writeError) { OnBackupWritten(folderError, writeError); }))
 {
     connect(&m_siblings.opening, &CWorkspaceOpening::opened, this, &CWorkspaceProjects::OnOpened);
+    // The lists' saves asked by their questions, and the batch list's backup.
+    connect(&m_batchWindow, &CBatchManagerWindow::saveRequested, this, [this] { SaveTaskList(false); });
+    connect(&m_batchWindow, &CBatchManagerWindow::backupDropRequested, this, &CWorkspaceProjects::DropBatchListBackup);
+    connect(&m_batchWindow, &CBatchManagerWindow::listChanged, this, &CWorkspaceProjects::BackupBatchList);
+    connect(&m_joinWindows, &CJoinManagerWindows::saveListRequested, this, &CWorkspaceProjects::SaveJoinList);
     // Backups switched on back up what is unsaved now; the timer follows either way.
     connect(&m_settings, &CViewOptions::autoBackupSwitched, this, [this](bool on) {
         if (on)
