@@ -739,6 +739,9 @@ void CFfmpegDemux::ReadSegment()
             finished[i] = false;
             ++open;
         }
+    // A stop or seek that came while the last segment was being read cut that read short: the
+    // file is fine, and its end must read as its end again.
+    ff::ForgetCancelledRead(ctx->pb);
     // Packets read ahead while finding the key frame a seek must start from.
     std::deque<ff::PacketPtr> pending;
     if (!SeekForSegment(segStart, videoStream, &pending))

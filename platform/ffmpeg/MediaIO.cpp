@@ -36,6 +36,14 @@ AVIOInterruptCB CancelHook(const std::atomic<bool>* cancel)
     return AVIOInterruptCB {Interrupt, const_cast<std::atomic<bool>*>(cancel)};
 }
 
+void ForgetCancelledRead(AVIOContext* pb)
+{
+    if (!pb || pb->error != AVERROR_EXIT)
+        return;
+    pb->error = 0;
+    pb->eof_reached = 0;
+}
+
 int64_t OriginOf(const AVFormatContext* ic)
 {
     return ic->start_time == kNoTime ? 0 : ToRefTime(ic->start_time, AV_TIME_BASE_Q);

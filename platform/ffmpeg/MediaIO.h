@@ -15,6 +15,10 @@ constexpr int64_t kNoTime = AV_NOPTS_VALUE;
 
 // FFmpeg's interrupt callback bound to a cancel flag (may be null; it must outlive the user).
 AVIOInterruptCB CancelHook(const std::atomic<bool>* cancel);
+// A read the hook cut short leaves its AVERROR_EXIT on the I/O context for good, seeks or not:
+// every later end of the data then reads as that failure. Call before reading on with the
+// same context; an error of the file itself is left as it is.
+void ForgetCancelledRead(AVIOContext* pb);
 
 // A timestamp of a time base in 100-ns units, kNoTime kept.
 inline int64_t RefTimeOf(int64_t ts, AVRational tb) { return ts == kNoTime ? kNoTime : ToRefTime(ts, tb); }

@@ -55,6 +55,40 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, KeySeekTest, ::testing::Values(
     SeekRow {"mp4_h264_2aac.mp4", 2.48}, SeekRow {"mkv_h264_aac_srt.mkv", 5.99}, SeekRow {"ts_h264_aac.ts", 7.2},
     SeekRow {"avi_mpeg4_mp3.avi", 3.0}, SeekRow {"flv_sorenson_mp3.flv", 0.0}, SeekRow {"mpeg2_program.mpg", 4.4}));
 
+// A stop or a seek that comes while a reader waits on a slow disk cuts the read short through
+// the cancel hook. The file is fine: once the cut read is forgotten, reading on from a seek
+// reaches the file's end as its end, not as a failure (the preview said "the file cannot be
+// read any more" of a good file after a seek on a loaded machine).
+TEST(CancelHook, AReadCutShortIsForgottenAndTheFileReadsToItsEnd)
+{
+    const QString wav = QStringLiteral("audio.wav");
+    VANTOREL_REQUIRE_FIXTURE(wav);
+    std::atomic<bool> cancel {false};
+    ff::Error err;
+    ff::InputPtr in = ff::OpenInput(FixturePath(wav), &cancel, &err);
+    ASSERT_TRUE(in) << err.ToString().toStdString();
+    ff::PacketPtr pkt = ff::MakePacket();
+    ASSERT_GE(av_read_frame(in.get(), pkt.get()), 0);
+    av_packet_unref(pkt.get());
+    cancel = true;  // what the reader's owner does to stop or seek
+    int rc = 0;
+    while ((rc = av_read_frame(in.get(), pkt.get())) >= 0)
+        av_packet_unref(pkt.get());
+    ASSERT_EQ(rc, AVERROR_EXIT) << "the read was not cut short";
+    cancel = false;
+    ff::ForgetCancelledRead(in->pb);
+    const int64_t near = 95 * AV_TIME_BASE / 10;
+    ASSERT_GE(avformat_seek_file(in.get(), -1, INT64_MIN, near, near, 0), 0);
+    int read = 0;
+    while ((rc = av_read_frame(in.get(), pkt.get())) >= 0) {
+        av_packet_unref(pkt.get());
+        ++read;
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_EQ(rc, AVERROR_EOF) << "the file's end read as a failure";
+    EXPECT_EQ(in->pb->error, 0);
+}
+
 TEST(OutputFile, RemovesWhatIsNotFinishedAndKeepsWhatIs)
 {
     const QString name = QStringLiteral("mp4_h264_2aac.mp4");
