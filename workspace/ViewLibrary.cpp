@@ -278,6 +278,7 @@ bool CViewLibrary::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, 
             UpdateSearchField();
             UpdateIndexMpeg2Item();
             m_links.itemsChanged();
+            m_LibraryAdding.OnLibraryAnalysed();
             break;
         case CMediaLibraryCtrlThumbnails::NotifySelection:
             // The selection changes what the library's commands can do.
@@ -285,6 +286,7 @@ bool CViewLibrary::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, 
             m_links.selectionChanged();
             break;
         case CMediaLibraryCtrlThumbnails::NotifyIndexationFinished:
+            m_LibraryAdding.OnLibraryAnalysed();
             OnIndexationEnded();
             break;
         default:
