@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <set>
 
@@ -50,6 +51,9 @@ struct CLibraryAdding::Run {
     std::vector<LibraryAddAnalysis> windowsMedia;
     size_t nextWindowsMedia = 0;
     QStringList prepared;  // checked files and the copies made of them: they join as they are
+    bool analysing = false;  // a worker runs for the add
+    // Analysed while the library's records had no streams yet, in their order.
+    std::deque<LibraryAddAnalysis> held;
 };
 
 CLibraryAdding::CLibraryAdding(CViewLibrary& library, CWnd& owner, const CViewOpenedFile& openedFile,
@@ -215,6 +219,7 @@ bool CLibraryAdding::AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>
 
 void CLibraryAdding::StartWorker(std::vector<MediaFileEntry> entries)
 {
+    m_pRun->analysing = true;
     auto analyse = [fn = m_fnAnalyse, options = m_pRun->options](const MediaFileEntry& e) { return fn(e, options); };
     m_pWorker = std::make_unique<CLibraryAddWorker>(
         std::move(entries), std::move(analyse), [this](const LibraryAddAnalysis& file) { OnAnalysed(file); },
@@ -222,7 +227,46 @@ void CLibraryAdding::StartWorker(std::vector<MediaFileEntry> entries)
     m_pWorker->Start();
 }
 
+bool CLibraryAdding::MustWaitForLibraryStreams() const
+{
+    // The file the editing opened joins the library with its type only, its streams follow
+    // from an analysis of its own; a file is matched against the library's first record only
+    // while no file is open.
+    const CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
+    return !m_pRun->fileOpen && grid && grid->IsReanalysing() && !m_library.GetLibraryItems().empty();
+}
+
 void CLibraryAdding::OnAnalysed(const LibraryAddAnalysis& file)
+{
+    Run& run = *m_pRun;
+    if (!run.held.empty() || MustWaitForLibraryStreams()) {
+        run.held.push_back(file);
+        return;
+    }
+    TakeAnalysed(file);
+}
+
+bool CLibraryAdding::IsWaitingForLibraryStreams() const
+{
+    return m_pRun && !m_pRun->held.empty();
+}
+
+void CLibraryAdding::OnLibraryAnalysed()
+{
+    if (!m_pRun || m_pRun->held.empty() || MustWaitForLibraryStreams())
+        return;
+    Run& run = *m_pRun;
+    while (!run.held.empty()) {
+        const LibraryAddAnalysis file = run.held.front();
+        run.held.pop_front();
+        TakeAnalysed(file);
+    }
+    // The worker's end left the rest of the add to this.
+    if (!run.analysing)
+        PrepareNextWindowsMediaFile();
+}
+
+void CLibraryAdding::TakeAnalysed(const LibraryAddAnalysis& file)
 {
     Run& run = *m_pRun;
     if (file.outcome != LibraryAddAnalysis::Analysed) {
@@ -266,7 +310,10 @@ void CLibraryAdding::OnWorkerEnded()
     // This runs inside the worker's own call: it is let go from the next one.
     PostQueuedCall(this, [this] {
         m_pWorker.reset();
-        PrepareNextWindowsMediaFile();
+        m_pRun->analysing = false;
+        // Files held back for the library's streams go first.
+        if (m_pRun->held.empty())
+            PrepareNextWindowsMediaFile();
     });
 }
 
@@ -296,7 +343,7 @@ void CLibraryAdding::OnWindowsMediaPrepared(const LibraryAddAnalysis& file, cons
     }
     m_pRun->prepared << path;
     if (path == file.entry.m_strPath) {
-        OnAnalysed(file);
+        TakeAnalysed(file);
         PrepareNextWindowsMediaFile();
         return;
     }

@@ -2,8 +2,10 @@
 // The media library's add as the user starts it: the add commands' open dialog, the files the
 // main window hands over (a drop, a second start), and the add itself. An add analyses its files
 // on a worker, checks its Windows Media files with the user's questions, makes the records and
-// tiles of the files the library takes, then tells the user about the others. One add runs at a
-// time; drops made meanwhile follow it, each an add of its own, in their order.
+// tiles of the files the library takes, then tells the user about the others. A file is matched
+// against the library's records once they have their streams (the opened file's record gets them
+// from an analysis of its own). One add runs at a time; drops made meanwhile follow it, each an
+// add of its own, in their order.
 //
 // Threads: UI thread. An add never holds it: it is a chain of steps, each taken on a queued call
 // (an analysis, the worker's end) or on the answer of a Windows Media check, and the command that
@@ -64,6 +66,11 @@ public:
     using Done = std::function<void(const std::vector<int>& positions)>;
     bool AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>& entries, bool addToRecent, Done done = {});
     bool IsAddingToLibrary() const { return m_pRun != nullptr; }
+    // The library's records were analysed again (the grid's notice): files held back for them
+    // are taken now.
+    void OnLibraryAnalysed();
+    // Analysed files wait for the library's records to have their streams.
+    bool IsWaitingForLibraryStreams() const;
 
     // The analysis of one file, on the worker; tests may slow it down or hold it.
     std::function<LibraryAddAnalysis(const MediaFileEntry&, const LibraryAddOptions&)> m_fnAnalyse =
@@ -80,7 +87,11 @@ private:
     // timeline at point (view coordinates) they go onto it.
     void AddDroppedPaths(const QStringList& paths, QPoint point);
     void StartWorker(std::vector<MediaFileEntry> entries);
+    // A file the worker analysed: taken, or held back while the library's records are analysed
+    // again (their streams are what it is matched against).
     void OnAnalysed(const LibraryAddAnalysis& file);
+    void TakeAnalysed(const LibraryAddAnalysis& file);
+    bool MustWaitForLibraryStreams() const;
     void OnWorkerEnded();
     // The next Windows Media file to check, or the end of the add.
     void PrepareNextWindowsMediaFile();

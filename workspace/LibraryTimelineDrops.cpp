@@ -37,6 +37,7 @@ public:
           m_opening(opening), m_pTabs(&tabs)
     {
         setObjectName(kDropTargetName);
+        connect(&opening, &CWorkspaceOpening::opened, this, [this] { OnOpenEnded(); });
     }
 
     // Rows land in the live timeline only over the slider's columns, from the library pane's
@@ -74,13 +75,18 @@ public:
         return true;
     }
 
-    // The wait ended: the drops that waited for it land, or with a stopped wait are dropped.
+    // The wait ended: the drops that waited for it land, or with a stopped wait are dropped
+    // with the rebuild it left to be made.
     void EndWaiting(bool land)
     {
-        const std::vector<WaitingDrop> waiting = std::exchange(m_Waiting, {});
-        if (land)
-            for (const auto& [ids, point] : waiting)
-                Land(ids, point);
+        std::vector<WaitingDrop> waiting = std::exchange(m_Waiting, {});
+        if (!land) {
+            m_Landing.clear();
+            m_bSyncPending = false;
+            return;
+        }
+        m_Landing.insert(m_Landing.end(), waiting.begin(), waiting.end());
+        LandWhileNoOpenRuns();
     }
 
     void FollowLibraryOrder()
@@ -90,11 +96,37 @@ public:
     }
     void SyncWithLibrary()
     {
-        if (m_pTabs)
+        if (!m_pTabs)
+            return;
+        // The timelines take no change while an open runs (the wait's own end may have started
+        // one: a loaded project's timeline): the rebuild follows once it has ended.
+        m_bSyncPending = OpenRuns();
+        if (!m_bSyncPending)
             m_pTabs->RebuildTimelineFromLibrary(false);
     }
 
 private:
+    bool OpenRuns() const { return m_pEditing && (m_opening.IsOpening() || (m_pTabs && m_pTabs->IsReopeningItem())); }
+
+    // Each drop may open the live tab again: the next one lands once that open has ended.
+    void LandWhileNoOpenRuns()
+    {
+        while (!m_Landing.empty() && !OpenRuns()) {
+            const WaitingDrop drop = m_Landing.front();
+            m_Landing.erase(m_Landing.begin());
+            Land(drop.ids, drop.point);
+        }
+    }
+
+    // After the tabs have taken the open's end (they were connected first).
+    void OnOpenEnded()
+    {
+        if (OpenRuns())
+            return;
+        if (m_bSyncPending)
+            SyncWithLibrary();
+        LandWhileNoOpenRuns();
+    }
     bool Land(const std::vector<int32_t>& ids, QPoint point)
     {
         if (!m_pTabs || !m_pEditing)
@@ -195,6 +227,8 @@ private:
     const CWorkspaceOpening& m_opening;  // the road's: read only while m_pEditing stands
     QPointer<CProjectTabs> m_pTabs;
     std::vector<WaitingDrop> m_Waiting;  // drops that land when the running wait ends
+    std::vector<WaitingDrop> m_Landing;  // drops whose wait ended while an open ran
+    bool m_bSyncPending = false;         // a rebuild asked while an open ran
 };
 
 CTimelineDropTarget* DropTargetOf(CViewLibrary& host)

@@ -171,11 +171,12 @@ bool CViewLibrary::IndexMediaLibraryItems(const std::vector<int>& indices, int k
         return ids;
     };
     if (m_LibraryWaiter.IsRunning()) {
-        // One wait at a time: the new files join the running one. A plain wait takes on the
-        // synchronised rebuild, so that the timeline still follows the library at its end.
-        if (kind == 1 && m_nLibraryWaitKind == 0) {
-            m_nLibraryWaitKind = 1;
-            m_menus.DisableAllControls();
+        // One wait at a time: the new files join the running one. Whatever that wait was
+        // started for, it takes on the synchronised rebuild, so that the timeline still follows
+        // the library at its end.
+        if (kind == 1) {
+            m_bLibraryWaitSyncs = true;
+            LockForLibraryWait();
         }
         std::vector<int> rest;
         grid->GetItemsNotIndexing(indices, rest);
@@ -192,16 +193,17 @@ bool CViewLibrary::IndexMediaLibraryItems(const std::vector<int>& indices, int k
     if (!grid->IndexItems(indices) && (kind == 0 || kind == 2 || kind == 3))
         return false;
     m_nLibraryWaitKind = kind;
+    m_bLibraryWaitSyncs = kind == 1;
     m_LibraryWaitIds = kind == 3 ? idsOf(indices) : std::vector<int32_t>();
     m_LibraryWaitPayload = std::move(payload);
-    // A drop or a synchronised rebuild waits with the workspace locked: nothing may change
-    // the timeline under it.
     if (kind == 1 || kind == 4)
-        m_menus.DisableAllControls();
+        LockForLibraryWait();
     // The grid says when its last job has ended; a close before that cancels the jobs.
     QPointer<CMediaLibraryCtrlThumbnails> guarded = grid;
     m_LibraryWaiter.Start([this, guarded] {
-        if (const int stopped = std::exchange(m_nLibraryWaitKind, -1); stopped == 1 || stopped == 4)
+        m_nLibraryWaitKind = -1;
+        m_bLibraryWaitSyncs = false;
+        if (std::exchange(m_bLibraryWaitLocked, false))
             m_menus.RestoreAllControls();
         m_LibraryWaitIds.clear();
         m_LibraryWaitPayload = {};
@@ -214,6 +216,14 @@ bool CViewLibrary::IndexMediaLibraryItems(const std::vector<int>& indices, int k
         m_window.PostMessage(IndexationFinishedMessage(), static_cast<WPARAM>(kind), 1);
     }
     return true;
+}
+
+void CViewLibrary::LockForLibraryWait()
+{
+    // A drop or a synchronised rebuild waits with the workspace locked: nothing may change the
+    // timeline under it. Once: a second lock would take the locked states for the ones to restore.
+    if (!std::exchange(m_bLibraryWaitLocked, true))
+        m_menus.DisableAllControls();
 }
 
 void CViewLibrary::StopIndexingWait(int timeoutMs, std::function<void(bool stopped)> then)
@@ -229,19 +239,15 @@ void CViewLibrary::OnIndexationEnded()
         return;
     m_LibraryWaiter.Finish();
     const int kind = std::exchange(m_nLibraryWaitKind, -1);
+    const bool sync = std::exchange(m_bLibraryWaitSyncs, false);
     const std::vector<int32_t> ids = std::exchange(m_LibraryWaitIds, {});
     const LibraryWaitPayload payload = std::exchange(m_LibraryWaitPayload, {});
     if (grid)
         grid->StopProgressThread();
+    // The lock of a waiting drop or rebuild ends with the wait.
+    if (std::exchange(m_bLibraryWaitLocked, false))
+        m_menus.RestoreAllControls();
     switch (kind) {
-    case 1:
-        m_menus.RestoreAllControls();
-        SyncTimelineWithLibrary(*this);
-        break;
-    case 4:
-        // The modal lock of a waiting drop ends with the wait.
-        m_menus.RestoreAllControls();
-        break;
     case 2:
         if (payload.timeline)
             m_links.applyProjectTimeline(*payload.timeline);
@@ -252,6 +258,9 @@ void CViewLibrary::OnIndexationEnded()
     default:
         break;
     }
+    // After what the wait was for: the files added meanwhile join the timeline it opened.
+    if (sync)
+        SyncTimelineWithLibrary(*this);
     // Drops that came while the wait ran land now, whatever the wait was for.
     LandWaitingLibraryDrops(*this);
 }
@@ -269,6 +278,7 @@ bool CViewLibrary::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, 
             UpdateSearchField();
             UpdateIndexMpeg2Item();
             m_links.itemsChanged();
+            m_LibraryAdding.OnLibraryAnalysed();
             break;
         case CMediaLibraryCtrlThumbnails::NotifySelection:
             // The selection changes what the library's commands can do.
@@ -276,6 +286,7 @@ bool CViewLibrary::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, 
             m_links.selectionChanged();
             break;
         case CMediaLibraryCtrlThumbnails::NotifyIndexationFinished:
+            m_LibraryAdding.OnLibraryAnalysed();
             OnIndexationEnded();
             break;
         default:

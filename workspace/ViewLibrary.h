@@ -128,6 +128,7 @@ public:
 
 private:
     void OnIndexationEnded();
+    void LockForLibraryWait();
     void UpdateSearchField();
     // The MPEG-2 index item is offered while the library's first file is MPEG video.
     void UpdateIndexMpeg2Item();
@@ -149,6 +150,8 @@ private:
     QPointer<CMediaLibraryCtrlThumbnails> m_pLibraryGrid;  // child of the library pane
     std::unique_ptr<ISkinSearchCtrlCB> m_pSearch;
     int m_nLibraryWaitKind = -1;              // the running indexing wait's kind, -1 when none
+    bool m_bLibraryWaitSyncs = false;         // its end makes the timeline follow the library
+    bool m_bLibraryWaitLocked = false;        // the workspace is locked while it runs
     std::vector<int32_t> m_LibraryWaitIds;    // the records a kind-3 wait indexes
     LibraryWaitPayload m_LibraryWaitPayload;  // what a kind-2 or kind-4 wait carries
     CLibraryIndexingWaiter m_LibraryWaiter;

@@ -201,6 +201,60 @@ TEST_F(TimelineAppend, AFileAddedWhileTheOpenedFileIsStillAnalysedJoinsItsTimeli
     EXPECT_GT(slider->GetTimelineLength(), alone + alone / 2);
 }
 
+// The opened file's record stays in the library when its tab is closed by its close button.
+// Before the mend the file added again with Ctrl+O while that record's own analysis still ran
+// was matched against the record without streams: it was refused as of another content, and
+// nothing came onto a timeline.
+TEST_F(TimelineAppend, AFileAddedAgainAfterItsTabClosedWhileItIsStillAnalysedComesBack)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    bool held = true;
+    const auto letGo = [&] {
+        if (std::exchange(held, false))
+            release.set_value();
+    };
+    CWorkspaceStreamChoice* editing = Parts()->StreamChoice();
+    const CWorkspaceStreamChoice::Analyser analyseStreams = editing->GetAnalyser();
+    editing->SetAnalyser([released, analyseStreams](const QString& path, const std::atomic<bool>& cancel) {
+        released.wait();
+        return analyseStreams(path, cancel);
+    });
+    const CMediaLibraryCtrlThumbnails::Analyser analyse = Grid()->GetAnalyser();
+    Grid()->SetAnalyser([released, analyse](const QString& path, const QString& index, int32_t type, const QString& profile) {
+        released.wait();
+        return analyse(path, index, type, profile);
+    });
+    const auto restore = qScopeGuard([&] {
+        letGo();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Grid()->IsReanalysing(); }, 30000));
+        Grid()->SetAnalyser(analyse);
+        editing->SetAnalyser(analyseStreams);
+    });
+    const QString file = Copy("mp4_h264_2aac.mp4", QStringLiteral("again.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(file));
+    const int tab = Tabs().GetCurrentItem();
+    ASSERT_TRUE(Grid()->IsReanalysing());
+    CSkinClosableTab* closing = Strip()->GetTab(Strip()->FindTab(tab));
+    ASSERT_TRUE(closing);
+    QTest::mouseClick(closing->GetCloseButton(), Qt::LeftButton, {}, closing->GetCloseButton()->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Tabs().GetEditingItems().empty() && !Parts()->Opening().IsFileLoaded(); }, 5000));
+    ASSERT_EQ(Grid()->GetItemCount(), 1) << "the library keeps the file of a closed tab";
+
+    AddByCtrlO(file);
+    const CLibraryAdding& adding = View().Library().LibraryAdding();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !adding.IsAddingToLibrary() || adding.IsWaitingForLibraryStreams(); }, 30000));
+    letGo();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return !View().Library().IndexingWaiter().IsRunning() && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000))
+        << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(Grid()->GetItemCount(), 2);
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), file);
+}
+
 // In step with the library a file added with Ctrl+O lands on a timeline, and that tab comes up
 // showing it: a file of another kind on a project tab of its own, one of the edited file's kind
 // on the edited tab after its file. Before the mend the Player tab stayed up, previewing the new
