@@ -466,9 +466,3 @@ bool CLibraryOpen::OpenCopyInAnotherInstance()
     m_strLastCopy = path;
     return m_tools.OpenFileInAnotherInstance(path);
 }
-
-void CWorkspaceEditing::ApplyProjectTimeline(const QVL_TimeLine& timeline)
-{
-    if (m_pLibraryOpen)
-        m_pLibraryOpen->ApplyProjectTimeline(timeline);
-}

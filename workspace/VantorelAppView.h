@@ -225,21 +225,14 @@ private:
                                         m_Options.PreferencesWindow()};
     // The media library: records, grid, indexing wait, adds. Made before the camera views, which
     // read its records, and after the options, menus and controls it uses.
-    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_OpenedFile, m_pTools, m_Layout.LargeInterfaceFlag(),
-                            CViewLibrary::Links {[this] { return m_Layout.GetLibraryPaneRect(); },
-                                                 [this](bool accepted) { m_Layout.ShowLibraryDragHint(accepted); },
-                                                 [this] { return m_Options.GetFilterProfile(); },
-                                                 [this](const QString& path, BOOL askToSave, BOOL addToRecent) {
+    CViewLibrary m_Library {*this, m_Commands, m_Menus, m_ControlSet, m_Options, m_Layout, m_OpenedFile, m_pTools,
+                            m_Layout.LargeInterfaceFlag(),
+                            CViewLibrary::Links {[this](const QString& path, BOOL askToSave, BOOL addToRecent) {
                                                      return m_pEditing->LoadFile(path, askToSave, addToRecent);
                                                  },
-                                                 [this] { m_pEditing->OnLibrarySelectionChanged(); },
-                                                 [this] { m_pEditing->OnLibraryItemsChanged(); },
                                                  [this](const QString& path, std::function<void(const QString&, bool)> done) {
                                                      m_pEditing->PrepareWindowsMediaFile(path, std::move(done));
                                                  },
-                                                 [this] { m_pEditing->SelectTimelineItemInLibrary(); },
-                                                 [this](const QVL_TimeLine& timeline) { m_pEditing->ApplyProjectTimeline(timeline); },
-                                                 [this](const std::vector<int32_t>& ids) { m_pEditing->ApplyFinishedIndexFiles(ids); },
                                                  [this](const QStringList& files) { return m_pEditing->RunIndexingTasks(files); }}};
     CViewCameras m_Cameras {*this, m_Layout, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(),
                             m_Layout.FullScreenFlag()};  // tabs, pair, floating window

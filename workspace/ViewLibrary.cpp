@@ -2,6 +2,7 @@
 // filtered by the search field and switched by the two view buttons; its commands and context
 // menu, the wait for its indexing, and what the library's concerns use of the view besides it.
 #include "ViewLibrary.h"
+#include "WorkspaceLayout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,14 +62,20 @@ UINT IndexationFinishedMessage()
 }  // namespace
 
 CViewLibrary::CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
-                           CViewOptions& settings, const CViewOpenedFile& openedFile, const std::unique_ptr<CViewTools>& tools,
-                           const bool& largeInterface, Links links)
+                           CViewOptions& settings, CWorkspaceLayout& layout, const CViewOpenedFile& openedFile,
+                           const std::unique_ptr<CViewTools>& tools, const bool& largeInterface, Links links)
     : m_window(window), m_commands(commands), m_menus(menus), m_controlSet(controls), m_settings(settings), m_tools(tools),
-      m_bLargeInterface(largeInterface), m_links(std::move(links)),
+      m_bLargeInterface(largeInterface), m_layout(layout), m_links(std::move(links)),
       m_LibraryAdding(*this, window, openedFile, settings,
-                      {m_links.loadFile, m_links.filterProfile, m_links.selectionChanged, m_links.prepareWindowsMediaFile,
-                       [this] { UpdateIndexMpeg2Item(); }, m_links.selectTimelineItem})
+                      {m_links.loadFile, [this] { return m_settings.GetFilterProfile(); }, [this] { emit selectionChanged(); },
+                       m_links.prepareWindowsMediaFile, [this] { UpdateIndexMpeg2Item(); }, [this] { emit timelineItemsToMark(); }})
 {
+}
+
+CViewLibrary::ViewParts CViewLibrary::Parts() const
+{
+    return {m_window, m_controlSet, m_settings, [this] { return m_layout.GetLibraryPaneRect(); },
+            [this](bool accepted) { m_layout.ShowLibraryDragHint(accepted); }};
 }
 
 CViewLibrary::~CViewLibrary()
@@ -93,8 +100,8 @@ void CViewLibrary::CreateGrid()
     grid->m_onMoveRecord = [this](int32_t dragged, int32_t target, bool after) { MoveLibraryItem(dragged, target, after); };
     grid->m_onAddFiles = [this] { m_window.PostMessage(WM_COMMAND, ID_OPEN_MEDIA_FILE, 0); };
     grid->m_onDeleteSelected = [this] { m_window.PostMessage(WM_COMMAND, ID_LIBRARY_DELETE, 0); };
-    grid->SetIndexingRuns(EngineIndexingRuns(m_links.filterProfile()));
-    grid->SetAnalysisProfile(m_links.filterProfile());
+    grid->SetIndexingRuns(EngineIndexingRuns(m_settings.GetFilterProfile()));
+    grid->SetAnalysisProfile(m_settings.GetFilterProfile());
     m_pLibraryGrid = grid;
     if (CSkinSearchCtrl* search = m_controls.search) {
         m_pSearch = std::make_unique<CLibrarySearchCallback>(grid);
@@ -250,10 +257,10 @@ void CViewLibrary::OnIndexationEnded()
     switch (kind) {
     case 2:
         if (payload.timeline)
-            m_links.applyProjectTimeline(*payload.timeline);
+            emit projectTimelineReady(*payload.timeline);
         break;
     case 3:
-        m_links.applyFinishedIndexFiles(ids);
+        emit indexFilesFinished(ids);
         break;
     default:
         break;
@@ -277,13 +284,13 @@ bool CViewLibrary::OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam, 
             // The pane's controls first, then the selection as it stands among the records.
             UpdateSearchField();
             UpdateIndexMpeg2Item();
-            m_links.itemsChanged();
+            emit itemsChanged();
             m_LibraryAdding.OnLibraryAnalysed();
             break;
         case CMediaLibraryCtrlThumbnails::NotifySelection:
             // The selection changes what the library's commands can do.
             UpdateIndexMpeg2Item();
-            m_links.selectionChanged();
+            emit selectionChanged();
             break;
         case CMediaLibraryCtrlThumbnails::NotifyIndexationFinished:
             m_LibraryAdding.OnLibraryAnalysed();

@@ -6,6 +6,7 @@
 // view besides it from its Parts().
 //
 // Threads: UI thread only.
+#include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -29,6 +30,7 @@ class CCommandTable;
 class CMediaTypeChecker;
 class CViewControlSet;
 class CViewMenus;
+class CWorkspaceLayout;
 class CViewOpenedFile;
 class CViewOptions;
 class CViewTools;
@@ -42,24 +44,15 @@ struct LibraryWaitPayload {
     QPoint dropPoint;
 };
 
-class CViewLibrary final {
+class CViewLibrary final : public QObject {
+    Q_OBJECT
 public:
     // What the library reaches of the view's other concerns, each where it is today.
     struct Links {
-        // The library pane's place in the view, and the hint over the timeline for a drag.
-        std::function<QRect()> paneRect;
-        std::function<void(bool accepted)> dragHint;
-        std::function<QString()> filterProfile;
-        // The editing road's side: opens, the selection and records changed, a Windows Media
-        // file checked before it joins, the tiles of the live timeline marked, a project's
-        // timeline and the finished index files applied, an indexing run.
+        // The editing road's answers: opens, a Windows Media file checked before it joins, an
+        // indexing run.
         std::function<BOOL(const QString& path, BOOL askToSave, BOOL addToRecent)> loadFile;
-        std::function<void()> selectionChanged;
-        std::function<void()> itemsChanged;
         std::function<void(const QString& path, std::function<void(const QString&, bool)> done)> prepareWindowsMediaFile;
-        std::function<void()> selectTimelineItem;
-        std::function<void(const QVL_TimeLine& timeline)> applyProjectTimeline;
-        std::function<void(const std::vector<int32_t>& ids)> applyFinishedIndexFiles;
         std::function<bool(const QStringList& files)> runIndexingTasks;
     };
     // What the library's parts made by the editing road (the preview, the drop target over the
@@ -75,9 +68,10 @@ public:
     };
     // window is the view's: the grid's notices, the commands it posts and the preview's timer go
     // to it, and it owns the adds' boxes. openedFile: the file in the workspace, for the adds.
+    // layout: the library pane's place in the view and the hint over the timeline for a drag.
     CViewLibrary(CWnd& window, CCommandTable& commands, CViewMenus& menus, const CViewControlSet& controls,
-                 CViewOptions& settings, const CViewOpenedFile& openedFile, const std::unique_ptr<CViewTools>& tools,
-                 const bool& largeInterface, Links links);
+                 CViewOptions& settings, CWorkspaceLayout& layout, const CViewOpenedFile& openedFile,
+                 const std::unique_ptr<CViewTools>& tools, const bool& largeInterface, Links links);
     ~CViewLibrary();
     CViewLibrary(const CViewLibrary&) = delete;
     CViewLibrary& operator=(const CViewLibrary&) = delete;
@@ -124,7 +118,19 @@ public:
     const CLibraryIndexingWaiter& IndexingWaiter() const { return m_LibraryWaiter; }
 
     // ---- The preview and the drops onto the timeline ----
-    ViewParts Parts() const { return {m_window, m_controlSet, m_settings, m_links.paneRect, m_links.dragHint}; }
+    ViewParts Parts() const;
+
+signals:
+    // The grid's selection changed: the library's preview and the commands follow it.
+    void selectionChanged();
+    // The library's records changed (added, gone, read again): the selection may stand on others.
+    void itemsChanged();
+    // The tiles that could join the edited timeline are to be marked, files just added among them.
+    void timelineItemsToMark();
+    // A project's files are in the library with their indexes: its timeline is to be opened.
+    void projectTimelineReady(const QVL_TimeLine& timeline);
+    // The indexing gave these records index files: the live timeline's clips of their files take them.
+    void indexFilesFinished(const std::vector<int32_t>& ids);
 
 private:
     void OnIndexationEnded();
@@ -143,6 +149,7 @@ private:
     CViewOptions& m_settings;
     const std::unique_ptr<CViewTools>& m_tools;
     const bool& m_bLargeInterface;
+    CWorkspaceLayout& m_layout;
     Links m_links;
     LibraryControls m_controls;
 

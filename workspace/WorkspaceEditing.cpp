@@ -198,6 +198,12 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     });
     connect(&m_timeline, &CViewMenus::batchRequested, this, &CWorkspaceEditing::OnBatchRequest);
     connect(&m_cameras, &CViewCameras::cameraFilesRefreshed, this, &CWorkspaceEditing::SelectTimelineItemInLibrary);
+    connect(&m_library, &CViewLibrary::selectionChanged, this, &CWorkspaceEditing::OnLibrarySelectionChanged);
+    connect(&m_library, &CViewLibrary::itemsChanged, this, &CWorkspaceEditing::OnLibraryItemsChanged);
+    connect(&m_library, &CViewLibrary::timelineItemsToMark, this, &CWorkspaceEditing::SelectTimelineItemInLibrary);
+    connect(&m_library, &CViewLibrary::projectTimelineReady, m_pLibraryOpen.get(), &CLibraryOpen::ApplyProjectTimeline);
+    connect(&m_library, &CViewLibrary::indexFilesFinished, this,
+            [indexing = m_pIndexing.get()](const std::vector<int32_t>& ids) { indexing->ApplyFinishedIndexFiles(ids); });
     // A view built already has its timeline.
     if (m_controlSet.Slider())
         AttachSlider();
@@ -399,11 +405,6 @@ void CWorkspaceEditing::SelectTimelineItemInLibrary()
 {
     if (m_pTabs)
         m_pTabs->SelectTimelineItemInLibrary();
-}
-
-void CWorkspaceEditing::ApplyFinishedIndexFiles(const std::vector<int32_t>& ids)
-{
-    m_pIndexing->ApplyFinishedIndexFiles(ids);
 }
 
 bool CWorkspaceEditing::RunIndexingTasks(const QStringList& files)

@@ -85,15 +85,9 @@ public:
     void OnViewDestroying();
     // The interface language changed: the windows here take their texts again.
     void OnLanguageChanged();
-    // The library's indexing gave these records index files: the live timeline's clips of
-    // their files take them.
-    void ApplyFinishedIndexFiles(const std::vector<int32_t>& ids);
     // An engine run writing an MPEG-2 index for each file, with the progress window; false
     // when it did not start (the user was told why).
     bool RunIndexingTasks(const QStringList& files);
-    // A project's files are in the library with their indexes: its timeline is built from
-    // them and opened (LibraryOpen.cpp).
-    void ApplyProjectTimeline(const QVL_TimeLine& timeline);
     // The library's tiles that can join the live timeline are marked.
     void SelectTimelineItemInLibrary();
     // A Windows Media file that joins the library checked first, with the user's questions:
