@@ -30,6 +30,47 @@ namespace {
 
 class TimelineAppend : public MainWindowTest {
 protected:
+    // Both analyses of a file being opened, the editing's and the library's own, held (a slow
+    // disk) until Release() or the end of the scope, which waits for them to land.
+    class HeldAnalyses {
+    public:
+        HeldAnalyses()
+            : m_released(m_release.get_future().share()), m_editing(*Parts()->StreamChoice()),
+              m_analyseStreams(m_editing.GetAnalyser()), m_analyse(Grid()->GetAnalyser())
+        {
+            m_editing.SetAnalyser([released = m_released, analyse = m_analyseStreams](const QString& path,
+                                                                                     const std::atomic<bool>& cancel) {
+                released.wait();
+                return analyse(path, cancel);
+            });
+            Grid()->SetAnalyser([released = m_released, analyse = m_analyse](const QString& path, const QString& index,
+                                                                             int32_t type, const QString& profile) {
+                released.wait();
+                return analyse(path, index, type, profile);
+            });
+        }
+        ~HeldAnalyses()
+        {
+            Release();
+            EXPECT_TRUE(QTest::qWaitFor([] { return !Grid()->IsReanalysing(); }, 30000));
+            Grid()->SetAnalyser(m_analyse);
+            m_editing.SetAnalyser(m_analyseStreams);
+        }
+        void Release()
+        {
+            if (std::exchange(m_bHeld, false))
+                m_release.set_value();
+        }
+
+    private:
+        std::promise<void> m_release;
+        const std::shared_future<void> m_released;
+        bool m_bHeld = true;
+        CWorkspaceStreamChoice& m_editing;
+        const CWorkspaceStreamChoice::Analyser m_analyseStreams;
+        const CMediaLibraryCtrlThumbnails::Analyser m_analyse;
+    };
+
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -154,32 +195,8 @@ TEST_F(TimelineAppend, AFileJoiningAnEditedTimelineIsAChangeUndoneInOneStep)
 TEST_F(TimelineAppend, AFileAddedWhileTheOpenedFileIsStillAnalysedJoinsItsTimeline)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
-    // Both analyses of the opened file, the editing's and the library's own, are held (a slow
-    // disk) until the add has ended.
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    bool held = true;
-    const auto letGo = [&] {
-        if (std::exchange(held, false))
-            release.set_value();
-    };
-    CWorkspaceStreamChoice* editing = Parts()->StreamChoice();
-    const CWorkspaceStreamChoice::Analyser analyseStreams = editing->GetAnalyser();
-    editing->SetAnalyser([released, analyseStreams](const QString& path, const std::atomic<bool>& cancel) {
-        released.wait();
-        return analyseStreams(path, cancel);
-    });
-    const CMediaLibraryCtrlThumbnails::Analyser analyse = Grid()->GetAnalyser();
-    Grid()->SetAnalyser([released, analyse](const QString& path, const QString& index, int32_t type, const QString& profile) {
-        released.wait();
-        return analyse(path, index, type, profile);
-    });
-    const auto restore = qScopeGuard([&] {
-        letGo();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !Grid()->IsReanalysing(); }, 30000));
-        Grid()->SetAnalyser(analyse);
-        editing->SetAnalyser(analyseStreams);
-    });
+    // Both analyses of the opened file are held until the add has ended.
+    HeldAnalyses held;
     const QString first = Copy("mp4_h264_2aac.mp4", QStringLiteral("first.mp4"));
     const QString joining = Copy("mp4_h264_2aac.mp4", QStringLiteral("joining.mp4"));
     ASSERT_TRUE(OpenThroughMenu(first));
@@ -191,7 +208,7 @@ TEST_F(TimelineAppend, AFileAddedWhileTheOpenedFileIsStillAnalysedJoinsItsTimeli
     AddByCtrlO(joining);
     ASSERT_TRUE(QTest::qWaitFor([] { return !View().Library().LibraryAdding().IsAddingToLibrary(); }, 30000));
     ASSERT_EQ(Grid()->GetItemCount(), 2);
-    letGo();
+    held.Release();
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return !View().Library().IndexingWaiter().IsRunning() && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
     ASSERT_TRUE(WaitSettled());
@@ -208,30 +225,7 @@ TEST_F(TimelineAppend, AFileAddedWhileTheOpenedFileIsStillAnalysedJoinsItsTimeli
 TEST_F(TimelineAppend, AFileAddedAgainAfterItsTabClosedWhileItIsStillAnalysedComesBack)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    bool held = true;
-    const auto letGo = [&] {
-        if (std::exchange(held, false))
-            release.set_value();
-    };
-    CWorkspaceStreamChoice* editing = Parts()->StreamChoice();
-    const CWorkspaceStreamChoice::Analyser analyseStreams = editing->GetAnalyser();
-    editing->SetAnalyser([released, analyseStreams](const QString& path, const std::atomic<bool>& cancel) {
-        released.wait();
-        return analyseStreams(path, cancel);
-    });
-    const CMediaLibraryCtrlThumbnails::Analyser analyse = Grid()->GetAnalyser();
-    Grid()->SetAnalyser([released, analyse](const QString& path, const QString& index, int32_t type, const QString& profile) {
-        released.wait();
-        return analyse(path, index, type, profile);
-    });
-    const auto restore = qScopeGuard([&] {
-        letGo();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !Grid()->IsReanalysing(); }, 30000));
-        Grid()->SetAnalyser(analyse);
-        editing->SetAnalyser(analyseStreams);
-    });
+    HeldAnalyses held;
     const QString file = Copy("mp4_h264_2aac.mp4", QStringLiteral("again.mp4"));
     ASSERT_TRUE(OpenThroughMenu(file));
     const int tab = Tabs().GetCurrentItem();
@@ -245,7 +239,7 @@ TEST_F(TimelineAppend, AFileAddedAgainAfterItsTabClosedWhileItIsStillAnalysedCom
     AddByCtrlO(file);
     const CLibraryAdding& adding = View().Library().LibraryAdding();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !adding.IsAddingToLibrary() || adding.IsWaitingForLibraryStreams(); }, 30000));
-    letGo();
+    held.Release();
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return !View().Library().IndexingWaiter().IsRunning() && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000))
         << boxes.join(u'|').toStdString();
