@@ -36,6 +36,15 @@ bool IsSeparator(QChar c)
     return c == u'/' || c == u'\\';
 }
 
+// The streams of its own kind that a one-kind type stands for. A subtitles type may stand for
+// a file beside the source, whose index counts no stream: it keeps the track's own choice.
+std::vector<int32_t> TypeStreams(const SplitOutputParams& output)
+{
+    const int32_t kind = output.kind == engine::kStreamModeAudio ? 1 : output.kind == engine::kStreamModeVideo ? 0 : -1;
+    const auto it = output.streams.find(kind);
+    return it == output.streams.end() ? std::vector<int32_t> {} : it->second;
+}
+
 } // namespace
 
 bool HasDuplicateSplitNames(const QStringList& paths)
@@ -157,8 +166,9 @@ QVL_TimeLines BuildSplitTasks(const SplitTaskInput& in, QString* outputFolder)
         // After the clip: the choice may depend on the file the track reads.
         if (in.applyStreams)
             in.applyStreams(track);
+        // Files of the first file's type take the streams of its chosen type with its writer.
         if (writerApplies)
-            engine::KeepStreamMode(track, in.output.kind);
+            engine::KeepStreamMode(track, in.output.kind, TypeStreams(in.output));
         group.tracks.push_back(std::move(track));
 
         QVL_TimeLine timeline;

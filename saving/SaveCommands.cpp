@@ -95,22 +95,38 @@ void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, in
     fill(track.text, track.text_list, streams.text, kStreamModeText);
 }
 
-void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode)
+void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode, const std::vector<int32_t>& typeStreams)
 {
     if (streamMode == kStreamModeAll)
         return;
-    auto drop = [&track, streamMode](int32_t QVL_TimeLineTrack::*first, std::vector<int32_t> QVL_TimeLineTrack::*further,
-                                     int32_t QVL_TimeLineClip::*clipFirst, int32_t ownMode) {
-        if (streamMode == ownMode)
-            return;
-        track.*first = 0;
+    auto keep = [&](int32_t QVL_TimeLineTrack::*first, std::vector<int32_t> QVL_TimeLineTrack::*further,
+                    int32_t QVL_TimeLineClip::*clipFirst, int32_t ownMode) {
+        int32_t one = 0;
+        if (streamMode == ownMode) {
+            // Counted from 1; a negative first stream is the engine's "every stream of the kind".
+            const bool every = track.*first < 0;
+            std::vector<int32_t> chosen;
+            if (track.*first > 0)
+                chosen.push_back(track.*first);
+            for (int32_t s : track.*further)
+                if (s > 0 && !chosen.empty())
+                    chosen.push_back(s);
+            const auto isChosen = [&](int32_t s) { return every || std::find(chosen.begin(), chosen.end(), s) != chosen.end(); };
+            if (!typeStreams.empty()) {
+                const auto it = std::find_if(typeStreams.begin(), typeStreams.end(), [&](int32_t s) { return isChosen(s + 1); });
+                one = (it != typeStreams.end() ? *it : typeStreams.front()) + 1;
+            } else {
+                one = every ? 1 : chosen.empty() ? 0 : chosen.front();
+            }
+        }
+        track.*first = one;
         (track.*further).clear();
         for (QVL_TimeLineClip& clip : track.clips)
-            clip.*clipFirst = 0;
+            clip.*clipFirst = one;
     };
-    drop(&QVL_TimeLineTrack::video, &QVL_TimeLineTrack::video_list, &QVL_TimeLineClip::video, kStreamModeVideo);
-    drop(&QVL_TimeLineTrack::audio, &QVL_TimeLineTrack::audio_list, &QVL_TimeLineClip::audio, kStreamModeAudio);
-    drop(&QVL_TimeLineTrack::text, &QVL_TimeLineTrack::text_list, &QVL_TimeLineClip::text, kStreamModeText);
+    keep(&QVL_TimeLineTrack::video, &QVL_TimeLineTrack::video_list, &QVL_TimeLineClip::video, kStreamModeVideo);
+    keep(&QVL_TimeLineTrack::audio, &QVL_TimeLineTrack::audio_list, &QVL_TimeLineClip::audio, kStreamModeAudio);
+    keep(&QVL_TimeLineTrack::text, &QVL_TimeLineTrack::text_list, &QVL_TimeLineClip::text, kStreamModeText);
 }
 
 void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source)

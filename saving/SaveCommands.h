@@ -87,8 +87,12 @@ bool HasCutFragment(IQVLSliderCtrl& slider);
 // streams go into the kind lists only when every kind is kept.
 void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, int32_t streamMode);
 // Takes off the track (and its clips) every kind of stream the stream mode leaves out: a type
-// that holds one kind refuses a track that brings the others. All kinds keep the track as it is.
-void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode);
+// that holds one kind refuses a track that brings the others, and holds one stream of that kind,
+// as the save commands' FillTrackStreams gives it. typeStreams are the streams (counted from 0)
+// of the kind that the chosen save type stands for: the first of them the track keeps, else
+// their first; without them the track's first (the kind's first when the track chose none). All
+// kinds keep the track as it is.
+void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode, const std::vector<int32_t>& typeStreams = {});
 // The text stream of every track becomes the camera's GPS stream when a clip has one and a text
 // stream is enabled, else none: the fragment saves write no subtitle stream without GPS.
 void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source);
