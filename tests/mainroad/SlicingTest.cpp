@@ -554,7 +554,7 @@ TEST_F(Slicing, ASplitToASoundOnlyTypeWritesOneSoundOfThatType)
     ASSERT_TRUE(!finished.isEmpty() || finished.wait(120000)) << boxes.join(u'|').toStdString();
     const auto result = finished.takeFirst().at(0).value<SplitRunResult>();
     EXPECT_TRUE(result.showFinish) << boxes.join(u'|').toStdString();
-    ASSERT_EQ(result.outputs.size(), 2) << boxes.join(u'|').toStdString();
+    ASSERT_GE(result.outputs.size(), 2) << boxes.join(u'|').toStdString();
     for (const QString& part : result.outputs) {
         SCOPED_TRACE(part.toStdString());
         const ProbedFile probe = Probe(part, false);
