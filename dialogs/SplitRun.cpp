@@ -36,15 +36,6 @@ bool IsSeparator(QChar c)
     return c == u'/' || c == u'\\';
 }
 
-// The streams of its own kind that a one-kind type stands for. A subtitles type may stand for
-// a file beside the source, whose index counts no stream: it keeps the track's own choice.
-std::vector<int32_t> TypeStreams(const SplitOutputParams& output)
-{
-    const int32_t kind = output.kind == engine::kStreamModeAudio ? 1 : output.kind == engine::kStreamModeVideo ? 0 : -1;
-    const auto it = output.streams.find(kind);
-    return it == output.streams.end() ? std::vector<int32_t> {} : it->second;
-}
-
 } // namespace
 
 bool HasDuplicateSplitNames(const QStringList& paths)
@@ -168,7 +159,7 @@ QVL_TimeLines BuildSplitTasks(const SplitTaskInput& in, QString* outputFolder)
             in.applyStreams(track);
         // Files of the first file's type take the streams of its chosen type with its writer.
         if (writerApplies)
-            engine::KeepStreamMode(track, in.output.kind, TypeStreams(in.output));
+            engine::KeepStreamMode(track, in.output.kind, engine::TypeStreamsOfMode(in.output.streams, in.output.kind));
         group.tracks.push_back(std::move(track));
 
         QVL_TimeLine timeline;
