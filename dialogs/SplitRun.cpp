@@ -157,8 +157,9 @@ QVL_TimeLines BuildSplitTasks(const SplitTaskInput& in, QString* outputFolder)
         // After the clip: the choice may depend on the file the track reads.
         if (in.applyStreams)
             in.applyStreams(track);
+        // Files of the first file's type take the streams of its chosen type with its writer.
         if (writerApplies)
-            engine::KeepStreamMode(track, in.output.kind);
+            engine::KeepStreamMode(track, in.output.kind, engine::TypeStreamsOfMode(in.output.streams, in.output.kind));
         group.tracks.push_back(std::move(track));
 
         QVL_TimeLine timeline;

@@ -14,7 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "SplitDialogModel.h"
 #include "components/editengine/EditEngineInterfaces.h"
@@ -28,7 +30,11 @@ class CDialogProgress;
 struct SplitOutputParams {
     QString path;             // as chosen
     int32_t writer = 0;       // 0: none
-    int32_t kind = 0;
+    int32_t kind = 0;         // the stream mode of the chosen type (engine::kStreamMode...)
+    // The streams the chosen type stands for, by kind (0 video, 1 audio, 2 text), counted from 0
+    // in the first file, as its save filter entry gives them: a sound written alone is the
+    // sound of the type the user picked.
+    std::map<int32_t, std::vector<int32_t>> streams;
     bool dontStartNow = false;
     QString mask;
     bool maskFromPrefs = false;

@@ -95,22 +95,62 @@ void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, in
     fill(track.text, track.text_list, streams.text, kStreamModeText);
 }
 
-void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode)
+std::vector<int32_t> TypeStreamsOfMode(const std::map<int32_t, std::vector<int32_t>>& streams, int32_t streamMode)
+{
+    const int32_t kind = streamMode == kStreamModeAudio ? 1 : streamMode == kStreamModeVideo ? 0 : -1;
+    const auto it = streams.find(kind);
+    return it == streams.end() ? std::vector<int32_t> {} : it->second;
+}
+
+int32_t OneStreamOfType(const std::vector<int32_t>& chosen, const std::vector<int32_t>& typeStreams)
+{
+    for (int32_t s : typeStreams)
+        if (std::find(chosen.begin(), chosen.end(), s) != chosen.end())
+            return s;
+    if (!typeStreams.empty())
+        return typeStreams.front();
+    return chosen.empty() ? -1 : chosen.front();
+}
+
+void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode, const std::vector<int32_t>& typeStreams)
 {
     if (streamMode == kStreamModeAll)
         return;
-    auto drop = [&track, streamMode](int32_t QVL_TimeLineTrack::*first, std::vector<int32_t> QVL_TimeLineTrack::*further,
-                                     int32_t QVL_TimeLineClip::*clipFirst, int32_t ownMode) {
-        if (streamMode == ownMode)
-            return;
-        track.*first = 0;
+    auto keep = [&](int32_t QVL_TimeLineTrack::*first, std::vector<int32_t> QVL_TimeLineTrack::*further,
+                    int32_t QVL_TimeLineClip::*clipFirst, int32_t ownMode) {
+        int32_t one = 0;
+        if (streamMode == ownMode) {
+            // Counted from 1; a negative first stream is the engine's "every stream of the kind".
+            std::vector<int32_t> chosen;
+            if (track.*first < 0) {
+                chosen = typeStreams.empty() ? std::vector<int32_t> {0} : typeStreams;
+            } else if (track.*first > 0) {
+                chosen.push_back(track.*first - 1);
+                for (int32_t s : track.*further)
+                    if (s > 0)
+                        chosen.push_back(s - 1);
+            }
+            one = OneStreamOfType(chosen, typeStreams) + 1;
+        }
+        track.*first = one;
         (track.*further).clear();
         for (QVL_TimeLineClip& clip : track.clips)
-            clip.*clipFirst = 0;
+            clip.*clipFirst = one;
     };
-    drop(&QVL_TimeLineTrack::video, &QVL_TimeLineTrack::video_list, &QVL_TimeLineClip::video, kStreamModeVideo);
-    drop(&QVL_TimeLineTrack::audio, &QVL_TimeLineTrack::audio_list, &QVL_TimeLineClip::audio, kStreamModeAudio);
-    drop(&QVL_TimeLineTrack::text, &QVL_TimeLineTrack::text_list, &QVL_TimeLineClip::text, kStreamModeText);
+    keep(&QVL_TimeLineTrack::video, &QVL_TimeLineTrack::video_list, &QVL_TimeLineClip::video, kStreamModeVideo);
+    keep(&QVL_TimeLineTrack::audio, &QVL_TimeLineTrack::audio_list, &QVL_TimeLineClip::audio, kStreamModeAudio);
+    keep(&QVL_TimeLineTrack::text, &QVL_TimeLineTrack::text_list, &QVL_TimeLineClip::text, kStreamModeText);
+}
+
+void KeepTypeStream(SaveCommandSource& source, const std::map<int32_t, std::vector<int32_t>>& typeStreams)
+{
+    std::vector<int32_t>* chosen = source.streamMode == kStreamModeAudio   ? &source.streams.audio
+                                   : source.streamMode == kStreamModeVideo ? &source.streams.video
+                                                                           : nullptr;
+    if (!chosen)
+        return;
+    const int32_t one = OneStreamOfType(*chosen, TypeStreamsOfMode(typeStreams, source.streamMode));
+    *chosen = one < 0 ? std::vector<int32_t> {} : std::vector<int32_t> {one};
 }
 
 void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source)

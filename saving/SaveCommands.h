@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "OutputNaming.h"
@@ -86,9 +87,23 @@ bool HasCutFragment(IQVLSliderCtrl& slider);
 // The track's first streams (counted from 1, 0 none) for the stream mode; the further enabled
 // streams go into the kind lists only when every kind is kept.
 void FillTrackStreams(QVL_TimeLineTrack& track, const ChosenStreams& streams, int32_t streamMode);
+// The streams (counted from 0) of the stream mode's kind that a save type stands for, out of its
+// save filter entry's streams by kind (0 video, 1 audio, 2 text). Pictures and sounds only: a
+// subtitles type may stand for a file beside the source, whose index counts no stream.
+std::vector<int32_t> TypeStreamsOfMode(const std::map<int32_t, std::vector<int32_t>>& streams, int32_t streamMode);
+// The one stream of a kind (counted from 0, -1 none) that a type holding that kind alone writes,
+// of the chosen ones: the first of the type's streams that is chosen, else the type's first;
+// without the type's streams the first chosen. A choice made for that type keeps its first.
+int32_t OneStreamOfType(const std::vector<int32_t>& chosen, const std::vector<int32_t>& typeStreams);
 // Takes off the track (and its clips) every kind of stream the stream mode leaves out: a type
-// that holds one kind refuses a track that brings the others. All kinds keep the track as it is.
-void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode);
+// that holds one kind refuses a track that brings the others, and holds one stream of that kind,
+// OneStreamOfType of the track's choice (every stream of the kind where its first is negative)
+// and typeStreams, the type's streams of that kind. All kinds keep the track as it is.
+void KeepStreamMode(QVL_TimeLineTrack& track, int32_t streamMode, const std::vector<int32_t>& typeStreams = {});
+// The source's streams as a type of one kind takes them: of the stream mode's kind, the one
+// stream OneStreamOfType gives of the chosen ones and the type's streams by kind. Every kind, and
+// subtitles, keep the choice.
+void KeepTypeStream(SaveCommandSource& source, const std::map<int32_t, std::vector<int32_t>>& typeStreams);
 // The text stream of every track becomes the camera's GPS stream when a clip has one and a text
 // stream is enabled, else none: the fragment saves write no subtitle stream without GPS.
 void SetGpsStreamType(QVL_TimeLines& list, const SaveCommandSource& source);

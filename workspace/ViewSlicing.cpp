@@ -294,6 +294,7 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     out.dontStartNow = dialog.GetDontStartNow();
     out.writer = entry ? entry->outputType : 0;
     out.kind = entry ? entry->streamMode : 0;
+    out.streams = entry ? entry->streams : std::map<int32_t, std::vector<int32_t>> {};
     return true;
 }
 

@@ -53,6 +53,25 @@
 #include "project/XTLParser.h"
 #include "WorkspaceProjects.h"
 
+namespace {
+
+// The save dialog's types for the open file: the filter text and what each type saves.
+struct SaveTypes {
+    QString filter;
+    engine::SaveFilterMap map;
+};
+
+SaveTypes SaveTypesOf(const CMediaTypeChecker* analysis, int32_t fileType, const QString& ext, bool noGif)
+{
+    SaveTypes types;
+    const engine::SaveFilterSource source = analysis ? FilterSourceOf(*analysis, fileType) : engine::SaveFilterSource {};
+    engine::BuildSaveFilterList(types.filter, source, ext, types.map, noGif);
+    LocalizeFileFilter(types.filter);
+    return types;
+}
+
+} // namespace
+
 bool FindGPSStreamInClips(const QVL_TimeLines& document, const MediaLibraryList& library, CMediaType* type)
 {
     for (const QVL_TimeLine& timeline : document.timelines)
@@ -173,18 +192,15 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
                                            bool byNameOnly)
 {
     const engine::PathPieces pieces = engine::SplitOutputPath(m_view.openedFile.GetInputFileName());
-    QString filter;
-    engine::SaveFilterMap map;
     const CMediaTypeChecker* analysis = m_siblings.streams.Analysis();
-    const engine::SaveFilterSource types =
-        analysis ? FilterSourceOf(*analysis, m_siblings.session.Player()->GetFileType()) : engine::SaveFilterSource {};
-    engine::BuildSaveFilterList(filter, types, pieces.ext, map, kind == nullptr);
-    LocalizeFileFilter(filter);
+    const int32_t sourceType = m_siblings.session.Player()->GetFileType();
+    SaveTypes types = SaveTypesOf(analysis, sourceType, pieces.ext, kind == nullptr);
+    const QString& filter = types.filter;
+    engine::SaveFilterMap& map = types.map;
     CDialogSaveFile dialog(g_SettingsStore, pieces.ext, m_naming.InitialOutputPath(proposed), filter, &m_view.owner);
     OutputFileParams params;
     params.caption = title;
     params.saveOptions = 0;
-    const int32_t sourceType = m_siblings.session.Player()->GetFileType();
     params.filterIndex = byNameOnly || sourceType == 0 ? -1 : engine::FindSaveFilterByOutputType(map, sourceType);
     if (params.filterIndex == -1)
         params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
@@ -228,6 +244,26 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     if (outputType)
         *outputType = entry ? entry->outputType : 0;
     return true;
+}
+
+engine::SaveCommandSource CWorkspaceSaveCommands::SourceFor(engine::SaveKind kind, int32_t outputType) const
+{
+    engine::SaveCommandSource s = engine::ForKind(CurrentSource(), kind);
+    if (outputType)
+        s.outputType = outputType;
+    // A type of one kind writes the one stream of it that the type stands for: the type of the
+    // output's name, as the save dialog took it. A choice made for it under "Select Streams..."
+    // is among its streams and stays.
+    if (const CMpegPlayerAdv* player = m_siblings.session.Player(); player && s.streamMode != engine::kStreamModeAll) {
+        const SaveTypes types = SaveTypesOf(m_siblings.streams.Analysis(), player->GetFileType(),
+                                            engine::SplitOutputPath(m_view.openedFile.GetInputFileName()).ext, false);
+        if (const engine::SaveFilterEntry* entry = EntryForName(types.filter, types.map, m_view.openedFile.GetOutputFileName()))
+            engine::KeepTypeStream(s, entry->streams);
+    }
+    // Only pictures are cut on their frames.
+    if (s.streamMode != engine::kStreamModeAll && s.streamMode != engine::kStreamModeVideo)
+        s.frameAccurate = false;
+    return s;
 }
 
 QString CWorkspaceSaveCommands::ProposeOutputName(const QString& current, int32_t& counter)

@@ -227,14 +227,3 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
     s.gpsStreamInClips = FindGPSStreamInClips(read, m_view.library.GetLibraryItems(), nullptr);
     return s;
 }
-
-engine::SaveCommandSource CWorkspaceSaveCommands::SourceFor(engine::SaveKind kind, int32_t outputType) const
-{
-    engine::SaveCommandSource s = engine::ForKind(CurrentSource(), kind);
-    if (outputType)
-        s.outputType = outputType;
-    // Only pictures are cut on their frames.
-    if (s.streamMode != engine::kStreamModeAll && s.streamMode != engine::kStreamModeVideo)
-        s.frameAccurate = false;
-    return s;
-}

@@ -170,8 +170,9 @@ TEST(SplitTasks, IndexAndStreamChoiceReachTheTrack)
     EXPECT_EQ(t.audio, 1);
 }
 
-// A type of one kind (an elementary video stream, a sound-only file) takes only that kind from
-// the track; a source with sound split into such a type was refused by the engine before.
+// A type of one kind (an elementary video stream, a sound-only file) takes only that kind, and
+// one stream of it, from the track; a source with sound split into such a type was refused by
+// the engine before, and so was one with two sounds split into a sound-only type.
 TEST(SplitTasks, AOneKindTypeTakesTheOtherKindsOffTheTrack)
 {
     struct Row {
@@ -206,9 +207,59 @@ TEST(SplitTasks, AOneKindTypeTakesTheOtherKindsOffTheTrack)
             const QVL_TimeLineTrack& t = w.timelines[i].groups[0].tracks[0];
             const std::array<int32_t, 3>& want = i == 0 ? row.first : row.second;
             EXPECT_EQ((std::array<int32_t, 3>{t.video, t.audio, t.text}), want) << "file " << i;
-            EXPECT_EQ(t.audio_list.empty(), want[1] == 0) << "file " << i;
+            const bool everyKind = want == std::array<int32_t, 3> {1, 1, 1};
+            EXPECT_EQ(t.audio_list.empty(), !everyKind) << "file " << i;
             EXPECT_EQ(t.clips[0].audio, want[1]) << "file " << i;
         }
+    }
+}
+
+// Fault: a sound-only type picked for the second sound of a file with two sounds of different
+// formats (each has a type of its own in the save dialog) wrote the first sound, or both, into
+// the second one's file type, which the engine refused. The type's own stream is kept, as the
+// main save keeps it once the save dialog's stream choice has shown the type's streams.
+TEST(SplitTasks, AOneKindTypeKeepsTheStreamItStandsFor)
+{
+    struct Row {
+        const char* name;
+        int32_t kind;                     // the type's stream mode
+        int32_t first;                    // the view's choice of that kind, counted from 1
+        std::vector<int32_t> further;
+        std::vector<int32_t> typeStreams; // of the chosen type, counted from 0
+        int32_t kept;
+    };
+    constexpr int32_t kAudio = 1, kVideo = 2;
+    const Row rows[] = {
+        {"the type's sound, chosen second", kAudio, 1, {2}, {1}, 2},
+        {"the type's sound, which the view left out", kAudio, 1, {}, {1}, 2},
+        {"of the type's sounds, the first chosen", kAudio, 1, {3}, {0, 2}, 1},
+        {"of the type's sounds, the first chosen, not the first of the type", kAudio, 2, {3}, {0, 2}, 3},
+        {"no choice in the view: the type's first", kAudio, QVL_STREAM_UNSET, {}, {1}, 2},
+        {"no type's streams: the view's first", kAudio, 2, {1}, {}, 2},
+        {"neither: the kind's first", kAudio, QVL_STREAM_UNSET, {}, {}, 1},
+        {"the type's pictures", kVideo, 1, {2}, {1}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SplitTaskInput in;
+        in.files = {File("/m/film.mkv", 9)};
+        in.output = Output("/out/film_.aac", 14);
+        in.output.kind = row.kind;
+        in.output.streams[row.kind == kAudio ? 1 : 0] = row.typeStreams;
+        in.applyStreams = [&row](QVL_TimeLineTrack& t) {
+            int32_t& first = row.kind == kAudio ? t.audio : t.video;
+            first = row.first;
+            (row.kind == kAudio ? t.audio_list : t.video_list) = row.further;
+            for (QVL_TimeLineClip& c : t.clips)
+                (row.kind == kAudio ? c.audio : c.video) = row.first;
+        };
+        const Written w = WriteAndReadBack(BuildSplitTasks(in));
+        ASSERT_EQ(w.timelines.size(), 1u);
+        const QVL_TimeLineTrack& t = w.timelines[0].groups[0].tracks[0];
+        EXPECT_EQ(row.kind == kAudio ? t.audio : t.video, row.kept);
+        EXPECT_TRUE(t.audio_list.empty() && t.video_list.empty()) << "a one-kind type holds one stream";
+        EXPECT_EQ(row.kind == kAudio ? t.clips[0].audio : t.clips[0].video, row.kept);
+        EXPECT_EQ(row.kind == kAudio ? t.video : t.audio, 0);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "MediaOracle.h"
 #include "app/ViewControls.h"
 #include "controls/SkinTabs.h"
+#include "dialogs/SeparateInitialPath.h"
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -183,6 +184,77 @@ TEST_F(SaveTargets, TheSaveDialogOffersEachSoundAloneAsItsOwnFile)
             ASSERT_EQ(probed.streams.size(), 1u);
             EXPECT_EQ(probed.streams[0].type, QStringLiteral("audio"));
             EXPECT_EQ(probed.streams[0].codec, QString::fromLatin1(row.codec));
+        }
+        Parts()->Opening().CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        ASSERT_TRUE(WaitSettled());
+    }
+}
+
+// Fault: the save of a sound-only type kept the first chosen sound whatever the type stood for,
+// unless the user chose under the save dialog's "Select Streams...": with every sound ticked,
+// "s.wav", the FLAC sound's type, wrote the AAC sound into a WAV file, and "s.mp1", the MP2
+// sound's type of a DVD, was refused: the AC-3 sound cannot be written as MPEG audio. The file
+// holds the sound its type stands for; a sound chosen for the type under "Select Streams..."
+// stays, also when it is not the type's first.
+TEST_F(SaveTargets, ASaveToASoundOnlyTypeWritesTheSoundTheTypeStandsFor)
+{
+    const struct {
+        const char* fixture;
+        const char* source;
+        const char* named;     // in the save dialog: its extension picks the type
+        bool secondUnderType;  // Select Streams...: the type's first sound swapped for its second
+        const char* codec;     // of the file's one stream, as ffprobe names it
+        int sampleRate;        // 0 any
+    } rows[] = {
+        {"mkv_h264_aac_flac.mkv", "film.mkv", "s.wav", false, "flac", 0},
+        {"ps_mpeg2_ac3_mp2.vob", "film.vob", "s.mp1", false, "mp2", 0},
+        {"mkv_h264_2aac_srt.mkv", "two.mkv", "s.aac", true, "aac", 44100},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.named);
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.fixture));
+        ASSERT_TRUE(OpenDecided(Copy(row.fixture, QString::fromLatin1(row.source))));
+        ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
+        Key(Qt::Key_Right);
+        Key(Qt::Key_N);
+        const QString saved = out.filePath(QString::fromLatin1(row.named));
+        bool chosenUnderType = false;
+        if (row.secondUnderType) {
+            onDialog = [&](CDialog* d) {
+                auto* window = qobject_cast<CDialogStreamSelection*>(d);
+                if (!window)
+                    return int(IDCANCEL);
+                // A sound-only type keeps one sound: a click on the second takes it instead of the first.
+                for (CStreamElement* line : window->GetTracksPanel()->GetRows())
+                    if (line->GetRecord() == window->GetStreamByIndex(1, 1))
+                        QTest::mouseClick(line->GetEditingBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                QCoreApplication::processEvents();
+                chosenUnderType = window->GetStreamByIndex(1, 1)->bEditing && !window->GetStreamByIndex(1, 0)->bEditing;
+                QTest::mouseClick(window->GetOKButton(), Qt::LeftButton);
+                return kRunModalLoop;
+            };
+            SetFileDialogHook([&](const FileDialogRequest& request, QStringList& answer) {
+                if (request.open || !request.options)
+                    return SHELL_IDCANCEL;
+                const QString ext = QStringLiteral(".") + QFileInfo(saved).suffix();
+                for (int type = 1; type < 16 && !request.options->FileName().endsWith(ext); ++type)
+                    request.options->SelectType(type);
+                request.options->Click(IDC_SAVEFILE_SELECT_STREAMS);
+                answer = QStringList {saved};
+                return SHELL_IDOK;
+            });
+        }
+        ASSERT_TRUE(SaveAs(saved));
+        onDialog = nullptr;
+        EXPECT_EQ(chosenUnderType, row.secondUnderType) << "the type's second sound alone ticked under Select Streams...";
+        const ProbedFile probed = Probe(saved, false);
+        ASSERT_TRUE(probed.ok) << boxes.join(u'|').toStdString();
+        ASSERT_EQ(probed.streams.size(), 1u);
+        EXPECT_EQ(probed.streams[0].type, QStringLiteral("audio"));
+        EXPECT_EQ(probed.streams[0].codec, QString::fromLatin1(row.codec));
+        if (row.sampleRate) {
+            EXPECT_EQ(probed.streams[0].sampleRate, row.sampleRate);
         }
         Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();

@@ -528,4 +528,60 @@ TEST_F(Slicing, ADraggedRowKeepsItsFileForTheInformationRemoveAndTheTasks)
     EXPECT_EQ(queued.join(u'|').toStdString(), rows().join(u'|').toStdString());
 }
 
+// Fault: a split to a sound-only type of a file with two sounds of different formats kept
+// every chosen sound, and the engine refused to write an AAC file that brings a FLAC sound
+// too: nothing was written. Then the split never learned which sound the picked type stands
+// for, and a type of the second sound wrote the first, or was refused. Each part holds the one
+// sound the type stands for, as the main save's file of that type does.
+TEST_F(Slicing, ASplitToASoundOnlyTypeWritesOneSoundOfThatType)
+{
+    const struct {
+        const char* fixture;
+        const char* named;  // in the save dialog: its extension picks the type
+        const char* codec;  // of the one sound of each part, as ffprobe names it
+    } rows[] = {
+        {"mkv_h264_aac_flac.mkv", "sound.aac", "aac"},
+        {"mkv_h264_aac_flac.mkv", "sound.wav", "flac"},  // the second sound's type
+        {"ps_mpeg2_ac3_mp2.vob", "sound.mp1", "mp2"},    // the second sound's type
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.named);
+        const QString source = FixturePath(QString::fromLatin1(row.fixture));
+        if (!QFileInfo::exists(source))
+            GTEST_SKIP() << "fixture missing: " << source.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Saving().IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
+        yesNoAnswer = IDNO;
+        ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
+        ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+        ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
+        CDialogSplitByTimeSizeParts& d = *Dialog();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 1; }, 20000));
+        auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
+        ASSERT_TRUE(parts);
+        QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+        AnswerSaveToRunNow(QDir(out.path()).filePath(QString::fromLatin1(row.named)));
+        QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
+        QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+        ASSERT_TRUE(!finished.isEmpty() || finished.wait(120000)) << boxes.join(u'|').toStdString();
+        const auto result = finished.takeFirst().at(0).value<SplitRunResult>();
+        EXPECT_TRUE(result.showFinish) << boxes.join(u'|').toStdString();
+        ASSERT_GE(result.outputs.size(), 2) << boxes.join(u'|').toStdString();
+        for (const QString& part : result.outputs) {
+            SCOPED_TRACE(part.toStdString());
+            const ProbedFile probe = Probe(part, false);
+            ASSERT_TRUE(probe.ok);
+            ASSERT_EQ(probe.streams.size(), 1u);
+            EXPECT_EQ(probe.streams[0].type, QStringLiteral("audio"));
+            EXPECT_EQ(probe.streams[0].codec, QString::fromLatin1(row.codec));
+        }
+        // The next row starts as the next test would: an empty list, no file open.
+        d.RunCommand(ID_SPLIT_CLEAR_LIST);
+        d.hide();
+        Parts()->Opening().CloseMediaFile();
+        Tabs().ResetTimelineItems();
+        ASSERT_TRUE(WaitSettled());
+    }
+}
+
 } // namespace
