@@ -196,7 +196,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         if (m_pOpening->IsFileLoaded() && m_pMarkers)
             m_pMarkers->OnKeyFramePositioningSwitched(id, wasChecked);
     });
-    connect(&m_timeline, &CViewMenus::batchRequested, this, &CWorkspaceEditing::OnBatchRequest);
+    connect(&m_timeline, &CViewMenus::batchRequested, m_pSaveCommands.get(), &CWorkspaceSaveCommands::OnBatchRequest);
     connect(&m_cameras, &CViewCameras::cameraFilesRefreshed, this, &CWorkspaceEditing::SelectTimelineItemInLibrary);
     connect(&m_library, &CViewLibrary::selectionChanged, this, &CWorkspaceEditing::OnLibrarySelectionChanged);
     connect(&m_library, &CViewLibrary::itemsChanged, this, &CWorkspaceEditing::OnLibraryItemsChanged);
@@ -399,6 +399,11 @@ void CWorkspaceEditing::OnLibrarySelectionChanged()
 {
     if (m_pLibraryPreview && !m_pOpening->IsOpening())
         m_pLibraryPreview->OnMediaLibrarySelChanged();
+}
+
+bool CWorkspaceEditing::IsCurrentTimelineSameAsSelectedTask()
+{
+    return m_pSaveCommands && m_pSaveCommands->IsCurrentTimelineSameAsSelectedTask();
 }
 
 void CWorkspaceEditing::SelectTimelineItemInLibrary()

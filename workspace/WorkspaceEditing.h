@@ -93,8 +93,6 @@ public:
     // A Windows Media file that joins the library checked first, with the user's questions:
     // done(path, keep) on the UI thread, path the file to take, keep false to leave it out.
     void PrepareWindowsMediaFile(const QString& path, std::function<void(const QString&, bool)> done);
-    // The batch manager's requests other than the menu state ("WM_TASKLIST_CMD" code and argument).
-    void OnBatchRequest(int code, WPARAM wParam);
     // Whether the edit, made into a task, equals the batch manager's selected task.
     bool IsCurrentTimelineSameAsSelectedTask();
     // The start's offer of the backups of ended runs; the backup timer follows.

@@ -1,6 +1,6 @@
-// The editing road's side of the batch list: what the workspace does for the batch manager's
-// requests ("WM_TASKLIST_CMD") and the lists' saves at closing. The manager's window itself is
-// BatchManagerWindow.h's.
+// The save commands' side of the batch list: the edit made into tasks, the batch manager's
+// requests ("WM_TASKLIST_CMD") and the batch run. The manager's window itself is
+// BatchManagerWindow.h's; the list's saves and backup are the projects'.
 #include <algorithm>
 #include <optional>
 
@@ -11,7 +11,6 @@
 #include "ViewControlSet.h"
 #include "ViewOpenedFile.h"
 #include "FrameMenuItems.h"
-#include "WorkspaceEditing.h"
 #include "WorkspaceProjects.h"
 #include "WorkspaceSaveCommands.h"
 #include "WorkspaceSaving.h"
@@ -51,19 +50,6 @@ QString TaskOutputs(const QVL_TimeLine& task)
 }
 
 }  // namespace
-
-// ---- The workspace's parts ----
-
-void CWorkspaceEditing::OnBatchRequest(int code, WPARAM wParam)
-{
-    if (m_pSaveCommands)
-        m_pSaveCommands->OnBatchRequest(code, wParam);
-}
-
-bool CWorkspaceEditing::IsCurrentTimelineSameAsSelectedTask()
-{
-    return m_pSaveCommands && m_pSaveCommands->IsCurrentTimelineSameAsSelectedTask();
-}
 
 // ---- The save commands' batch list ----
 
