@@ -53,6 +53,18 @@ protected:
 
     // The output named in the save dialog with "Don't start now" cleared, as a user who wants
     // the run now leaves it: the slicing window keeps that box from its last save dialog.
+    // The split window opened from the Edit menu with the open file listed, set to split into parts.
+    static void OpenSplitIntoParts(CDialogSplitByTimeSizeParts*& dialog)
+    {
+        ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+        ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
+        CDialogSplitByTimeSizeParts& d = *Dialog();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 1; }, 20000));
+        auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
+        ASSERT_TRUE(parts);
+        QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+        dialog = &d;
+    }
     static void AnswerSaveToRunNow(const QString& path) { AnswerSave(path, false); }
     // The same with "Don't start now" ticked: the parts wait in the batch manager.
     static void AnswerSaveToRunLater(const QString& path) { AnswerSave(path, true); }
@@ -322,13 +334,9 @@ TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000));
     onDialog = nullptr;
 
-    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
-    CDialogSplitByTimeSizeParts& d = *Dialog();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 1; }, 20000));
-    auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
-    ASSERT_TRUE(parts);
-    QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    CDialogSplitByTimeSizeParts* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenSplitIntoParts(dialog));
+    CDialogSplitByTimeSizeParts& d = *dialog;
     AnswerSaveToRunNow(QDir(out.path()).filePath(QStringLiteral("one_sound.mp4")));
     QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
     QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
@@ -553,13 +561,9 @@ TEST_F(Slicing, ASplitToASoundOnlyTypeWritesOneSoundOfThatType)
         yesNoAnswer = IDNO;
         ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
-        ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
-        ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
-        CDialogSplitByTimeSizeParts& d = *Dialog();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 1; }, 20000));
-        auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
-        ASSERT_TRUE(parts);
-        QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+        CDialogSplitByTimeSizeParts* dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenSplitIntoParts(dialog));
+        CDialogSplitByTimeSizeParts& d = *dialog;
         AnswerSaveToRunNow(QDir(out.path()).filePath(QString::fromLatin1(row.named)));
         QSignalSpy finished(&d, &CDialogSplitByTimeSizeParts::runFinished);
         QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
