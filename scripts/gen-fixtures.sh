@@ -127,6 +127,11 @@ gen ts_h264_aac.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
 # at a constant rate, as those are, so that the time codes rise.
 gen ts_h264_aac.m2ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   "${x264[@]}" -c:a aac -b:a 128k -muxrate 1M -mpegts_m2ts_mode 1 -f mpegts
+# H.264 in groups of 2 s, as cameras record it, and the same with its clock 600 s later: a
+# seek that lands past the key picture before the target shows a picture up to 2 s late.
+gen ts_h264_aac_gop2s.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
+  "${x264[@]}" -g 50 -keyint_min 50 -c:a aac -b:a 128k -f mpegts
+gen ts_h264_aac_gop2s_600s.ts -i "$out/ts_h264_aac_gop2s.ts" -map 0 -c copy -output_ts_offset 600 -f mpegts
 gen ts_mpeg2_mp2.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg2video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -f mpegts
 gen ts_two_programs.ts -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$vsrc" -f lavfi -i "$asrc2" \

@@ -91,7 +91,7 @@ bool ClipTimes(AVFormatContext* input, int videoStream, const QVL_TimeLineClip& 
 
 // One clip being decoded: the file, its chosen stream and decoder.
 struct ClipDecoder {
-    ff::InputPtr input;
+    ff::Source source;
     ff::CodecContextPtr codec;
     int stream = -1;
     AVRational tb {1, 1};
@@ -99,20 +99,21 @@ struct ClipDecoder {
     ff::Error error;
     QString file;
 
+    AVFormatContext* input() const { return source.ic.get(); }
+
     bool Open(const QString& path, AVMediaType kind, REFERENCE_TIME seekTo, const std::atomic<bool>* abort, int nth = -1)
     {
         file = path;
-        input = ff::OpenInput(path, abort, &error);
-        if (!input)
+        if (!source.Open(path, abort, &error))
             return false;
-        stream = ChooseStream(input.get(), kind, nth);
+        stream = ChooseStream(input(), kind, nth);
         if (stream < 0) {
             error = ff::Error::From(stream, QStringLiteral("av_find_best_stream"), path);
             return false;
         }
-        const AVStream* st = input->streams[stream];
+        const AVStream* st = input()->streams[stream];
         tb = st->time_base;
-        fileStart = input->start_time == AV_NOPTS_VALUE ? 0 : av_rescale(input->start_time, 10000000, AV_TIME_BASE);
+        fileStart = source.origin;
         const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
         if (!dec) {
             error = ff::Error::From(AVERROR_DECODER_NOT_FOUND, QStringLiteral("avcodec_find_decoder"), path);
@@ -128,14 +129,10 @@ struct ClipDecoder {
             error = ff::Error::From(rc, QStringLiteral("avcodec_open2"), path);
             return false;
         }
-        if (seekTo > 0) {
-            rc = av_seek_frame(input.get(), stream, ff::FromRefTime(seekTo + fileStart, tb), AVSEEK_FLAG_BACKWARD);
-            if (rc < 0) {
-                error = ff::Error::From(rc, QStringLiteral("av_seek_frame"), path);
-                return false;
-            }
-        }
-        return true;
+        // Decoding starts at the key frame at or before the start and runs up to it: a time
+        // seek into a transport stream lands just before the start, past its key frame, and
+        // the first picture decoded would be the next group's.
+        return seekTo <= 0 || ff::SeekToKeyAtOrBefore(source, stream, seekTo, nullptr, &error);
     }
 
     // Calls fn(frame, start time in the file's media time) for every decoded frame until fn
@@ -148,7 +145,7 @@ struct ClipDecoder {
         bool draining = false;
         while (!abort) {
             if (!draining) {
-                const int rc = av_read_frame(input.get(), pkt.get());
+                const int rc = av_read_frame(input(), pkt.get());
                 if (rc == AVERROR_EOF) {
                     draining = true;
                     avcodec_send_packet(codec.get(), nullptr);
@@ -455,7 +452,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
         }
         (m_video ? m_src->m_nVideoSourceStream : m_src->m_nAudioSourceStream) = d.stream;
         const REFERENCE_TIME frameDur = m_src->m_rtFrame;
-        const ff::Orientation turn = m_video ? ff::OrientationOf(d.input->streams[d.stream]) : ff::Orientation {};
+        const ff::Orientation turn = m_video ? ff::OrientationOf(d.input()->streams[d.stream]) : ff::Orientation {};
         AudioRun run {clip, localFrom, offset, from, (clip.stop - localFrom) * kAudioRate / 10000000};
         const bool ok = d.Run(m_abort, [&](AVFrame* f, REFERENCE_TIME t) {
             if (m_video) {

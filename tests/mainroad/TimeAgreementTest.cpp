@@ -76,8 +76,9 @@ protected:
         return times;
     }
     // The picture, the position field and the cursor agree on frame; the picture may come a
-    // moment after the key.
-    static void ExpectAgreeOn(int frame, const std::string& what)
+    // moment after the key. firstPicture: where the file's second picture starts, less a frame
+    // (a transport stream's sound may begin before its pictures; the first shows from the start).
+    static void ExpectAgreeOn(int frame, const std::string& what, int64_t firstPicture = 0)
     {
         EXPECT_TRUE(QTest::qWaitFor([frame] { return ShownFrame() == frame; }, 5000)) << what << ": picture " << ShownFrame();
         // Until the timeline's index of the file is read, the field counts no frames in the second;
@@ -86,7 +87,13 @@ protected:
             << what << ": field " << FieldText(IDC_POSITION_FIELD).toStdString();
         // A cut fragment collapsed off the timeline leaves the cursor's timeline time short of
         // the source's by its length: the picture there is the one after it.
-        EXPECT_EQ(Slider().GetSourcePlace(Slider().GetCursorTime()).full, frame * kFrame) << what;
+        // Times rounded by the container's time base may differ in the last digit; the first
+        // picture stands anywhere from the start to its own time.
+        const int64_t cursor = Slider().GetSourcePlace(Slider().GetCursorTime()).full;
+        if (frame == 0)
+            EXPECT_LE(cursor, firstPicture + 10) << what;
+        else
+            EXPECT_NEAR(double(cursor), double(firstPicture + frame * kFrame), 10) << what;
     }
     // A click on Play, a moment of playing, a click on Pause.
     static void PlayAndPause()
@@ -160,6 +167,64 @@ TEST_F(TimeAgreement, TheMarkersThePictureTheFieldAndTheCursorStandAtOneTimeAfte
         TearDown();
         boxes.clear();
         MainWindowTest::SetUp();
+    }
+}
+
+// Fault: a transport stream opened by Ctrl+O from an empty start plays through its tab's
+// timeline, and there every seek showed the first picture of the next group of pictures (up to
+// 2 s late) while the field and the cursor named the right one. The command line opens the file
+// itself; both roads, for an MP4 and for transport streams of 2 s groups whose clocks start at
+// 1.46 s and at 601.4 s.
+TEST_F(TimeAgreement, ThePictureStandsAtTheCursorOnEveryRoadInEveryContainer)
+{
+    struct File {
+        const char* fixture;
+        int keyStep;           // frames from one key frame to the next
+        int64_t firstPicture;  // a frame before the second picture
+    };
+    for (const File& file : {File {"mp4_h264_2aac.mp4", 25, 0}, File {"ts_h264_aac_gop2s.ts", 50, 213330},
+                             File {"ts_h264_aac_gop2s_600s.ts", 50, 213330}}) {
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(file.fixture));
+        for (const bool commandLine : {true, false}) {
+            SCOPED_TRACE(std::string(file.fixture) + (commandLine ? ", from the command line" : ", by Ctrl+O from an empty start"));
+            const QString path = Copy(QString::fromLatin1(file.fixture),
+                                      QStringLiteral("road%1-%2").arg(int(commandLine)).arg(QString::fromLatin1(file.fixture)));
+            if (commandLine) {
+                ASSERT_TRUE(StartWith({path})) << boxes.join(u'|').toStdString();
+            } else {
+                home = std::make_unique<QTemporaryDir>();
+                ASSERT_TRUE(home->isValid() && mainroad::StartProgram(*home));
+                openAnswers = {path};
+                Key(Qt::Key_O, Qt::ControlModifier);
+                ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded() && VideoShown(); }, 30000));
+                ASSERT_TRUE(WaitSettled());
+                openAnswers.clear();
+                QApplication::setActiveWindow(&Frame());
+                View().ControlSet().SliderWindow()->setFocus();
+            }
+            // The timeline knows the key frames once its index is in.
+            const auto* timeline = static_cast<const slider::CQVLSliderCtrl*>(View().ControlSet().Slider());
+            ASSERT_TRUE(QTest::qWaitFor([timeline] { return !timeline->HasBackgroundWork(); }, 20000));
+            ExpectAgreeOn(0, "at the start", file.firstPicture);
+            Key(Qt::Key_Right);
+            ExpectAgreeOn(file.keyStep, "a key frame on", file.firstPicture);
+            Key(Qt::Key_Right);
+            ExpectAgreeOn(2 * file.keyStep, "another key frame on", file.firstPicture);
+            for (int i = 0; i < 7; ++i)
+                Key(Qt::Key_Right, Qt::ControlModifier);
+            ExpectAgreeOn(2 * file.keyStep + 7, "seven frames on, inside the group", file.firstPicture);
+            Key(Qt::Key_N);
+            EXPECT_NEAR(double(MarkerTimes().at(1)), double(file.firstPicture + (2 * file.keyStep + 7) * kFrame), 10)
+                << "N marks the picture shown";
+            Key(Qt::Key_Left, Qt::ControlModifier);
+            ExpectAgreeOn(2 * file.keyStep + 6, "a frame back", file.firstPicture);
+            Key(Qt::Key_Home);
+            ExpectAgreeOn(0, "back at the start", file.firstPicture);
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+            TearDown();
+            boxes.clear();
+            MainWindowTest::SetUp();
+        }
     }
 }
 
