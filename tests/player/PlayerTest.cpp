@@ -754,6 +754,36 @@ TEST(TimelineSource, ThePlayerPreviewsATimelinesFileFromItsFirstClip)
     player.Stop(FALSE);
 }
 
+// Fault: a seek into a transport stream's timeline decoded from the first key frame after the
+// target, so the picture shown was up to a group of pictures (here 2 s) late; an MP4's index
+// seeks to the key frame before it.
+TEST(TimelineSource, ASeekShowsThePictureAtItsTargetInEveryContainer)
+{
+    struct File {
+        const char* fixture;
+        REFERENCE_TIME firstPicture;  // a frame before the second picture: the sound may start first
+    };
+    SetUpMediaGraph();
+    for (const File& f : {File {"mp4_h264_2aac.mp4", 0}, File {"ts_h264_aac_gop2s.ts", 213330}, File {"ts_h264_aac_gop2s_600s.ts", 213330}}) {
+        SCOPED_TRACE(f.fixture);
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(f.fixture));
+        QTemporaryDir dir;
+        const QString project = WriteTimelines(dir.filePath(QStringLiteral("whole.timelines")),
+                                               {Clip(FixturePath(QString::fromLatin1(f.fixture)), 0, 90000000)});
+        CMpegPlayerAdv player;
+        player.SetMediaFile(project, QString(), nullptr);
+        ASSERT_EQ(player.CreateGraph(), S_OK);
+        EXPECT_EQ(FrameNumberOfImage(PausedFrame(player)), 0);
+        // A key frame, pictures inside its group, the last one before the next key frame; each
+        // asked for in the middle of its time.
+        for (int frame : {50, 57, 99, 101, 49, 3}) {
+            const REFERENCE_TIME t = f.firstPicture + frame * 400000 + 200000;
+            EXPECT_EQ(FrameNumberOfImage(FrameAt(player, t)), frame) << "at " << t;
+        }
+        player.Stop(FALSE);
+    }
+}
+
 // Fault: a timelines file analysed as a source named its streams by the pictures and samples
 // the timeline source delivers ("Uncompressed", "PCM"), and looked for the second camera and
 // side files beside the timelines file. Its streams are its media file's, and so are the
