@@ -97,13 +97,11 @@ struct ClipDecoder {
     AVRational tb {1, 1};
     REFERENCE_TIME fileStart = 0;
     ff::Error error;
-    QString file;
 
     AVFormatContext* input() const { return source.ic.get(); }
 
     bool Open(const QString& path, AVMediaType kind, REFERENCE_TIME seekTo, const std::atomic<bool>* abort, int nth = -1)
     {
-        file = path;
         if (!source.Open(path, abort, &error))
             return false;
         stream = ChooseStream(input(), kind, nth);
@@ -132,7 +130,16 @@ struct ClipDecoder {
         // Decoding starts at the key frame at or before the start and runs up to it: a time
         // seek into a transport stream lands just before the start, past its key frame, and
         // the first picture decoded would be the next group's.
-        return seekTo <= 0 || ff::SeekToKeyAtOrBefore(source, stream, seekTo, nullptr, &error);
+        if (seekTo <= 0 || ff::SeekToKeyAtOrBefore(source, stream, seekTo, nullptr, &error))
+            return true;
+        if (error.code != AVERROR_INVALIDDATA || !input())  // a file that failed to open again has none
+            return false;
+        // A stream that marks no key frame far and wide: decoding starts where the time lands.
+        error = {};
+        rc = av_seek_frame(input(), stream, ff::FromRefTime(seekTo + fileStart, tb), AVSEEK_FLAG_BACKWARD);
+        if (rc < 0)
+            error = ff::Error::From(rc, QStringLiteral("av_seek_frame"), path);
+        return rc >= 0;
     }
 
     // Calls fn(frame, start time in the file's media time) for every decoded frame until fn
@@ -150,14 +157,14 @@ struct ClipDecoder {
                     draining = true;
                     avcodec_send_packet(codec.get(), nullptr);
                 } else if (rc < 0) {
-                    error = ff::Error::From(rc, QStringLiteral("av_read_frame"), file);
+                    error = ff::Error::From(rc, QStringLiteral("av_read_frame"), source.path);
                     return false;
                 } else {
                     const bool ours = pkt->stream_index == stream;
                     const int sent = ours ? avcodec_send_packet(codec.get(), pkt.get()) : 0;
                     av_packet_unref(pkt.get());
                     if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
-                        error = ff::Error::From(sent, QStringLiteral("avcodec_send_packet"), file);
+                        error = ff::Error::From(sent, QStringLiteral("avcodec_send_packet"), source.path);
                         return false;
                     }
                     if (!ours)
@@ -171,7 +178,7 @@ struct ClipDecoder {
                 if (rc == AVERROR_EOF)
                     return true;
                 if (rc < 0) {
-                    error = ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), file);
+                    error = ff::Error::From(rc, QStringLiteral("avcodec_receive_frame"), source.path);
                     return false;
                 }
                 const int64_t ts = frame->best_effort_timestamp;
