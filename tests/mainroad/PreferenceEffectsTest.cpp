@@ -437,11 +437,14 @@ constexpr char kSecondInstance[] = "VANTOREL_BACKUP_SECOND_INSTANCE";
 
 class BackupClaim : public MainWindowTest {
 protected:
-    // A start of its own, with a first start's settings: backups off.
+    // A start of its own, with backups off.
     static void SetUpTestSuite()
     {
         s_home = new QTemporaryDir;
-        ASSERT_TRUE(mainroad::StartProgram(*s_home));
+        ASSERT_TRUE(mainroad::StartProgram(*s_home, {}, [] {
+            g_SettingsStore.Open(QString());
+            g_SettingsStore.SetDWORD(ViewSettingPath("Controls", "AutoBackupProjects1"), 0);
+        }));
     }
     void TearDown() override
     {
@@ -476,10 +479,17 @@ TEST_F(BackupClaim, AJoinListBackupIsNotOfferedToASecondInstance)
     CJointDialog* join = View().JoinManagerWindows().GetJoinManager();
     ASSERT_TRUE(join);
     ASSERT_TRUE(QTest::qWaitFor([join] { return join->isVisible(); }, 10000));
-    openAnswer = FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"));
+    // The open dialog asks again after each add: one file, then Cancel.
+    int opens = 0;
+    SetFileDialogHook([&opens](const FileDialogRequest& request, QStringList& chosen) {
+        if (!request.open || opens++ > 0)
+            return SHELL_IDCANCEL;
+        chosen = QStringList {FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))};
+        return SHELL_IDOK;
+    });
     join->List().setFocus();
     QTest::keyClick(&join->List(), Qt::Key_Insert);
-    ASSERT_TRUE(QTest::qWaitFor([join] { return !join->IsAdding() && join->GetRowCount() == 1; }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opens == 2 && !join->IsAdding() && join->GetRowCount() == 1; }, 30000))
         << boxes.join(u'|').toStdString();
     const QString folder = GetBackupFolder(nullptr);
     ASSERT_FALSE(folder.isEmpty());

@@ -362,6 +362,8 @@ TEST_F(Slicing, ASlicingTaskOfTheBatchManagerOpensInTheSplitWindow)
         partsShown = shown ? shown->GetParts() : 0;
         if (!store || !shown)
             return int(IDCANCEL);
+        // The task's files come in through the add worker; the window takes input after them.
+        EXPECT_TRUE(QTest::qWaitFor([split] { return !split->IsAddingFiles() && split->isEnabled(); }, 20000));
         shown->SetParts(5);
         QTest::mouseClick(split->GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
         return int(IDOK);
