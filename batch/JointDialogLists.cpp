@@ -228,8 +228,17 @@ bool CJointDialog::AutoSaveJoinList()
     const QString folder = GetBackupFolder(&error);
     const QString name =
         JoinBackupDocumentName(m_Model.FileName(), Lang("spl_pfr_last_project", "Last_Project"));
-    if (!folder.isEmpty() && m_Backup.Write(folder, name, BuildTask(), &error))
-        return true;
+    // The instance's claim first: without it a second instance takes the backup for one left
+    // by an ended run, offers it and deletes it.
+    if (!folder.isEmpty()) {
+        QString lockError;
+        const bool claimed = HoldBackupInstanceLock(folder, &lockError);
+        const bool written = m_Backup.Write(folder, name, BuildTask(), &error);
+        if (claimed && written)
+            return true;
+        if (!claimed)
+            error = error.isEmpty() ? lockError : lockError + u' ' + error;
+    }
     g_Logger.Write(QStringLiteral("Join list backup failed: %1\r\n").arg(error));
     m_pStatus->SetText(Lang("spl_err_join_backup", "The join list's backup could not be written:") + u' ' + error,
                        QColor(248, 101, 118));

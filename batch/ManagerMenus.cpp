@@ -11,6 +11,7 @@ void SetMenuLabel(QAction* action, const char* key, const char* english)
 {
     action->setProperty("langKey", QString::fromLatin1(key));
     action->setProperty("english", QString::fromLatin1(english));
+    action->setText(QString::fromLatin1(english));
     RelabelAction(action);
 }
 
@@ -22,7 +23,10 @@ void RelabelAction(QAction* action)
     const QString english = action->property("english").toString();
     const int tab = english.indexOf(u'\t');
     const QString head = tab < 0 ? english : english.left(tab);
-    const QString tail = tab < 0 ? QString() : english.mid(tab);
+    // The key text the item shows is the hot keys' (the profile's), once they have written one.
+    const QString current = action->text();
+    const int shown = current.indexOf(u'\t');
+    const QString tail = shown >= 0 ? current.mid(shown) : tab < 0 ? QString() : english.mid(tab);
     action->setText(GetLanguageString(key, head) + tail);
 }
 

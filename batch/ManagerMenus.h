@@ -33,7 +33,8 @@ const std::vector<ManagerMenuPlan>& JoinManagerMenuPlans();
 // Records the item's language key and English text and labels it. The text after a tab (the
 // shortcut) is kept as written.
 void SetMenuLabel(QAction* action, const char* key, const char* english);
-// Labels the item again in the current language; an item without a key keeps its text.
+// Labels the item again in the current language; an item without a key keeps its text. The key
+// text after a tab stays as the item shows it (the hot keys may have written it).
 void RelabelAction(QAction* action);
 // Every item of the menu and of its submenus.
 void RelabelMenuTree(QMenu* menu);

@@ -112,7 +112,10 @@ BOOL CTaskListDialog::OnInitDialog()
     g_Logger.Write("\tTLControl init Succeeded\r\n");
     UpdateMenuState();
     Layout();
+    // Made hidden now and shown by Edit > Preferences; its pages answer the hot keys meanwhile.
     m_Preferences = std::make_unique<CPreferencesBatchManagerDialog>(this);
+    m_Preferences->CreateModeless();
+    m_Preferences->hide();
     m_Preferences->AddMenu(GetMenu());
     m_Preferences->LoadConfig(QStringLiteral("config_batchManager.xml"));
     m_Preferences->m_strFileName = QStringLiteral("config_batchManager.xml");
@@ -125,8 +128,14 @@ BOOL CTaskListDialog::OnInitDialog()
 void CTaskListDialog::SetLanguage()
 {
     SetTaskListFileName(m_Model.FileName());
+    // The hot-key page first: its action names and default profile follow the language, and the
+    // menu's key texts are written in it again after the items' own texts.
+    if (m_Preferences)
+        m_Preferences->UpdateTexts();
     if (CNewMenu* bar = GetMenu())
         RelabelMenuTree(bar);
+    if (m_Preferences)
+        m_Preferences->UpdateAllMenus();
     m_TaskList.SetLanguage();
     m_LogView.SetLanguage();
 }
@@ -445,15 +454,22 @@ void CTaskListDialog::OnEditTask()
     if (index < 0)
         return;
     if (GetTaskOpType(m_Model.Task(index)) == QVL_TASK_AUTOSPLIT) {
-        // Slicing tasks are edited in the split dialog's task mode.
-        if (m_bRunning || !m_fnEditSlicingTask)
-            return;
-        auto edited = std::make_unique<QVL_TimeLine>(m_Model.Task(index));
-        if (m_fnEditSlicingTask(*edited))
-            ReplaceTask(index, std::move(edited), false);
+        EditSlicingTask(index);
         return;
     }
     PostToOwner(TLV_EDIT, static_cast<WPARAM>(index));
+}
+
+void CTaskListDialog::EditSlicingTask(int index)
+{
+    // The split dialog's task mode edits the first group's files; a task without them has
+    // nothing to show there.
+    const QVL_TimeLine& task = m_Model.Task(index);
+    if (m_bRunning || !m_fnEditSlicingTask || task.groups.empty() || task.groups.front().tracks.empty())
+        return;
+    auto edited = std::make_unique<QVL_TimeLine>(task);
+    if (m_fnEditSlicingTask(*edited))
+        ReplaceTask(index, std::move(edited), true);
 }
 
 void CTaskListDialog::OnDeleteSelectedTasks()

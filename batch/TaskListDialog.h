@@ -162,6 +162,8 @@ private:
     void TellChanged();
     void OnTaskListCtrlCmd(WPARAM wParam, int code);
     void OnEditTask();
+    // A slicing task in the split dialog's task mode; the edit replaces it after the clash check.
+    void EditSlicingTask(int index);
     void OnDeleteSelectedTasks();
     void OnChangeOutFolder();
     void DisableStreamsOfSelected(bool audio);

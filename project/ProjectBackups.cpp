@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <mutex>
 
 #include "XTLParser.h"
 #include "core/FileHelpers.h"
@@ -44,6 +45,42 @@ bool CBackupInstanceLock::Acquire(const QString& backupFolder, QString* error)
         *error = QStringLiteral("The backup lock %1 cannot be taken.").arg(InstanceLockPath(backupFolder, GetCurrentProcessId()));
     m_pLock.reset();
     return false;
+}
+
+namespace {
+
+struct InstanceClaim {
+    std::mutex guard;  // guards the two below: the UI thread and the backup worker claim
+    CBackupInstanceLock lock;
+    QString folder;
+};
+
+InstanceClaim& Claim()
+{
+    static InstanceClaim claim;
+    return claim;
+}
+
+} // namespace
+
+bool HoldBackupInstanceLock(const QString& backupFolder, QString* error)
+{
+    InstanceClaim& claim = Claim();
+    std::lock_guard hold(claim.guard);
+    // The claim sits beside the backups it covers, wherever the data folder now is.
+    if (claim.lock.IsHeld() && claim.folder == backupFolder)
+        return true;
+    claim.lock = CBackupInstanceLock();
+    claim.folder = backupFolder;
+    return claim.lock.Acquire(backupFolder, error);
+}
+
+void ReleaseBackupInstanceLock()
+{
+    InstanceClaim& claim = Claim();
+    std::lock_guard hold(claim.guard);
+    claim.lock = CBackupInstanceLock();
+    claim.folder.clear();
 }
 
 bool IsInstanceRunning(const QString& backupFolder, DWORD pid)

@@ -30,6 +30,14 @@ private:
     std::unique_ptr<QLockFile> m_pLock;
 };
 
+// The program's one claim on the backups of backupFolder, taken by whichever writer comes first
+// and held until the instance ends; a claim on another folder replaces it. Every backup writer
+// calls it before it writes, so no backup of a running instance is ever offered to another.
+// Any thread. False with the reason in error when the lock cannot be taken.
+bool HoldBackupInstanceLock(const QString& backupFolder, QString* error);
+// Lets the claim go: the instance's documents are closed.
+void ReleaseBackupInstanceLock();
+
 QString InstanceLockPath(const QString& backupFolder, DWORD pid);
 // Whether another live instance holds the lock of pid (this process never counts).
 bool IsInstanceRunning(const QString& backupFolder, DWORD pid);

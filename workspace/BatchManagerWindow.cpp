@@ -5,6 +5,7 @@
 #include "ViewSettings.h"
 #include "WorkspaceProjects.h"
 #include "platform/win/Wnd.h"
+#include "prefs/CommonPreferencesDialog.h"
 
 CBatchManagerWindow::CBatchManagerWindow(CWnd& owner, CViewOptions& settings, std::function<bool()> isEditSameAsSelectedTask)
     : m_owner(owner), m_settings(settings), m_fnIsEditSameAsSelectedTask(std::move(isEditSameAsSelectedTask))
@@ -21,6 +22,16 @@ void CBatchManagerWindow::Create()
     m_pManager->CreateModeless();
     m_pManager->hide();
     m_pManager->SetOwner(view->GetSafeHwnd());
+    m_pManager->SetSlicingTaskEditor(m_fnEditSlicingTask);
+    if (CPreferencesBatchManagerDialog* prefs = m_pManager->Preferences())
+        m_settings.ConnectManagerPreferences(*prefs);
+}
+
+void CBatchManagerWindow::SetSlicingTaskEditor(CTaskListDialog::SlicingTaskEditor editor)
+{
+    m_fnEditSlicingTask = std::move(editor);
+    if (m_pManager)
+        m_pManager->SetSlicingTaskEditor(m_fnEditSlicingTask);
 }
 
 void CBatchManagerWindow::Show()

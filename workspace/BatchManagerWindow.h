@@ -26,6 +26,9 @@ public:
     ~CBatchManagerWindow() override;
 
     void Create();
+    // The batch manager's Edit of a slicing task; kept for the manager made later, as the editing
+    // road that gives it is made before the view's window.
+    void SetSlicingTaskEditor(CTaskListDialog::SlicingTaskEditor editor);
     // Null before Create.
     CTaskListDialog* GetBatchManager() const { return m_pManager.get(); }
     void Show();
@@ -58,5 +61,6 @@ private:
     CWnd& m_owner;
     CViewOptions& m_settings;
     std::function<bool()> m_fnIsEditSameAsSelectedTask;
+    CTaskListDialog::SlicingTaskEditor m_fnEditSlicingTask;
     std::unique_ptr<CTaskListDialog> m_pManager;  // holds this as its owner
 };

@@ -114,7 +114,7 @@ CPreferencePagesLink::CPreferencePagesLink(CViewOptions& settings, IPreferencePa
 {
 }
 
-void CPreferencePagesLink::ConnectWindow(CPreferencesDialog& prefs)
+void CPreferencePagesLink::ConnectWindow(CCommonPreferencesDialog& prefs)
 {
     prefs.installEventFilter(new KeysBack(&prefs));
     prefs.m_fnExportSettings = [this](const QString& path) {

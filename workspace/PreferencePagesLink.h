@@ -10,6 +10,7 @@
 
 #include "ViewSettings.h"
 
+class CCommonPreferencesDialog;
 class CPreferencesDialog;
 class CPreferencesPage;
 class CControlPreferencesDlg;
@@ -58,7 +59,7 @@ public:
     CPreferencePagesLink& operator=(const CPreferencePagesLink&) = delete;
 
     // The window's exported preference files take the options; an imported one brings them in.
-    void ConnectWindow(CPreferencesDialog& prefs);
+    void ConnectWindow(CCommonPreferencesDialog& prefs);
     // Ties page to the options when it is one of the link's; false for any other page.
     bool Connect(CPreferencesPage& page);
 

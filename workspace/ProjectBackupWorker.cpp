@@ -98,22 +98,6 @@ bool CProjectBackupWorker::IsBusy() const
     return m_thread.IsBusy();
 }
 
-bool CProjectBackupWorker::HoldLock(const QString& folder, QString* error)
-{
-    std::lock_guard write(m_writeMutex);
-    return HoldLockLocked(folder, error);
-}
-
-bool CProjectBackupWorker::HoldLockLocked(const QString& folder, QString* error)
-{
-    // The claim sits beside the backups it covers, wherever the data folder now is.
-    if (m_lock.IsHeld() && m_strLockFolder == folder)
-        return true;
-    m_lock = CBackupInstanceLock();
-    m_strLockFolder = folder;
-    return m_lock.Acquire(folder, error);
-}
-
 void CProjectBackupWorker::Write(int item, const QString& documentName, const QVL_TimeLines& doc, uint64_t generation)
 {
     RunBeforeWriteHook();
@@ -128,7 +112,7 @@ void CProjectBackupWorker::Write(int item, const QString& documentName, const QV
         const QString folder = GetBackupFolder(&folderError);
         if (!folder.isEmpty()) {
             QString lockError;
-            if (!HoldLockLocked(folder, &lockError))
+            if (!HoldBackupInstanceLock(folder, &lockError))
                 writeError = lockError;
             QString error;
             CBackupWriter& writer = m_Writers[item];

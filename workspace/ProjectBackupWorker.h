@@ -34,8 +34,6 @@ public:
     QString GetPath(int item) const;
     // A write is queued or running.
     bool IsBusy() const;
-    // The instance's claim on the backups of folder (taken once per folder).
-    bool HoldLock(const QString& folder, QString* error);
     // Runs on the worker right before each write; tests hold the disk back with it.
     static void SetBeforeWriteHook(std::function<void()> hook);
 
@@ -48,7 +46,6 @@ private:
     // On the worker: writes every item's newest document posted since the last drain.
     void WritePending();
     void Write(int item, const QString& documentName, const QVL_TimeLines& doc, uint64_t generation);
-    bool HoldLockLocked(const QString& folder, QString* error);
 
     QObject* m_pContext;
     Result m_fnResult;
@@ -59,10 +56,8 @@ private:
     std::map<int, QString> m_Paths;
     std::map<int, QString> m_Names;  // UI thread only: the name each item's backup was posted under
 
-    std::mutex m_writeMutex;  // guards the writers and the lock; held across one write
+    std::mutex m_writeMutex;  // guards the writers; held across one write
     std::map<int, CBackupWriter> m_Writers;
-    CBackupInstanceLock m_lock;
-    QString m_strLockFolder;
 
     CJobThread m_thread;  // last: it goes first, once the last write is done
 };

@@ -37,6 +37,7 @@
 #include "prefs/CommonPreferencesDialog.h"
 #include "batch/TaskListDialog.h"
 #include "core/XmlSettingsStore.h"
+#include "project/ProjectBackups.h"
 
 
 
@@ -71,6 +72,8 @@ CVantorelAppView::~CVantorelAppView()
     m_Layout.DestroyFullscreenWnd();
     if (IQVLSliderCtrl* slider = m_ControlSet.Slider())
         slider->SetContextMenu(nullptr);
+    // The backup writers have gone with the road: the instance's claim on its backups ends.
+    ReleaseBackupInstanceLock();
     g_Logger.Write(u"CVantorelAppView::~CVantorelAppView\r\n");
 }
 

@@ -222,6 +222,11 @@ void CViewOptions::ConnectPreferencesWindow()
     m_commands.Bind(this, ID_PREFERENCES, [this] { ShowPreferences(); });
 }
 
+void CViewOptions::ConnectManagerPreferences(CCommonPreferencesDialog& prefs)
+{
+    m_PagesLink.ConnectWindow(prefs);
+}
+
 void CViewOptions::ShowPreferences(UINT templateId)
 {
     CPreferencesDialog& prefs = *m_pPreferences;

@@ -18,6 +18,7 @@
 #include "platform/win/WinDefs.h"
 
 class CCommandTable;
+class CCommonPreferencesDialog;
 class CPreferencesDialog;
 class CPreferencesPage;
 class CViewControlSet;
@@ -75,6 +76,9 @@ public:
     void CreatePreferencesWindow();
     // Tools > Preferences, and the options in exported and imported preference files.
     void ConnectPreferencesWindow();
+    // Another window's preferences (the batch manager's): its exported and imported files carry
+    // the options too.
+    void ConnectManagerPreferences(CCommonPreferencesDialog& prefs);
     // Shows the window; a nonzero templateId makes that page current first.
     void ShowPreferences(UINT templateId = 0);
     // The control, view and playback pages the window has made, or one of them (a page of

@@ -129,7 +129,7 @@ void CWorkspaceProjects::OfferRecoveryDialog()
         return;
     }
     if (const QString folder = GetBackupFolder(nullptr); !folder.isEmpty())
-        m_pBackups->HoldLock(folder, nullptr);
+        HoldBackupInstanceLock(folder, nullptr);
     if (offers.isEmpty())
         return;
     delete m_pRecovery.data();  // an earlier offer's window

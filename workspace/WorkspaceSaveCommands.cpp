@@ -99,7 +99,11 @@ CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, ViewParts view,
     connect(&m_siblings.saving, &CWorkspaceSaving::runEnded, this, &CWorkspaceSaveCommands::OnRunFinished);
 }
 
-CWorkspaceSaveCommands::~CWorkspaceSaveCommands() = default;
+CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
+{
+    // The batch manager outlives the editing road.
+    m_view.batchWindow.SetSlicingTaskEditor({});
+}
 
 void CWorkspaceSaveCommands::OnFileOpened()
 {
@@ -170,8 +174,7 @@ void CWorkspaceSaveCommands::BindCommands(CCommandTable& table)
     });
     bind({ID_LOAD_TASK_LIST}, [this] { OnLoadTaskList(); });
     bind({ID_SLICING, ID_SLICING_SAVE_MENU, IDC_SLICING_BUTTON}, [this] { Slicing().OnSlicing(); });
-    if (CTaskListDialog* batch = m_view.batchWindow.GetBatchManager())
-        batch->SetSlicingTaskEditor([this](QVL_TimeLine& task) { return Slicing().EditSlicingTask(task); });
+    m_view.batchWindow.SetSlicingTaskEditor([this](QVL_TimeLine& task) { return Slicing().EditSlicingTask(task); });
 }
 
 CViewSlicing& CWorkspaceSaveCommands::Slicing()

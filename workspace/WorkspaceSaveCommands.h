@@ -205,6 +205,8 @@ private:
     void OnLoadTaskList();
     // The edit as a task with that output, without questions; false when there is no edit.
     bool BuildCurrentTask(const QString& output, QVL_TimeLine& task) const;
+    // The edit as Update Task would write it: under the current output name.
+    bool BuildLiveTask(QVL_TimeLine& task) const;
     void OnUpdateTask();
     // Before a save names or runs: the markers leave something between them (duplicates
     // removed), and a stream is chosen; false, said to the user, when not.

@@ -220,6 +220,13 @@ bool CWorkspaceSaveCommands::BuildCurrentTask(const QString& output, QVL_TimeLin
     return true;
 }
 
+bool CWorkspaceSaveCommands::BuildLiveTask(QVL_TimeLine& task) const
+{
+    // Under the name Update Task writes: an output name changed since the task was made is a
+    // change of the task.
+    return BuildCurrentTask(m_view.openedFile.GetOutputFileName(), task);
+}
+
 bool CWorkspaceSaveCommands::IsCurrentTimelineSameAsSelectedTask() const
 {
     const CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
@@ -227,7 +234,7 @@ bool CWorkspaceSaveCommands::IsCurrentTimelineSameAsSelectedTask() const
     if (!batch || !batch->GetTask(batch->GetSelectedTaskIndex(), &selected) || selected->groups.empty())
         return false;
     QVL_TimeLine current;
-    return BuildCurrentTask(selected->groups.front().output, current) && IsEqual(current, *selected);
+    return BuildLiveTask(current) && IsEqual(current, *selected);
 }
 
 void CWorkspaceSaveCommands::OnUpdateTask()
@@ -282,7 +289,7 @@ void CWorkspaceSaveCommands::AskUpdateTask()
         !IsTaskInEditor(*selected) || selected->groups.empty())
         return;
     QVL_TimeLine current;
-    if (!BuildCurrentTask(selected->groups.front().output, current) || IsEqual(current, *selected))
+    if (!BuildLiveTask(current) || IsEqual(current, *selected))
         return;
     if (AskYesNo(&m_view.owner, Lang("spl_question_update_task", "Would you like to update task #") +
                                              QString::number(row + 1) + u'?'))

@@ -282,6 +282,50 @@ TEST_F(BatchManagerTest, ClashFollowsTheSourcesAsTheListChanges)
     EXPECT_FALSE(asks("d.mp4", 0));
 }
 
+// A slicing task's edit goes in through the output-name clash check; a slicing task without
+// files in its first group has nothing to edit.
+TEST_F(BatchManagerTest, ASlicingTaskEditIsCheckedForAClashAndNeedsFiles)
+{
+    const auto slicing = [](QVL_TimeLine task) {
+        task.groups.front().tasks.emplace_back();
+        task.groups.front().tasks.front().type = QVL_TASK_AUTOSPLIT;
+        return task;
+    };
+    ASSERT_EQ(dialog.AddTask(slicing(MakeTask({Source("film.mp4")}, Path("film_part.mp4")))), 1);
+    ASSERT_EQ(dialog.AddTask(MakeTask({Source("other.mp4")}, Path("other_cut.mp4"))), 1);
+    QVL_TimeLine empty = slicing(MakeTask({}, Path("none.mp4")));
+    empty.groups.front().tracks.clear();
+    ASSERT_EQ(dialog.AddTask(empty), 1);
+    int edits = 0;
+    dialog.SetSlicingTaskEditor([&edits, this](QVL_TimeLine& task) {
+        ++edits;
+        task.groups.front().output = Path("OTHER.mp4");  // the second task's source
+        return true;
+    });
+    struct Row {
+        int answer;
+        const char* output;  // the first task's output afterwards
+    };
+    for (const Row& r : {Row {IDCANCEL, "film_part.mp4"}, Row {IDYES, "film_part.mp4"}, Row {IDNO, "OTHER.mp4"}}) {
+        SCOPED_TRACE(r.answer);
+        int asked = 0;
+        SetModalDialogHook([&](CDialog*) {
+            ++asked;
+            return r.answer;
+        });
+        dialog.SelectTask(0);
+        Command(ID_BM_EDIT);
+        EXPECT_EQ(asked, 1);
+        const QVL_TimeLine* task = nullptr;
+        ASSERT_TRUE(dialog.GetTask(0, &task));
+        EXPECT_EQ(task->groups.front().output, Path(QString::fromLatin1(r.output)));
+    }
+    EXPECT_EQ(edits, 3);
+    dialog.SelectTask(2);
+    Command(ID_BM_EDIT);
+    EXPECT_EQ(edits, 3) << "a task without files was handed to the split window";
+}
+
 TEST_F(BatchManagerTest, SelectTaskClampsToRowOneThousand)
 {
     for (int i = 0; i < 1200; ++i)

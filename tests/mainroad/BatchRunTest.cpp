@@ -12,10 +12,12 @@
 #include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
+#include "app/AppServices.h"
 #include "app/FrameCommands.h"
 #include "components/editengine/EditEngineIds.h"
 #include "batch/JoinerBarDlg.h"
@@ -30,6 +32,9 @@
 #include "saving/EngineConnection.h"
 #include "app/RecentFileList.h"
 #include "platform/win/RegisteredMessages.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "prefs/HotKeyDialog.h"
+#include "prefs/ProfileNameDialog.h"
 #include "dialogs/DialogProgress.h"
 #include "dialogs/RunDialogs.h"
 #include "dialogs/SaveRun.h"
@@ -61,6 +66,24 @@ protected:
         }
         View().Options().UpdateSettings([&](ViewSettings& o) { o.CollapseCutOutIntervals = ViewSettings().CollapseCutOutIntervals; });
         MainWindowTest::TearDown();
+    }
+
+    // Control > Show Batch Manager, then the manager's Edit > Preferences; the window once shown.
+    static CPreferencesBatchManagerDialog* OpenManagerPreferences()
+    {
+        EXPECT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+        if (!QTest::qWaitFor([] { return Manager().isVisible(); }, 5000))
+            return nullptr;
+        EXPECT_TRUE(ChooseFromManagerMenu(1, ID_BM_PREFERENCES)) << "Edit > Preferences is not there or grey";
+        CPreferencesBatchManagerDialog* prefs = Manager().Preferences();
+        if (!prefs || !QTest::qWaitFor([prefs] { return prefs->isVisible(); }, 5000) || !QTest::qWaitForWindowExposed(prefs))
+            return nullptr;
+        return prefs;
+    }
+    static QString ManagerItemText(UINT id)
+    {
+        const QAction* item = Manager().MenuCommand(id);
+        return item ? item->text() : QString();
     }
 
     // Opens path, cuts the fragment between the steps and adds the task under output.
@@ -243,6 +266,112 @@ TEST_F(BatchRun, ManagerStateReachesTheControlMenu)
     EXPECT_FALSE(enabled(ID_START_BATCH_PROCESSING));
 }
 
+// The batch manager's Edit > Preferences shows its own window, finished: the hot-key page alone
+// with the manager's nine actions and their keys, the Import, Export and Close buttons. The
+// manager's menu shows the keys of its profile, a key given on the page included; an export
+// carries the profile with the program's settings, and importing it brings both back.
+TEST_F(BatchRun, ManagerPreferencesShowItsKeysAndCarryThemWithTheSettings)
+{
+    // The keys the menu shows are the profile's: Ctrl+S saves the list, Save As has no key.
+    EXPECT_EQ(ManagerItemText(ID_BM_SAVE), QStringLiteral("Save Task List\t") + GetHotKeyText('S', HOTKEYF_CONTROL));
+    EXPECT_EQ(ManagerItemText(ID_BM_SAVE_AS), QStringLiteral("Save Task List As...\t"));
+    EXPECT_EQ(ManagerItemText(ID_BM_UPDATE), QStringLiteral("Update Task\t") + GetHotKeyText('U', 0));
+
+    CPreferencesBatchManagerDialog* prefs = OpenManagerPreferences();
+    ASSERT_TRUE(prefs) << "Edit > Preferences showed no window";
+    EXPECT_EQ(prefs->size(), QSize(CCommonPreferencesDialog::kWidth, CCommonPreferencesDialog::kHeight));
+    auto* pages = prefs->findChild<CPreferenceTree*>();
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->GetPageCount(), 1);
+    EXPECT_TRUE(pages->GetButton(0)->isVisible());
+    auto* page = prefs->GetPageAs<CBatchManagerHotKeysDialog>();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(prefs->GetCurrentPage(), page);
+    for (UINT id : {CCommonPreferencesDialog::IDC_IMPORT_SETTINGS, CCommonPreferencesDialog::IDC_EXPORT_SETTINGS, UINT(IDCANCEL)}) {
+        CWnd* button = prefs->GetDlgItem(int(id));
+        ASSERT_TRUE(button) << id;
+        EXPECT_TRUE(button->isVisible()) << id;
+        EXPECT_FALSE(button->GetWindowText().isEmpty()) << id;
+    }
+    // Two groups ("Edit", "File") over the nine actions; "Save Batch List As..." has no key.
+    CHotKeyListCtrl& list = page->GetList();
+    ASSERT_EQ(list.GetCount(), 11);
+    const auto rowOf = [&list](const QString& action) {
+        for (int row = 0; row < list.GetCount(); ++row)
+            if (!list.GetRow(row)->bHeader && list.GetRow(row)->strText == action)
+                return row;
+        return -1;
+    };
+    ASSERT_GE(rowOf(QStringLiteral("Save Batch List As...")), 0);
+    EXPECT_EQ(list.GetRow(rowOf(QStringLiteral("Save Batch List As...")))->strKey, QString());
+    ASSERT_GE(rowOf(QStringLiteral("Save Batch List")), 0);
+    EXPECT_EQ(list.GetRow(rowOf(QStringLiteral("Save Batch List")))->strKey, GetHotKeyText('S', HOTKEYF_CONTROL));
+
+    // A profile of the user's, and Ctrl+K for Update Task in it.
+    onDialog = [](CDialog* d) {
+        auto* names = qobject_cast<CProfileNameDialog*>(d);
+        if (!names)
+            return int(IDCANCEL);
+        QTest::keyClicks(&names->GetNameEdit(), QStringLiteral("Queue"));
+        QTest::mouseClick(names->GetDlgItem(IDOK), Qt::LeftButton);
+        return int(IDOK);
+    };
+    QTest::mouseClick(&page->GetSaveAsButton(), Qt::LeftButton);
+    onDialog = nullptr;
+    ASSERT_EQ(page->GetProfileCombo().GetText(), QStringLiteral("Queue"));
+    QApplication::setActiveWindow(prefs);
+    list.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 10000));
+    const int update = rowOf(QStringLiteral("Update Task"));
+    ASSERT_GE(update, 0);
+    list.SetTopIndex(update);
+    QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(40, (update - list.GetTopIndex()) * CHotKeyListCtrl::kRowHeight + 12));
+    QTest::keyClick(&list, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(list.GetRow(update)->strKey, GetHotKeyText('K', HOTKEYF_CONTROL));
+    EXPECT_EQ(prefs->FindHotKeyCommand('K', HOTKEYF_CONTROL), ID_BM_UPDATE);
+    EXPECT_EQ(prefs->FindHotKeyCommand('U', 0), 0);
+    EXPECT_EQ(ManagerItemText(ID_BM_UPDATE), QStringLiteral("Update Task\t") + GetHotKeyText('K', HOTKEYF_CONTROL));
+
+    // Export: the profile and the program's settings in one file.
+    const QString exported = out.filePath(QStringLiteral("batch-keys.xml"));
+    saveAnswer = exported;
+    QTest::mouseClick(prefs->GetDlgItem(CCommonPreferencesDialog::IDC_EXPORT_SETTINGS), Qt::LeftButton);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(exported.toUtf8().constData())) << "nothing exported";
+    const pugi::xml_node root = doc.child("preferences");
+    const pugi::xml_node keys = root.find_child_by_attribute("options", "type", "ALL_HOTKEYS_BATCHMANAGER");
+    EXPECT_STREQ(keys.attribute("cur_profile").value(), "Queue");
+    EXPECT_TRUE(keys.find_child_by_attribute("profile", "name", "Queue"));
+    EXPECT_TRUE(root.child("RegistrySettings")) << "the program's settings were not exported";
+    // Close writes the manager's own file and hides the window.
+    const QString config = GetConfigFilePath(QStringLiteral("config_batchManager.xml"));
+    QFile::remove(config);
+    QTest::mouseClick(prefs->GetDlgItem(IDCANCEL), Qt::LeftButton);
+    EXPECT_FALSE(prefs->isVisible());
+    EXPECT_TRUE(QFile::exists(config));
+
+    // Changed after the export: the default keys and another setting; the import brings both back.
+    prefs->GetHotKeyPage()->ResetToDefaultProfile();
+    prefs->UpdateAllMenus();
+    ASSERT_EQ(ManagerItemText(ID_BM_UPDATE), QStringLiteral("Update Task\t") + GetHotKeyText('U', 0));
+    View().Options().UpdateSettings([](ViewSettings& o) { o.CollapseCutOutIntervals = 1; });
+    ASSERT_TRUE(OpenManagerPreferences());
+    openAnswer = exported;
+    QTest::mouseClick(prefs->GetDlgItem(CCommonPreferencesDialog::IDC_IMPORT_SETTINGS), Qt::LeftButton);
+    EXPECT_EQ(prefs->GetHotKeyPage()->GetCurrentProfileName(), QStringLiteral("Queue"));
+    EXPECT_EQ(ManagerItemText(ID_BM_UPDATE), QStringLiteral("Update Task\t") + GetHotKeyText('K', HOTKEYF_CONTROL));
+    EXPECT_EQ(View().Options().Get().CollapseCutOutIntervals, 0) << "the settings did not come in";
+    QTest::mouseClick(prefs->GetDlgItem(IDCANCEL), Qt::LeftButton);
+
+    // The other tests keep the built-in keys.
+    prefs->GetHotKeyPage()->m_mapProfiles.erase(QStringLiteral("Queue"));
+    prefs->GetHotKeyPage()->ResetToDefaultProfile();
+    prefs->UpdateAllMenus();
+    prefs->SaveConfig(prefs->m_strFileName);
+    QApplication::setActiveWindow(&Frame());
+}
+
 // Control > Update Batch Task writes the edit into the selected task at once: the user named
 // the command, nothing is asked, and the task then holds what the timeline shows.
 TEST_F(BatchRun, UpdateTaskReplacesTheSelectedTaskWithoutAQuestion)
@@ -291,6 +420,89 @@ TEST_F(BatchRun, UpdateTaskTakesTheCurrentOutputName)
     EXPECT_EQ(task->groups.front().output, out.filePath(QStringLiteral("second.mkv")));
     EXPECT_EQ(task->groups.front().tracks.front().clips.front().src, FixturePath(QStringLiteral("mkv_h264_aac_srt.mkv")));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+// An output name changed since the task was made (the edit saved under another name) is a change
+// of the task: Control > Update Task is offered, and starting the batch first asks whether to
+// update the task; No runs it as it is.
+TEST_F(BatchRun, AnOutputNameChangedSinceTheTaskIsOfferedToItsTask)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString queued = out.filePath(QStringLiteral("queued.avi"));
+    AddTask(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), queued);
+    CTaskListDialog& manager = Manager();
+    ASSERT_EQ(manager.GetSelectedTaskIndex(), 0);
+    const auto updateOffered = [] { return View().Menus().IsMenuItemEnabled(kControlMenu, ID_UPDATE_BATCH_TASK); };
+    const auto menuOpens = [] { QMetaObject::invokeMethod(View().Menus().GetSubMenu(kControlMenu), "aboutToShow"); };
+    menuOpens();
+    EXPECT_FALSE(updateOffered()) << "the edit is the task";
+
+    // The same fragments saved now, under another name.
+    const QString saved = out.filePath(QStringLiteral("saved.avi"));
+    SetFileDialogHook([saved](const FileDialogRequest& request, QStringList& chosen) {
+        if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
+            request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+        chosen = QStringList {saved};
+        return SHELL_IDOK;
+    });
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+    ASSERT_TRUE(finished.wait(120000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(QFile::exists(saved));
+    ASSERT_EQ(manager.GetSelectedTaskIndex(), 0);
+    menuOpens();
+    EXPECT_TRUE(updateOffered()) << "the task's output name is not the edit's";
+
+    boxes.clear();
+    yesNoAnswer = IDNO;
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
+    ASSERT_TRUE(finished.wait(120000)) << boxes.join(u'|').toStdString();
+    ASSERT_FALSE(boxes.isEmpty()) << "nothing asked";
+    EXPECT_EQ(boxes.front().trimmed(), QStringLiteral("Would you like to update task #1?"));
+    const QVL_TimeLine* task = nullptr;
+    ASSERT_TRUE(manager.GetTask(0, &task));
+    EXPECT_EQ(task->groups.front().output, queued);
+    EXPECT_TRUE(QFile::exists(queued)) << "the task did not run";
+}
+
+// A task opened from the batch manager and edited there: the main window's Control > Update
+// Task is offered as the manager's own Update Task is, and it stores the edit in the task.
+TEST_F(BatchRun, ATaskOpenedFromTheManagerAndEditedIsUpdatedFromTheControlMenu)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    AddTask(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), out.filePath(QStringLiteral("reopened.avi")));
+    Parts()->Opening().CloseMediaFile();
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    CTaskListDialog& manager = Manager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    const QVL_TimeLine* task = nullptr;
+    ASSERT_TRUE(manager.GetTask(0, &task));
+    const size_t before = task->groups.front().tracks.front().clips.size();
+    CTaskListCtrl& table = manager.TaskList();
+    QRect cell;
+    table.GetCellRect(TLC_TYPE, 0, &cell);
+    QTest::mouseClick(&table, Qt::LeftButton, {}, cell.center());
+    QSignalSpy applied(Parts()->Projects(), &CWorkspaceProjects::projectApplied);
+    QTest::keyClick(&table, Qt::Key_Return);
+    ASSERT_TRUE(!applied.isEmpty() || applied.wait(20000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(WaitSettled());
+    QApplication::setActiveWindow(&Frame());
+    View().ControlSet().SliderWindow()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == View().ControlSet().SliderWindow(); }, 5000));
+
+    MarkFragmentCut(5, 10);
+    const auto updateOffered = [] { return View().Menus().IsMenuItemEnabled(kControlMenu, ID_UPDATE_BATCH_TASK); };
+    QMetaObject::invokeMethod(View().Menus().GetSubMenu(kControlMenu), "aboutToShow");
+    const QAction* own = manager.MenuCommand(ID_BM_UPDATE);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->isEnabled());
+    EXPECT_TRUE(updateOffered());
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_UPDATE_BATCH_TASK));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.GetTask(0, &task) && task->groups.front().tracks.front().clips.size() == before + 1; },
+                                5000))
+        << boxes.join(u'|').toStdString();
 }
 
 // A task list the engine will not read (a task of a split rule it cannot use) runs nothing:

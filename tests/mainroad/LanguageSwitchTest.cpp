@@ -23,6 +23,9 @@
 #include "dialogs/DialogProgress.h"
 #include "dialogs/SaveRun.h"
 #include "platform/shell/FileDialogs.h"
+#include "platform/win/Menu.h"
+#include "prefs/CommonPreferencesDialog.h"
+#include "prefs/HotKeyDialog.h"
 #include "workspace/BatchManagerWindow.h"
 #include "workspace/JoinManagerWindows.h"
 #include "workspace/WorkspaceLayout.h"
@@ -66,7 +69,13 @@ protected:
                                                   R"(<Text id="spl_act_add_marker_begin" text="Anfangsmarke setzen"/>)"
                                                   R"(<Text id="spl_all_files" text="Alle Dateien"/>)"
                                                   R"(<Text id="spl_media_files" text="Mediendateien"/>)"
-                                                  R"(<Text id="spl_splitter_project_files" text="Schnittprojekte"/>)")));
+                                                  R"(<Text id="spl_splitter_project_files" text="Schnittprojekte"/>)"
+                                                  R"(<Text id="spl_save_task_list" text="Stapelliste speichern"/>)"
+                                                  R"(<Text id="spl_update_task" text="Aufgabe aktualisieren"/>)"
+                                                  R"(<Text id="spl_edit" text="Bearbeiten"/>)"
+                                                  R"(<Text id="spl_ctrl" text="Strg"/>)"
+                                                  R"(<Text id="spl_default_profile" text="Standard"/>)"
+                                                  R"(<Text id="spl_preferences_dlg_title" text="Einstellungen"/>)")));
         mainroad::AnswerBoxesKeepingTexts(m_Boxes);
         ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, {}, program));
     }
@@ -134,6 +143,55 @@ TEST_F(LanguageSwitch, WindowsMadeBeforeTheSwitchTakeTheNewLanguage)
         join->grab().save(QDir(dir).filePath(QStringLiteral("join-manager-german.png")));
         join->hide();
     }
+    EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
+}
+
+// The batch manager's menu keeps the keys of its profile through a language change and shows
+// them in the new language's words; its Preferences window, opened from its Edit menu, names
+// the actions, the groups and the default profile in the new language.
+TEST_F(LanguageSwitch, TheBatchManagersKeysAndPreferencesTakeTheNewLanguage)
+{
+    CVantorelAppView& view = mainroad::View();
+    ASSERT_TRUE(mainroad::ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    CTaskListDialog* batch = view.BatchManagerWindow().GetBatchManager();
+    ASSERT_TRUE(batch);
+    ASSERT_TRUE(QTest::qWaitFor([batch] { return batch->isVisible(); }, 5000));
+    const auto itemText = [batch](UINT id) {
+        const QAction* item = batch->MenuCommand(id);
+        return item ? item->text() : QString();
+    };
+    EXPECT_EQ(itemText(ID_BM_SAVE), QStringLiteral("Save Task List\t") + GetHotKeyText('S', HOTKEYF_CONTROL));
+
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
+    EXPECT_EQ(itemText(ID_BM_SAVE), QStringLiteral("Stapelliste speichern\tStrg + S"));
+    EXPECT_EQ(itemText(ID_BM_UPDATE), QStringLiteral("Aufgabe aktualisieren\t") + GetHotKeyText('U', 0));
+
+    // Edit > Preferences of the manager, as the user chooses it.
+    SetPopupMenuRunner([](QMenu* menu, QPoint) -> UINT {
+        const QAction* a = FindMenuCommand(menu, ID_BM_PREFERENCES);
+        return a && a->isEnabled() ? ID_BM_PREFERENCES : 0u;
+    });
+    batch->GetMenuBar()->OpenItem(1);
+    SetPopupMenuRunner({});
+    CPreferencesBatchManagerDialog* prefs = batch->Preferences();
+    ASSERT_TRUE(prefs);
+    ASSERT_TRUE(QTest::qWaitFor([prefs] { return prefs->isVisible(); }, 5000));
+    EXPECT_EQ(prefs->windowTitle(), QStringLiteral("Einstellungen"));
+    auto* page = prefs->GetPageAs<CBatchManagerHotKeysDialog>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->GetProfileCombo().GetText(), QStringLiteral("Standard"));
+    CHotKeyListCtrl& list = page->GetList();
+    int row = 0;
+    while (row < list.GetCount() && list.GetRow(row)->strText != QStringLiteral("Aufgabe aktualisieren"))
+        ++row;
+    ASSERT_LT(row, list.GetCount()) << "the action keeps its English name";
+    int header = row;
+    while (header > 0 && !list.GetRow(header)->bHeader)
+        --header;
+    EXPECT_EQ(list.GetRow(header)->strText, QStringLiteral("Bearbeiten"));
+    EXPECT_EQ(list.GetRow(row)->strKey, GetHotKeyText('U', 0));
+    QTest::mouseClick(prefs->GetDlgItem(IDCANCEL), Qt::LeftButton);
+    EXPECT_FALSE(prefs->isVisible());
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
 }
 

@@ -9,8 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <tuple>
+#include <QProcess>
 
+#include "ChildProcess.h"
 #include "PlayerTestSupport.h"
+#include "batch/JointDialog.h"
+#include "workspace/JoinManagerWindows.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "platform/dshow/DShowGuids.h"
@@ -421,4 +425,99 @@ TEST_F(PreferenceEffects, FrameAlignmentOffChecksTimeAndOnAgainTimeAndFrames)
         EXPECT_FALSE(checked(item == ID_TIME_MODE ? ID_TIME_AND_FRAMES : ID_TIME_MODE)) << off;
         EXPECT_EQ(View().Options().Get().SavedTimeMode, mode) << off;
     }
+}
+
+// A running instance's backups are its own, also when backups were switched on after its start:
+// the join list's backup written then is not offered to a second instance started meanwhile,
+// whose recovery would delete it.
+namespace {
+
+// Set for the child run: it stands for the second instance.
+constexpr char kSecondInstance[] = "VANTOREL_BACKUP_SECOND_INSTANCE";
+
+class BackupClaim : public MainWindowTest {
+protected:
+    // A start of its own, with backups off.
+    static void SetUpTestSuite()
+    {
+        s_home = new QTemporaryDir;
+        ASSERT_TRUE(mainroad::StartProgram(*s_home, {}, [] {
+            g_SettingsStore.Open(QString());
+            g_SettingsStore.SetDWORD(ViewSettingPath("Controls", "AutoBackupProjects1"), 0);
+        }));
+    }
+    void TearDown() override
+    {
+        if (CJointDialog* join = View().JoinManagerWindows().GetJoinManager()) {
+            join->List().DeleteAll();
+            join->SetModified(false);
+            join->DeleteBackupFile();
+            join->hide();
+        }
+        MainWindowTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(BackupClaim, AJoinListBackupIsNotOfferedToASecondInstance)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    ASSERT_EQ(View().Options().Get().AutoBackupProjects1, 0);
+
+    // Tools > Preferences, the Control page's backup box, Close.
+    CControlPreferencesDlg* control = OpenPreferencesPage<CControlPreferencesDlg>();
+    ASSERT_TRUE(control);
+    CWnd* box = control->GetDlgItem(1306);
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    ClosePreferences();
+    ASSERT_EQ(View().Options().Get().AutoBackupProjects1, 1);
+
+    // Control > Show Join Manager, Ins, one file.
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_JOIN_MANAGER));
+    CJointDialog* join = View().JoinManagerWindows().GetJoinManager();
+    ASSERT_TRUE(join);
+    ASSERT_TRUE(QTest::qWaitFor([join] { return join->isVisible(); }, 10000));
+    // The open dialog asks again after each add: one file, then Cancel.
+    int opens = 0;
+    SetFileDialogHook([&opens](const FileDialogRequest& request, QStringList& chosen) {
+        if (!request.open || opens++ > 0)
+            return SHELL_IDCANCEL;
+        chosen = QStringList {FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"))};
+        return SHELL_IDOK;
+    });
+    join->List().setFocus();
+    QTest::keyClick(&join->List(), Qt::Key_Insert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opens == 2 && !join->IsAdding() && join->GetRowCount() == 1; }, 30000))
+        << boxes.join(u'|').toStdString();
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QDir(folder).entryList({QStringLiteral("*.jxtl")}, QDir::Files).isEmpty(); }, 15000))
+        << "no join list backup was written";
+
+    // The second instance, running meanwhile, finds nothing of this one's to offer.
+    QProcess child;
+    QProcessEnvironment environment = TestChildEnvironment();
+    environment.insert(QString::fromLatin1(kSecondInstance), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BackupClaimSecondInstance.*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    EXPECT_FALSE(QDir(folder).entryList({QStringLiteral("*.jxtl")}, QDir::Files).isEmpty());
+}
+
+// Run only as the child of the test above, in its data folder: the start-up's search for
+// backups left by ended runs.
+TEST(BackupClaimSecondInstance, OffersNoBackupOfTheRunningInstance)
+{
+    if (qgetenv(kSecondInstance).isEmpty())
+        GTEST_SKIP() << "runs as the second instance of BackupClaim";
+    QString error;
+    const QStringList offers = FindRecoveryOffers(true, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(offers.isEmpty()) << offers.join(u' ').toStdString();
 }

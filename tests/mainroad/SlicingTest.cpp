@@ -18,6 +18,8 @@
 #include "dialogs/DialogProgress.h"
 #include "dialogs/RunDialogs.h"
 #include "workspace/ViewSettings.h"
+#include "batch/TaskListCtrl.h"
+#include "batch/TaskListTexts.h"
 #include "batch/TaskListDialog.h"
 #include "controls/SkinListCtrl.h"
 #include "controls/SkinSplitEditors.h"
@@ -305,6 +307,87 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
         EXPECT_TRUE(Probe(path, false).ok) << name.toStdString();
         EXPECT_LE(QFileInfo(path).size(), 200 * 1024 + 64 * 1024) << name.toStdString();
     }
+}
+
+// A split queued with "Don't start now" waits in the batch manager as a slicing task: Edit
+// Task, a double click and Enter on its row each open the split window on the task, and its OK
+// replaces the task with the values chosen there.
+TEST_F(Slicing, ASlicingTaskOfTheBatchManagerOpensInTheSplitWindow)
+{
+    const QString source = FixturePath("avi_mpeg4_mp3.avi");
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "fixture missing: " << source.toStdString();
+    yesNoAnswer = IDNO;
+    ASSERT_TRUE(OpenThroughMenu(source)) << boxes.join(u'|').toStdString();
+    CDialogSplitByTimeSizeParts* d = nullptr;
+    OpenSplitIntoParts(d);
+    ASSERT_TRUE(d);
+    auto* parts = qobject_cast<CSkinASButtonParts*>(d->GetDlgItem(IDC_SPLIT_INTO_PARTS));
+    ASSERT_TRUE(parts);
+    parts->SetParts(3);
+    QTemporaryDir out;
+    AnswerSaveToRunLater(QDir(out.path()).filePath(QStringLiteral("later.avi")));
+    CTaskListDialog& manager = *View().BatchManagerWindow().GetBatchManager();
+    ASSERT_EQ(manager.GetTaskCount(), 0);
+    QTest::mouseClick(d->GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == 1; }, 20000)) << boxes.join(u'|').toStdString();
+    const auto partsOfTask = [&manager] {
+        const QVL_TimeLine* task = nullptr;
+        if (!manager.GetTask(0, &task) || task->groups.empty() || task->groups.front().tasks.empty())
+            return int64_t(-1);
+        const QVL_TimeLineTask& t = task->groups.front().tasks.front();
+        return t.type == QVL_TASK_AUTOSPLIT && t.time_format == QVL_TIME_PARTS ? t.value : int64_t(-1);
+    };
+    ASSERT_EQ(partsOfTask(), 3);
+    d->hide();
+
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    CTaskListCtrl& table = manager.TaskList();
+    QRect cell;
+    table.GetCellRect(TLC_TYPE, 0, &cell);
+    QTest::mouseClick(&table, Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(manager.GetSelectedTaskIndex(), 0);
+
+    // Each way opens the window on the task; the last one's OK stores five parts.
+    int opened = 0;
+    int partsShown = 0;
+    bool store = false;
+    onDialog = [&](CDialog* dialog) {
+        auto* split = qobject_cast<CDialogSplitByTimeSizeParts*>(dialog);
+        if (!split || !split->IsTaskMode())
+            return int(IDCANCEL);
+        ++opened;
+        auto* shown = qobject_cast<CSkinASButtonParts*>(split->GetDlgItem(IDC_SPLIT_INTO_PARTS));
+        partsShown = shown ? shown->GetParts() : 0;
+        if (!store || !shown)
+            return int(IDCANCEL);
+        // The task's files come in through the add worker; the window takes input after them.
+        EXPECT_TRUE(QTest::qWaitFor([split] { return !split->IsAddingFiles() && split->isEnabled(); }, 20000));
+        shown->SetParts(5);
+        QTest::mouseClick(split->GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+        return int(IDOK);
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"double click", [&] { QTest::mouseDClick(&table, Qt::LeftButton, {}, cell.center()); }},
+        {"Enter", [&] { QTest::keyClick(&table, Qt::Key_Return); }},
+        {"Edit > Edit Task", [&] {
+             store = true;
+             ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_EDIT));
+         }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        const int before = opened;
+        partsShown = 0;
+        way();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened == before + 1; }, 5000)) << "the split window did not open";
+        EXPECT_EQ(partsShown, 3);
+    }
+    onDialog = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return partsOfTask() == 5; }, 5000)) << partsOfTask();
+    EXPECT_EQ(manager.GetTaskCount(), 1);
+    EXPECT_FALSE(manager.IsSaved());
 }
 
 TEST_F(Slicing, TheMainWindowsStreamChoiceReachesTheOpenFilesParts)

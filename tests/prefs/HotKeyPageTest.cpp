@@ -531,40 +531,6 @@ TEST_F(HotKeyPageTest, LanguageChangeRenamesTheDefaultProfileTheRowsAndTheButton
     EXPECT_EQ(KeyOf(ID_PLAY), VK_F1 + 8);
 }
 
-// The batch manager's page edits the batch manager's own table.
-TEST(BatchManagerHotKeyPage, ListsTheBatchActionsAndCapturesIntoTheirProfile)
-{
-    CPreferencesBatchManagerDialog preferences(nullptr);
-    CHotKeyProfiles& profiles = *preferences.GetHotKeyPage();
-    ASSERT_TRUE(profiles.AddProfile(QStringLiteral("Queue")));
-    CBatchManagerHotKeysDialog page;
-    page.SetProfiles(&profiles);
-    page.CreateModeless();
-    page.show();
-    QApplication::setActiveWindow(&page);
-    CHotKeyListCtrl& list = page.GetList();
-    list.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 10000));
-
-    // Two groups ("Edit", "File") and nine actions; "Save Batch List As..." has no key.
-    ASSERT_EQ(list.GetCount(), 11);
-    int updateTask = -1;
-    for (int row = 0; row < list.GetCount(); ++row) {
-        const HotKeyListRow* r = list.GetRow(row);
-        if (r->strText == QStringLiteral("Save Batch List As...")) {
-            EXPECT_EQ(r->strKey, QString());
-        }
-        if (r->strText == QStringLiteral("Update Task"))
-            updateTask = row;
-    }
-    ASSERT_GE(updateTask, 0);
-    QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(40, updateTask * CHotKeyListCtrl::kRowHeight + 12));
-    QTest::keyClick(&list, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(preferences.FindHotKeyCommand('K', HOTKEYF_CONTROL), ID_BM_UPDATE);
-    EXPECT_EQ(profiles.m_mapProfiles.at(QStringLiteral("Queue"))[4].wVirtualKeyCode, 'K');
-    EXPECT_EQ(preferences.FindHotKeyCommand('U', 0), 0);
-}
-
 // Esc on a row, as a user presses it to leave the editing after a question about a taken key
 // answered No, ends the editing and gives the row no key.
 TEST_F(HotKeyPageTest, EscLeavesTheEditingAndAssignsNothing)

@@ -91,7 +91,7 @@ protected:
 
 } // namespace
 
-TEST_F(PreferencesWindow, PagesOfBothWindowsAndTheirLookups)
+TEST_F(PreferencesWindow, PagesOfTheMainWindowAndTheirLookups)
 {
     auto main = Make<CPreferencesDialog>();
     // The listed pages, in the list's order, each of its own class.
@@ -131,14 +131,8 @@ TEST_F(PreferencesWindow, PagesOfBothWindowsAndTheirLookups)
     EXPECT_EQ(other->metaObject(), &CPreferencesPage::staticMetaObject);
     EXPECT_EQ(other->GetTemplateID(), 777u);
 
-    auto batch = Make<CPreferencesBatchManagerDialog>("config_batchManager.xml");
-    EXPECT_EQ(Tree(*batch)->GetPageCount(), 1);
-    EXPECT_NE(batch->GetPageAs<CBatchManagerHotKeysDialog>(), nullptr);
-    EXPECT_EQ(batch->GetPage(416), nullptr);
-
-    // The hot-key pages edit their window's profiles.
+    // The hot-key page edits its window's profiles.
     EXPECT_EQ(main->GetPageAs<CAllHotKeysDialog>()->GetProfiles(), main->GetHotKeyPage());
-    EXPECT_EQ(batch->GetPageAs<CBatchManagerHotKeysDialog>()->GetProfiles(), batch->GetHotKeyPage());
 }
 
 TEST_F(PreferencesWindow, KeyChangedOnTheHotKeyPageReachesTheMenus)

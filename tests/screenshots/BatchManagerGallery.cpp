@@ -1,6 +1,7 @@
 // The batch manager as a user sees it: batch_manager_gallery OUTDIR writes
 //   one-fragment.png   a task of one fragment above one of three, the first selected
 //   editor.png         the audio cell's in-place editor open with its list dropped down
+//   preferences.png    the window of its Edit > Preferences
 // The editor's list is a window of its own, so the second picture is taken from the screen.
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include "batch/TaskListTexts.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/ProgramFonts.h"
+#include "prefs/CommonPreferencesDialog.h"
 
 namespace {
 
@@ -76,5 +78,11 @@ int main(int argc, char** argv)
         .save(out.filePath(QStringLiteral("editor.png")));
     if (QComboBox* editor = table.GetEditor())
         editor->hidePopup();
+
+    // Edit > Preferences, as its menu item sends it.
+    manager.SendMessage(WM_COMMAND, MAKEWPARAM(ID_BM_PREFERENCES, 0), 0);
+    QTest::qWait(500);
+    if (CPreferencesBatchManagerDialog* prefs = manager.Preferences(); prefs && prefs->isVisible())
+        prefs->grab().save(out.filePath(QStringLiteral("preferences.png")));
     return 0;
 }

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     const QString prefix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("prefs-window");
     QDir().mkpath(out.path());
 
+    // The batch manager's window is pictured by batch_manager_gallery, opened from its menu.
     Shoot<CPreferencesDialog>(out, prefix);
-    Shoot<CPreferencesBatchManagerDialog>(out, prefix + QStringLiteral("-batch"));
     return 0;
 }
