@@ -1207,7 +1207,11 @@ TEST_F(Projects, LargeTaskListDroppedOnTheBatchManagerAddsItsTasks)
     const QVL_TimeLine* first = nullptr;
     ASSERT_TRUE(batch->GetTask(0, &first));
     EXPECT_EQ(first->groups.at(0).output, out.filePath(QStringLiteral("first-cut.mp4")));
+    // Emptied, the list has no backup: none is left for the cases after this one.
+    batch->ClearTaskList();
     batch->hide();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Projects_().IsBackupBusy(); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(Projects_().GetBatchBackupPath()));
 }
 
 TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
