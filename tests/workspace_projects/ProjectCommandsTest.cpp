@@ -941,6 +941,59 @@ TEST_F(Projects, RecoveredBatchListIsUnsavedWorkThatClosingAsksAbout)
     QFile::remove(left);
 }
 
+// Fault: a batch list recovered from an ended run's backup, then saved or declined, left that
+// backup behind (kept when the offer was closed), so every later start offered it again.
+TEST_F(Projects, RecoveredBatchListSavedOrDeclinedTakesItsBackupAlong)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    QVL_TimeLines doc;
+    QVL_TimeLineClip c;
+    c.stop = 10000000;
+    c.src = FixturePath(QString::fromLatin1(kFixture));
+    QVL_TimeLineGroup& g = doc.timelines.emplace_back().groups.emplace_back();
+    g.output = out.filePath(QStringLiteral("first.mp4"));
+    g.tracks.emplace_back().clips.push_back(c);
+    CTaskListDialog* batch = View().BatchManagerWindow().GetBatchManager();
+    ASSERT_NE(batch, nullptr);
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved" : "declined");
+        // Left by a run that ended: no process has that id.
+        const QString left = folder + QStringLiteral("/Trip_999996.xtl");
+        CXTLParser writer;
+        ASSERT_EQ(writer.WriteXTL(left, doc, nullptr, true), S_OK);
+        Projects_().OfferProjectRecovery();
+        CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        ASSERT_EQ(dialog->List().count(), 1);
+        QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([batch] { return batch->GetTaskCount() == 1; }, 10000)) << qPrintable(boxes.join(u'|'));
+        boxes.clear();
+        answers = {IDNO};  // the backups are kept
+        QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(QFileInfo::exists(left));
+
+        boxes.clear();
+        if (save) {
+            saveAnswers = {out.filePath(QStringLiteral("trip.xtl"))};
+            ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+            ASSERT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("trip.xtl"))));
+        } else {
+            answers = {IDNO};  // Don't Save, as the manager's close box asks
+            batch->close();
+            ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join(u'|'));
+        }
+        EXPECT_FALSE(QFileInfo::exists(left)) << "the ended run's backup is still offered";
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Projects_().IsBackupBusy(); }, 10000));
+        batch->ClearTaskList();
+        batch->SetSaved(true);
+        batch->hide();
+        Projects_().DropBatchListBackup();
+        QFile::remove(left);
+    }
+}
+
 TEST_F(Projects, EditorItemIsSavedAsAListOfOneWithoutABatch)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
