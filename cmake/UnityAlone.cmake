@@ -12,6 +12,7 @@ set(VANTOREL_UNITY_ALONE
   tests/mainroad/LibraryOpenTest.cpp
   tests/mainroad/MainRoadTest.cpp
   tests/mainroad/PlaybackEdgesTest.cpp
+  tests/mainroad/RecoveryRoadTest.cpp
   tests/mainroad/SkinnedControlsRoadTest.cpp
   tests/mainroad/TaskDialogsTest.cpp
   tests/mainroad/TimeAgreementTest.cpp

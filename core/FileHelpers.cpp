@@ -1,4 +1,5 @@
 #include "FileHelpers.h"
+#include "FileProbe.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -211,10 +212,7 @@ bool FolderExists(const QString& folder)
 
 bool CanOpenFile(const QString& path)
 {
-    if (path.isEmpty() || QFileInfo(path).isDir())
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly);
+    return ProbeReadableFile(path) == FileProbe::Readable;
 }
 
 bool IsCompleteFilePath(const QString& path)

@@ -432,6 +432,11 @@ void CCommonPreferencesDialog::ExportPreferences()
         return;
     if (!path.contains(QLatin1String(".xml")))
         path += QLatin1String(".xml");
+    // An export writes what the window shows: the pages' values the owner has not taken yet
+    // (it takes them as a page is left or the window closed) are taken first.
+    for (const PreferencesPageEntry& entry : m_vecPages)
+        if (entry.pPage)
+            entry.pPage->ExchangeWithOwner(false);
     if (!ExportToFile(path))
         ShowFileProblem(this, QStringLiteral("The preferences could not be written to \"%1\": the folder cannot be "
                                              "written, or the file exists and is not a preference file.").arg(path));

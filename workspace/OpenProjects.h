@@ -23,6 +23,7 @@ struct OpenProject {
     QString proposed;              // the name its first save offers
     QString output;                // its output's name as it stood when its tab was last left
     bool modified = false;         // changed since it was loaded or last saved
+    QString recoveredFrom;         // an ended run's backup it was recovered from; goes once it is saved or declined
     QVL_TimeLines doc;             // its project document as it stood when its tab was last left
 };
 

@@ -189,6 +189,9 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
                                                                             }},
                                                     *m_pTabs);
     BindCommands();
+    // The streams a project keeps and previews are part of it: choosing others is a change.
+    connect(m_pStreamChoice.get(), &CWorkspaceStreamChoice::streamChoiceChanged, this,
+            [this] { m_pProjects->MarkItemChanged(m_pTabs->GetEditingItem()); });
     // After the concerns' own: they have taken the open before its other listeners hear of it.
     connect(m_pOpening.get(), &CWorkspaceOpening::opened, this, &CWorkspaceEditing::opened);
     connect(&m_telemetry, &CViewTelemetry::routeTimeChosen, this, &CWorkspaceEditing::SeekTimeline);

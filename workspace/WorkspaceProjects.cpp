@@ -44,19 +44,26 @@ QString ProjectFilter()
 }
 
 // The markers of a timeline that has none of its own: every clip kept, the rest cut. A clip's
-// times are its file's: offsets gives where each file starts on a timeline of several.
+// times are its file's: files gives where each file lies on a timeline of several. A clip in
+// the position form runs from its file's begin or end to its file's begin or end.
 QVL_TimeLineView MarkersFromClips(const QVL_TimeLineTrack& track, int64_t length,
-                                  const std::map<QString, int64_t>* offsets)
+                                  const std::map<QString, ProjectFileSpan>* files)
 {
     std::vector<std::pair<int64_t, int64_t>> spans;
     for (const QVL_TimeLineClip& c : track.clips) {
-        if (c.stop <= c.start)
+        ProjectFileSpan file {0, 0, length};
+        if (files)
+            if (auto it = files->find(c.src); it != files->end())
+                file = it->second;
+        int64_t start = c.start + file.offset, stop = c.stop + file.offset;
+        if (c.time_format == QVL_TIME_POSITION) {
+            const auto at = [&file](int64_t position) { return position == QVL_POSITION_END ? file.end : file.begin; };
+            start = at(c.start);
+            stop = at(c.stop);
+        }
+        if (stop <= start)
             continue;
-        int64_t offset = 0;
-        if (offsets)
-            if (auto it = offsets->find(c.src); it != offsets->end())
-                offset = it->second;
-        spans.emplace_back(c.start + offset, c.stop + offset);
+        spans.emplace_back(start, stop);
     }
     std::sort(spans.begin(), spans.end());
     std::vector<std::pair<int64_t, int64_t>> merged;
@@ -105,13 +112,13 @@ QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const engine::SaveComma
 }
 
 void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& t, const std::function<void(int32_t)>& setMode,
-                         const std::map<QString, int64_t>* fileOffsets)
+                         const std::map<QString, ProjectFileSpan>* files)
 {
     QVL_TimeLineView view;
     if (t.view && !t.view->markers.empty())
         view = *t.view;
     else if (!t.groups.empty() && !t.groups.front().tracks.empty())
-        view = MarkersFromClips(t.groups.front().tracks.front(), slider.GetTimelineLength(), fileOffsets);
+        view = MarkersFromClips(t.groups.front().tracks.front(), slider.GetTimelineLength(), files);
     if (t.view)
         view.mode = t.view->mode;
     if (view.mode == 1 || view.mode == 2)
@@ -129,7 +136,10 @@ CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, Siblings editing, 
     connect(&m_siblings.opening, &CWorkspaceOpening::opened, this, &CWorkspaceProjects::OnOpened);
     // The lists' saves asked by their questions, and the batch list's backup.
     connect(&m_batchWindow, &CBatchManagerWindow::saveRequested, this, [this] { SaveTaskList(false); });
-    connect(&m_batchWindow, &CBatchManagerWindow::backupDropRequested, this, &CWorkspaceProjects::DropBatchListBackup);
+    connect(&m_batchWindow, &CBatchManagerWindow::backupDropRequested, this, [this] {
+        DeleteRecoveredBatchBackup();
+        DropBatchListBackup();
+    });
     connect(&m_batchWindow, &CBatchManagerWindow::listChanged, this, &CWorkspaceProjects::BackupBatchList);
     connect(&m_joinWindows, &CJoinManagerWindows::saveListRequested, this, &CWorkspaceProjects::SaveJoinList);
     // Backups switched on back up what is unsaved now; the timer follows either way.
@@ -138,6 +148,8 @@ CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, Siblings editing, 
             AutoBackup();
         UpdateAutosaveTimer();
     });
+    m_SourceCheckWait.setSingleShot(true);
+    connect(&m_SourceCheckWait, &QTimer::timeout, this, &CWorkspaceProjects::FinishSourceChecks);
     m_BatchBackupDelay.setSingleShot(true);
     m_BatchBackupDelay.setInterval(kBatchBackupDelayMs);
     connect(&m_BatchBackupDelay, &QTimer::timeout, this, &CWorkspaceProjects::PostBatchListBackup);
@@ -260,9 +272,21 @@ void CWorkspaceProjects::OnItemFilesRemoved(int id, const QStringList& paths)
 
 void CWorkspaceProjects::DiscardItem(int id)
 {
-    if (OpenProject* project = m_Projects.Find(id))
+    if (OpenProject* project = m_Projects.Find(id)) {
         project->modified = false;
+        DeleteRecoveredBackup(*project);
+    }
     m_pBackups->Delete(id);
+}
+
+void CWorkspaceProjects::DeleteRecoveredBackup(OpenProject& project)
+{
+    if (project.recoveredFrom.isEmpty())
+        return;
+    // Only ever a file of the backup folder; one already gone (deleted by the offer) is no fault.
+    if (IsInBackupFolder(project.recoveredFrom))
+        DeleteBackups({project.recoveredFrom});
+    project.recoveredFrom.clear();
 }
 
 bool CWorkspaceProjects::SaveChangedProjects()
@@ -374,6 +398,7 @@ bool CWorkspaceProjects::SaveStoredItem(int id, OpenProject& item)
     }
     theApp.AddToRecentFileList(path);
     m_pBackups->Delete(id);
+    DeleteRecoveredBackup(item);
     item.modified = false;
     item.path = path;
     item.proposed.clear();
@@ -527,6 +552,7 @@ bool CWorkspaceProjects::SaveProjectFile(bool askName)
     theApp.AddToRecentFileList(path);
     m_pBackups->Delete(m_tabs.GetEditingItem());
     if (OpenProject* live = Live()) {
+        DeleteRecoveredBackup(*live);
         live->modified = false;
         live->path = path;
         live->proposed.clear();

@@ -17,11 +17,15 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "OpenProjects.h"
 #include "ProjectBackupWorker.h"
+#include "SaveAnswers.h"
+#include "core/FileProbe.h"
+#include "core/JobThread.h"
 #include "saving/SaveCommands.h"
 #include "project/ProjectBackups.h"
 #include "project/TimeLines.h"
@@ -53,12 +57,22 @@ struct IQVLSliderCtrl;
 // files for the library lists (the source alone when empty).
 QVL_TimeLine MakeProjectTimeline(IQVLSliderCtrl& slider, const engine::SaveCommandSource& source, const QString& output,
                                  const QStringList& files = {});
+// Where one file of a timeline lies on it: offset turns the file's times into the timeline's;
+// begin and end are the timeline times of the file's first and last moment.
+struct ProjectFileSpan {
+    int64_t offset = 0;
+    int64_t begin = 0;
+    int64_t end = 0;
+};
 // Puts a loaded project's markers and marker mode on the timeline; a project without markers
 // keeps its clips and cuts the rest. setMode takes the marker mode (0 cut, 1 keep) first: the
 // mode's look of a timeline without markers must not override the markers read.
-// fileOffsets: where each clip's file starts on the timeline, for clips of several files.
+// files: where each clip's file lies, for clips of several files (else one file fills the timeline).
 void ApplyProjectMarkers(IQVLSliderCtrl& slider, const QVL_TimeLine& timeline, const std::function<void(int32_t)>& setMode,
-                         const std::map<QString, int64_t>* fileOffsets = nullptr);
+                         const std::map<QString, ProjectFileSpan>* files = nullptr);
+
+// What was found of each file a project names, looked at off the UI thread.
+using ProbedFiles = std::map<QString, FileProbe>;
 
 // How often the backup timer hands what is unsaved to the backups again.
 constexpr UINT kAutosaveIntervalMs = 10000;
@@ -176,8 +190,12 @@ public:
     static HRESULT ParseProjectFile(const QString& path, QVL_TimeLine& timeline, QWidget* owner,
                                     bool* textTimes = nullptr);
     // The missing sources and output folder of a loaded timeline, asked about and mended in
-    // place (owner: the boxes' window).
-    static bool ValidateTimelinePaths(QVL_TimeLine& timeline, QWidget* owner);
+    // place (owner: the boxes' window). probed: the files already looked at off this thread;
+    // any other is looked at without waiting on a pipe or a device.
+    static bool ValidateTimelinePaths(QVL_TimeLine& timeline, QWidget* owner, const ProbedFiles* probed = nullptr);
+    // How long a load waits for the look at its project's files before it goes on with the
+    // files that did not answer counted as unreachable.
+    static constexpr int kSourceCheckWaitMs = 10000;
 
     // ---- Backups and recovery ----
     // Hands the project to the backup worker; the write happens off this thread.
@@ -205,6 +223,9 @@ public:
         m_BatchBackupDelay.stop();
         m_pBackups->Delete(kBatchListBackupItem);
     }
+    // The batch list was saved or its changes declined: the ended run's backup it was recovered
+    // from goes, and is not offered again.
+    void DeleteRecoveredBatchBackup();
     QString GetBatchBackupPath() const { return m_pBackups->GetPath(kBatchListBackupItem); }
     // A backup write is waiting, queued or running.
     bool IsBackupBusy() const { return m_BatchBackupDelay.isActive() || m_pBackups->IsBusy(); }
@@ -234,10 +255,34 @@ private:
         QString path;       // a project's path; empty for a recovered backup
         QString proposed;   // the name a recovered project is first offered under
         bool modified = false;
+        QString recoveredFrom;  // the ended run's backup it comes from
     };
-    // besideOpenWork: in a tab of its own, the open tabs and the library kept.
+    // The project was saved or its changes declined: the ended run's backup it was recovered
+    // from is no longer the only copy of anything, and is not offered again.
+    static void DeleteRecoveredBackup(OpenProject& project);
+    // besideOpenWork: in a tab of its own, the open tabs and the library kept. probed: as for
+    // ValidateTimelinePaths.
     bool ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure,
-                       bool besideOpenWork = false);
+                       bool besideOpenWork = false, const ProbedFiles* probed = nullptr);
+    // A loaded project's files looked at on the worker; the load goes on in FinishSourceChecks
+    // when the answer is back or the wait is over.
+    struct SourceCheck {
+        QVL_TimeLine timeline;
+        QString file;
+        Pending pending;
+        CSaveAnswers answers;  // a Don't Save, taken only once the project is applied
+        bool addToRecent = false;
+        bool besideOpenWork = false;
+        QStringList paths;
+        // Written by the worker, read here once it is done or given up on.
+        struct Results {
+            std::mutex mutex;
+            ProbedFiles found;  // guarded by mutex
+        };
+        std::shared_ptr<Results> results;
+    };
+    void StartSourceChecks(SourceCheck check);
+    void FinishSourceChecks();
     bool AskSavePath(const QString& initial, const QString& ext, const QString& filter, QString& chosen);
     void ShowBox(const QString& text);
     // A tab that is not live: its project written to its file, or to one asked for.
@@ -271,7 +316,12 @@ private:
 
     std::unique_ptr<CProjectBackupWorker> m_pBackups;
     QTimer m_BatchBackupDelay;  // single shot: a batch list changed since its last copy; after m_pBackups
+    QString m_strRecoveredBatchBackup;  // the ended run's backup the batch list was recovered from
     bool m_bBackupFolderReported = false;
     bool m_bBackupDue = false;
     QPointer<CDialogProjectFilesRecovery> m_pRecovery;  // a child of the view
+
+    std::optional<SourceCheck> m_SourceCheck;  // a load waiting for the look at its files
+    QTimer m_SourceCheckWait;                  // single shot: the bounded wait for that look
+    CJobThread m_SourceChecker;                // last: joined first, before what its results reach
 };

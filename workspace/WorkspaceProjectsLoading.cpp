@@ -43,13 +43,38 @@ QString NameOf(const QString& path)
     return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
-// A source counts as there when it can be opened for reading; an empty path never is.
-bool CanOpen(const QString& path)
+// What is known of the files a project names: looked at off the UI thread before the load went
+// on, else looked at now without waiting on a pipe (a path the user has just chosen).
+class CSourceChecks {
+public:
+    explicit CSourceChecks(const ProbedFiles* probed) : m_pProbed(probed) {}
+    FileProbe Probe(const QString& path) const
+    {
+        if (m_pProbed)
+            if (auto it = m_pProbed->find(path); it != m_pProbed->end())
+                return it->second;
+        return ProbeReadableFile(path);
+    }
+    // A source counts as there when it is a regular file that can be read; an empty path never is.
+    bool CanOpen(const QString& path) const { return Probe(path) == FileProbe::Readable; }
+
+private:
+    const ProbedFiles* m_pProbed;
+};
+
+// Why a source is refused, when it is there but cannot be used; empty for a missing one.
+QString RefusalOf(FileProbe probe)
 {
-    if (path.isEmpty())
-        return false;
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly);
+    switch (probe) {
+    case FileProbe::NotRegular:
+        return Lang("spl_wr_src_not_regular_file", "It is not a regular file (a pipe, a device or a folder) and is not read.");
+    case FileProbe::NoAnswer:
+        return Lang("spl_wr_src_no_answer", "Its folder does not answer (a network folder that cannot be reached?).");
+    case FileProbe::Unreadable:
+        return Lang("spl_wr_src_unreadable", "It cannot be read.");
+    default:
+        return QString();
+    }
 }
 
 bool AskYesNo(QWidget* owner, const QString& text)
@@ -65,12 +90,14 @@ void ShowMessage(QWidget* owner, const QString& text)
     ShowOkBox(qobject_cast<CWnd*>(owner), text, kCaptionShort);
 }
 
-// Asks the user for a missing source; the chosen path, or empty.
-QString AskForSource(const QString& missing, QWidget* owner)
+// Asks the user for a missing or refused source; the chosen path, or empty. A chosen file that
+// cannot be read either is refused with the reason.
+QString AskForSource(const QString& missing, QWidget* owner, const CSourceChecks& checks)
 {
+    const QString refusal = RefusalOf(checks.Probe(missing));
     const QString text = Lang("spl_wr_no_src_file", "Unable to find source media file") + QStringLiteral(":\r\n") +
-                         NameOf(missing) + QStringLiteral("\r\n\r\n") +
-                         Lang("spl_question_choose_manually", "Would you like to choose it manually?");
+                         NameOf(missing) + QStringLiteral("\r\n") + (refusal.isEmpty() ? QString() : refusal + QStringLiteral("\r\n")) +
+                         QStringLiteral("\r\n") + Lang("spl_question_choose_manually", "Would you like to choose it manually?");
     if (!AskYesNo(owner, text))
         return QString();
     const QString ext = QFileInfo(NameOf(missing)).suffix();
@@ -79,7 +106,14 @@ QString AskForSource(const QString& missing, QWidget* owner)
     CDialogSeparateInitialPath dialog(g_SettingsStore, true, ext, NameOf(missing), filter, owner, DLG_OPENSOURCE_KEY);
     if (dialog.DoModal() != SHELL_IDOK)
         return QString();
-    return dialog.GetPathName();
+    const QString chosen = dialog.GetPathName();
+    if (const FileProbe probe = ProbeReadableFile(chosen); probe != FileProbe::Readable && !chosen.isEmpty()) {
+        const QString why = RefusalOf(probe);
+        ShowMessage(owner, Lang("spl_err_open_source_file", "Unable to open source media file") + QStringLiteral(":\r\n") +
+                               chosen + (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
+        return QString();
+    }
+    return chosen;
 }
 
 // The media file a project opens: the library's first entry, else the first clip's source.
@@ -101,23 +135,23 @@ void DropEmptyClips(std::vector<QVL_TimeLineClip>& clips)
 
 // A project with a library: each missing file is asked for once, the answer goes to the
 // library, the timeline-files list and the clips; what the user left unanswered goes.
-void ReplaceLibrarySources(QVL_TimeLine& t, QWidget* owner)
+void ReplaceLibrarySources(QVL_TimeLine& t, QWidget* owner, const CSourceChecks& checks)
 {
     std::map<QString, QString> replacements;
     auto answerFor = [&](const QString& src) -> QString {
         auto it = replacements.find(src);
         if (it == replacements.end())
-            it = replacements.emplace(src, AskForSource(src, owner)).first;
+            it = replacements.emplace(src, AskForSource(src, owner, checks)).first;
         return it->second;
     };
     QVL_MediaList& library = *t.view->media_library;
     for (QVL_MediaListItem& item : library.items)
-        if (!CanOpen(item.src))
+        if (!checks.CanOpen(item.src))
             item.src = answerFor(item.src);
     for (QVL_TimeLineGroup& g : t.groups)
         for (QVL_TimeLineTrack& track : g.tracks)
             for (QVL_TimeLineClip& c : track.clips)
-                if (!replacements.count(c.src) && !CanOpen(c.src))
+                if (!replacements.count(c.src) && !checks.CanOpen(c.src))
                     answerFor(c.src);
     if (!t.view->timeline_files)
         t.view->timeline_files = library;
@@ -141,7 +175,7 @@ void ReplaceLibrarySources(QVL_TimeLine& t, QWidget* owner)
 
 // A project of clips only: a missing source is asked for once per run of clips, its index file
 // looked for beside the answer; the library and the timeline-files list are made from the clips.
-void ReplaceClipSources(QVL_TimeLine& t, QWidget* owner)
+void ReplaceClipSources(QVL_TimeLine& t, QWidget* owner, const CSourceChecks& checks)
 {
     for (QVL_TimeLineGroup& g : t.groups) {
         for (QVL_TimeLineTrack& track : g.tracks) {
@@ -149,27 +183,27 @@ void ReplaceClipSources(QVL_TimeLine& t, QWidget* owner)
             for (QVL_TimeLineClip& c : track.clips) {
                 if (!c.src.isEmpty() && c.src == lastMissing) {
                     c.src = replacement;
-                    if (!c.index.isEmpty() && !CanOpen(c.index))
+                    if (!c.index.isEmpty() && !checks.CanOpen(c.index))
                         c.index = replacementIndex;
                     continue;
                 }
-                if (c.src.isEmpty() || CanOpen(c.src))
+                if (c.src.isEmpty() || checks.CanOpen(c.src))
                     continue;
                 lastMissing = c.src;
-                replacement = AskForSource(c.src, owner);
+                replacement = AskForSource(c.src, owner, checks);
                 c.src = replacement;
                 replacementIndex.clear();
-                if (!replacement.isEmpty() && !c.index.isEmpty() && !CanOpen(c.index)) {
+                if (!replacement.isEmpty() && !c.index.isEmpty() && !checks.CanOpen(c.index)) {
                     // A moved source often has its index file beside it.
                     const QString beside = QFileInfo(replacement).dir().filePath(NameOf(c.index));
-                    if (CanOpen(beside))
+                    if (checks.CanOpen(beside))
                         c.index = replacementIndex = beside;
                 }
             }
         }
         for (QVL_TimeLineTrack& track : g.tracks) {
             for (QVL_TimeLineClip& c : track.clips)
-                if (!c.index.isEmpty() && !CanOpen(c.index))
+                if (!c.index.isEmpty() && !checks.CanOpen(c.index))
                     c.index.clear();
             DropEmptyClips(track.clips);
         }
@@ -212,14 +246,15 @@ void CheckOutputFolder(QVL_TimeLine& t, QWidget* owner)
 
 }  // namespace
 
-bool CWorkspaceProjects::ValidateTimelinePaths(QVL_TimeLine& t, QWidget* owner)
+bool CWorkspaceProjects::ValidateTimelinePaths(QVL_TimeLine& t, QWidget* owner, const ProbedFiles* probed)
 {
     if (!owner)
         return false;
+    const CSourceChecks checks(probed);
     if (t.view && t.view->media_library)
-        ReplaceLibrarySources(t, owner);
+        ReplaceLibrarySources(t, owner, checks);
     else
-        ReplaceClipSources(t, owner);
+        ReplaceClipSources(t, owner, checks);
     CheckOutputFolder(t, owner);
     return true;
 }
@@ -241,30 +276,11 @@ HRESULT CWorkspaceProjects::ParseProjectFile(const QString& path, QVL_TimeLine& 
     }
     if (textTimes)
         *textTimes = reader.HasTextTimes();
+    // One conversion for every reader of this form: clips in the position form stay positions.
     QVL_TimeLineGroup group;
-    group.output = record.name;
-    group.out_type = record.out_type;
-    group.compatibility = record.compatibility;
-    for (const QVL_GroupParseTrack& in : record.tracks) {
-        QVL_TimeLineTrack track;
-        track.video = in.video;
-        track.audio = in.audio;
-        track.text = in.text;
-        track.accuracy = in.accuracy;
-        track.flags = in.flags;
-        for (const QVL_GroupParseClip& c : in.clips) {
-            QVL_TimeLineClip clip;
-            clip.start = c.start;
-            clip.stop = c.stop;
-            clip.src = c.src;
-            clip.index = in.index;
-            clip.flags = (c.flags & 0x1) ? QVL_CLIP_AUDIO_SILENCE : 0;
-            track.clips.push_back(clip);
-        }
-        group.tracks.push_back(track);
-    }
+    GroupFromParseRecord(group, record);
     timeline.Clear();
-    timeline.groups.push_back(group);
+    timeline.groups.push_back(std::move(group));
     QVL_TimeLineView view;
     if (SUCCEEDED(reader.ReadView(view)))
         timeline.view = view;
@@ -273,17 +289,23 @@ HRESULT CWorkspaceProjects::ParseProjectFile(const QString& path, QVL_TimeLine& 
 
 bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bool addToRecent)
 {
-    if (m_bApplying)
+    if (m_bApplying || m_SourceCheck)
         return false;
+    // A pipe or a device named as the project would hold the reader for good.
+    if (ProbeReadableFile(path) == FileProbe::NotRegular) {
+        ShowBox(Lang("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n") + path + QStringLiteral("\n") +
+                RefusalOf(FileProbe::NotRegular));
+        return false;
+    }
     // A Don't Save drops the open tabs' changes and backups only once the project replaces them:
     // a file that does not load keeps them.
     // A recovered backup opens in a tab of its own beside the open work: it replaces nothing,
     // so nothing is asked.
     const bool fromBackup = IsInBackupFolder(path);
-    CSaveAnswers answers;
-    if (askToSave && !fromBackup && !AskSaveProject(answers))
+    SourceCheck check;
+    if (askToSave && !fromBackup && !AskSaveProject(check.answers))
         return false;
-    QVL_TimeLine timeline;
+    QVL_TimeLine& timeline = check.timeline;
     CXTLParser parser;
     HRESULT hr = parser.LoadXTLFile(path);
     if (hr == S_OK)
@@ -301,22 +323,85 @@ bool CWorkspaceProjects::LoadProjectFile(const QString& path, bool askToSave, bo
                 (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return false;
     }
-    Pending pending;
-    pending.path = fromBackup ? QString() : QFileInfo(path).absoluteFilePath();
-    pending.proposed = fromBackup ? BackupDisplayName(path) : QString();
-    pending.modified = fromBackup;  // recovered work is unsaved work
-    if (!ApplyTimeline(timeline, path, pending, Lang("spl_err_open_project_file", "Can't open project file"), fromBackup))
-        return false;
-    answers.Commit();
-    if (addToRecent && !fromBackup)
-        theApp.AddToRecentFileList(path);
+    check.file = path;
+    check.pending.path = fromBackup ? QString() : QFileInfo(path).absoluteFilePath();
+    check.pending.proposed = fromBackup ? BackupDisplayName(path) : QString();
+    check.pending.modified = fromBackup;  // recovered work is unsaved work
+    check.pending.recoveredFrom = fromBackup ? QFileInfo(path).absoluteFilePath() : QString();
+    check.addToRecent = addToRecent && !fromBackup;
+    check.besideOpenWork = fromBackup;
+    StartSourceChecks(std::move(check));
     return true;
 }
 
-bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure,
-                                       bool besideOpenWork)
+void CWorkspaceProjects::StartSourceChecks(SourceCheck check)
 {
-    ValidateTimelinePaths(timeline, &m_owner);
+    // Every file the project names, looked at on the worker: a pipe, or a folder of a network
+    // that does not answer, never holds the window.
+    const QVL_TimeLine& t = check.timeline;
+    QStringList paths;
+    const auto add = [&paths](const QString& p) {
+        if (!p.isEmpty() && !paths.contains(p))
+            paths << p;
+    };
+    if (t.view)
+        for (const std::optional<QVL_MediaList>* list : {&t.view->media_library, &t.view->timeline_files})
+            if (*list)
+                for (const QVL_MediaListItem& item : (*list)->items)
+                    add(item.src);
+    for (const QVL_TimeLineGroup& g : t.groups)
+        for (const QVL_TimeLineTrack& track : g.tracks)
+            for (const QVL_TimeLineClip& c : track.clips) {
+                add(c.src);
+                add(c.index);
+            }
+    check.paths = paths;
+    check.results = std::make_shared<SourceCheck::Results>();
+    m_SourceCheck = std::move(check);
+    m_SourceCheckWait.start(kSourceCheckWaitMs);
+    m_SourceChecker.PostFor(
+        this,
+        [paths, results = m_SourceCheck->results](const std::atomic<bool>& cancel) {
+            for (const QString& p : paths) {
+                if (cancel)
+                    break;
+                const FileProbe probe = ProbeReadableFile(p);
+                std::lock_guard<std::mutex> lock(results->mutex);
+                results->found[p] = probe;
+            }
+            return true;
+        },
+        [this](bool) { FinishSourceChecks(); });
+}
+
+void CWorkspaceProjects::FinishSourceChecks()
+{
+    m_SourceCheckWait.stop();
+    if (!m_SourceCheck)
+        return;
+    // Given up on: a look still under way is no longer wanted (it ends when its file answers).
+    m_SourceChecker.Cancel();
+    SourceCheck check = std::move(*m_SourceCheck);
+    m_SourceCheck.reset();
+    ProbedFiles probed;
+    {
+        std::lock_guard<std::mutex> lock(check.results->mutex);
+        probed = check.results->found;
+    }
+    for (const QString& p : check.paths)
+        probed.emplace(p, FileProbe::NoAnswer);  // kept where the worker answered
+    if (!ApplyTimeline(std::move(check.timeline), check.file, check.pending,
+                       Lang("spl_err_open_project_file", "Can't open project file"), check.besideOpenWork, &probed))
+        return;
+    check.answers.Commit();
+    if (check.addToRecent)
+        theApp.AddToRecentFileList(check.file);
+}
+
+bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& file, const Pending& pending, const QString& failure,
+                                       bool besideOpenWork, const ProbedFiles* probed)
+{
+    ValidateTimelinePaths(timeline, &m_owner, probed);
     bool usable = !timeline.groups.empty();
     for (const QVL_TimeLineGroup& g : timeline.groups)
         if (g.tracks.empty() || g.tracks.front().clips.empty() || g.tracks.front().clips.front().src.isEmpty())
@@ -326,6 +411,7 @@ bool CWorkspaceProjects::ApplyTimeline(QVL_TimeLine timeline, const QString& fil
         // The user asked for this file: why nothing happened is said, not only logged.
         ShowBox(failure + QStringLiteral("\n") + file + QStringLiteral("\n") +
                 Lang("spl_err_project_no_media", "The project names no media file that can be opened."));
+        emit projectApplied(false);
         return false;
     }
     m_Pending = timeline;
@@ -415,6 +501,7 @@ void CWorkspaceProjects::FinishApply(bool ok)
         live->path = m_PendingState.path;
         live->proposed = m_PendingState.proposed;
         live->modified = m_PendingState.modified;
+        live->recoveredFrom = m_PendingState.recoveredFrom;
         if (live->modified)
             BackupProject();
     }
@@ -431,15 +518,16 @@ void CWorkspaceProjects::ApplyView()
     const QVL_TimeLine& t = *m_Pending;
     const int64_t length = slider->GetTimelineLength();
     CMarkerCommands* markers = m_siblings.markers.get();
-    // Where each file starts on the opened timeline: a project's clips are in their files' times.
-    std::map<QString, int64_t> offsets;
+    // Where each file lies on the opened timeline: a project's clips are in their files' times.
+    std::map<QString, ProjectFileSpan> files;
     {
         const QVL_TimeLine live = m_tabs.GetSliderTimeline();
         int64_t at = 0;
         if (!live.groups.empty() && !live.groups.front().tracks.empty())
             for (const QVL_TimeLineClip& sourceClip : live.groups.front().tracks.front().clips) {
-                offsets.emplace(sourceClip.src, at - sourceClip.start);
-                at += std::max<int64_t>(sourceClip.stop - sourceClip.start, 0);
+                const int64_t span = std::max<int64_t>(sourceClip.stop - sourceClip.start, 0);
+                files.emplace(sourceClip.src, ProjectFileSpan {at - sourceClip.start, at, at + span});
+                at += span;
             }
     }
     ApplyProjectMarkers(*slider, t, [&](int32_t mode) {
@@ -447,7 +535,7 @@ void CWorkspaceProjects::ApplyView()
             markers->SetMarkersMode(mode);
         else
             slider->SetMarkerMode(mode);
-    }, &offsets);
+    }, &files);
     if (markers)
         markers->CurrentStack().Clear();  // a new project starts a new history
     if (!t.groups.empty())

@@ -1,5 +1,7 @@
 #include "WorkspaceProjects.h"
 
+#include <QFileInfo>
+
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
 #include "WorkspaceOpening.h"
@@ -25,15 +27,27 @@ bool CWorkspaceProjects::LoadTaskListFile(const QString& path, bool addToRecent)
     // The batch manager keeps the list's name; a backup is no list of the user's. What it holds
     // was never saved: closing asks about it, and it is backed up again under this process.
     if (IsInBackupFolder(path)) {
+        m_strRecoveredBatchBackup = QFileInfo(path).absoluteFilePath();
         if (CTaskListDialog* manager = m_batchWindow.GetBatchManager()) {
             manager->SetTaskListFileName(QString());
             manager->SetSaved(false);
             BackupBatchList();
         }
-    } else if (addToRecent) {
-        theApp.AddToRecentFileList(path);
+    } else {
+        // Another list replaced the recovered one after its question: that list is left to
+        // the offer.
+        m_strRecoveredBatchBackup.clear();
+        if (addToRecent)
+            theApp.AddToRecentFileList(path);
     }
     return true;
+}
+
+void CWorkspaceProjects::DeleteRecoveredBatchBackup()
+{
+    if (!m_strRecoveredBatchBackup.isEmpty() && IsInBackupFolder(m_strRecoveredBatchBackup))
+        DeleteBackups({m_strRecoveredBatchBackup});
+    m_strRecoveredBatchBackup.clear();
 }
 
 void CWorkspaceProjects::BrowseAndLoadTaskList()
@@ -71,12 +85,13 @@ bool CWorkspaceProjects::SaveTaskList(bool askName)
         return false;
     }
     theApp.AddToRecentFileList(path);
+    DeleteRecoveredBatchBackup();
     return true;
 }
 
 bool CWorkspaceProjects::OpenTask(const QVL_TimeLine& task)
 {
-    if (m_bApplying)
+    if (m_bApplying || m_SourceCheck)
         return false;
     Pending pending;
     pending.modified = false;

@@ -145,9 +145,9 @@ public:
     // Before saving the edit while the batch manager holds tasks: 1 save the edit, 2 the queue
     // was started instead, 0 cancelled. 1 at once without tasks.
     int AskBeforeTrim();
-    // A task-list file small enough to read as a list of tasks: ".xtl" and under 1 MiB (one
-    // that cannot be opened counts as small).
-    static bool IsSmallTaskListFile(const QString& path);
+    // A file added to the batch that is read as a list of tasks: named ".xtl", whatever its
+    // size (a long list is still a list; the list reader bounds what it reads).
+    static bool IsTaskListFile(const QString& path);
     // Set while a run of several tasks goes on; cleared when it ends, whatever the outcome.
     bool IsListRun() const { return m_bListRun; }
     // The engine writes the index files the request's tasks name, shown in the progress window

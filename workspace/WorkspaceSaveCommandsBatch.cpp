@@ -343,14 +343,9 @@ void CWorkspaceSaveCommands::OpenSelectedTask(int clip)
     OpenBatchTask(batch->GetSelectedTaskIndex());
 }
 
-bool CWorkspaceSaveCommands::IsSmallTaskListFile(const QString& path)
+bool CWorkspaceSaveCommands::IsTaskListFile(const QString& path)
 {
-    if (!path.endsWith(QStringLiteral(".xtl"), Qt::CaseInsensitive))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    return file.size() < 1048576;
+    return path.endsWith(QStringLiteral(".xtl"), Qt::CaseInsensitive);
 }
 
 void CWorkspaceSaveCommands::AddFilesAsBatchTasks()
@@ -372,7 +367,7 @@ void CWorkspaceSaveCommands::AddFilesAsBatchTasks()
                 tasks.push_back(std::move(task));
             continue;
         }
-        if (IsSmallTaskListFile(path)) {
+        if (IsTaskListFile(path)) {
             std::vector<QVL_TimeLine> listed;
             if (FAILED(ReadTimelineList(path, listed))) {
                 std::vector<QVL_TimeLineGroup> groups;

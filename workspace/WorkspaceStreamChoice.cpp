@@ -378,10 +378,16 @@ void CWorkspaceStreamChoice::OnStreamSelection()
     QString front, rear;
     if (m_view.cameras.GetCameraPairFiles(front, rear))
         m_siblings.streamChange->ShowChoiceIn(*m_pStreams);
+    const StreamChoice chosenBefore = m_pStreams->GetStreamChoice();
     m_pStreams->DoModal();
     // Another set of video streams may be cut differently.
     if (m_pStreams && enabledVideo() != before)
         DecideFrameAccuracy(true, false);
+    if (m_pStreams) {
+        const StreamChoice chosen = m_pStreams->GetStreamChoice();
+        if (chosen.active != chosenBefore.active || chosen.enabled != chosenBefore.enabled)
+            emit streamChoiceChanged();
+    }
     m_siblings.updateMovieInformation();
 }
 

@@ -133,6 +133,8 @@ signals:
     void streamsReady();
     // The index check of a Windows Media source found it cannot be seeked.
     void indexCheckDone(bool needsIndex);
+    // The user chose other streams to keep or preview in the stream window.
+    void streamChoiceChanged();
 
 private:
     void StartAnalysis();

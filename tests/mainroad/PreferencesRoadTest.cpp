@@ -13,7 +13,10 @@
 #include "app/AppServices.h"
 #include "app/FrameCommands.h"
 #include "platform/shell/FileDialogs.h"
+#include "core/XmlSettingsStore.h"
 #include "prefs/CommonPreferencesDialog.h"
+#include "prefs/ControlPreferencesDlg.h"
+#include "workspace/ViewSettings.h"
 
 namespace {
 
@@ -123,6 +126,53 @@ TEST_F(PreferencesRoad, ImportBringsBackABoxChangedAfterTheExport)
     // The one box is the question that comes with switching the option on.
     const QStringList expected = before ? QStringList() : QStringList {kKeepForNextStarts};
     EXPECT_EQ(m_Boxes, expected) << m_Boxes.join(QLatin1Char('\n')).toStdString();
+}
+
+// Fault: Export Settings To File wrote the settings the workspace had taken, not what the
+// window showed: with "Automatically save project's backups" unticked on the Control page and
+// the page not yet left, the file said backups were on, and importing it turned them back on.
+TEST_F(PreferencesRoad, ExportWritesThePageAsShownAndImportKeepsIt)
+{
+    ASSERT_TRUE(OpenPreferences());
+    auto* control = Prefs().GetPageAs<CControlPreferencesDlg>();
+    auto* list = Prefs().findChild<CPreferenceTree*>();
+    ASSERT_TRUE(control && list);
+    int index = 0;
+    for (const PreferencesPageEntry& entry : Prefs().GetPageEntries()) {
+        if (entry.pPage == control)
+            break;
+        index += entry.pPage ? 1 : 0;
+    }
+    ASSERT_NE(list->GetButton(index), nullptr);
+    QTest::mouseClick(list->GetButton(index), Qt::LeftButton);
+    ASSERT_TRUE(control->isVisible());
+    ASSERT_TRUE(control->IsAutoBackupProjectsChecked());
+    QWidget* box = control->GetDlgItem(1306);
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();  // the box posts its click
+    ASSERT_FALSE(control->IsAutoBackupProjectsChecked());
+
+    m_strAnswer = m_Home.filePath(QStringLiteral("shown"));
+    Press(CCommonPreferencesDialog::IDC_EXPORT_SETTINGS);
+    const QString exported = m_strAnswer + QStringLiteral(".xml");
+    {
+        XmlSettingsStore file;
+        ASSERT_TRUE(file.Open(exported));
+        DWORD backups = 7;
+        ASSERT_TRUE(file.GetDWORD(ViewSettingPath("Controls", "AutoBackupProjects1"), &backups));
+        EXPECT_EQ(backups, 0u) << "the file holds the option as it was before the box was unticked";
+    }
+    Press(IDCANCEL);
+
+    // Ticked again, then the file imported: off, as the window showed it at the export.
+    mainroad::View().Options().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
+    ASSERT_TRUE(OpenPreferences());
+    m_strAnswer = exported;
+    Press(CCommonPreferencesDialog::IDC_IMPORT_SETTINGS);
+    EXPECT_FALSE(control->IsAutoBackupProjectsChecked());
+    Press(IDCANCEL);
+    EXPECT_EQ(mainroad::View().Options().Get().AutoBackupProjects1, 0u);
 }
 
 // Switching Control > Ignore Trimming Errors on asks whether the next starts keep it: Yes keeps

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 
 #include "Fixtures.h"
@@ -17,6 +18,8 @@
 #include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
 #include "controls/SkinTabs.h"
+#include "dialogs/StreamSelection.h"
+#include "dialogs/StreamSelectionPanel.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "project/XTLParser.h"
 #include "workspace/BatchManagerWindow.h"
@@ -43,6 +46,8 @@ protected:
         ASSERT_EQ(Grid()->GetItemCount(), 0);
         // The questions in turn; an unexpected one is cancelled.
         SetModalDialogHook([this](CDialog* d) {
+            if (onDialog && !qobject_cast<CDlgSmallWnd*>(d))
+                return onDialog(d);
             if (auto* question = qobject_cast<CDialogMediaLibraryDeleteFiles*>(d)) {
                 asked << question->m_stFile.GetText();
                 QWidget* button = question->GetDlgItem(deleteAnswer);
@@ -238,6 +243,65 @@ TEST_F(UnsavedWork, AnExitCancelledAtTheJoinListKeepsTheProjectsWithOrWithoutBac
         Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
     }
+}
+
+// Fault: the streams a project keeps are part of it, but choosing others in the stream window
+// was no change: a tab whose only change was Audio 1 unticked got no backup, and the exit's
+// question did not name it (Don't Save, or a crash, lost the choice).
+TEST_F(UnsavedWork, AStreamChoiceAloneIsAChangeTheExitNamesAndTheBackupKeeps)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_mov_text.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(Copy("mp4_h264_mov_text.mp4", QStringLiteral("marked.mp4"))));
+    const int marked = Tabs().GetCurrentItem();
+    MarkKept(1, 3);
+    // A file of another kind: a tab of its own, changed by nothing but its streams.
+    AddWithCtrlO({Copy("mp4_h264_2aac.mp4", QStringLiteral("streams.mp4"))});
+    const std::vector<int> ids = TabIds();
+    ASSERT_EQ(ids.size(), 2u);
+    const int streams = ids[0] == marked ? ids[1] : ids[0];
+    ASSERT_TRUE(ClickTab(streams));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 30000));
+    ASSERT_FALSE(Parts()->Projects()->IsItemModified(streams));
+    const auto keepsAudio1 = [] {
+        const std::vector<int32_t> audio = Parts()->StreamChoice()->ChosenStreams().audio;
+        return std::find(audio.begin(), audio.end(), 0) != audio.end();
+    };
+    ASSERT_TRUE(keepsAudio1());
+
+    // Edit > Stream Selection: Audio 1's keep box unticked, OK.
+    bool clicked = false;
+    onDialog = [&](CDialog* d) {
+        if (auto* window = qobject_cast<CDialogStreamSelection*>(d))
+            for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+                if (row->GetRecord() == window->GetStreamByIndex(1, 0)) {
+                    QTest::mouseClick(row->GetEditingBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                    QCoreApplication::processEvents();  // the box posts its click
+                    clicked = true;
+                }
+        return int(IDOK);
+    };
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
+    onDialog = nullptr;
+    ASSERT_FALSE(keepsAudio1());
+
+    EXPECT_TRUE(Parts()->Projects()->IsItemModified(streams));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Projects()->IsBackupBusy(); }, 10000));
+    const QString backup = Parts()->Projects()->Backups().GetPath(streams);
+    EXPECT_TRUE(!backup.isEmpty() && QFileInfo::exists(backup)) << "the stream choice has no backup";
+
+    // The exit names both changed tabs; cancelled, the program stays with both.
+    boxes.clear();
+    answers = {IDCANCEL};
+    EXPECT_FALSE(View().Closing().PrepareToClose()) << "the program closed";
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    // The question, then one line per changed tab (the new file's tab by its proposed name).
+    const QStringList lines = boxes[0].trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << boxes[0].toStdString();
+    EXPECT_EQ(lines[0], kProjectQuestion);
+    EXPECT_TRUE(lines.contains(QStringLiteral("marked.mp4"))) << boxes[0].toStdString();
+    Parts()->Projects()->ChangesDrop()();
 }
 
 // Fault: closing a changed tab that is not the one shown asked about the "current project".

@@ -9,19 +9,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <deque>
 #include <thread>
+#include <condition_variable>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
@@ -465,10 +471,10 @@ TEST_P(WindowsProjects, MissingMediaIsAskedForOnceAndTheProjectAppliesAsAnswered
     if (row.locate)
         openAnswers.push_back(FixturePath(QString::fromLatin1(kFixture)));
     QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
-    EXPECT_EQ(View().Opening().LoadFile(path, TRUE, TRUE), row.applied ? TRUE : FALSE);
-    if (row.applied) {
-        ASSERT_TRUE(applied.wait(20000));
-    }
+    // The load goes on once the files it names are looked at: its questions and its end follow.
+    EXPECT_EQ(View().Opening().LoadFile(path, TRUE, TRUE), TRUE);
+    ASSERT_TRUE(!applied.isEmpty() || applied.wait(20000));
+    EXPECT_EQ(applied.takeFirst().at(0).toBool(), row.applied);
     ASSERT_GE(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QStringLiteral("Unable to find source media file:\r\n") + QString::fromLatin1(kFixture) +
                             QStringLiteral("\r\n\r\nWould you like to choose it manually?"));
@@ -935,6 +941,59 @@ TEST_F(Projects, RecoveredBatchListIsUnsavedWorkThatClosingAsksAbout)
     QFile::remove(left);
 }
 
+// Fault: a batch list recovered from an ended run's backup, then saved or declined, left that
+// backup behind (kept when the offer was closed), so every later start offered it again.
+TEST_F(Projects, RecoveredBatchListSavedOrDeclinedTakesItsBackupAlong)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString folder = GetBackupFolder(nullptr);
+    ASSERT_FALSE(folder.isEmpty());
+    QVL_TimeLines doc;
+    QVL_TimeLineClip c;
+    c.stop = 10000000;
+    c.src = FixturePath(QString::fromLatin1(kFixture));
+    QVL_TimeLineGroup& g = doc.timelines.emplace_back().groups.emplace_back();
+    g.output = out.filePath(QStringLiteral("first.mp4"));
+    g.tracks.emplace_back().clips.push_back(c);
+    CTaskListDialog* batch = View().BatchManagerWindow().GetBatchManager();
+    ASSERT_NE(batch, nullptr);
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved" : "declined");
+        // Left by a run that ended: no process has that id.
+        const QString left = folder + QStringLiteral("/Trip_999996.xtl");
+        CXTLParser writer;
+        ASSERT_EQ(writer.WriteXTL(left, doc, nullptr, true), S_OK);
+        Projects_().OfferProjectRecovery();
+        CDialogProjectFilesRecovery* dialog = Projects_().GetRecoveryDialog();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        ASSERT_EQ(dialog->List().count(), 1);
+        QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([batch] { return batch->GetTaskCount() == 1; }, 10000)) << qPrintable(boxes.join(u'|'));
+        boxes.clear();
+        answers = {IDNO};  // the backups are kept
+        QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(QFileInfo::exists(left));
+
+        boxes.clear();
+        if (save) {
+            saveAnswers = {out.filePath(QStringLiteral("trip.xtl"))};
+            ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_TASK_LIST));
+            ASSERT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("trip.xtl"))));
+        } else {
+            answers = {IDNO};  // Don't Save, as the manager's close box asks
+            batch->close();
+            ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join(u'|'));
+        }
+        EXPECT_FALSE(QFileInfo::exists(left)) << "the ended run's backup is still offered";
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Projects_().IsBackupBusy(); }, 10000));
+        batch->ClearTaskList();
+        batch->SetSaved(true);
+        batch->hide();
+        Projects_().DropBatchListBackup();
+        QFile::remove(left);
+    }
+}
+
 TEST_F(Projects, EditorItemIsSavedAsAListOfOneWithoutABatch)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
@@ -1025,6 +1084,187 @@ TEST_F(Projects, OlderSingleTimelineProjectsOpenOrSayWhyNot)
         for (int i = 0; i < boxes.size(); ++i)
             EXPECT_TRUE(boxes[i].startsWith(r.boxes[i])) << qPrintable(boxes[i]);
     }
+}
+
+// Should a pipe still be opened for reading (which waits for a writer), a writer comes by
+// after a while and then every second, so that the test ends failing instead of hanging.
+class PipeRescue {
+public:
+    explicit PipeRescue(const QStringList& pipes)
+        : m_thread([this, pipes] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return m_bStop; }))
+                  return;
+              do {
+                  for (const QString& p : pipes)
+                      if (const int fd = ::open(QFile::encodeName(p).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                          ::close(fd);
+              } while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_bStop; }));
+          })
+    {
+    }
+    ~PipeRescue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;  // guards m_bStop
+    std::condition_variable m_wake;
+    bool m_bStop = false;
+    std::thread m_thread;  // last: started once the rest is made
+};
+
+// Fault: Load Project of a project naming a pipe froze the window for good: the check of the
+// files it names opened the pipe on the UI thread, and opening a pipe waits for a writer (a
+// file on a network folder that does not answer waits the same way). The files are looked at
+// off the UI thread without opening a pipe; a pipe is refused with a message, the project
+// itself being one included.
+TEST_F(Projects, APipeAProjectNamesIsRefusedWhileTheWindowKeepsAnswering)
+{
+    QTemporaryDir pipes;
+    ASSERT_TRUE(pipes.isValid());
+    const QString film = pipes.filePath(QStringLiteral("film.mp4"));
+    const QString pipedProject = pipes.filePath(QStringLiteral("piped.ssp"));
+    for (const QString& p : {film, pipedProject})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+    QVL_TimeLines doc;
+    QVL_TimeLine& t = doc.timelines.emplace_back();
+    QVL_TimeLineClip clip;
+    clip.src = film;
+    clip.stop = 10000000;
+    t.groups.emplace_back().tracks.emplace_back().clips.push_back(clip);
+    t.view.emplace();
+    t.view->media_library = QVL_MediaList {{{film, QString()}}, QString()};
+    const QString naming = out.filePath(QStringLiteral("names-a-pipe.ssp"));
+    CXTLParser writer;
+    ASSERT_EQ(writer.WriteXTL(naming, doc, nullptr, true), S_OK);
+    const PipeRescue rescue({film, pipedProject});
+
+    const QString notRegular = QStringLiteral("It is not a regular file");
+    struct Row {
+        const char* what;
+        QString path;
+        QStringList boxes;  // how each box the load shows begins
+    };
+    const std::vector<Row> rows = {
+        {"a project naming a pipe", naming,
+         {QStringLiteral("Unable to find source media file:\r\nfilm.mp4\r\n") + notRegular,
+          QStringLiteral("Can't open project file\n") + naming}},
+        {"a pipe as the project", pipedProject, {QStringLiteral("Can't open project file\n") + pipedProject + u'\n' + notRegular}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        boxes.clear();
+        answers = {IDNO};  // the pipe is not replaced
+        openAnswers.push_back(row.path);
+        QSignalSpy applied(&Projects_(), &CWorkspaceProjects::projectApplied);
+        ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
+        // The window answers while the files are looked at.
+        bool answered = false;
+        QTimer::singleShot(0, &View(), [&answered] { answered = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() >= row.boxes.size(); }, 60000)) << qPrintable(boxes.join(u'|'));
+        ASSERT_EQ(boxes.size(), row.boxes.size()) << qPrintable(boxes.join(u'|'));
+        for (int i = 0; i < boxes.size(); ++i)
+            EXPECT_TRUE(boxes[i].startsWith(row.boxes[i])) << qPrintable(boxes[i]);
+        EXPECT_TRUE(applied.isEmpty() || !applied.takeFirst().at(0).toBool());
+        EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
+    }
+}
+
+// Fault: the project load converted an older project's group by code of its own, so a clip in
+// the position form (begin to end, as the program writes markers) came in as a clip of no
+// length: the whole file cut, and a save wrote start 1 and stop 2 in 100-ns units.
+TEST_F(Projects, OlderProjectInPositionFormKeepsTheWholeFileAndSavesItsTimes)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    const QString path = out.filePath(QStringLiteral("whole.ssp"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<timeline><group name=\"%1\"><track><clip src=\"%2\" start=\"begin\" stop=\"end\" "
+                               "timeFormat=\"position\"/></track></group></timeline>")
+                    .arg(out.filePath(QStringLiteral("whole-cut.mp4")), FixturePath(QString::fromLatin1(kFixture)))
+                    .toUtf8());
+    }
+    ASSERT_TRUE(LoadThroughMenu(path)) << qPrintable(boxes.join(u'|'));
+    const int64_t length = Slider().GetTimelineLength();
+    ASSERT_GT(length, 10000000);
+    const std::vector<QVL_TimeLineMarker> marks = Slider().GetMarkers();
+    ASSERT_EQ(MarkerTimes(Slider()), (std::vector<int64_t> {0, length}));
+    EXPECT_TRUE(marks.front().flags & QVL_MARKER_SELECT_INTERVAL) << "the file is cut";
+
+    const QString saved = out.filePath(QStringLiteral("whole-again.ssp"));
+    saveAnswers = {saved};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    std::vector<QVL_TimeLine> written;
+    ASSERT_EQ(ReadTimelineList(saved, written), S_OK);
+    const QVL_TimeLineClip& clip = written.at(0).groups.at(0).tracks.at(0).clips.at(0);
+    EXPECT_EQ(clip.time_format, QVL_TIME_100NS);
+    EXPECT_EQ(clip.start, 0);
+    EXPECT_GT(clip.stop, length - 10000000) << "the clip stops at " << clip.stop;
+}
+
+// Fault: a task list of 1 MiB or more dropped on the batch manager was taken for media and
+// refused as damaged. Its tasks join the batch whatever its size.
+TEST_F(Projects, LargeTaskListDroppedOnTheBatchManagerAddsItsTasks)
+{
+    VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
+    QVL_TimeLines doc;
+    for (const char* output : {"first-cut.mp4", "second-cut.mp4"}) {
+        QVL_TimeLine& t = doc.timelines.emplace_back();
+        QVL_TimeLineGroup& g = t.groups.emplace_back();
+        g.output = out.filePath(QString::fromLatin1(output));
+        QVL_TimeLineClip c;
+        c.start = 10000000;
+        c.stop = 20000000;
+        c.src = FixturePath(QString::fromLatin1(kFixture));
+        g.tracks.emplace_back().clips.push_back(c);
+    }
+    const QString list = out.filePath(QStringLiteral("long.xtl"));
+    CXTLParser writer;
+    ASSERT_EQ(writer.WriteXTL(list, doc, nullptr, true), S_OK);
+    {
+        // The writer's own form (UTF-16), grown past 1 MiB by a comment after the root.
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        const QString comment = QStringLiteral("<!-- ") + QString(600 * 1024, u'x') + QStringLiteral(" -->\r\n");
+        f.write(reinterpret_cast<const char*>(comment.utf16()), comment.size() * 2);
+    }
+    ASSERT_GE(QFileInfo(list).size(), 1048576);
+    std::vector<QVL_TimeLine> readBack;
+    ASSERT_EQ(ReadTimelineList(list, readBack), S_OK);
+    ASSERT_EQ(readBack.size(), 2u);
+
+    ASSERT_TRUE(mainroad::ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    CTaskListDialog* batch = View().BatchManagerWindow().GetBatchManager();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([batch] { return batch->isVisible(); }, 10000));
+    boxes.clear();
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(list)});
+    const QPoint at = batch->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(batch, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(batch, &drop);
+    ASSERT_TRUE(QTest::qWaitFor([batch] { return batch->GetTaskCount() == 2; }, 20000))
+        << batch->GetTaskCount() << " tasks; " << qPrintable(boxes.join(u'|'));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+    const QVL_TimeLine* first = nullptr;
+    ASSERT_TRUE(batch->GetTask(0, &first));
+    EXPECT_EQ(first->groups.at(0).output, out.filePath(QStringLiteral("first-cut.mp4")));
+    // Emptied, the list has no backup: none is left for the cases after this one.
+    batch->ClearTaskList();
+    batch->hide();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Projects_().IsBackupBusy(); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(Projects_().GetBatchBackupPath()));
 }
 
 TEST_F(Projects, AutomaticOutputNamingIsToggledFromTheControlMenu)
