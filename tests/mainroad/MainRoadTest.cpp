@@ -894,3 +894,20 @@ TEST_F(MainRoad, CutOffFilesOfOtherContainersAreReportedAtOpen)
 }
 
 } // namespace
+
+namespace {
+
+// A WebM recorded live states no length: the open measures it from its last packets, and the
+// timeline and the fragment's end field show it (39 pictures and 1.58 s of sound).
+TEST_F(MainRoad, ALiveWebMOpensAtTheLengthOfItsPackets)
+{
+    const QString fixture = QStringLiteral("webm_live_one_cluster.webm");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
+    auto* end = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_END_FIELD));
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:01;13"); }, 10000)) << end->GetText().toStdString();
+    EXPECT_NEAR(View().ControlSet().Slider()->GetTimelineLength() / 1e7, 1.58, 0.03);
+}
+
+} // namespace
