@@ -21,15 +21,20 @@ Fragment SpanOf(IQVLSliderCtrl& slider, const tagSLIDERINTERVAL& iv, const std::
     // A cut fragment collapsed off the timeline has its start and end at one timeline time,
     // which reads as its start: it ends, and the fragment after it begins, a span later.
     const auto collapsed = [](const tagSLIDERINTERVAL& f) { return !f.kept && (f.flags & SLIDER_MARKER_COLLAPSED); };
-    const auto fullSpan = [&slider](int32_t f) {
-        const std::vector<QVL_TimeLineMarker> full = slider.GetMarkers();
+    const std::vector<QVL_TimeLineMarker> full = slider.GetMarkers();
+    const auto fullSpan = [&full](int32_t f) {
         return f >= 0 && size_t(f) + 1 < full.size() ? full[size_t(f) + 1].time - full[size_t(f)].time : 0;
     };
+    // Except one that begins the file: the timeline's time 0 reads as the time after it.
+    const auto passed = [&full](int32_t f) { return f >= 0 && size_t(f) < full.size() && full[size_t(f)].time == 0; };
     tagSLIDERINTERVAL before;
-    if (iv.firstMarker > 0 && slider.GetInterval(iv.firstMarker - 1, before) && collapsed(before))
+    if (iv.firstMarker > 0 && slider.GetInterval(iv.firstMarker - 1, before) && collapsed(before) && !passed(iv.firstMarker - 1))
         span.start += fullSpan(iv.firstMarker - 1);
-    if (collapsed(iv))
+    if (collapsed(iv)) {
+        if (passed(iv.firstMarker))
+            span.start -= fullSpan(iv.firstMarker);
         span.stop = span.start + fullSpan(iv.firstMarker);
+    }
     return span;
 }
 

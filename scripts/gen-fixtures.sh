@@ -452,6 +452,15 @@ gen video_mpeg2_12s.m2v -f lavfi -i "$vsrc12" -c:v mpeg2video -g 25 -bf 2 -q:v 2
 ffmpeg "${common[@]}" -f lavfi -i "$vsrc12" -c:v libvpx -g 25 -b:v 300k -deadline realtime -cpu-used 8 \
   "${bitexact[@]}" -live 1 -f webm pipe:1 > "$out/.tmp.webm_piped.webm"
 mv -f "$out/.tmp.webm_piped.webm" "$out/webm_piped.webm"
+# A short live WebM as browsers record it (VP8 and Opus, to a pipe) whose only cluster holds
+# nearly all its 2.9 MB: the tails read for its length begin inside that cluster. Noise makes
+# the pictures large; the frame numbers stay legible.
+vsrcnoisy=${vsrc/d=$dur/d=1.56}
+vsrcnoisy=${vsrcnoisy/,format=yuv420p/,noise=alls=24:allf=t,format=yuv420p}
+ffmpeg "${common[@]}" -f lavfi -i "$vsrcnoisy" -f lavfi -i "${asrc/d=$dur/d=1.56}" -c:v libvpx -g 100 -qmin 0 -qmax 0 \
+  -b:v 50M -deadline realtime -cpu-used 8 -c:a libopus "${bitexact[@]}" -live 1 -cluster_time_limit 10000 \
+  -cluster_size_limit 100000000 -f webm pipe:1 > "$out/.tmp.webm_live_one_cluster.webm"
+mv -f "$out/.tmp.webm_live_one_cluster.webm" "$out/webm_live_one_cluster.webm"
 # A WebM whose header states an infinite length: its 8-byte Duration float set to +inf.
 need "$out/webm_vp8_vorbis.webm"
 cp "$out/webm_vp8_vorbis.webm" "$out/.tmp.webm_infinite.webm"

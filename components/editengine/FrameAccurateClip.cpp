@@ -279,7 +279,14 @@ bool CAccurateJob::EndClip(ClipRead& read)
     if (!read.videoDone && !m_gop.packets.empty() && (!CloseGop(m_gop, AV_NOPTS_VALUE) || !Advance(read, m_gop.first)))
         return false;
     if (!read.videoDone && !m_pending.packets.empty() && !read.pendingWritten) {
-        const int64_t end = read.lastVideoEnd == AV_NOPTS_VALUE ? m_pending.key + 1 : read.lastVideoEnd;
+        // The file's last group ends with the last of its pictures shown, which the times read
+        // in decode order fall short of where they were counted (a raw stream's pictures are
+        // timed by their place in decode order, less the reorder delay, until their group is read).
+        int64_t end = read.lastVideoEnd == AV_NOPTS_VALUE ? m_pending.key + 1 : read.lastVideoEnd;
+        const AVStream* vs = m_src.ic->streams[m_vIn];
+        for (const ff::PacketPtr& p : m_pending.packets)
+            if (p->pts != AV_NOPTS_VALUE)
+                end = std::max(end, ff::ToRefTime(p->pts + FrameTicks(p.get()), vs->time_base) - m_src.origin);
         if (!FinishGop(m_pending, end, read.clip, &read.videoDone))
             return false;
     }

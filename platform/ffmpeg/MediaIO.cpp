@@ -148,10 +148,20 @@ int64_t LastTimestamp(const QString& path, const std::atomic<bool>* cancel)
     // a file without timestamps near its end has none to find further back either.
     constexpr int64_t kLongestTail = 16 << 20;
     bool whole = false;
+    bool fresh = true;
     for (int64_t tail = 1 << 18; whole || tail <= kLongestTail; tail *= 4) {
         const int64_t from = whole ? 0 : std::max<int64_t>(0, size - tail);
-        if (av_seek_frame(ic, -1, from, AVSEEK_FLAG_BYTE) < 0)
+        // The whole file is read by a demultiplexer just opened, not sought to its first byte:
+        // one that ran out of bytes looking for where its next element begins (a tail inside a
+        // Matroska cluster of unknown size) finds no packet after such a seek.
+        if (from == 0) {
+            if (!fresh && (!src.Reopen(nullptr) || !src.ic->pb))
+                return kNoTime;
+            ic = src.ic.get();
+        } else if (av_seek_frame(ic, -1, from, AVSEEK_FLAG_BYTE) < 0) {
             return kNoTime;
+        }
+        fresh = false;
         int64_t last = kNoTime;
         bool restarted = false;
         while (av_read_frame(ic, pkt.get()) >= 0) {

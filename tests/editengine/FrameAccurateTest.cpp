@@ -659,6 +659,35 @@ TEST(FrameAccurateRawH264, UntimedStreamsAreCutOnTheirFramesAndDecodeCleanly)
     }
 }
 
+// A raw stream's pictures are timed by their place in decode order until their group is read:
+// a cut that begins inside the last group is coded to the last picture shown, not to where
+// the last one decoded was first placed (the reorder delay, two pictures here, before it).
+TEST(FrameAccurateRawH264, ACutInsideTheLastGroupEndsWithTheLastPicture)
+{
+    if (ReencoderFor(AV_CODEC_ID_H264).isEmpty())
+        GTEST_SKIP() << "no H.264 encoder";
+    struct Row {
+        const char* fixture;
+        double start;
+        int64_t stop;
+    };
+    // Picture 245 shown at the start; every fixture's last picture is 249.
+    for (const Row& row : {Row {"video_h264_recovery_start.h264", 8.96, kEndOfSource}, Row {"video_h264_recovery_start.h264", 8.96, 120000000},
+                           Row {"video_h264_open_gop.h264", 9.8, kEndOfSource}, Row {"video_h264.h264", 9.8, 100000000}}) {
+        SCOPED_TRACE(::testing::Message() << row.fixture << " to " << row.stop);
+        VANTOREL_REQUIRE_FIXTURE(row.fixture);
+        QTemporaryDir dir;
+        AccurateRun cut(dir.filePath(QStringLiteral("cut.h264")), {ClipJob {FixturePath(row.fixture), llround(row.start * 1e7), row.stop, 0}});
+        const WriteResult r = cut.Run();
+        ASSERT_EQ(r.hr, S_OK) << r.message.toStdString();
+        EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+        const DecodedVideo out = DecodeFrameNumbers(cut.job.path);
+        ASSERT_TRUE(out.opened);
+        EXPECT_EQ(out.errors, 0);
+        EXPECT_EQ(out.frames, (std::vector<int> {245, 246, 247, 248, 249}));
+    }
+}
+
 // A cut that runs to the end of its source codes only the group its start falls in and copies
 // the groups after it, in any container.
 TEST(FrameAccurateToTheEnd, CopiesTheGroupsAfterTheHead)

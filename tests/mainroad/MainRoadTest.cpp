@@ -894,3 +894,47 @@ TEST_F(MainRoad, CutOffFilesOfOtherContainersAreReportedAtOpen)
 }
 
 } // namespace
+
+namespace {
+
+// A WebM recorded live states no length: the open measures it from its last packets, and the
+// timeline and the fragment's end field show it (39 pictures and 1.58 s of sound).
+TEST_F(MainRoad, ALiveWebMOpensAtTheLengthOfItsPackets)
+{
+    const QString fixture = QStringLiteral("webm_live_one_cluster.webm");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
+    auto* end = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_FRAGMENT_END_FIELD));
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return end->GetText() == QLatin1String("00:00:01;13"); }, 10000)) << end->GetText().toStdString();
+    EXPECT_NEAR(View().ControlSet().Slider()->GetTimelineLength() / 1e7, 1.58, 0.03);
+}
+
+} // namespace
+
+namespace {
+
+// A fragment cut from the file's very start and collapsed off the timeline: the save keeps the
+// rest from the cut's end, not from as far again past it.
+TEST_F(MainRoad, ACutFromTheStartKeepsTheRestFromItsEnd)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture))) << boxes.join(QLatin1Char('|')).toStdString();
+    const auto [cutFrom, cutTo] = MainWindowTest::MarkFragmentCut(0, 50);
+    ASSERT_EQ(cutFrom, 0.0);
+    ASSERT_NEAR(cutTo, 2.0, 1e-6);
+    saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+    PressSave();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Saving().SaveRun() != nullptr; }, 60000)) << "the save command started no save";
+    ASSERT_EQ(WaitForSave(finished), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    const DecodedVideo kept = DecodeFrameNumbers(saveAnswer);
+    ASSERT_TRUE(kept.opened);
+    ASSERT_FALSE(kept.frames.empty());
+    EXPECT_EQ(kept.frames.front(), 50);
+    EXPECT_EQ(kept.frames.back(), 249);
+    EXPECT_EQ(kept.frames.size(), 200u);
+}
+
+} // namespace

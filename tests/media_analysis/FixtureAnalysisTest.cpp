@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Analysis, FixtureAnalysis, ::testing::Values(
     [](const auto& info) { return TestNameOf(info.param.file); });
 
 // Media that state no length are measured, not estimated: a raw MPEG-2 stream's times restart
-// wherever reading starts (so its tail alone tells nothing), and a live WebM states none.
+// wherever reading starts (so its tail alone tells nothing), and a live WebM states none (with
+// one cluster of unknown size, the last tails read hold no element to begin at).
 struct UnstatedRow {
     const char* file;
     double seconds;
@@ -208,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Analysis, UnstatedLength, ::testing::Values(
     UnstatedRow {"video_mpeg2_12s.m2v", 12.0},
     UnstatedRow {"webm_live.webm", 10.0},
     UnstatedRow {"webm_piped.webm", 12.0},
+    UnstatedRow {"webm_live_one_cluster.webm", 1.56},
     UnstatedRow {"webm_infinite.webm", 10.0}),
     [](const auto& info) { return TestNameOf(info.param.file); });
 
