@@ -54,6 +54,7 @@ public:
     REFERENCE_TIME ComputeStep(REFERENCE_TIME t, QChar unit, int direction) const;
 
     void SetFrameInSecCB(IFrameInSecCB* cb) { m_pFrameSource = cb; }
+    IFrameInSecCB* GetFrameInSecCB() const { return m_pFrameSource; }
     void SetUseFrameCallback(BOOL use) { m_bUseFrameSource = use; }
     // The main window's menu bar (or menu) whose pop-ups the context menu copies states from.
     void SetMainMenu(QWidget* menu) { m_pMainMenu = menu; }
@@ -120,6 +121,7 @@ public:
     int GetTimeMode() const { return m_field.GetTimeMode(); }
     QString FormatTime(REFERENCE_TIME t, int mode) const { return m_field.FormatTime(t, mode); }
     void SetFrameInSecCB(IFrameInSecCB* cb) { m_field.SetFrameInSecCB(cb); }
+    IFrameInSecCB* GetFrameInSecCB() const { return m_field.GetFrameInSecCB(); }
     void SetUseFrameCallback(BOOL use) { m_field.SetUseFrameCallback(use); }
     void SetMainMenu(QWidget* menu) { m_field.SetMainMenu(menu); }
     void SetReadOnlyMode(BOOL readOnly);

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "BitmapPainter.h"
-#include "platform/win/Keys.h"
 
 CSkinSliderBase::CSkinSliderBase(QWidget* parent) : CWnd(parent)
 {
@@ -149,7 +148,6 @@ void CSkinSliderBase::Notify(CWnd* target, int code, bool post, int64_t position
 
 CFixedTicksSlider::CFixedTicksSlider(QWidget* parent) : CSkinSliderBase(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 int CFixedTicksSlider::OnCreate()
@@ -211,67 +209,6 @@ std::vector<int> CFixedTicksSlider::TickColumns() const
             break;  // every tick would sit on the first
     }
     return columns;
-}
-
-int CFixedTicksSlider::GetPageTicks() const
-{
-    return std::max(1, (GetTickCount() - 1) / 3);
-}
-
-BOOL CFixedTicksSlider::PreTranslateMessage(MSG* pMsg)
-{
-    // Claimed before the parent's hot keys see them: keys typed into the slider (it has the
-    // focus) move it when they are plain arrows, pages, Home or End.
-    if (pMsg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 &&
-        (static_cast<uint32_t>(pMsg->lParam) & (1u << 29)) == 0 && OnKeyDown(static_cast<UINT>(pMsg->wParam)))
-        return TRUE;
-    return CSkinSliderBase::PreTranslateMessage(pMsg);
-}
-
-bool CFixedTicksSlider::OnKeyDown(UINT vk)
-{
-    const int last = GetTickCount() - 1;
-    int target = m_nCurTick;
-    UINT code = SB_ENDSCROLL;
-    switch (vk) {
-    case VK_LEFT:
-    case VK_DOWN:
-        target = m_nCurTick - 1;
-        code = SB_LINELEFT;
-        break;
-    case VK_RIGHT:
-    case VK_UP:
-        target = m_nCurTick + 1;
-        code = SB_LINERIGHT;
-        break;
-    case VK_NEXT:
-        target = m_nCurTick - GetPageTicks();
-        code = SB_PAGELEFT;
-        break;
-    case VK_PRIOR:
-        target = m_nCurTick + GetPageTicks();
-        code = SB_PAGERIGHT;
-        break;
-    case VK_HOME:
-        target = 0;
-        code = SB_TOP;
-        break;
-    case VK_END:
-        target = last;
-        code = SB_BOTTOM;
-        break;
-    default:
-        return false;
-    }
-    // Taken even at an end, so the key does not fall through to the parent's hot keys.
-    if (last < 0)
-        return true;
-    target = std::clamp(target, 0, last);
-    if (target != m_nCurTick) {
-        SetPosByTick(target);
-        NotifyParent(static_cast<int>(code));
-    }
-    return true;
 }
 
 void CFixedTicksSlider::DrawTicks(QPainter* dc)

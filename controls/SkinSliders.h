@@ -68,14 +68,11 @@ public:
     void NotifyParent(int code);
     // The x of every tick mark.
     std::vector<int> TickColumns() const;
-    // Ticks one Page Up or Page Down moves over.
-    int GetPageTicks() const;
 
 protected:
     int64_t Position() const override { return m_nPos; }
     int64_t Maximum() const override { return m_nMax; }
     int OnCreate() override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
     void DrawTicks(QPainter* dc) override;
     void OnLButtonDown(UINT flags, QPoint point) override;
     void OnMouseMove(UINT flags, QPoint point) override;
@@ -84,7 +81,6 @@ protected:
 
 private:
     double TickStep() const;
-    bool OnKeyDown(UINT vk);
 
     int32_t m_nPos = 0;
     int64_t m_nMax = 100;

@@ -126,6 +126,9 @@ void CDialogHistoryList::MoveToSelected()
             m_pStack->Redo();
         m_pView->UpdateMenuAfterRedo();
     }
+    // A jump is the same steps as Undo and Redo from the Edit menu: the project changed, and
+    // the picture follows the cursor.
+    m_pView->AfterHistoryStep();
     // The view refreshes the history list of its current item; this one may show another.
     Refresh();
 }

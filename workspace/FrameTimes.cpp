@@ -7,11 +7,11 @@
 
 namespace {
 constexpr int64_t kSecond = 10000000;
-}
 
-int64_t CFrameTimes::SecondStart(int64_t t)
+int64_t StartOfSecond(int64_t t)
 {
     return static_cast<int64_t>(std::floor(double(t) / double(kSecond))) * kSecond;
+}
 }
 
 HRESULT CFrameTimes::Request(int64_t from, int64_t to, std::vector<int64_t>& times)
@@ -30,6 +30,33 @@ HRESULT CFrameTimes::Request(int64_t from, int64_t to, std::vector<int64_t>& tim
     return hr;
 }
 
+HRESULT CFrameTimes::RequestOnTimeline(int64_t from, int64_t to, std::vector<int64_t>& times)
+{
+    // The fields count on the joined files' axis, the index in the times of one file: each
+    // stretch is asked in its file's own times. The index answers for the file under the
+    // cursor; a stretch of another file is not known here.
+    const std::vector<tagSLIDERSOURCESPAN> spans = m_slider.GetSourceSpans(from, to);
+    // A timeline without a length yet (or a time past it) has no stretches: the source's own.
+    if (spans.empty())
+        return Request(from, to, times);
+    times.clear();
+    const int32_t clip = m_slider.GetSourcePlace(m_slider.GetCursorTime()).clip;
+    HRESULT result = S_OK;
+    for (const tagSLIDERSOURCESPAN& span : spans) {
+        if (span.clip != clip) {
+            result = E_FAIL;
+            continue;
+        }
+        std::vector<int64_t> part;
+        const HRESULT hr = Request(span.sourceStart, span.sourceStart + span.length, part);
+        if (FAILED(hr))
+            return hr;
+        for (int64_t t : part)
+            times.push_back(span.fullStart + (t - span.sourceStart));
+    }
+    return result;
+}
+
 HRESULT CFrameTimes::GetFramesInSec(REFERENCE_TIME time, int* count)
 {
     if (!count)
@@ -39,7 +66,7 @@ HRESULT CFrameTimes::GetFramesInSec(REFERENCE_TIME time, int* count)
         return S_OK;
     }
     std::vector<int64_t> times;
-    const HRESULT hr = Request(SecondStart(time), time, times);
+    const HRESULT hr = RequestOnTimeline(StartOfSecond(time), time, times);
     *count = static_cast<int>(times.size());
     // A failed request (no source yet, index still being read) is asked again next time.
     if (FAILED(hr))
@@ -58,8 +85,8 @@ HRESULT CFrameTimes::GetFrameTime(REFERENCE_TIME t, int n, REFERENCE_TIME* out)
     HRESULT hr = S_OK;
     if (n < 0) {
         for (int64_t u = t - kSecond; u >= 0; u -= kSecond) {
-            const int64_t s = SecondStart(u);
-            hr = Request(s, s + kSecond, times);
+            const int64_t s = StartOfSecond(u);
+            hr = RequestOnTimeline(s, s + kSecond, times);
             if (SUCCEEDED(hr) && !times.empty()) {
                 *out = times.back();
                 return hr;
@@ -72,8 +99,8 @@ HRESULT CFrameTimes::GetFrameTime(REFERENCE_TIME t, int n, REFERENCE_TIME* out)
     hr = E_FAIL;
     int counted = 0;
     while (t < m_rtDuration) {
-        const int64_t s = SecondStart(t);
-        hr = Request(s, s + kSecond, times);
+        const int64_t s = StartOfSecond(t);
+        hr = RequestOnTimeline(s, s + kSecond, times);
         if (SUCCEEDED(hr)) {
             for (int64_t time : times) {
                 *out = time;
@@ -92,7 +119,7 @@ HRESULT CFrameTimes::SnapToFrame(REFERENCE_TIME* time, int* index)
         return E_POINTER;
     const int64_t media = m_slider.TimelineToMedia(*time);
     std::vector<int64_t> times;
-    const HRESULT hr = Request(SecondStart(media), media + 1, times);
+    const HRESULT hr = Request(StartOfSecond(media), media + 1, times);
     if (index)
         *index = times.empty() ? 0 : static_cast<int>(times.size()) - 1;
     *time = m_slider.MediaToTimeline(times.empty() ? media : times.back());
@@ -117,6 +144,35 @@ REFERENCE_TIME CFrameTimes::NextFrameTime(REFERENCE_TIME time)
         if (t > time)
             return t;
     return -1;
+}
+
+HRESULT CSteadyFrameTimes::GetFramesInSec(REFERENCE_TIME time, int* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    if (m_rtFrame <= 0)
+        return E_FAIL;
+    *count = static_cast<int>(FirstFrom(time) - FirstFrom(StartOfSecond(time)));
+    return S_OK;
+}
+
+HRESULT CSteadyFrameTimes::GetFrameTime(REFERENCE_TIME time, int frame, REFERENCE_TIME* out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = time;
+    if (m_rtFrame <= 0)
+        return E_FAIL;
+    const int64_t first = FirstFrom(StartOfSecond(time));
+    // A negative frame is the last picture of the second before.
+    *out = std::max<int64_t>(frame < 0 ? first - 1 : first + frame, 0) * m_rtFrame;
+    return S_OK;
+}
+
+REFERENCE_TIME CSteadyFrameTimes::Snap(REFERENCE_TIME time) const
+{
+    return m_rtFrame > 0 && time > 0 ? time / m_rtFrame * m_rtFrame : time;
 }
 
 CNoFrameTimes& CNoFrameTimes::Instance()

@@ -2,6 +2,7 @@
 // Frame times of the source as the time fields and the navigation need them: how many frames
 // start in a second up to a time, the time of the n-th frame of a second, and the snap of a time
 // to the start of its frame. Answers come from the slider's parameter object.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -30,12 +31,33 @@ public:
     static constexpr size_t kMaxCached = 1000;
 
 private:
+    // Frame starts in [from, to) of the source's own times.
     HRESULT Request(int64_t from, int64_t to, std::vector<int64_t>& times);
-    static int64_t SecondStart(int64_t t);
+    // The same on the timeline's full axis, where the fields count; a failure when a stretch
+    // of it is not known.
+    HRESULT RequestOnTimeline(int64_t from, int64_t to, std::vector<int64_t>& times);
 
     IQVLSliderCtrl& m_slider;
     std::map<int64_t, int> m_cache;
     REFERENCE_TIME m_rtDuration = 0;
+};
+
+// Frame times of a source known by its frame duration alone, pictures at its whole multiples
+// from 0: the library preview's, which has no index.
+class CSteadyFrameTimes final : public IFrameInSecCB {
+public:
+    // 0: not known, every question is declined.
+    void SetFrameDuration(REFERENCE_TIME duration) { m_rtFrame = std::max<REFERENCE_TIME>(duration, 0); }
+    HRESULT GetFramesInSec(REFERENCE_TIME time, int* count) override;
+    HRESULT GetFrameTime(REFERENCE_TIME time, int frame, REFERENCE_TIME* out) override;
+    // The start of the picture that holds a time; the time itself when the duration is not known.
+    REFERENCE_TIME Snap(REFERENCE_TIME time) const;
+
+private:
+    // The number of the first picture that starts at or after t.
+    int64_t FirstFrom(REFERENCE_TIME t) const { return (std::max<REFERENCE_TIME>(t, 0) + m_rtFrame - 1) / m_rtFrame; }
+
+    REFERENCE_TIME m_rtFrame = 0;
 };
 
 // Frame times for fields that have no source to ask: every question is declined, so the fields

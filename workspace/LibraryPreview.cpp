@@ -688,8 +688,11 @@ void CLibraryPreview::EnableStepButtons(bool enable)
 
 void CLibraryPreview::ShowPosition(int64_t t)
 {
+    // The previewed file's own pictures, not the edited timeline's: the picture that holds t
+    // and its number in its second.
+    m_Frames.SetFrameDuration(IsBuilt() ? GetFrameDuration() : 0);
     if (CWorkspaceTransport* transport = m_siblings.transport.get())
-        transport->Navigation().ShowPosition(t, false);
+        transport->Navigation().ShowPreviewPosition(m_Frames.Snap(t), m_Frames);
 }
 
 void CLibraryPreview::PlaceSlider()

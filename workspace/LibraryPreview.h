@@ -25,6 +25,7 @@
 #include "ViewLibrary.h"
 #include "ViewNavigation.h"
 #include "ViewTelemetry.h"
+#include "FrameTimes.h"
 #include "WorkspaceControls.h"
 #include "core/JobThread.h"
 #include "dialogs/StreamSelection.h"
@@ -192,6 +193,7 @@ private:
     CViewTelemetry& m_telemetry;  // the previewed files' track
     const CViewMenus& m_menus;  // the Edit menu's stream item
     LibraryPreviewControls m_controls;
+    CSteadyFrameTimes m_Frames;  // the previewed file's pictures, as the position field counts them
     const Siblings m_siblings;
     CPreviewSession& m_session;  // the main preview's, which the library preview takes turns with
     CProjectTabs& m_tabs;

@@ -295,6 +295,19 @@ void CViewNavigation::ShowPosition(int64_t t, bool withFrames)
     m_parts.mapPosition(t);
 }
 
+void CViewNavigation::ShowPreviewPosition(int64_t t, IFrameInSecCB& frames)
+{
+    CSkinEditFramesEx* field = m_controls.fields.position;
+    if (!field)
+        return;
+    IFrameInSecCB* edited = field->GetFrameInSecCB();
+    field->SetFrameInSecCB(&frames);
+    field->SetTime(std::max<int64_t>(t, 0), TRUE);
+    field->SetFrameInSecCB(edited);
+    field->update();
+    m_parts.mapPosition(t);
+}
+
 void CViewNavigation::ShowCursorPosition()
 {
     ShowPosition(m_slider.GetCursorTime(), true);

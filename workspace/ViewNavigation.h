@@ -129,6 +129,8 @@ public:
 
     // The position field shows t (with frame numbers where the source has them).
     void ShowPosition(int64_t t, bool withFrames);
+    // A time of the library preview, which is not on the timeline, counted in the frames given.
+    void ShowPreviewPosition(int64_t t, IFrameInSecCB& frames);
     // A time typed into the position field (the cursor goes there) or into the fragment start
     // or stop field (the selected marker goes there, as an undoable move).
     void OnFieldTime(int fieldId);

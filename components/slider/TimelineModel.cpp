@@ -540,9 +540,10 @@ void CTimelineModel::SetSilence(int32_t f, bool on)
 void CTimelineModel::SetMarkerMode(int32_t mode)
 {
     const int32_t was = std::exchange(m_markerMode, mode == 1 ? 1 : 0);
-    // A timeline without user markers shows a new mode's look at once; the mode it has already,
-    // told again, leaves it alone (a file kept whole went back to all cut).
-    if (MarkerCount() == 2 && m_markerMode != was)
+    // A timeline that holds nothing yet takes the new mode's look. Once it has a length the
+    // marks are the user's: the workspace inverts them with an undo step of its own, and a look
+    // changed here as well would take that invert back.
+    if (m_fullLength == 0 && MarkerCount() == 2 && m_markerMode != was)
         m_markers.front().keptAfter = m_markerMode == 0;
     Touch();
 }

@@ -18,6 +18,7 @@
 #include "app/ViewControls.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSearchCtrl.h"
+#include "controls/SkinSliders.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "workspace/WorkspaceSaveCommands.h"
@@ -401,4 +402,42 @@ TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldTakesTheKeysFromIt)
     }
 }
 
-} // namespace
+// Fault: a click on the zoom-step slider gave it the keys: Right zoomed in and Home zoomed out
+// to the whole timeline until the timeline was clicked. A control that is no text field keeps
+// no keys: Right then steps the cursor and Home takes it to the start.
+TEST_F(HotKeysStayHome, AfterAControlIsUsedTheKeysActOnTheTimeline)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    CFixedTicksSlider* steps = View().ControlSet().Step().get();
+    CSimpleSlider* volume = View().ControlSet().Volume().get();
+    ASSERT_TRUE(steps && steps->isVisible() && volume && volume->isVisible());
+    const std::vector<int> ticks = steps->TickColumns();
+    ASSERT_GE(ticks.size(), 3u);
+    struct Row {
+        const char* name;
+        QWidget* control;
+        QPoint at;
+    };
+    const Row rows[] = {
+        {"zoom-step slider", steps, QPoint(ticks[1], steps->height() / 2)},
+        {"volume slider", volume, volume->rect().center()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTest::mouseClick(row.control, Qt::LeftButton, {}, row.at);
+        const double zoom = slider->GetZoom();
+        const int64_t before = slider->GetCursorTime();
+        Type(Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > before; }, 5000)) << "Right did not step";
+        EXPECT_EQ(slider->GetZoom(), zoom) << "Right zoomed";
+        Type(Qt::Key_Home);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() == 0; }, 5000)) << "Home did not go to the start";
+        EXPECT_EQ(slider->GetZoom(), zoom) << "Home zoomed";
+    }
+    slider->ResetZoom(TRUE);
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
+}
+
+}  // namespace

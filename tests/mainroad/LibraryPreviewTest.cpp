@@ -326,6 +326,34 @@ TEST_F(LibraryPreviewTest, WhileATilePreviewsTheEditedTimesAreReadOnlyAndMuteSil
     EXPECT_FALSE(Field(IDC_POSITION_FIELD)->IsReadOnlyMode());
 }
 
+// Fault: the position field counted the preview in whole seconds: on a picture 2.36 s in it
+// read 02;00. It names the picture shown and its number within its second, also while
+// the edited file behind the preview has a cut collapsed off its timeline.
+TEST_F(LibraryPreviewTest, ThePositionFieldNamesThePictureShown)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "counted.mp4"}, {"mkv_h264_aac.mkv", "behind.mkv"}}));
+    const int32_t collapse = View().Options().Get().CollapseCutOutIntervals;
+    View().Options().UpdateSettings([](ViewSettings& o) { o.CollapseCutOutIntervals = 1; });
+    MarkFragmentCut(10, 40);
+    View().Options().UpdateSettings([collapse](ViewSettings& o) { o.CollapseCutOutIntervals = collapse; });
+
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    // A click on the position slider a quarter along: a picture well inside a second.
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    const QPoint at(seek->width() * 237 / 1000, seek->height() / 2);
+    QTest::mousePress(seek, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(seek, Qt::LeftButton, {}, at);
+    ASSERT_GT(seek->GetPos(), kSecond);
+    // 25 pictures a second, each with its number drawn in it.
+    const auto expected = [] {
+        const int frame = PreviewFrame();
+        return QString::asprintf("00:00:%02d;%02d", frame / 25, frame % 25);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PreviewFrame() > 0 && Field(IDC_POSITION_FIELD)->GetText() == expected(); }, 5000))
+        << Field(IDC_POSITION_FIELD)->GetText().toStdString() << " on picture " << PreviewFrame();
+}
+
 TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWithItsFile)
 {
     ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "two-sounds.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));

@@ -5,6 +5,7 @@
 // Preferences puts the library's files on the timeline at once.
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -23,6 +24,7 @@
 #include "player/MpegPlayer.h"
 #include "prefs/ControlPreferencesDlg.h"
 #include "resources/BitmapResources.h"
+#include "workspace/DialogHistoryList.h"
 #include "workspace/LibraryAdding.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
@@ -591,4 +593,54 @@ TEST_F(SliderEvents, CtrlWheelOverTheTimelineStepsAndLeavesTheZoom)
     turn(120, Qt::NoModifier);
     EXPECT_GT(slider->GetZoom(), zoom);
     EXPECT_EQ(slider->GetCursorTime(), start);
+}
+
+// Fault: a jump in Edit > History List skipped what Undo and Redo of the Edit menu do after
+// their steps: the project read as unchanged, so Exit did not ask, and the picture stayed where
+// it was while the cursor stood elsewhere.
+TEST_F(SliderEvents, AHistoryListJumpChangesTheProjectAndThePictureFollowsTheCursor)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString source = out.filePath(QStringLiteral("jump.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    // The picture the cursor stands on (a collapsed cut shows what follows it).
+    const auto cursorFrame = [slider] { return int((slider->GetSourcePlace(slider->GetCursorTime()).full + kFrame / 2) / kFrame); };
+    // Collapsed, the cut leaves the cursor where it ended; opened up again, the same place on
+    // the timeline is another picture.
+    View().Options().UpdateSettings([](ViewSettings& o) { o.CollapseCutOutIntervals = 1; });
+    MarkFragmentCut(25, 60);
+    ASSERT_EQ(slider->GetMarkerCount(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownFrame() == cursorFrame(); }, 10000)) << ShownFrame() << " for " << cursorFrame();
+    const int cut = cursorFrame();
+
+    saveAnswer = out.filePath(QStringLiteral("jump.ssp"));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(saveAnswer); }, 5000));
+
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_HISTORY_LIST));
+    CDialogHistoryList* window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CDialogHistoryList*>(w); d && d->isVisible())
+                window = d;
+        return window != nullptr;
+    }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QListWidget& list = window->List();
+    ASSERT_EQ(list.count(), 3) << "History Begin and the two markers";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
+    QTest::mouseClick(&window->MoveButton(), Qt::LeftButton);
+    window->hide();
+    ASSERT_EQ(slider->GetMarkerCount(), 2) << "the jump went back to the begin";
+    ASSERT_NE(cursorFrame(), cut);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownFrame() == cursorFrame(); }, 10000))
+        << "picture " << ShownFrame() << ", cursor on " << cursorFrame();
+
+    yesNoAnswer = IDCANCEL;
+    boxes.clear();
+    EXPECT_FALSE(View().Closing().PrepareToClose());
+    EXPECT_TRUE(boxes.join(u'|').contains(kProjectQuestion)) << boxes.join(u'|').toStdString();
 }

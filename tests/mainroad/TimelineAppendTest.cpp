@@ -16,6 +16,10 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/ViewControls.h"
+#include "components/slider/SliderRecords.h"
+#include "platform/com/Variant.h"
+#include "platform/com/ModuleConfig.h"
+#include "controls/SkinEditFrames.h"
 #include "app/ViewMenuCommands.h"
 #include "core/TimeFormat.h"
 #include "workspace/ViewOpenedFile.h"
@@ -185,6 +189,44 @@ TEST_F(TimelineAppend, AFileJoiningAnEditedTimelineIsAChangeUndoneInOneStep)
         ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 1 && Settled() && Parts()->Opening().IsFileLoaded(); }, 30000));
         ASSERT_TRUE(WaitSettled());
         EXPECT_EQ(slider->GetTimelineLength(), alone) << "undone, the timeline holds the first file alone";
+    }
+}
+
+// Fault: on a timeline of two files the position field counted no pictures in the second file:
+// its frame times were asked in the timeline's times, which that file does not know.
+TEST_F(TimelineAppend, ThePositionFieldNumbersThePicturesOfAJoinedFile)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    Parts()->Opening().CloseMediaFile();
+    Tabs().ResetTimelineItems();
+    ASSERT_TRUE(OpenThroughMenu(Copy("mp4_h264_2aac.mp4", QStringLiteral("counted-first.mp4"))));
+    const int tab = Tabs().GetCurrentItem();
+    AddByCtrlO(Copy("mp4_h264_2aac.mp4", QStringLiteral("counted-second.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FilesOf(tab).size() == 2 && Settled() && Parts()->Opening().IsFileLoaded(); }, 30000));
+    ASSERT_TRUE(WaitSettled());
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
+    ASSERT_TRUE(field);
+    // Into the second file, then its pictures known.
+    Key(Qt::Key_End);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::vector<int64_t> times;
+        tagFRAMETIMESREQUEST request;
+        request.start = 0;
+        request.end = 10000000;
+        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
+        CVariant v = CVariant::FromPointer(&request);
+        return config && SUCCEEDED(config->GetValue(&SLP_FrameTimes, &v)) && !request.times.empty();
+    }, 20000));
+    // Each file is 10 s of 25 pictures a second: the second begins at 10 s on the timeline.
+    for (int steps : {7, 3}) {
+        for (int i = 0; i < steps; ++i)
+            Key(Qt::Key_Left, Qt::ControlModifier);
+        const int64_t full = slider->GetSourcePlace(slider->GetCursorTime()).full;
+        ASSERT_GT(full, 10 * 10000000LL);
+        const int64_t second = full / 10000000;
+        const QString expected = QString::asprintf("00:00:%02lld;%02lld", (long long)second, (long long)((full - second * 10000000) / 400000));
+        EXPECT_EQ(field->GetText(), expected);
     }
 }
 

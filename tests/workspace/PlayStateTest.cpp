@@ -510,53 +510,6 @@ TEST_F(OpenedWorkspace, AKeyFrameStepFromTheLastKeyFrameGoesToTheEnd)
     EXPECT_EQ(Field(IDC_POSITION_FIELD)->GetTime(), end) << "the position field shows the end";
 }
 
-TEST_F(OpenedWorkspace, TheZoomStepSliderTakesTheKeysOfASlider)
-{
-    auto* steps = view->findChild<CFixedTicksSlider*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(steps, nullptr);
-    const int last = steps->GetTickCount() - 1;
-    const int page = steps->GetPageTicks();
-    ASSERT_GE(last, 2 * page) << "room for a page each way";
-    // The user clicks the thumb where it stands: the slider has the keys from now on.
-    const int tick = steps->GetCurTick();
-    QTest::mouseClick(steps, Qt::LeftButton, {}, steps->GetThumbRect().center());
-    QApplication::processEvents();
-    ASSERT_EQ(steps->GetCurTick(), tick);
-    const int64_t cursor = slider->GetCursorTime();
-    // -1: the first tick, the whole timeline, which the timeline shows as the step that fits it.
-    struct Row {
-        Qt::Key key;
-        int tick;
-    };
-    const Row rows[] = {
-        {Qt::Key_End, last},           {Qt::Key_Left, last - 1},         {Qt::Key_Down, last - 2},
-        {Qt::Key_PageDown, last - 2 - page}, {Qt::Key_Up, last - 1 - page}, {Qt::Key_PageUp, last - 1},
-        {Qt::Key_Right, last},         {Qt::Key_Right, last},            {Qt::Key_Up, last},
-        {Qt::Key_Home, -1},
-    };
-    for (const Row& row : rows) {
-        const int before = steps->GetCurTick();
-        const QImage shown = steps->grab().toImage();
-        const QImage timeline = view->ControlSet().SliderWindow()->grab().toImage();
-        QTest::keyClick(steps, row.key);
-        QApplication::processEvents();
-        const std::string what = QKeySequence(row.key).toString().toStdString() + " from tick " + std::to_string(before);
-        if (row.tick >= 0) {
-            EXPECT_EQ(steps->GetCurTick(), row.tick) << what;
-            EXPECT_EQ(slider->GetZoomStepIndex(), row.tick) << what;
-        } else {
-            EXPECT_EQ(slider->GetZoom(), 1.0) << what;
-            EXPECT_EQ(steps->GetCurTick(), slider->GetZoomStepIndex()) << what;
-        }
-        if (steps->GetCurTick() != before) {
-            EXPECT_NE(steps->grab().toImage(), shown) << what << ": the thumb moved on screen";
-            EXPECT_NE(view->ControlSet().SliderWindow()->grab().toImage(), timeline) << what << ": the timeline drew the zoom";
-        }
-        // The view's own keys for these (cursor steps and jumps) never see them.
-        EXPECT_EQ(slider->GetCursorTime(), cursor) << what;
-    }
-}
-
 // The volume as the player gets it, through a player that records what it is told.
 struct VolumePlayer final : INavigationPlayer {
     std::vector<int> volumes;
