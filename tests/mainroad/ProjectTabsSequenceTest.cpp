@@ -128,6 +128,11 @@ protected:
         // New tabs join the record as they are first seen.
         for (int id : ids)
             model.try_emplace(id);
+        // One record per file, however often it came in.
+        QStringList paths;
+        for (const MediaLibraryItem* record : View().Library().GetLibraryItems())
+            paths << record->m_strPath;
+        ASSERT_EQ(paths.removeDuplicates(), 0) << "a file stands twice in the library";
     }
 
     void Run(uint32_t seed, int steps);
@@ -456,9 +461,8 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
             const int how = pick(3);
             const QString file = pool[pick(pool.size())];
             const int tile = Grid()->GetWorkingCount() > 0 ? pick(Grid()->GetWorkingCount()) : -1;
-            // A file the library holds already would be a second record of it.
-            const bool known = FindLibraryItemByName(View().Library().GetLibraryItems(), file) != nullptr;
-            if (how == 2 ? live >= 0 && tile >= 0 : !known)
+            // A file the library holds already is that record again: no timeline takes it twice.
+            if (how != 2 || (live >= 0 && tile >= 0))
                 AppendToTimeline(how == 0 ? AppendWay::CtrlO : how == 1 ? AppendWay::LibraryPlus : AppendWay::DragRow, file, tile);
         }
         Check(step);
