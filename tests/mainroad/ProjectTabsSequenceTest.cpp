@@ -247,6 +247,13 @@ void ProjectTabsSequence::LibraryDelete(int tile, bool yes)
     EXPECT_EQ(gone, changedOn.empty() || yes) << Trail();
     if (!gone)
         return;
+    // The last file gone ends the editing: every tab goes with it, those emptied before too.
+    if (View().Library().GetLibraryItems().empty()) {
+        EXPECT_TRUE(Tabs().GetEditingItems().empty()) << Trail();
+        model.clear();
+        Note("deleted " + name.toStdString() + ", the last file");
+        return;
+    }
     // The tabs it was on changed without the user's keys: their record starts again, and a
     // tab left without files went with it.
     const std::vector<int> ids = Tabs().GetEditingItems();
