@@ -106,9 +106,11 @@ void CLibraryAdding::AddFilesFromDialog(bool logged)
             const CPerfScope timed("OnMediaLibraryAddFiles_IndexMediaLibraryItems");
             m_library.IndexMediaLibraryItems(need, m_options.Get().SyncMedialibraryAndTimeline ? 1 : 0, {});
         }
-        if (!positions.empty()) {
+        if (!positions.empty() && !m_options.Get().SyncMedialibraryAndTimeline) {
             // The new tile is the selection: the library's preview shows it. A file that did not
-            // join changes no selection, so the preview and the editing stay as they were.
+            // join changes no selection, so the preview and the editing stay as they were. In
+            // step with the library the file comes up on the timeline tab that takes it: a
+            // preview would only add a tab named after it.
             std::optional<CPerfScope> timed;
             if (logged)
                 timed.emplace("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
@@ -173,12 +175,15 @@ void CLibraryAdding::AddDroppedPaths(const QStringList& paths, QPoint point)
         const bool sync = m_options.Get().SyncMedialibraryAndTimeline != 0;
         // Over the timeline the new files go onto it; in synchronised mode the timeline follows
         // the whole library instead, once the indexing has ended.
-        if (sync || !DropRecordsOverTimeline(m_library, ids, point)) {
+        const bool onTimeline = sync || DropRecordsOverTimeline(m_library, ids, point);
+        if (!onTimeline || sync) {
             std::vector<int> need;
             grid->GetRequiredIndexationItems(need);
             m_library.IndexMediaLibraryItems(need, sync ? 1 : 0, {});
         }
-        m_links.selectionChanged();
+        // Files going onto a timeline come up on its tab; only the others are previewed.
+        if (!onTimeline)
+            m_links.selectionChanged();
     });
 }
 
@@ -273,11 +278,18 @@ void CLibraryAdding::TakeAnalysed(const LibraryAddAnalysis& file)
         run.notTaken.push_back(file);
         return;
     }
+    MediaLibraryList& library = m_library.GetLibraryItems();
+    if (const MediaLibraryItem* known = FindLibraryItemByName(library, file.entry.m_strPath)) {
+        // One record per file: a file added again (its tab closed, or chosen once more) is the
+        // record the library holds, never a second one that its timeline would take as well.
+        if (std::find(run.added.begin(), run.added.end(), known->m_nId) == run.added.end())
+            run.added.push_back(known->m_nId);
+        return;
+    }
     if (file.analysis.GetFileType() == MFT_WINDOWS_MEDIA && !run.prepared.contains(file.entry.m_strPath)) {
         run.windowsMedia.push_back(file);
         return;
     }
-    MediaLibraryList& library = m_library.GetLibraryItems();
     bool matches = false;
     {
         const CPerfScope check("AppendToMediaLibrary_fileMatchToContentOfAlreadyAdded");

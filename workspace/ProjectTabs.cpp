@@ -131,6 +131,20 @@ std::vector<int> CProjectTabs::GetEditingItems() const
     return ids;
 }
 
+int CProjectTabs::FindFileItem(const QString& path) const
+{
+    const MediaLibraryItem* record = FindLibraryItemByName(m_library.GetLibraryItems(), path);
+    if (!record)
+        return -1;
+    // The tab the file's own open made still leads with it, whatever joined it since.
+    const QString name = QFileInfo(path).fileName();
+    for (const int id : GetEditingItems())
+        if (const OpenProject* p = m_Projects.Find(id);
+            p && !p->files.empty() && p->files.front() == record->m_nId && (p->files.size() == 1 || p->title == name))
+            return id;
+    return -1;
+}
+
 QString CProjectTabs::GetItemTitle(int id) const
 {
     const OpenProject* p = m_Projects.Find(id);

@@ -142,6 +142,9 @@ public:
     }
     // The editing items' ids in the strip's order (the Player tab is none of them).
     std::vector<int> GetEditingItems() const;
+    // The editing item of that file: its timeline is the file alone, or the file's own open
+    // made it and the file still leads it; -1 when none is.
+    int FindFileItem(const QString& path) const;
     // The caption of an item as the user named or opened it.
     QString GetItemTitle(int id) const;
     // The "timelines" file the editing player plays for the live item; empty when it plays

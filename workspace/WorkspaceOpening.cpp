@@ -151,6 +151,13 @@ BOOL CWorkspaceOpening::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
         if (askToSave && !m_siblings.projects->AskSaveProject(answers))
             return FALSE;
         went = m_siblings.libraryOpen->LoadPreviewProjectFile(path);
+    } else if (const int held = m_siblings.tabs ? m_siblings.tabs->FindFileItem(QFileInfo(path).absoluteFilePath()) : -1;
+               held >= 0) {
+        // The file has its tab already: that tab comes up with what was done there, where a
+        // second tab of the same name would hold the file again.
+        if (held != m_siblings.tabs->GetCurrentItem() || !m_bFileLoaded)
+            m_siblings.tabs->SwitchToTimelineItem(held);
+        went = true;
     } else {
         // The media gets a tab of its own beside the open ones: nothing is replaced, so
         // nothing is asked (askToSave is for the kinds that replace the workspace).

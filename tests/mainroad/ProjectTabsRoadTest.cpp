@@ -18,10 +18,12 @@
 #include "app/ViewMenuCommands.h"
 #include "controls/SkinTabs.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "project/XTLParser.h"
 #include "workspace/FloatingWindows.h"
 #include "workspace/LibraryAdding.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ProjectTabs.h"
+#include "workspace/ViewOpenedFile.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceProjects.h"
@@ -86,6 +88,51 @@ protected:
                 Key(Qt::Key_Right);
             Key(Qt::Key_M);
         }
+    }
+    // Ctrl+O with the dialog answered with the file, then the wait until the file is on a
+    // timeline in the workspace (the add, its indexing wait and the tab's open are over).
+    void CtrlOInStep(const QString& path)
+    {
+        openAnswers = {path};
+        Key(Qt::Key_O, Qt::ControlModifier);
+        openAnswers.clear();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Settled() && Parts()->Opening().IsFileLoaded(); }, 30000));
+        QTest::qWait(50);
+        EXPECT_TRUE(WaitSettled());
+    }
+    static QStringList LibraryPaths()
+    {
+        QStringList paths;
+        for (const MediaLibraryItem* record : View().Library().GetLibraryItems())
+            paths << record->m_strPath;
+        return paths;
+    }
+    // The sources of the live timeline's clips, in order.
+    static QStringList LiveClips()
+    {
+        QStringList clips;
+        const QVL_TimeLine timeline = Tabs().GetSliderTimeline();
+        for (const QVL_TimeLineClip& c : timeline.groups.front().tracks.front().clips)
+            clips << c.src;
+        return clips;
+    }
+    static QStringList TabCaptions()
+    {
+        QStringList captions;
+        for (int i = 0; Strip() && i < Strip()->GetTabCount(); ++i)
+            captions << Strip()->GetTab(i)->GetTooltipText().section(u'\n', 0, 0);
+        return captions;
+    }
+    void CloseTabByItsButton(int id)
+    {
+        CSkinClosableTab* tab = Strip()->GetTab(Strip()->FindTab(id));
+        ASSERT_TRUE(tab);
+        QTest::mouseClick(tab->GetCloseButton(), Qt::LeftButton, {}, tab->GetCloseButton()->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const std::vector<int> ids = TabIds();
+            return std::find(ids.begin(), ids.end(), id) == ids.end();
+        }, 5000));
+        ASSERT_TRUE(WaitSettled());
     }
     static std::vector<std::pair<int64_t, int64_t>> KeptFragments()
     {
@@ -375,6 +422,141 @@ TEST_F(ProjectTabsRoad, TheStreamsUntickedInTheStreamWindowStayOutOfTheSave)
     for (const ProbedStream& stream : probed.streams)
         types << stream.type;
     EXPECT_EQ(types, (QStringList {QStringLiteral("video"), QStringLiteral("audio")})) << "one sound, no subtitles";
+}
+
+// Fault: a file added again with Ctrl+O after its unchanged tab was closed became a second
+// library record, and the timeline rebuilt from the library held it twice (twice the length,
+// saved twice). One record per file; the timeline holds it once.
+TEST_F(ProjectTabsRoad, AFileAddedAgainAfterItsTabClosedIsOnItsTimelineOnce)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_EQ(View().Options().Get().SyncMedialibraryAndTimeline, 1);
+    const QString big = Copy("mp4_h264_2aac.mp4", QStringLiteral("big.mp4"));
+    CtrlOInStep(big);
+    const int64_t alone = View().ControlSet().Slider()->GetTimelineLength();
+    ASSERT_EQ(TabIds().size(), 1u);
+    CloseTabByItsButton(TabIds().front());
+    ASSERT_TRUE(TabIds().empty());
+
+    CtrlOInStep(big);
+    EXPECT_EQ(LibraryPaths().join(u'|').toStdString(), big.toStdString()) << "one record of the file";
+    EXPECT_EQ(LiveClips().join(u'|').toStdString(), big.toStdString());
+    EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), alone);
+    EXPECT_EQ(TabIds().size(), 1u);
+}
+
+// The same from a loaded project of two files: its tab closed, the second file added again with
+// Ctrl+O stands once on the timeline and once in the project saved from it.
+TEST_F(ProjectTabsRoad, AProjectsFileAddedAgainAfterItsTabClosedIsSavedOnce)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString big = Copy("mp4_h264_2aac.mp4", QStringLiteral("big.mp4"));
+    const QString bigc = Copy("mp4_h264_2aac.mp4", QStringLiteral("bigc.mp4"));
+    CtrlOInStep(big);
+    CtrlOInStep(bigc);
+    ASSERT_EQ(LiveClips().join(u'|').toStdString(), (QStringList {big, bigc}).join(u'|').toStdString());
+    saveAnswer = out.filePath(QStringLiteral("both.ssp"));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saveAnswer); }, 5000));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TabIds().empty() && Settled(); }, 5000));
+    ASSERT_TRUE(LibraryPaths().isEmpty()) << "File > Close empties the library";
+
+    QSignalSpy applied(Parts()->Projects(), &CWorkspaceProjects::projectApplied);
+    ASSERT_TRUE(mainroad::ChooseRecentFile(saveAnswer));
+    ASSERT_TRUE(!applied.isEmpty() || applied.wait(60000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(applied.takeFirst().at(0).toBool()) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return TabIds().size() == 1 && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_EQ(LiveClips().join(u'|').toStdString(), (QStringList {big, bigc}).join(u'|').toStdString());
+    CloseTabByItsButton(TabIds().front());
+
+    CtrlOInStep(bigc);
+    EXPECT_EQ(LibraryPaths().join(u'|').toStdString(), (QStringList {big, bigc}).join(u'|').toStdString());
+    EXPECT_EQ(LiveClips().count(bigc), 1) << LiveClips().join(u'|').toStdString();
+    saveAnswer = out.filePath(QStringLiteral("again.ssp"));
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT_AS));
+    // The files of the project's timeline (its clips are the kept fragments).
+    QStringList saved;
+    const auto read = [&] {
+        std::vector<QVL_TimeLine> written;
+        saved.clear();
+        if (SUCCEEDED(ReadTimelineList(saveAnswer, written)) && !written.empty() && written[0].view &&
+            written[0].view->timeline_files)
+            for (const QVL_MediaListItem& item : written[0].view->timeline_files->items)
+                saved << item.src;
+        return !saved.isEmpty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(read, 5000)) << "the project was written";
+    EXPECT_EQ(saved.count(bigc), 1) << saved.join(u'|').toStdString();
+}
+
+// Fault: every add brought a tab named after the file (the library's preview of the new tile)
+// beside the project tab that took it, renamed by the next add as if the earlier file's tab had
+// been replaced; a file added again joined its own tab a second time and marked it changed. An
+// add makes a tab only for files that fit none, and a file already there changes nothing.
+TEST_F(ProjectTabsRoad, AddsMakeOnlyTheTabsTheirFilesNeed)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_mov_text.mp4"));
+    const QString a = Copy("mp4_h264_2aac.mp4", QStringLiteral("a.mp4"));
+    const QString b = Copy("mp4_h264_2aac.mp4", QStringLiteral("b.mp4"));
+    const QString c = Copy("mp4_h264_mov_text.mp4", QStringLiteral("c.mp4"));
+    const QString d = Copy("mp4_h264_mov_text.mp4", QStringLiteral("d.mp4"));
+    struct Step {
+        QString file;
+        bool byPlus;  // the library's "+" instead of Ctrl+O
+        size_t tabs;  // editing tabs afterwards
+        size_t records;
+    };
+    for (const Step& step : std::vector<Step> {{a, false, 1, 1}, {b, false, 1, 2}, {c, false, 2, 3}, {d, true, 2, 4},
+                                               {a, false, 2, 4}, {c, true, 2, 4}}) {
+        SCOPED_TRACE(QFileInfo(step.file).fileName().toStdString() + (step.byPlus ? " by +" : " by Ctrl+O"));
+        const std::vector<int> changed = Parts()->Projects()->ChangedItems();
+        const bool known = LibraryPaths().contains(step.file);
+        if (step.byPlus) {
+            openAnswers = {step.file};
+            QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
+            QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+            openAnswers.clear();
+            ASSERT_TRUE(QTest::qWaitFor([] { return Settled() && Parts()->Opening().IsFileLoaded(); }, 30000));
+            QTest::qWait(50);
+            ASSERT_TRUE(WaitSettled());
+        } else {
+            CtrlOInStep(step.file);
+        }
+        EXPECT_EQ(Tabs().GetPlayerItem(), 0) << "a tab named after the file: " << TabCaptions().join(u'|').toStdString();
+        EXPECT_EQ(TabIds().size(), step.tabs) << TabCaptions().join(u'|').toStdString();
+        EXPECT_EQ(size_t(LibraryPaths().size()), step.records);
+        EXPECT_EQ(TabCaptions().removeDuplicates(), 0) << TabCaptions().join(u'|').toStdString();
+        if (known) {
+            EXPECT_EQ(Parts()->Projects()->ChangedItems(), changed) << "a file added again changed a tab";
+        }
+    }
+}
+
+// Fault: a file opened again from the recent list while its tab was open got a second tab of
+// the same name. Its tab comes up instead, with what was done there.
+TEST_F(ProjectTabsRoad, AFileOpenedAgainBringsUpItsTab)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_mov_text.mp4"));
+    const QString main = Copy("mp4_h264_2aac.mp4", QStringLiteral("MAIN.MP4"));
+    ASSERT_TRUE(OpenThroughMenu(main));
+    MarkKept({{2, 4}});
+    const auto marked = KeptFragments();
+    const int mainTab = Tabs().GetCurrentItem();
+    CtrlOInStep(Copy("mp4_h264_mov_text.mp4", QStringLiteral("other.mp4")));
+    ASSERT_NE(Tabs().GetCurrentItem(), mainTab);
+
+    ASSERT_TRUE(mainroad::ChooseRecentFile(main));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs().GetCurrentItem() == mainTab && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000))
+        << TabCaptions().join(u'|').toStdString();
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(TabIds().size(), 2u) << TabCaptions().join(u'|').toStdString();
+    EXPECT_EQ(TabCaptions().removeDuplicates(), 0) << TabCaptions().join(u'|').toStdString();
+    EXPECT_EQ(View().OpenedFile().GetInputFileName(), main);
+    EXPECT_EQ(KeptFragments(), marked);
 }
 
 }  // namespace

@@ -128,6 +128,11 @@ protected:
         // New tabs join the record as they are first seen.
         for (int id : ids)
             model.try_emplace(id);
+        // One record per file, however often it came in.
+        QStringList paths;
+        for (const MediaLibraryItem* record : View().Library().GetLibraryItems())
+            paths << record->m_strPath;
+        ASSERT_EQ(paths.removeDuplicates(), 0) << "a file stands twice in the library";
     }
 
     void Run(uint32_t seed, int steps);
@@ -242,6 +247,13 @@ void ProjectTabsSequence::LibraryDelete(int tile, bool yes)
     EXPECT_EQ(gone, changedOn.empty() || yes) << Trail();
     if (!gone)
         return;
+    // The last file gone ends the editing: every tab goes with it, those emptied before too.
+    if (View().Library().GetLibraryItems().empty()) {
+        EXPECT_TRUE(Tabs().GetEditingItems().empty()) << Trail();
+        model.clear();
+        Note("deleted " + name.toStdString() + ", the last file");
+        return;
+    }
     // The tabs it was on changed without the user's keys: their record starts again, and a
     // tab left without files went with it.
     const std::vector<int> ids = Tabs().GetEditingItems();
@@ -456,9 +468,8 @@ void ProjectTabsSequence::Run(uint32_t seed, int steps)
             const int how = pick(3);
             const QString file = pool[pick(pool.size())];
             const int tile = Grid()->GetWorkingCount() > 0 ? pick(Grid()->GetWorkingCount()) : -1;
-            // A file the library holds already would be a second record of it.
-            const bool known = FindLibraryItemByName(View().Library().GetLibraryItems(), file) != nullptr;
-            if (how == 2 ? live >= 0 && tile >= 0 : !known)
+            // A file the library holds already is that record again: no timeline takes it twice.
+            if (how != 2 || (live >= 0 && tile >= 0))
                 AppendToTimeline(how == 0 ? AppendWay::CtrlO : how == 1 ? AppendWay::LibraryPlus : AppendWay::DragRow, file, tile);
         }
         Check(step);

@@ -263,7 +263,7 @@ TEST_F(TimelineAppend, AFileAddedWhileTheOpenedFileIsStillAnalysedJoinsItsTimeli
 // The opened file's record stays in the library when its tab is closed by its close button.
 // Before the mend the file added again with Ctrl+O while that record's own analysis still ran
 // was matched against the record without streams: it was refused as of another content, and
-// nothing came onto a timeline.
+// nothing came onto a timeline. Added again, it is that record, not a second one.
 TEST_F(TimelineAppend, AFileAddedAgainAfterItsTabClosedWhileItIsStillAnalysedComesBack)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -287,7 +287,7 @@ TEST_F(TimelineAppend, AFileAddedAgainAfterItsTabClosedWhileItIsStillAnalysedCom
         << boxes.join(u'|').toStdString();
     ASSERT_TRUE(WaitSettled());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
-    EXPECT_EQ(Grid()->GetItemCount(), 2);
+    EXPECT_EQ(Grid()->GetItemCount(), 1) << "one record per file";
     EXPECT_EQ(View().OpenedFile().GetInputFileName(), file);
 }
 

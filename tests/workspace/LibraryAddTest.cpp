@@ -565,10 +565,13 @@ TEST_F(LibraryAddView, AFileOfOtherContentIsSetAsideWithOneNotice)
     EXPECT_EQ(boxes[0], QStringLiteral("Some files were ignored\nbecause of unmatched content with existing in the list"));
     // Several files at once: the one that matches joins, the notice is shown once.
     boxes.clear();
+    QTemporaryDir dir;
+    const QString same = dir.filePath(QStringLiteral("same.mp4"));
+    ASSERT_TRUE(QFile::copy(clip, same));
     const std::vector<int> positions =
-        Append({MediaFileEntry {flv, QString(), 2}, MediaFileEntry {clip, QString(), 2}, MediaFileEntry {flv, QString(), 2}});
+        Append({MediaFileEntry {flv, QString(), 2}, MediaFileEntry {same, QString(), 2}, MediaFileEntry {flv, QString(), 2}});
     EXPECT_EQ(positions, std::vector<int> {1});
-    EXPECT_EQ(TilePaths(), (QStringList {clip, clip}));
+    EXPECT_EQ(TilePaths(), (QStringList {clip, same}));
     EXPECT_EQ(boxes.size(), 1);
 }
 
@@ -580,15 +583,34 @@ TEST_F(LibraryAddView, WithAFileOpenAFileOfAnotherKindJoins)
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("flv_h264_aac.flv"));
     const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
     const QString flv = FixturePath(QStringLiteral("flv_h264_aac.flv"));
-    answers = {clip, clip};
+    QTemporaryDir dir;
+    const QString same = dir.filePath(QStringLiteral("same.mp4"));
+    ASSERT_TRUE(QFile::copy(clip, same));
+    answers = {clip};
     ClickAdd();
     OpenFile();
+    answers = {same};
     ClickAdd();
-    EXPECT_EQ(TilePaths(), (QStringList {clip, clip}));
+    EXPECT_EQ(TilePaths(), (QStringList {clip, same}));
     answers = {flv};
     ClickAdd();
-    EXPECT_EQ(TilePaths(), (QStringList {clip, clip, flv}));
+    EXPECT_EQ(TilePaths(), (QStringList {clip, same, flv}));
     EXPECT_EQ(Ids(), (std::vector<int32_t> {0, 1, 2}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+// A file the library holds is that record when it is added again, whichever way: no second
+// tile, and the add names the tile it has.
+TEST_F(LibraryAddView, AFileAddedAgainIsTheRecordTheLibraryHolds)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString clip = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_EQ(Append({MediaFileEntry {clip, QString(), 2}}), std::vector<int> {0});
+    EXPECT_EQ(Append({MediaFileEntry {clip, QString(), 2}}), std::vector<int> {0});
+    answers = {clip};
+    ClickAdd();
+    EXPECT_EQ(TilePaths(), QStringList {clip});
+    EXPECT_EQ(Ids(), std::vector<int32_t> {0});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
