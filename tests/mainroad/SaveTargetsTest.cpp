@@ -397,6 +397,9 @@ TEST_F(SaveTargets, AnOpenAskedWhileThePreviewComesBackAfterASaveIsCarriedOut)
 
 // Fault: the GIF page's values never reached the engine (the run handed it zeros): every
 // picture of the kept time went into the animation, whatever the page said.
+// Fault: "Override fps" at 15 over a long kept part wrote fewer pictures at a slower pace: the
+// frames count, set under "Save equidistant frames", bounds every mode, and the page did not say
+// so. It says so below the modes.
 TEST_F(SaveTargets, AGifSavedTakesTheGifPagesModeRateAndCount)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_ntsc.mkv"));  // 29.97 pictures a second
@@ -419,6 +422,11 @@ TEST_F(SaveTargets, AGifSavedTakesTheGifPagesModeRateAndCount)
         ASSERT_TRUE(OpenDecided(source));
         auto* page = OpenPreferencesPage<CGifExportSettingsDlg>();
         ASSERT_TRUE(page);
+        const auto* note = qobject_cast<CSkinStatic*>(page->GetDlgItem(CGifExportSettingsDlg::IDC_FRAMES_NOTE));
+        ASSERT_TRUE(note) << "the page does not say how the frames count and a pace combine";
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->GetText(), QStringLiteral("The frames count is the most pictures every mode takes: a faster pace is "
+                                                  "slowed down so that the pictures still span the kept time."));
         const auto type = [page](int id, const char* text) {
             CWnd* edit = page->GetDlgItem(id);
             ASSERT_TRUE(edit);
