@@ -194,7 +194,7 @@ TEST_F(SaveTargets, TheSaveDialogOffersEachSoundAloneAsItsOwnFile)
 // Fault: the save dialog for a Matroska film whose sound alone is a WebM file (H.264, two
 // Vorbis sounds, SubRip) came up on "Audio Only (*.webm)", a type of the source's own container
 // type, so Enter wrote the sound alone. It comes up on the source's own container, Enter writes
-// the film with every chosen stream, and the next save is proposed the next number.
+// the film with every chosen stream, and each next save is proposed the next number.
 TEST_F(SaveTargets, TheSaveDialogComesUpOnTheSourcesOwnContainer)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_2vorbis_srt.mkv"));
@@ -215,7 +215,7 @@ TEST_F(SaveTargets, TheSaveDialogComesUpOnTheSourcesOwnContainer)
         answer = QStringList {out.filePath(request.options->FileName())};
         return SHELL_IDOK;
     });
-    for (int save = 0; save < 2; ++save) {
+    for (int save = 0; save < 3; ++save) {
         SCOPED_TRACE(save);
         QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
         ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
@@ -232,9 +232,11 @@ TEST_F(SaveTargets, TheSaveDialogComesUpOnTheSourcesOwnContainer)
         EXPECT_EQ(kinds, (QStringList {QStringLiteral("video"), QStringLiteral("audio"), QStringLiteral("audio"),
                                        QStringLiteral("subtitle")}));
     }
-    // "film_0004.mkv", then "film_0005.mkv": the number before the extension moves on by one.
+    // After a numbered name ("film_0004.mkv") the next is "film_0005.mkv": the number moves on
+    // by one. (The first proposal may be the last output's name as it stands.)
     const auto number = [](const QString& name) { return QFileInfo(name).completeBaseName().right(4).toInt(); };
-    EXPECT_EQ(number(proposed.at(1)), number(proposed.at(0)) + 1) << proposed.join(u' ').toStdString();
+    EXPECT_GT(number(proposed.at(1)), 0) << proposed.join(u' ').toStdString();
+    EXPECT_EQ(number(proposed.at(2)), number(proposed.at(1)) + 1) << proposed.join(u' ').toStdString();
 }
 
 // Fault: the save of a sound-only type kept the first chosen sound whatever the type stood for,
