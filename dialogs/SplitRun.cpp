@@ -23,8 +23,6 @@ namespace {
 
 constexpr int kOperationSplit = 13;
 constexpr int kTimerMs = 100;
-// No real run writes more files; a larger count from the engine is not trusted.
-constexpr int32_t kMaxOutputFiles = 1000000;
 
 QString FolderOf(const QString& path)
 {
@@ -167,28 +165,6 @@ QVL_TimeLines BuildSplitTasks(const SplitTaskInput& in, QString* outputFolder)
         doc.timelines.push_back(std::move(timeline));
     }
     return doc;
-}
-
-QStringList ReadEngineOutputFiles(IModuleConfig* config)
-{
-    QStringList files;
-    if (!config)
-        return files;
-    tagEEOutputFileList list {0, nullptr};
-    CVariant v = CVariant::FromPointer(&list);
-    if (FAILED(config->GetValue(&EEP_OutputFileList, &v)) || list.count <= 0)
-        return files;
-    const int32_t count = std::min(list.count, kMaxOutputFiles);
-    std::vector<char16_t*> names(size_t(count), nullptr);
-    list.count = count;
-    list.names = names.data();
-    const HRESULT hr = config->GetValue(&EEP_OutputFileList, &v);
-    for (char16_t* name : names) {
-        if (SUCCEEDED(hr) && name)
-            files << QStringFromBStr(name);
-        SysFreeString(name);
-    }
-    return files;
 }
 
 CSplitRun::CSplitRun(ISplitRunHost* host, CWnd* owner, QObject* parent)

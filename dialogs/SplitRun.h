@@ -55,8 +55,6 @@ bool HasDuplicateSplitNames(const QStringList& paths);
 QString CommonSplitFolder(const QStringList& paths);
 // One timeline per listed file, in list order. outputFolder receives the run's output folder.
 QVL_TimeLines BuildSplitTasks(const SplitTaskInput& input, QString* outputFolder = nullptr);
-// The engine's output list as an owned list; every name the engine handed over is freed.
-QStringList ReadEngineOutputFiles(IModuleConfig* config);
 
 // The view's side of a split run, installed by the view so that dialogs/ stays free of it.
 class ISplitRunHost {

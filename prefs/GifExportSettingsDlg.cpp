@@ -17,6 +17,9 @@ BOOL CGifExportSettingsDlg::OnInitDialog()
     SetupLabel(m_stFps, IDC_FPS_LABEL, QRect(40, 123, 180, 18), plain, kPageLabelText);
     SetupEdit(m_edFps, IDC_FPS, QRect(226, 121, 80, 20), plain, true);
     SetupCheck(m_rbKeepFps, IDC_KEEP_FPS, IDB_RADIO, QRect(16, 143, 400, 20), plain, kPageLabelText);
+    // The count bounds the two paces as well: said here, where the user sets them.
+    SetupLabel(m_stFramesNote, IDC_FRAMES_NOTE, QRect(16, 167, 520, 36), plain, kPageLabelText);
+    m_stFramesNote.SetSingleLine(FALSE);
     SetupButton(m_btnReset, IDC_RESET, IDB_PREFS_RESET_BUTTON, QPoint(16, 209), plain);
     UpdateTexts();
     return TRUE;
@@ -33,6 +36,9 @@ void CGifExportSettingsDlg::UpdateTexts()
     m_rbOverrideFps.SetWindowText(PageText("spl_gif_override_fps", "Override fps"));
     m_stFps.SetText(PageText("spl_gif_fps", "Frames per second:"));
     m_rbKeepFps.SetWindowText(PageText("spl_gif_keep_original_fps", "Keep original fps"));
+    m_stFramesNote.SetText(PageText("spl_gif_frames_count_bounds_all",
+                                    "The frames count is the most pictures every mode takes: a faster pace is slowed "
+                                    "down so that the pictures still span the kept time."));
     m_btnReset.SetWindowText(PageCaps("spl_reset_to_defaults", "Reset to defaults"));
     update();
 }

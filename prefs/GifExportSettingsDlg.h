@@ -11,6 +11,8 @@ public:
         IDC_TITLE = 1338, IDC_EQUIDISTANT = 1339, IDC_FRAMES_LABEL = 1342, IDC_FRAMES = 1343,
         IDC_DURATION_LABEL = 1346, IDC_DURATION = 1344, IDC_OVERRIDE_FPS = 1340, IDC_FPS_LABEL = 1347,
         IDC_FPS = 1345, IDC_KEEP_FPS = 1341, IDC_RESET = 1125,
+        // How the frames count and a pace combine, below the modes.
+        IDC_FRAMES_NOTE = 1348,
     };
     explicit CGifExportSettingsDlg(CWnd* parent = nullptr);
 
@@ -32,7 +34,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    CSkinStatic m_stTitle, m_stFrames, m_stDuration, m_stFps;
+    CSkinStatic m_stTitle, m_stFrames, m_stDuration, m_stFps, m_stFramesNote;
     CSkinRadioButton m_rbEquidistant, m_rbOverrideFps, m_rbKeepFps;
     CSkinEditGeneral m_edFrames, m_edDuration, m_edFps;
     CSkinButton m_btnReset;

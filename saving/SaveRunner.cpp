@@ -247,6 +247,9 @@ void CSaveRunner::StartEngine()
         return;
     }
     m_bEngineAsked = true;
+    // The files the engine wrote to the end, as each task stops: what a cancel or a full disk
+    // later in the run leaves in place.
+    m_pEngine->Run().SetStopReader([config = m_pEngine->Config()] { return ReadEngineOutputFiles(config); });
     const HRESULT hr = m_pEngine->Run().Start(m_pEngine->Control());
     if (FAILED(hr)) {
         // No run began, so no end will come: close what was opened for it here.
@@ -275,12 +278,13 @@ void CSaveRunner::RemovePartialOutput()
 {
     if (m_bRunning || !m_bLastRunUnfinished)
         return;
-    // What was written is not the file the user asked for; a file the run was to replace was
-    // never touched.
+    // What the engine did not finish is not the file the user asked for; what it finished
+    // before stays, and a file the run was to replace was never touched.
     for (const QString& output : Outputs(m_request)) {
         const bool replaced = std::any_of(m_Replacements.begin(), m_Replacements.end(),
                                           [&](const Replacement& r) { return r.output == output; });
-        if (!replaced && QFileInfo::exists(output) && OutputOverSource(output, Sources(m_request)).isEmpty())
+        if (!replaced && !m_Finished.contains(output) && QFileInfo::exists(output)
+            && OutputOverSource(output, Sources(m_request)).isEmpty())
             QFile::remove(output);
     }
 }
@@ -457,8 +461,14 @@ void CSaveRunner::EndRun()
     result.elapsedMs = m_pView->ElapsedMs();
     result.sourceSize = cancelled ? -1 : m_llSourceSize;
     m_bLastRunUnfinished = m_bEngineAsked && (cancelled || hr == E_DISK_FULL);
+    m_Finished.clear();
+    if (m_bEngineAsked)
+        for (const QString& written : m_pEngine->Run().State().outputs)
+            m_Finished << QDir::cleanPath(written);
+    // A run that failed or was cancelled still finished the outputs the engine listed: they
+    // take the place of the files they replace.
     QString placeFailure;
-    if (!cancelled && SUCCEEDED(hr) && !PlaceReplacements(&placeFailure))
+    if (!PlaceReplacements(!cancelled && SUCCEEDED(hr), &placeFailure))
         hr = E_FAIL;
     DropReplacements();
     RemovePartialOutput();
@@ -516,9 +526,12 @@ SaveRunRequest CSaveRunner::WithOutputsBeside(const SaveRunRequest& request)
     return beside;
 }
 
-bool CSaveRunner::PlaceReplacements(QString* why)
+bool CSaveRunner::PlaceReplacements(bool runSucceeded, QString* why)
 {
     for (const Replacement& r : m_Replacements) {
+        const bool finished = m_Finished.contains(QDir::cleanPath(r.beside));
+        if (!runSucceeded && !finished)
+            continue;
         // An output the run had nothing for (no text stream chosen) leaves the old file.
         if (QFileInfo(r.beside).size() <= 0)
             continue;

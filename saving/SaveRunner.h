@@ -145,8 +145,9 @@ public:
     bool IsRunning() const { return m_bRunning; }
     // As the progress window's Cancel button.
     void Cancel();
-    // Deletes what the last run wrote when it ended cancelled or on a full disk; the output of
-    // a run that ended by itself, and a run still going, are left alone.
+    // Deletes what the last run left unfinished when it ended cancelled or on a full disk; the
+    // outputs the engine finished before, a run that ended by itself and a run still going are
+    // left alone.
     void RemovePartialOutput();
 
 signals:
@@ -195,10 +196,14 @@ private:
         QString output, beside;
     };
     std::vector<Replacement> m_Replacements;  // the current or last run's
+    // The outputs the engine wrote to the end in the last run, as it named them (a replaced
+    // output by its file beside), paths cleaned.
+    QStringList m_Finished;
     // The request as the engine gets it: replaced outputs named by their files beside.
     SaveRunRequest WithOutputsBeside(const SaveRunRequest& request);
-    // The replaced outputs put in place; false with why when one could not be.
-    bool PlaceReplacements(QString* why);
+    // The replaced outputs put in place: all of a run that succeeded, else those the engine
+    // finished; false with why when one could not be.
+    bool PlaceReplacements(bool runSucceeded, QString* why);
     void DropReplacements();
     // A path the engine names, as the user chose it.
     QString AsChosen(QString text) const;

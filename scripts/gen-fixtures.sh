@@ -385,6 +385,10 @@ gen mkv_h264_aac_flac.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$
 # Two audio tracks and a SubRip track, as a film with a dubbed language and subtitles.
 gen mkv_h264_2aac_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" -i "$out/subs.srt" \
   -map 0:v -map 1:a -map 2:a -map 3:s "${x264[@]}" -c:a aac -b:a 96k -c:s srt -f matroska
+# The same film with Vorbis sound, whose sound alone is a WebM file: a Matroska container type of
+# its own.
+gen mkv_h264_2vorbis_srt.mkv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" -f lavfi -i "$asrc2" -i "$out/subs.srt" \
+  -map 0:v -map 1:a -map 2:a -map 3:s "${x264[@]}" -c:a libvorbis -q:a 3 -c:s srt -f matroska
 
 # Chapters ("One" 0-1.5 s, "Two" 1.5-3 s, "Three" 3-4 s) in 4 s of film; the Matroska copy also
 # carries a font for its styled subtitles (any bytes: nothing here renders it).

@@ -355,7 +355,8 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
     preview.linkSecondCamera = wnd(IDC_LINK_SECOND_CAMERA_BUTTON);
     preview.cameraTabs = qobject_cast<CSkinMapTab*>(m_ControlSet.Get(IDC_CAMERA_TABS));
 
-    c.saveCommands = {wnd(IDC_OUTPUT_BUTTON), wnd(IDC_SCREENSHOT_BUTTON), wnd(IDC_BROWSE_SCREENSHOTS_BUTTON)};
+    c.saveCommands = {wnd(IDC_OUTPUT_BUTTON), wnd(IDC_SCREENSHOT_BUTTON), wnd(IDC_BROWSE_SCREENSHOTS_BUTTON),
+                      label(IDC_OUTPUT_SIZE)};
     c.tabs = {qobject_cast<CSkinProjectTab*>(m_ControlSet.Get(IDC_PROJECT_TABS)), wnd(IDC_COLLAPSE_TIMELINE_BUTTON),
               wnd(IDC_VIDEO_WINDOW)};
     auto check = [this](int id) { return QPointer<CSkinCheckButton>(qobject_cast<CSkinCheckButton*>(m_ControlSet.Get(id))); };

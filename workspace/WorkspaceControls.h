@@ -72,6 +72,8 @@ struct SaveCommandControls {
     QPointer<CWnd> output;
     QPointer<CWnd> screenshot;
     QPointer<CWnd> browseScreenshots;
+    // The output panel's size line: what the last save wrote.
+    QPointer<CSkinStatic> outputSize;
 };
 
 struct TabsControls {

@@ -204,7 +204,9 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     OutputFileParams params;
     params.caption = title;
     params.saveOptions = 0;
-    params.filterIndex = byNameOnly || sourceType == 0 ? -1 : engine::FindSaveFilterByOutputType(map, sourceType);
+    // The source's own container with the chosen streams: a type match alone can be a sound
+    // saved alone in a container of the source's kind.
+    params.filterIndex = byNameOnly || sourceType == 0 ? -1 : engine::DefaultSaveFilter(map, sourceType);
     if (params.filterIndex == -1)
         params.filterIndex = engine::FindSaveFilterIndex(filter, engine::SplitOutputPath(proposed).ext);
     // Only subtitles chosen for the output: the dialog opens on the subtitles type.

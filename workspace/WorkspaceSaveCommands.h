@@ -199,6 +199,8 @@ private:
     // output options ask for it, and the count-down to closing the program when
     // "CloseAppAfterTrim" is on, each told through the preview session after the one before.
     void OnRunFinished(const engine::SaveRunResult& result);
+    // The output panel's size line: the total size of the outputs on disk.
+    void ShowWrittenSize(const QStringList& outputs);
     void OnSaveAllFragmentsAs();
     void OnSaveSelectedFragmentAs();
     void AddEditAsNewBatchTask();

@@ -1,5 +1,7 @@
 #include "WorkspaceSaveCommands.h"
 
+#include <QFileInfo>
+
 #include "ViewCameras.h"
 #include "WorkspaceStreamChoice.h"
 #include "WorkspaceSaving.h"
@@ -28,6 +30,8 @@
 #include "media/MediaTypeChecker.h"
 #include "app/AppServices.h"
 #include "controls/MessageBoxes.h"
+#include "core/OutputNameTemplate.h"
+#include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlDocHelper.h"
 #include "platform/shell/ShellOpen.h"
@@ -162,6 +166,10 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
     // Index files are no outputs to show, and indexing closes nothing.
     if (result.operation == engine::kOperationIndexing)
         return;
+    // With no box to say so, the output panel's size line tells that the save is done and what
+    // it wrote.
+    if (!cancelled && !failed)
+        ShowWrittenSize(result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     // What the run left, also after a cancel: a cancelled run's partial outputs are gone.
     const COutputFilesMaskDlg* maskPage = m_naming.GetOutputMaskPage();
     if (maskPage ? maskPage->IsBrowseOutputChecked() : IsBrowseOutputChecked())
@@ -173,6 +181,21 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
         if (ShowOperationCompleted(&m_view.owner))
             m_view.closeProgramLater();
     });
+}
+
+void CWorkspaceSaveCommands::ShowWrittenSize(const QStringList& outputs)
+{
+    CSkinStatic* label = m_controls.outputSize;
+    if (!label)
+        return;
+    int64_t total = 0;
+    for (const QString& output : outputs)
+        if (const QFileInfo info(output); info.isFile())
+            total += info.size();
+    if (total <= 0)
+        return;
+    label->SetText(FormatSizeAuto(total));
+    label->setToolTip(FormatSizeInUnit(total, 4));
 }
 
 engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const

@@ -2,12 +2,41 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <condition_variable>
 #include <mutex>
 
+#include "components/editengine/EditEngineIds.h"
+#include "platform/com/BStr.h"
 #include "platform/com/QueuedCall.h"
 #include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"
+
+QStringList ReadEngineOutputFiles(IModuleConfig* config)
+{
+    // No real run writes more files; a larger count from the engine is not trusted.
+    constexpr int32_t kMaxOutputFiles = 1000000;
+    QStringList files;
+    if (!config)
+        return files;
+    tagEEOutputFileList list {0, nullptr};
+    CVariant v = CVariant::FromPointer(&list);
+    if (FAILED(config->GetValue(&EEP_OutputFileList, &v)) || list.count <= 0)
+        return files;
+    const int32_t count = std::min(list.count, kMaxOutputFiles);
+    std::vector<char16_t*> names(size_t(count), nullptr);
+    list.count = count;
+    list.names = names.data();
+    const HRESULT hr = config->GetValue(&EEP_OutputFileList, &v);
+    for (char16_t* name : names) {
+        if (SUCCEEDED(hr) && name)
+            files << QStringFromBStr(name);
+        SysFreeString(name);
+    }
+    return files;
+}
 
 // Lives as long as the engine holds it; forwards to the run while attached. After Detach it
 // still notes the engine's stop, which StopAndWait waits for.

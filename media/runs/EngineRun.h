@@ -31,6 +31,11 @@
 #include "components/editengine/EditEngineInterfaces.h"
 
 class QTimer;
+struct IModuleConfig;
+
+// The engine's list of the files its run wrote to the end, as an owned list; every name the
+// engine handed over is freed. A stop reader: safe on the engine's thread.
+QStringList ReadEngineOutputFiles(IModuleConfig* config);
 
 // What the engine reported of the current run so far, as the owner's thread saw it.
 struct EngineRunState {

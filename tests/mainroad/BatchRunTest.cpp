@@ -1164,3 +1164,53 @@ TEST_F(BatchRun, TheBatchRunsProgressWindowFollowsTheTasksAndTheLogTellsEach)
     manager.SetSaved(true);
     manager.hide();
 }
+
+// Fault: a run of several outputs that met a full disk deleted every output of the run, the
+// finished ones included, though the log said "Trim finished." for them, and the file the first
+// task replaced kept its old content. The finished outputs stay, a replaced one with what the
+// run wrote; only the one the disk could not take goes.
+TEST_F(BatchRun, AFullDiskInTheLastTaskKeepsTheTasksFinishedBefore)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    const QString replaced = out.filePath(QStringLiteral("replaced.mp4"));
+    const QString fresh = out.filePath(QStringLiteral("fresh.mp4"));
+    const QString full = out.filePath(QStringLiteral("full.mp4"));
+    if (!QFile::link(QStringLiteral("/dev/full"), full))
+        GTEST_SKIP() << "no /dev/full";
+    const QByteArray old = "the user's old file";
+    {
+        QFile f(replaced);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const QString source = FixturePath(fixture);
+    AddTask(source, replaced);
+    for (const QString& output : {fresh, full}) {
+        saveAnswer = output;
+        const int before = Manager().GetTaskCount();
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().GetTaskCount() == before + 1; }, 5000))
+            << boxes.join(u'|').toStdString();
+    }
+    Parts()->Opening().CloseMediaFile();
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    CTaskListDialog& manager = Manager();
+    yesNoAnswer = IDYES;  // the existing outputs may be replaced
+    boxes.clear();
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+    ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(120000)) << manager.LogView().GetAllText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.join(u'|').contains(QStringLiteral("not enough space")); }, 10000))
+        << boxes.join(u'|').toStdString();
+    for (const QString& kept : {replaced, fresh}) {
+        SCOPED_TRACE(kept.toStdString());
+        const ProbedFile probed = Probe(kept, false);
+        ASSERT_TRUE(probed.ok) << "a finished output was deleted or kept its old content";
+        EXPECT_TRUE(probed.First(QStringLiteral("video")));
+    }
+    EXPECT_FALSE(QFileInfo(full).exists() || QFileInfo(full).isSymLink()) << "the output the disk could not take stays";
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList {QStringLiteral("fresh.mp4"), QStringLiteral("replaced.mp4")}))
+        << "nothing is left beside them";
+}

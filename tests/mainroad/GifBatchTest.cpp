@@ -10,6 +10,7 @@
 #include "app/FrameCommands.h"
 #include "batch/TaskListDialog.h"
 #include "components/editengine/EditEngineIds.h"
+#include "controls/SkinStatic.h"
 #include "dialogs/DialogProgress.h"
 #include "dialogs/SaveRun.h"
 #include "platform/win/Menu.h"
@@ -75,6 +76,13 @@ TEST_F(GifBatch, TheProgressFollowsTheWritingAndACancelledBatchStillEndsWithItsB
     EXPECT_TRUE(Frame().isMinimized());
     Frame().setWindowState(Frame().windowState() & ~Qt::WindowMinimized);
     EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isVisible(); }, 5000));
+    // The run goes on until the window has counted a second of it.
+    const auto elapsed = [&progress] {
+        const auto* label = qobject_cast<const CSkinStatic*>(progress.GetDlgItem(IDC_PROGRESS_ELAPSED));
+        return label ? label->GetText() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return elapsed() >= QLatin1String("00:01"); }, 120000)) << elapsed().toStdString();
+    const QString counted = elapsed();
     QWidget* cancel = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
     ASSERT_TRUE(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
@@ -82,8 +90,9 @@ TEST_F(GifBatch, TheProgressFollowsTheWritingAndACancelledBatchStillEndsWithItsB
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 10000));
     const QString told = boxes.join(u'|');
     // The batch's box comes after a cancel too, with the time up to the cancel; the log says why.
-    EXPECT_TRUE(told.contains(QStringLiteral("Batch processing has been finished.\nTotal processing time: ")))
-        << told.toStdString();
+    const QString total = QStringLiteral("Batch processing has been finished.\nTotal processing time: ");
+    ASSERT_TRUE(told.contains(total)) << told.toStdString();
+    EXPECT_GE(told.mid(told.indexOf(total) + total.size(), 5), counted) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("Canceled by user."))) << told.toStdString();
     // The log ends the way every run of the list ends, after the cancel's own line.
     const QString log = Manager().LogView().GetAllText();
@@ -119,3 +128,34 @@ TEST_F(GifBatch, TheProgressWindowFollowsTheMainWindowMovedDuringTheRun)
 }
 
 } // namespace
+
+// A list of animations saved from the File menu ends with the finish box, which tells at least
+// the time the progress window counted, never "00:00" after a run of seconds.
+TEST_F(GifBatch, AListOfAnimationsTellsItsTimeInTheFinishBox)
+{
+    VANTOREL_REQUIRE_FIXTURE(kLongFile);
+    QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kLongFile)));
+    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
+    MarkFragmentCut(1, 2);  // a picture kept, one cut, the rest kept
+    yesNoAnswer = IDNO;     // the cut one stays out
+    saveAnswer = out.filePath(QStringLiteral("piece.gif"));
+    boxes.clear();
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_ALL_FRAGMENTS_AS));
+    CDialogProgress& progress = Parts()->Saving().PrepareSaveRun().Progress();
+    const auto elapsed = [&progress] {
+        const auto* label = qobject_cast<const CSkinStatic*>(progress.GetDlgItem(IDC_PROGRESS_ELAPSED));
+        return label ? label->GetText() : QString();
+    };
+    QString counted;
+    while (finished.isEmpty() && QTest::qWaitFor([&] { return !finished.isEmpty() || elapsed() != counted; }, 120000))
+        if (finished.isEmpty() && progress.isVisible())
+            counted = elapsed();
+    ASSERT_FALSE(finished.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 10000));
+    const QString told = boxes.join(u'|');
+    const QString total = QStringLiteral("Trimming process has been finished.\nTotal processing time: ");
+    ASSERT_TRUE(told.contains(total)) << told.toStdString();
+    EXPECT_GE(told.mid(told.indexOf(total) + total.size(), 5), counted) << told.toStdString();
+}

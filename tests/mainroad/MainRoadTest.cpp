@@ -520,6 +520,32 @@ TEST_F(MainRoad, ADiskFullRunIsReportedOnceAndLeavesNothing)
     EXPECT_TRUE(QTest::qWaitFor(VideoShown, 5000));
 }
 
+// Fault: a save that ended gave no sign when no finish box came (a single save shows none): the
+// output panel's "Size: -/-" never filled. It shows the size of what was written.
+TEST_F(MainRoad, ASaveWithoutAFinishBoxShowsTheWrittenSizeInTheOutputPanel)
+{
+    VANTOREL_REQUIRE_FIXTURE(kPreviewFixture);
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_aac.mkv"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kPreviewFixture)));
+    auto* size = qobject_cast<CSkinStatic*>(View().ControlSet().Get(IDC_OUTPUT_SIZE));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->GetText(), QStringLiteral("-/-"));
+    MarkFragmentCut();
+    saveAnswer = out.filePath(QStringLiteral("sized.mp4"));
+    boxes.clear();
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+    PressSave();
+    ASSERT_EQ(WaitForSave(finished), kDone) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    const qint64 written = QFileInfo(saveAnswer).size();
+    ASSERT_GT(written, 0);
+    EXPECT_EQ(size->GetText(), FormatSizeAuto(written));
+    // The next file starts without a size of its own again.
+    yesNoAnswer = IDNO;  // the marks are not kept as a project
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mkv_h264_aac.mkv"))));
+    EXPECT_EQ(size->GetText(), QStringLiteral("-/-"));
+}
+
 // A source that went away during the run: the preview cannot come back, and the user is told
 // so; the timeline stays usable without a picture (a marker goes in, Play does nothing), and
 // once the file is back, the next save builds the preview again.

@@ -191,6 +191,54 @@ TEST_F(SaveTargets, TheSaveDialogOffersEachSoundAloneAsItsOwnFile)
     }
 }
 
+// Fault: the save dialog for a Matroska film whose sound alone is a WebM file (H.264, two
+// Vorbis sounds, SubRip) came up on "Audio Only (*.webm)", a type of the source's own container
+// type, so Enter wrote the sound alone. It comes up on the source's own container, Enter writes
+// the film with every chosen stream, and each next save is proposed the next number.
+TEST_F(SaveTargets, TheSaveDialogComesUpOnTheSourcesOwnContainer)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_2vorbis_srt.mkv"));
+    ASSERT_TRUE(OpenDecided(Copy("mkv_h264_2vorbis_srt.mkv", QStringLiteral("film.mkv"))));
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 10000));
+    Key(Qt::Key_Right);
+    Key(Qt::Key_N);
+    QString shownType;
+    QStringList proposed;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& answer) {
+        if (request.open || !request.options)
+            return SHELL_IDCANCEL;
+        // The user looks at the type and the name offered and presses Enter.
+        const QStringList parts = request.filter.split(u'|');
+        const int type = request.options->TypeNumber();
+        shownType = type >= 1 && 2 * type - 2 < parts.size() ? parts[2 * type - 2] : QString();
+        proposed << request.options->FileName();
+        answer = QStringList {out.filePath(request.options->FileName())};
+        return SHELL_IDOK;
+    });
+    for (int save = 0; save < 3; ++save) {
+        SCOPED_TRACE(save);
+        QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+        ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+        ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << boxes.join(u'|').toStdString();
+        ASSERT_TRUE(WaitSettled());
+        EXPECT_EQ(shownType, QStringLiteral("mkv files (*.mkv)"));
+        ASSERT_EQ(proposed.size(), save + 1);
+        const ProbedFile probed = Probe(out.filePath(proposed.back()), false);
+        ASSERT_TRUE(probed.ok) << proposed.back().toStdString();
+        EXPECT_EQ(probed.format, QStringLiteral("matroska,webm"));
+        QStringList kinds;
+        for (const ProbedStream& stream : probed.streams)
+            kinds << stream.type;
+        EXPECT_EQ(kinds, (QStringList {QStringLiteral("video"), QStringLiteral("audio"), QStringLiteral("audio"),
+                                       QStringLiteral("subtitle")}));
+    }
+    // After a numbered name ("film_0004.mkv") the next is "film_0005.mkv": the number moves on
+    // by one. (The first proposal may be the last output's name as it stands.)
+    const auto number = [](const QString& name) { return QFileInfo(name).completeBaseName().right(4).toInt(); };
+    EXPECT_GT(number(proposed.at(1)), 0) << proposed.join(u' ').toStdString();
+    EXPECT_EQ(number(proposed.at(2)), number(proposed.at(1)) + 1) << proposed.join(u' ').toStdString();
+}
+
 // Fault: the save of a sound-only type kept the first chosen sound whatever the type stood for,
 // unless the user chose under the save dialog's "Select Streams...": with every sound ticked,
 // "s.wav", the FLAC sound's type, wrote the AAC sound into a WAV file, and "s.mp1", the MP2
@@ -351,6 +399,9 @@ TEST_F(SaveTargets, AnOpenAskedWhileThePreviewComesBackAfterASaveIsCarriedOut)
 
 // Fault: the GIF page's values never reached the engine (the run handed it zeros): every
 // picture of the kept time went into the animation, whatever the page said.
+// Fault: "Override fps" at 15 over a long kept part wrote fewer pictures at a slower pace: the
+// frames count, set under "Save equidistant frames", bounds every mode, and the page did not say
+// so. It says so below the modes.
 TEST_F(SaveTargets, AGifSavedTakesTheGifPagesModeRateAndCount)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mkv_h264_ntsc.mkv"));  // 29.97 pictures a second
@@ -373,6 +424,11 @@ TEST_F(SaveTargets, AGifSavedTakesTheGifPagesModeRateAndCount)
         ASSERT_TRUE(OpenDecided(source));
         auto* page = OpenPreferencesPage<CGifExportSettingsDlg>();
         ASSERT_TRUE(page);
+        const auto* note = qobject_cast<CSkinStatic*>(page->GetDlgItem(CGifExportSettingsDlg::IDC_FRAMES_NOTE));
+        ASSERT_TRUE(note) << "the page does not say how the frames count and a pace combine";
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->GetText(), QStringLiteral("The frames count is the most pictures every mode takes: a faster pace is "
+                                                  "slowed down so that the pictures still span the kept time."));
         const auto type = [page](int id, const char* text) {
             CWnd* edit = page->GetDlgItem(id);
             ASSERT_TRUE(edit);
