@@ -74,9 +74,6 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         state.mpegIndexing = o.IndexMPEG != 0;
         const QString& media = m_pOpening->PlayerFile();
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
-        // The library's analysis of the file tells its type: detection starts from it.
-        const MediaLibraryItem* item = media.isEmpty() ? nullptr : FindLibraryItemByName(m_library.GetLibraryItems(), media);
-        state.knownFileType = item ? item->m_MediaInfo.GetFileType() : 0;
     });
     m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this] { m_pSaving->RebuildPreview(); });
     CWorkspaceOpening::Host opening;
