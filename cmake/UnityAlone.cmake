@@ -15,6 +15,7 @@ set(VANTOREL_UNITY_ALONE
   tests/mainroad/RecoveryRoadTest.cpp
   tests/mainroad/SkinnedControlsRoadTest.cpp
   tests/mainroad/TaskDialogsTest.cpp
+  tests/mainroad/TelemetryMapTest.cpp
   tests/mainroad/TimeAgreementTest.cpp
   tests/mainroad/UnsavedWorkTest.cpp
   tests/mainroad/WiringTest.cpp

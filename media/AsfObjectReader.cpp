@@ -132,3 +132,14 @@ uint64_t AsfObjectReader::FindHeaderObject(const GUID& objectId, uint32_t* pSize
     }
     return 0;
 }
+
+bool IsAsfContentProtected(const QString& path)
+{
+    HRESULT hr = S_OK;
+    AsfObjectReader reader(path, &hr);
+    if (FAILED(hr))
+        return false;
+    uint32_t size = 0;
+    return reader.FindHeaderObject(ASF_Content_Encryption_Object, &size) != 0 ||
+           reader.FindHeaderObject(ASF_Extended_Content_Encryption_Object, &size) != 0;
+}

@@ -55,5 +55,14 @@ private:
     QIODevice* m_pDevice = nullptr;  // m_pFile or the caller's device; null when not open
 };
 
+// {2211B3FB-BD23-11D2-B4B7-00A0C955FC6E}
+inline constexpr GUID ASF_Content_Encryption_Object {0x2211B3FB, 0xBD23, 0x11D2, {0xB4, 0xB7, 0x00, 0xA0, 0xC9, 0x55, 0xFC, 0x6E}};
+// {298AE614-2622-4C17-B935-DAE07EE9289C}
+inline constexpr GUID ASF_Extended_Content_Encryption_Object {0x298AE614, 0x2622, 0x4C17, {0xB9, 0x35, 0xDA, 0xE0, 0x7E, 0xE9, 0x28, 0x9C}};
+
+// Whether the ASF file's header holds a content-encryption object (DRM-protected content);
+// false when it cannot be read or is no ASF file.
+bool IsAsfContentProtected(const QString& path);
+
 // The Win32 error an open failure of path would have given, as an HRESULT.
 HRESULT OpenErrorForPath(const QString& path);

@@ -6,7 +6,9 @@
 #include "AsfIndexCheck.h"
 #include "AviHeaderReader.h"
 #include "CodecGuids.h"
+#include "core/ComponentFactory.h"
 #include "platform/com/ModuleConfig.h"
+#include "platform/dshow/FilterModuleInfo.h"
 #include "platform/dshow/BuiltinFilters.h"
 
 namespace DSUtils {
@@ -768,3 +770,36 @@ BOOL IsInputPinUnconnected(IPin* p)
 }
 
 } // namespace DSUtils
+
+QString DescribeGraphFilters(IFilterGraph* graph, const QString& componentsKeyPath)
+{
+    if (!graph)
+        return {};
+    ComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(filters.GetAddressOf())) || !filters)
+        return {};
+    QString text;
+    for (;;) {
+        ComPtr<IBaseFilter> filter;
+        ULONG fetched = 0;
+        if (filters->Next(1, filter.GetAddressOf(), &fetched) != S_OK || !filter)
+            return text;
+        FILTER_INFO info;
+        if (FAILED(filter->QueryFilterInfo(&info)))
+            continue;
+        if (info.pGraph)
+            info.pGraph->Release();
+        CLSID clsid {};
+        filter->GetClassID(&clsid);
+        QString version = GetComponentFileVersionByClsid(clsid, componentsKeyPath);
+        QString path = GetInprocServerPath(clsid, componentsKeyPath);
+        // No registry names the FFmpeg libraries nor the program's own filters.
+        if (version.isEmpty() && path.isEmpty()) {
+            const FilterModuleInfo module = DescribeFilterModule(filter.Get());
+            version = module.version;
+            path = module.path;
+        }
+        text += QString::fromUtf16(info.achName) + QStringLiteral(" | ") + GuidToString(clsid) + QStringLiteral(" | ") +
+                version + QStringLiteral(" | ") + path + QStringLiteral("\r\n");
+    }
+}

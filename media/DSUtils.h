@@ -152,3 +152,9 @@ BOOL IsVideoOutputPin(IPin* pPin);
 BOOL IsInputPinUnconnected(IPin* pPin);
 
 } // namespace DSUtils
+
+// The graph's filters for the log, one line each: name, class id, the module's file version and
+// path, separated by " | ", each line ending in "\r\n". Version and path are the component
+// factory's for the class (under componentsKeyPath); where it knows none, those of the module
+// the filter's code was loaded from. Empty without a graph.
+QString DescribeGraphFilters(IFilterGraph* graph, const QString& componentsKeyPath);

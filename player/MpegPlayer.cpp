@@ -16,6 +16,7 @@
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
 #include "core/XMLLangTable.h"
+#include "media/AsfObjectReader.h"
 #include "media/AviHeaderReader.h"
 #include "media/ProfileParser.h"
 #include "platform/dshow/BuiltinFilters.h"
@@ -382,6 +383,12 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString& path, 
             return hr;
     }
     g_Logger.Write(u"FileTypeDetected ft=").WriteInt(fileType).Write(u"\r\n");
+    // The reader would hand on the scrambled payload of protected content as if it were pictures.
+    m_bContentProtected = fileType == MFT_WINDOWS_MEDIA && IsAsfContentProtected(path);
+    if (m_bContentProtected) {
+        g_Logger.Write(u"\tthe Windows Media content is DRM-protected\r\n");
+        return VFW_E_UNSUPPORTED_STREAM;
+    }
     for (CDSFilter* f : {&this->m_fAVIDmx, &this->m_fDVFilter, &this->m_fMPADmx, &this->m_fMP4Dmx, &this->m_fFLVDmx,
                          &this->m_fMKVDmx, &this->m_fMPEG2Dmx})
         *f = CDSFilter();
@@ -485,6 +492,15 @@ void CMpegPlayerAdvBase<T>::CollectStreams(int kind, bool languages)
         }
         arr.push_back(info);
     }
+}
+
+template <class T>
+bool CMpegPlayerAdvBase<T>::IsScreenVideo() const
+{
+    if (this->GetFileType() != MFT_WINDOWS_MEDIA || !m_pVideoMediaType)
+        return false;
+    const GUID& sub = m_pVideoMediaType->subtype;
+    return sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '1')) || sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '2'));
 }
 
 template <class T>

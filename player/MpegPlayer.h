@@ -226,6 +226,10 @@ public:
     BOOL HasVideo() const { return m_bHasVideo; }
     BOOL HasAudio() const { return m_bHasAudio; }
     BOOL HasSubtitles() const { return m_bHasSubtitles; }
+    // Windows Media screen video ('MSS1', 'MSS2') is rendered: its frames are no fixed steps.
+    bool IsScreenVideo() const;
+    // The last build found a Windows Media source with DRM-protected content and refused it.
+    bool IsContentProtected() const { return m_bContentProtected; }
     bool HasVideoStreamInfo() const { return !m_arrVideoInfo.empty(); }
     const std::vector<tagVIDEOAUDIOINFO>& GetVideoStreamsInfo() const { return m_arrVideoInfo; }
     const std::vector<tagVIDEOAUDIOINFO>& GetAudioStreamsInfo() const { return m_arrAudioInfo; }
@@ -285,6 +289,7 @@ protected:
 
     DSUtils::CDSFilter* m_pSplitter = nullptr;
     BOOL m_bHasVideo = FALSE, m_bHasAudio = FALSE, m_bHasSubtitles = FALSE;
+    bool m_bContentProtected = false;  // written by the build's worker, read once it has reported
     // Set by the player thread while the end-of-range seek runs; read by any.
     std::atomic<int> m_bBusy {0};
     std::atomic<bool> m_bTemporaryDestroyed {false};

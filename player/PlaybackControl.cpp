@@ -291,7 +291,10 @@ HRESULT CMpegPlayerAdv::SeekNow(REFERENCE_TIME position, REFERENCE_TIME stop)
             const REFERENCE_TIME duration = GetDuration();
             NotifyMapPosition(duration);
             g_Logger.Write(u"\r\nCMpegPlayer::SetPosition  ").Write(Number(target));
-            SeekBase(target, duration);
+            {
+                const CPerfScope timed("MpegPlayerAdv_SetPosition");
+                SeekBase(target, duration);
+            }
             m_bBusy = 0;
         } else {
             NotifyMapPosition(length);
@@ -323,7 +326,11 @@ HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, bool force, b
     NotifyMapPosition(target);
     g_Logger.Write(u"\r\nCMpegPlayer::SetPositionDirect  ").Write(Number(target));
     return QueueSeek([this, target, show] {
-        const HRESULT hr = SeekBase(target, 0);
+        HRESULT hr = S_OK;
+        {
+            const CPerfScope timed("MpegPlayerAdv_SetPositionDirect");
+            hr = SeekBase(target, 0);
+        }
         // Looked at when served: a run or stop asked before it has been carried out by then.
         if (show)
             CheckGraphState();
@@ -408,8 +415,7 @@ void CMpegPlayerAdv::CheckEndPosition()
 void CMpegPlayerAdv::SetVideoLength(REFERENCE_TIME length)
 {
     if (GetFileType() == MFT_WINDOWS_MEDIA && m_pVideoMediaType) {
-        const GUID& sub = m_pVideoMediaType->subtype;
-        if (sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '1')) || sub == FourCCGuid(MakeFourCC('M', 'S', 'S', '2'))) {
+        if (IsScreenVideo()) {
             const int64_t t = m_Analysis.GetLastSampleTime();
             if (t != 0) {
                 m_rtVideoLength = std::min<int64_t>(length, t - 10000);

@@ -11,7 +11,6 @@
 #include "PlayerChoices.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
-#include "platform/dshow/FilterModuleInfo.h"
 #include "core/PerfCounters.h"
 #include "core/XMLLangTable.h"
 #include "media/AviHeaderReader.h"
@@ -116,7 +115,7 @@ HRESULT CMpegPlayerAdvBase<T>::BuildGraph()
     this->RemoveUnconnectedFilters();
     g_Logger.Write(u"CMpegPlayerAdv::BuildGraph filters in preview:\r\n");
     if (g_Logger.m_bEnabled)
-        g_Logger.Write(GraphFiltersText(this->m_pGraph.Get()));
+        g_Logger.Write(DescribeGraphFilters(this->m_pGraph.Get(), GetComponentsKeyPath(GUID_ProductComponents)));
     g_Logger.Write(u"\r\n}\r\nCMpegPlayerAdv::BuildGraph-OUT#regular\r\n\r\n");
     return S_OK;
 }

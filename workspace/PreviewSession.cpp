@@ -237,6 +237,12 @@ int64_t CPreviewSession::GetPlayableLength()
     return length > 0 ? length : m_pPlayer->GetDuration();
 }
 
+void CPreviewSession::SetVideoLength(int64_t length)
+{
+    if (m_pPlayer)
+        m_pPlayer->SetVideoLength(length);
+}
+
 int64_t CPreviewSession::GetDuration()
 {
     return m_pPlayer ? m_pPlayer->GetDuration() : 0;
@@ -273,8 +279,12 @@ bool CPreviewSession::IsRunning() const
 
 void CPreviewSession::AttachVideoWindow(OAHWND window, int stream)
 {
-    if (m_pPlayer && SUCCEEDED(m_pPlayer->AttachVideoWindow(window, stream)))
-        m_pPlayer->RepositionVideo();
+    if (!m_pPlayer || FAILED(m_pPlayer->AttachVideoWindow(window, stream)))
+        return;
+    m_pPlayer->RepositionVideo();
+    // Within a picture of the playable end, the new window shows the last picture, paused.
+    if (!m_pPlayer->IsCreating() && !IsReleased())
+        m_pPlayer->CheckEndPosition();
 }
 
 void CPreviewSession::RepositionVideo()

@@ -73,6 +73,9 @@ public:
     bool HasVideo() override;
     bool IsGraphCreated() override;
     int64_t GetPlayableLength() override;
+    // The source's length as the timeline has it: the player's seeks and steps stop at its
+    // last picture, which a Windows Media file's pictures may reach before it ends.
+    void SetVideoLength(int64_t length);
     // The graph's length; 0 when it cannot tell.
     int64_t GetDuration();
     void SetVolume(int level) override;

@@ -69,6 +69,8 @@ void SetFrameBusy(QWidget* view, bool busy)
     }
 }
 
+const QString kSplitterCaption = QStringLiteral("Splitter");
+
 // The length of one picture of the player's video; a frame of 25 per second when it does not tell.
 REFERENCE_TIME OneFrameLength(const CMpegPlayerAdv& player)
 {
@@ -305,10 +307,20 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
     } else if (!player->HasVideo() && !player->HasAudio()) {
         why = MediaFileRefusalText(MediaFileRefusal::NoStream);
     }
+    if (!why.isEmpty() && player->GetFileType() == MFT_WINDOWS_MEDIA && player->IsContentProtected()) {
+        FailOpenWithBox(Lang("spl_err_drm_protection",
+                             "Windows Media File is DRM-protected and is not supported by the current version"),
+                        Lang("spl_err_error", "Error"));
+        return;
+    }
     for (const CPlayerMessage& m : messages)
-        if (!why.isEmpty())
+        if (!why.isEmpty() && m.caption != kSplitterCaption)
             why += QLatin1Char('\n') + m.text + (m.detail.isEmpty() ? QString() : QLatin1Char(' ') + m.detail);
     if (!why.isEmpty()) {
+        // A demultiplexer that could not be made is told in a box of its own first.
+        for (const CPlayerMessage& m : messages)
+            if (m.caption == kSplitterCaption)
+                m_host.showBox(m.text, m.caption);
         FailOpen(path, why);
         return;
     }
@@ -329,6 +341,7 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
     }
     m_rtDuration = duration;
     m_strInputFile = path;
+    m_session.SetVideoLength(duration);
     InitVideoWindow();
     if (!InitTimeLine()) {
         FailOpen(path, Lang("spl_err_cant_init_timeline", "The timeline cannot be set up."));
@@ -337,7 +350,7 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
     m_host.attachSlider();
     if (m_siblings.transport) {
         m_siblings.transport->SourceOpened(duration, duration);
-        m_siblings.transport->Zoom().SetSliderMode(ChooseSliderMode(player->HasVideo(), duration));
+        m_siblings.transport->Zoom().SetSliderMode(ChooseSliderMode(player->HasVideo(), duration, player->IsScreenVideo()));
     }
     FileCaps caps;
     caps.hasVideo = player->HasVideo();
@@ -406,11 +419,12 @@ void CWorkspaceOpening::WarnAfterOpen(const CMpegPlayerAdv& player, const QStrin
     }
 }
 
-int CWorkspaceOpening::ChooseSliderMode(bool hasVideo, int64_t duration) const
+int CWorkspaceOpening::ChooseSliderMode(bool hasVideo, int64_t duration, bool screenVideo) const
 {
-    // Frames are counted only where there are pictures, and more than a second of them.
+    // Frames are counted only where there are pictures, more than a second of them, at a fixed
+    // rate (screen video shows a picture when the screen changed).
     constexpr int64_t kOneSecond = 10000000;
-    if (!hasVideo || duration <= kOneSecond)
+    if (!hasVideo || duration <= kOneSecond || screenVideo)
         return 0;
     return m_settings.Get().SavedTimeMode;
 }
@@ -482,6 +496,12 @@ bool CWorkspaceOpening::InitTimeLine()
 
 void CWorkspaceOpening::FailOpen(const QString& path, const QString& why, const QString& headline)
 {
+    const QString head = !headline.isEmpty() ? headline : MediaFileRefusalHeadline(MediaFileRefusal::UnknownFormat);
+    FailOpenWithBox(head + QLatin1Char('\n') + path + QStringLiteral("\n\n") + why, kCaptionLong);
+}
+
+void CWorkspaceOpening::FailOpenWithBox(const QString& text, const QString& caption)
+{
     g_Logger.Write(u"}\r\nCVantorelAppView::ReLoadFile - OUT#1\r\n\r\n");
     m_bRecentOnOpen = false;
     m_bRestoreMarkers = false;
@@ -491,8 +511,7 @@ void CWorkspaceOpening::FailOpen(const QString& path, const QString& why, const 
     m_openedFile.SetNoFileMenuState();
     m_openedFile.EnableTimelineControls(false);
     EndOpen(false);
-    const QString head = !headline.isEmpty() ? headline : MediaFileRefusalHeadline(MediaFileRefusal::UnknownFormat);
-    m_host.showBox(head + QLatin1Char('\n') + path + QStringLiteral("\n\n") + why, kCaptionLong);
+    m_host.showBox(text, caption);
 }
 
 void CWorkspaceOpening::EndOpen(bool ok)

@@ -146,12 +146,14 @@ private:
     void WarnAfterOpen(const CMpegPlayerAdv& player, const QString& path, LONGLONG duration);
     // headline: the box's first line in place of "not supported or damaged".
     void FailOpen(const QString& path, const QString& why, const QString& headline = QString());
+    // The open ends with nothing loaded; text is told in a box of that caption.
+    void FailOpenWithBox(const QString& text, const QString& caption);
     // An MPEG-audio source without its index gets it before it is shown; the open then builds
     // the preview again on it. False when none is needed.
     bool IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path);
     bool InitTimeLine();
     // The time display mode a source opens in: the user's, where frames can be counted.
-    int ChooseSliderMode(bool hasVideo, int64_t duration) const;
+    int ChooseSliderMode(bool hasVideo, int64_t duration, bool screenVideo) const;
     void InitVideoWindow();
     // The live player's picture goes to the video pane (also after the session swapped it).
     void AttachVideoPane();

@@ -80,14 +80,3 @@ HRESULT DescribeGraphFilters(IFilterGraph* graph, std::vector<GraphFilterInfo>& 
         out.push_back(std::move(item));
     }
 }
-
-QString GraphFiltersText(IFilterGraph* graph)
-{
-    std::vector<GraphFilterInfo> filters;
-    DescribeGraphFilters(graph, filters);
-    QString text;
-    for (const GraphFilterInfo& f : filters)
-        text += QStringLiteral("\t") + f.name + QLatin1Char('\t') + f.module.version + QLatin1Char('\t') + f.module.path +
-                QStringLiteral("\r\n");
-    return text;
-}

@@ -23,5 +23,3 @@ struct GraphFilterInfo {
 };
 // The graph's filters in its enumeration order; E_POINTER for a null graph.
 HRESULT DescribeGraphFilters(IFilterGraph* graph, std::vector<GraphFilterInfo>& out);
-// One line per filter, "name\tversion\tpath", for the log.
-QString GraphFiltersText(IFilterGraph* graph);

@@ -2,6 +2,7 @@
 
 #include "app/MediaGraphComponents.h"
 #include "core/ComponentFactory.h"
+#include "media/DSUtils.h"
 #include "platform/dshow/DShow.h"
 #include "platform/dshow/DShowGuids.h"
 
@@ -56,9 +57,11 @@ TEST_F(MediaGraphComponents, DescribesEveryFilterOfTheGraph)
     const auto filter = ComPtr<IBaseFilter>::Attach(rawFilter);
     ASSERT_EQ(graph->AddFilter(filter.Get(), u"Null Out"), S_OK);
 
-    // A class without a module: version and path are empty.
+    // A class no component names: the program's own filter, from the program's file.
     const QString clsid = GuidToString(CLSID_NullRenderer);
-    EXPECT_EQ(DescribeGraphFilters(graph.Get(), QString()), QStringLiteral("Null Out | ") + clsid + QStringLiteral(" |  | \r\n"));
+    const QString own = DescribeGraphFilters(graph.Get(), QString());
+    EXPECT_TRUE(own.startsWith(QStringLiteral("Null Out | ") + clsid + QStringLiteral(" |  | /"))) << own.toStdString();
+    EXPECT_TRUE(own.endsWith(QStringLiteral("\r\n")) && own.count(QStringLiteral("\r\n")) == 1) << own.toStdString();
 
     // A class a built-in component provides: its version and module path.
     ASSERT_TRUE(RegisterComponentFactory(CLSID_NullRenderer, QStringLiteral("QVL_Null.ax"), QStringLiteral("P"),

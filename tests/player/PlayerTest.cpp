@@ -1330,8 +1330,9 @@ TEST(SubtitleOverlay, AFailedSpliceKeepsTheVideoConnectedAndSaysSo)
 
 } // namespace
 
-// With logging on, the graph's filters are listed under "filters in preview", each with the
-// FFmpeg library behind it and the shared object.
+// With logging on, the graph's filters are listed under "filters in preview", one line each as
+// "name | class id | version | path", the FFmpeg library's version and shared object where no
+// component names the class.
 TEST(PlayerStreams, TheLogListsTheFiltersInPreview)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -1355,5 +1356,15 @@ TEST(PlayerStreams, TheLogListsTheFiltersInPreview)
     const QByteArray list = text.mid(at, text.indexOf("\r\n}", at) - at);
     EXPECT_TRUE(list.contains("libavformat")) << list.toStdString();
     EXPECT_TRUE(list.contains("libavcodec")) << list.toStdString();
-    EXPECT_GE(list.count("\r\n\t"), 4) << list.toStdString();
+    const QList<QByteArray> lines = list.mid(list.indexOf("\r\n") + 2).split('\n');
+    int filters = 0;
+    for (const QByteArray& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.trimmed().split('|');
+        ASSERT_EQ(fields.size(), 4) << line.toStdString();
+        EXPECT_TRUE(fields[1].trimmed().startsWith('{') && fields[1].trimmed().endsWith('}')) << line.toStdString();
+        ++filters;
+    }
+    EXPECT_GE(filters, 4) << list.toStdString();
 }
