@@ -6,7 +6,6 @@
 #include "core/ComponentFactory.h"
 #include "core/XMLLangTable.h"
 #include "media/DSUtils.h"
-#include "media/FileTypeDetection.h"
 #include "media/ProfileParser.h"
 #include "platform/com/BStr.h"
 #include "platform/com/Variant.h"
@@ -82,22 +81,6 @@ QString FrameAccuracyFailureReason(HRESULT hr, bool* askPreferences)
     }
 }
 
-bool QualifiesForEncoderCheck(int32_t sourceType, const GUID& subtype)
-{
-    const bool mpeg4Part2 = subtype == FourCCGuid(MakeFourCC('M', 'P', '4', 'V')) || subtype == FourCCGuid(MakeFourCC('m', 'p', '4', 'v'));
-    switch (sourceType) {
-    case MFT_AVI:
-    case MFT_WINDOWS_MEDIA:
-        return true;
-    case MFT_MATROSKA:
-        return mpeg4Part2;
-    case MFT_MP4:
-        return mpeg4Part2 || DSUtils::IsAVCSubtype(subtype);
-    default:
-        return subtype == FourCCGuid(MakeFourCC('m', 'p', '4', 'v'));
-    }
-}
-
 void NormaliseDivX3(AM_MEDIA_TYPE& video)
 {
     const bool div3 = video.subtype == FourCCGuid(MakeFourCC('d', 'i', 'v', '3')) ||
@@ -123,14 +106,8 @@ FrameAccuracyDecision DecideFrameAccuracy(const FrameAccuracyQuery& q, const For
     CMediaType copy;
     copy = *q.video;
     NormaliseDivX3(copy);
-    ComPtr<IModuleConfig> encoder;
-    if (!QualifiesForEncoderCheck(q.sourceType, copy.subtype)) {
-        // The encoder is not asked: no smart mode cuts this video in this container.
-        // No filter setting changes that: the preferences are not offered.
-        bool ask = false;
-        d.check = E_POINTER;
-        d.reason = FrameAccuracyFailureReason(d.check, &ask);
-    } else if (!(encoder = factory ? factory() : nullptr)) {
+    ComPtr<IModuleConfig> encoder = factory ? factory() : nullptr;
+    if (!encoder) {
         // Without the component nothing can cut frame-accurately: never offer the mode then.
         d.check = E_FAIL;
         d.reason = Lang("spl_err_smart_trimming_component_missing", "The frame-accuracy component is missing.");

@@ -20,7 +20,6 @@ ComPtr<IModuleConfig> CreateFormatEncoderComponent();
 struct FrameAccuracyQuery {
     QString path;                          // the file whose video is cut
     const AM_MEDIA_TYPE* video = nullptr;  // first enabled video stream; null: none, never offered
-    int32_t sourceType = 0;                // the file's type; a timeline's: the type of its media
     QString codecName;                     // named in the messages
     int trimAccuracyMode = 0;              // 1 frame-accurate, 0 key-frame
     bool previewProjectOpened = false;     // preview projects are never cut frame-accurately
@@ -40,10 +39,6 @@ struct FrameAccuracyDecision {
     bool askPreferences = false;
 };
 
-// Whether the format encoder is asked at all for a video of that subtype in a source of that
-// type: AVI and Windows Media always, Matroska for MPEG-4 Part 2, MP4 for that or H.264, any
-// other type only for 'mp4v'.
-bool QualifiesForEncoderCheck(int32_t sourceType, const GUID& videoSubtype);
 // DivX 3 ('div3', or 'DIV3' in a VIDEOINFOHEADER) is told to the encoder as 'MP43', the
 // compression field too.
 void NormaliseDivX3(AM_MEDIA_TYPE& video);

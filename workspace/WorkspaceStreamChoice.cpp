@@ -403,7 +403,6 @@ void CWorkspaceStreamChoice::DecideFrameAccuracy(bool tellUser, bool announce)
     FrameAccuracyQuery q;
     q.path = m_view.openedFile.GetInputFileName();
     q.trimAccuracyMode = m_view.options.Get().DefaultTrimmAccuracyMode;
-    q.sourceType = m_pAnalysis->GetFileType() == MFT_TIMELINES ? m_pAnalysis->GetTimelineSourceFileType() : m_pAnalysis->GetFileType();
     q.preferredDecoders = m_view.accuracy.Page().GetPreferredCodecs(true);
     q.preferredEncoders = m_view.accuracy.Page().GetPreferredCodecs(false);
     const std::vector<int32_t> chosen = ChosenStreams().video;

@@ -501,7 +501,6 @@ TEST_P(FrameAccuracyTable, OfferedExactlyWhereTheEngineCutsOnFrames)
     if (SUCCEEDED(analysis.GetStreamMediaType(0, 0, &video)))
         q.video = &video;
     q.trimAccuracyMode = row.mode;
-    q.sourceType = analysis.GetFileType();
     const FrameAccuracyDecision d = DecideFrameAccuracy(q);
     EXPECT_EQ(d.offered, row.offered) << d.reason.toStdString();
     EXPECT_EQ(d.checked, row.checked);
@@ -523,13 +522,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CapabilityRow {"mp4_h264_2aac.mp4", 1, true, true, ""},
                       CapabilityRow {"mp4_h264_2aac.mp4", 0, true, false, ""},
                       CapabilityRow {"asf_wmv2_wmav2.wmv", 1, true, true, ""},
-                      // Beyond AVI and Windows Media only MPEG-4 Part 2 (and H.264 in MP4) is
-                      // given to the encoder at all.
-                      CapabilityRow {"ts_two_programs.ts", 1, false, false, "Compatible decoder and encoder not found."},
-                      CapabilityRow {"webm_vp8_vorbis.webm", 1, false, false, "Compatible decoder and encoder not found."},
-                      CapabilityRow {"mkv_hevc_open_gop.mkv", 1, false, false, "Compatible decoder and encoder not found."},
-                      CapabilityRow {"mpeg1_system.mpg", 1, false, false, "Compatible decoder and encoder not found."},
-                      CapabilityRow {"mpeg1_system.mpg", 0, false, false, "Compatible decoder and encoder not found."},
+                      CapabilityRow {"ts_two_programs.ts", 1, true, true, ""},
+                      CapabilityRow {"webm_vp8_vorbis.webm", 1, true, true, ""},
+                      CapabilityRow {"mkv_hevc_open_gop.mkv", 1, true, true, ""},
+                      CapabilityRow {"mpeg1_system.mpg", 1, false, false, "An appropriate encoder not found."},
+                      CapabilityRow {"mpeg1_system.mpg", 0, false, false, "An appropriate encoder not found."},
                       CapabilityRow {"audio_plain.mp3", 1, false, false, "No video stream is chosen"}));
 
 TEST(FrameAccuracy, MissingComponentGraysTheModeEvenWhenItWasOn)
@@ -540,7 +537,6 @@ TEST(FrameAccuracy, MissingComponentGraysTheModeEvenWhenItWasOn)
     FrameAccuracyQuery q;
     q.path = QStringLiteral("/nowhere/clip.avi");
     q.video = &xvid;
-    q.sourceType = MFT_AVI;
     q.trimAccuracyMode = 1;
     RegisterEditEngineComponent();
     EXPECT_TRUE(DecideFrameAccuracy(q).offered) << "the codec alone answers for a file that cannot be read";
@@ -555,23 +551,10 @@ TEST(FrameAccuracy, MissingComponentGraysTheModeEvenWhenItWasOn)
     EXPECT_FALSE(DecideFrameAccuracy(q).offered);
 }
 
-// The source's type decides whether the encoder is asked; DivX 3 is asked about as 'MP43'.
-TEST(FrameAccuracy, TheSourceTypeRuleAndTheDivX3NameComeBeforeTheEncoder)
+// DivX 3 is asked about as 'MP43'.
+TEST(FrameAccuracy, TheEncoderIsAskedAboutDivX3AsMP43)
 {
     const auto sub = [](const char* c) { return FourCCGuid(MakeFourCC(c[0], c[1], c[2], c[3])); };
-    const GUID avc = sub("H264");
-    struct Row {
-        int32_t type;
-        GUID subtype;
-        bool asked;
-    };
-    for (const Row& r : {Row {MFT_AVI, sub("H264"), true}, Row {MFT_WINDOWS_MEDIA, sub("WMV3"), true},
-                         Row {MFT_MATROSKA, sub("MP4V"), true}, Row {MFT_MATROSKA, sub("mp4v"), true},
-                         Row {MFT_MATROSKA, avc, false}, Row {MFT_MP4, sub("mp4v"), true}, Row {MFT_MP4, avc, true},
-                         Row {MFT_MP4, sub("hvc1"), false}, Row {MFT_MPEG2_TRANSPORT, sub("mp4v"), true},
-                         Row {MFT_MPEG2_TRANSPORT, sub("MP4V"), false}, Row {MFT_FLV, avc, false}})
-        EXPECT_EQ(QualifiesForEncoderCheck(r.type, r.subtype), r.asked) << r.type;
-
     // 'MP43' in the subtype and in the picture header of the copy the encoder gets.
     CMediaType div3;
     div3.majortype = MEDIATYPE_Video;

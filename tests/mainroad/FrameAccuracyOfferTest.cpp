@@ -1,5 +1,5 @@
 // Whether Control > Frame Accuracy (Smart Mode) is offered for the opened source, through the
-// real window: the source's container and video decide before the format encoder is asked.
+// real window: offered wherever the engine cuts the source's video on its frames.
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 
@@ -12,18 +12,18 @@ namespace {
 
 class FrameAccuracyOffer : public MainWindowTest {};
 
-TEST_F(FrameAccuracyOffer, TheContainerAndTheVideoDecideBeforeTheEncoder)
+TEST_F(FrameAccuracyOffer, OfferedWhereTheEngineCutsOnFrames)
 {
     struct Row {
         const char* fixture;
         bool offered;
     };
     const Row rows[] = {
-        {"avi_mpeg4_mp3.avi", true},     // AVI: always asked
-        {"asf_wmv2_wmav2.wmv", true},    // Windows Media: always asked
-        {"mp4_h264_2aac.mp4", true},     // MP4 with H.264
-        {"mkv_h264_aac.mkv", false},     // Matroska only with MPEG-4 Part 2
-        {"mpeg2_program.mpg", false},    // MPEG-2 never
+        {"avi_mpeg4_mp3.avi", true},
+        {"asf_wmv2_wmav2.wmv", true},
+        {"mp4_h264_2aac.mp4", true},
+        {"mkv_h264_aac.mkv", true},
+        {"mpeg1_system.mpg", false},     // no MPEG-1 encoder
     };
     int copy = 0;
     for (const Row& row : rows) {
