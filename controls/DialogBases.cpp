@@ -106,8 +106,12 @@ void CDialogMovingParent::OnLButtonUp(UINT flags, QPoint point)
 
 LRESULT CDialogMovingParent::OnMove(WPARAM wParam, LPARAM lParam)
 {
+    // Only the user's drag by the body takes the owner along: the window manager placing the
+    // window, its frame arriving and the window centring itself over a moved owner are moves
+    // too, and following those would walk the owner off by the frame's height at every box
+    // or throw it off the screen.
     const DialogViewInfo view = GetDialogViewInfo();
-    if ((m_bDragging || m_bOwnerFollows) && !view.twoCameraLayout && !view.largeUI) {
+    if (m_bDragging && !view.twoCameraLayout && !view.largeUI) {
         CWnd* parent = GetParent();
         if (IsChildPopup() && parent)
             return parent->SendMessage(WM_MOVE, wParam, lParam);
@@ -126,11 +130,9 @@ LRESULT CDialogMovingParent::OnMove(WPARAM wParam, LPARAM lParam)
                 if (const QScreen* screen = behind->screen())
                     to.setY(std::max(to.y(), screen->availableGeometry().top()));
                 behind->move(to);
-                if (m_bDragging) {
-                    behind->show();
-                    behind->raise();
-                    raise();
-                }
+                behind->show();
+                behind->raise();
+                raise();
             }
         }
     }

@@ -55,9 +55,6 @@ public:
     CDialogMovingParent(UINT templateId, CWnd* parent = nullptr);
 
     BOOL IsDragging() const { return m_bDragging; }
-    // While set, every move of the window (by its background or by the window manager) takes the
-    // owner window along, centred behind it.
-    void SetOwnerFollows(BOOL follows) { m_bOwnerFollows = follows; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -70,6 +67,5 @@ private:
     LRESULT OnMove(WPARAM wParam, LPARAM lParam);
 
     BOOL m_bDragging = FALSE;
-    BOOL m_bOwnerFollows = FALSE;
     QPoint m_ptGrab;
 };

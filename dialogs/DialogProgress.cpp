@@ -44,8 +44,6 @@ CDialogProgress::CDialogProgress(CWnd* owner, int operation)
       m_clock(std::make_unique<QElapsedTimer>())
 {
     m_clock->start();
-    // Moving the window takes the program's window along.
-    SetOwnerFollows(TRUE);
 }
 
 CDialogProgress::~CDialogProgress() = default;
@@ -479,12 +477,8 @@ void CDialogProgress::Layout()
         m_btnHide.move(kWidth / 2 - 1 - m_btnHide.width(), by);
         m_btnCancel.move(kWidth / 2 + 1, by);
     }
-    if (m_pOwner) {
-        // Centring itself over the program's window leaves that window where it is.
-        SetOwnerFollows(FALSE);
+    if (m_pOwner)
         move(m_pOwner->window()->geometry().center() - QPoint(kWidth / 2, height / 2));
-        SetOwnerFollows(TRUE);
-    }
     update();
 }
 

@@ -245,12 +245,8 @@ void CDialogSplitByTimeSizeParts::setVisible(bool visible)
 {
     if (visible && !isVisible() && !IsTaskMode()) {
         setWindowModality(Qt::WindowModal);
-        SetOwnerFollows(FALSE);
         CDialogMovingParent::setVisible(true);
-        SetOwnerFollows(TRUE);
         return;
     }
-    if (!visible)
-        SetOwnerFollows(FALSE);
     CDialogMovingParent::setVisible(visible);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/com/Guid.h"
 #include "platform/com/WinTypes.h"
+#include "platform/dshow/DShow.h"
 #include "platform/dshow/DShowGuids.h"
 
 namespace MediaTables {

@@ -102,6 +102,7 @@ void GetAudioCodecInfo(const MediaTypeView& mt, QString& shortName, QString& des
     else if (s == kSubtypeDvdLpcm) set("LPCM", "Linear Pulse Code Modulated Audio");
     else if (IsWaveTag(s, 0x00FF) || IsWaveTag(s, 0x1610)) set("AAC", "Advanced Audio Coding");
     else if (IsWaveTag(s, 0xF1AC)) set("FLAC", "Free Lossless Audio Codec");
+    else if (IsWaveTag(s, WAVE_FORMAT_OPUS)) set("Opus", "Opus Audio");
     else if (IsWaveTag(s, 0x0002)) set("MS-ADPCM", "Microsoft Adaptive Delta Pulse Code Modulation");
     else if (IsWaveTag(s, 0x0011)) set("Intel-ADPCM", "Intel Adaptive Delta Pulse Code Modulation");
     else if (s == FourCCGuid("ASWF")) set("ADPCM(ShockWave)", "ShockWave Adaptive Delta Pulse Code Modulation");
@@ -177,7 +178,7 @@ QString AudioExtensionForSubtype(const GUID& s)
     // 0x0160, the first Windows Media Audio, goes out in its own container as well.
     if (IsWaveTag(s, 0x0160) || IsWaveTag(s, 0x0161) || IsWaveTag(s, 0x0162) || IsWaveTag(s, 0x000A) || IsWaveTag(s, 0x0163))
         return QStringLiteral(".wma");
-    if (IsAnyOf(s, {kSubtypeOggAudio, kSubtypeVorbis, kSubtypeVorbis2}) || IsWaveTag(s, 0x676F))
+    if (IsAnyOf(s, {kSubtypeOggAudio, kSubtypeVorbis, kSubtypeVorbis2}) || IsWaveTag(s, 0x676F) || IsWaveTag(s, WAVE_FORMAT_OPUS))
         return QStringLiteral(".webm");
     return QStringLiteral(".wav");
 }

@@ -35,6 +35,7 @@ const AudioRow kAudioRows[] = {
     {{FourCCGuid("ASWF")}, "ADPCM(ShockWave)", "ShockWave Adaptive Delta Pulse Code Modulation", "ASWF"},
     {{FourCCGuid("samr")}, "SAMR", "Adaptive Multi-Rate audio codec", nullptr},
     {{FourCCGuid("NELL")}, "Nellymoser", "Nellymoser Asao Codec", "NELL"},
+    {{FourCCGuid(WAVE_FORMAT_OPUS)}, "Opus", "Opus Audio", "0x704f_OPUS"},
 };
 
 

@@ -469,6 +469,8 @@ void CViewMenus::ShowSaveButton(int choice)
     // The save group stands beside Save; the edit controls' rule may hide it again.
     SetControlShown(choice == 0 ? c.saveSelected : choice == 3 ? c.slicing : c.saveAll, m_bEditControlsEnabled);
     m_nSaveGroupChoice = choice == 2 ? 1 : choice;
+    // The choice is the user's for the next starts too.
+    m_settings.UpdateSettings([choice = m_nSaveGroupChoice](ViewSettings& o) { o.EditPanelVisibleButtonIndex = choice; });
 }
 
 void CViewMenus::ShowCutOutButton(int choice)
@@ -480,6 +482,7 @@ void CViewMenus::ShowCutOutButton(int choice)
     else if (choice == 1)
         SetControlShown(m_controls.cutOutPrevious, m_bEditControlsEnabled);
     m_nCutOutChoice = choice;
+    m_settings.UpdateSettings([choice](ViewSettings& o) { o.DeselectVisibleButtonIndex = choice; });
 }
 
 void CViewMenus::ShowChosenButtons()
@@ -487,4 +490,14 @@ void CViewMenus::ShowChosenButtons()
     ShowSaveButton(m_nSaveGroupChoice);
     ShowCutOutButton(m_nCutOutChoice);
     EnableEditControls(m_bEditControlsEnabled);
+}
+
+void CViewMenus::ShowStoredChoices(const ViewSettings& o)
+{
+    m_nSaveGroupChoice = o.EditPanelVisibleButtonIndex;
+    m_nCutOutChoice = o.DeselectVisibleButtonIndex;
+    ShowChosenButtons();
+    g_Logger.Write(u"\tLoadSettings: BarState=").Write(QString::number(o.JoinerBarState)).Write(u"\r\n");
+    if (o.JoinerBarState && m_joinWindows && !m_joinWindows->IsBarVisible())
+        m_joinWindows->ToggleBar();
 }

@@ -72,6 +72,9 @@ public:
     void ShowCutOutButton(int choice);
     // The buttons as the last choices and the edit controls' rule left them.
     void ShowChosenButtons();
+    // What the options read at the start or from an import name: the save group's and the
+    // cut-out pair's buttons, and the join manager's bar when it was left open.
+    void ShowStoredChoices(const ViewSettings& o);
     // The layer switches as the View menu's checks: the "on" button while the layer shows.
     void ShowThumbnailsSwitch(bool on) const;
     void ShowAudioCurveSwitch(bool on) const;

@@ -64,8 +64,7 @@ bool CViewNavigation::OnTimerTick(UINT_PTR id)
         if (m_player.IsGraphCreated())
             m_player.Stop();
         m_bPlayerEnded = false;
-        if (!m_bPlayCutOut)
-            RestoreWholeSource();
+        RestoreWholeSource();
     }
     return true;
 }
@@ -94,7 +93,7 @@ void CViewNavigation::OnPlaybackFailed()
         SetPlayingState(false);
     if (m_player.Exists() && m_player.IsGraphCreated())
         m_player.Stop();
-    if (wasPlaying && !m_bPlayCutOut)
+    if (wasPlaying)
         RestoreWholeSource();
     emit playbackFailed();
 }
@@ -176,7 +175,7 @@ void CViewNavigation::Play(bool fromStart)
     SetPlayingState(true);
     if (fromStart)
         m_slider.SetCursorTime(0);
-    if (!m_bPlayCutOut && !RebuildKeptPreview())
+    if (!PlaysCutOut() && !RebuildKeptPreview())
         return;
     m_nActiveMarker = -1;
     if (fromStart)
@@ -192,7 +191,7 @@ void CViewNavigation::OnPause()
     SetPlayingState(false);
     m_player.Pause();
     // The source reloaded at the cursor stands on the cursor's picture already.
-    if (!m_bPlayCutOut && RestoreWholeSource())
+    if (RestoreWholeSource())
         return;
     // The renderer may be a picture behind the clock the cursor was read from (a late picture
     // is skipped under load): the paused picture is made the one the cursor stands on.
@@ -212,7 +211,7 @@ void CViewNavigation::OnStop()
     m_slider.SetCursorTime(0);
     ShowPosition(0, true);
     emit cursorMoved();
-    if (wasPlaying && !m_bPlayCutOut)
+    if (wasPlaying)
         RestoreWholeSource();
 }
 
@@ -262,7 +261,7 @@ bool CViewNavigation::RestoreWholeSource()
 int64_t CViewNavigation::PlayEnd()
 {
     const int64_t end = GetDurationInTimeline();
-    if (m_bPlayCutOut)
+    if (PlaysCutOut())
         return end;
     // The markers stand on the full axis, where collapsed fragments keep their length.
     const std::vector<QVL_TimeLineMarker> markers = m_slider.GetMarkers();

@@ -90,7 +90,9 @@ public:
     // Set by the open sequence on every open and stream change.
     // Also the per-file reset of the play state: a new source starts paused.
     void SetSource(int64_t duration, int64_t lastKeyFrame);
-    void SetPlayIntervalsMarkedAsCutOut(bool on) { m_bPlayCutOut = on; }
+    // Whether Play plays the fragments marked as cut out too: the option as it stands when
+    // Play is pressed (the preferences window changes it at any time).
+    void SetPlayIntervalsMarkedAsCutOut(std::function<bool()> on) { m_fnPlayCutOut = std::move(on); }
     void SetMarkerCommands(CMarkerCommands* markers) { m_pMarkers = markers; }
     void SetCursorDragging(bool on) { m_bCursorDragging = on; }
     void SetActiveMarker(int32_t marker) { m_nActiveMarker = marker; }
@@ -166,6 +168,8 @@ private:
     // Playing ended: the preview comes back paused on the whole source at the cursor; false
     // when it never left it.
     bool RestoreWholeSource();
+    // Without the option given, the whole source plays as it is.
+    bool PlaysCutOut() const { return !m_fnPlayCutOut || m_fnPlayCutOut(); }
     // The timeline's index answers (it is read in the background after an open).
     bool HasKeyFrameNavigation();
     void ShowMuteButton();
@@ -224,7 +228,7 @@ private:
     std::atomic<bool>& m_bPlaying;
     std::atomic<bool> m_bPlayerEnded{false};
     bool m_bCursorDragging = false;
-    bool m_bPlayCutOut = true;
+    std::function<bool()> m_fnPlayCutOut;
     int32_t m_nActiveMarker = -1;
     int64_t m_rtJumpBase = -1;
     int64_t m_rtDuration = 0;

@@ -16,6 +16,7 @@
 #include "WorkspaceLayout.h"
 #include "ViewControlSet.h"
 #include "ViewFrameAccuracy.h"
+#include "ViewLibrary.h"
 #include "ViewMenus.h"
 #include "app/FrameCommands.h"
 #include "app/TutorialWizard.h"
@@ -142,6 +143,8 @@ void CViewOptions::ShowLoadedOptions()
     }
     m_menus.ShowThumbnailsSwitch(o.ShowThumbNails == 1);
     m_menus.ShowAudioCurveSwitch(o.ShowAudioCurve == 1);
+    m_menus.ShowStoredChoices(o);
+    m_library.UpdateViewModeButtons();
 }
 
 // ---- Writing ----

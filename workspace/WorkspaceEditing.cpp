@@ -333,7 +333,7 @@ void CWorkspaceEditing::AttachSlider()
                     kCaptionLong);
         });
         m_pTransport->Zoom().SetUpdateIntervalsInfo([this] { UpdateIntervalsInfo(false); });
-        nav.SetPlayIntervalsMarkedAsCutOut(m_settings.Get().PlayIntervalsMarkedAsCutOut != 0);
+        nav.SetPlayIntervalsMarkedAsCutOut([this] { return m_settings.Get().PlayIntervalsMarkedAsCutOut != 0; });
     }
 }
 

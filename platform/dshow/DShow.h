@@ -133,6 +133,8 @@ static_assert(sizeof(WAVEFORMATEX) == 18);
 
 constexpr WORD WAVE_FORMAT_PCM = 0x0001;
 constexpr WORD WAVE_FORMAT_IEEE_FLOAT = 0x0003;
+// Opus has no tag in FFmpeg's wave table; this is the one Windows' own Opus support uses.
+constexpr WORD WAVE_FORMAT_OPUS = 0x704F;
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_BITFIELDS = 3;
 

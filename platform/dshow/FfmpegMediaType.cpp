@@ -222,6 +222,8 @@ bool BuildAudio(const AVStream* st, CMediaType* mt)
     unsigned int tag = av_codec_get_tag(std::array<const AVCodecTag*, 2> {avformat_get_riff_audio_tags(), nullptr}.data(), par->codec_id);
     if (par->codec_id == AV_CODEC_ID_AAC)
         tag = 0x00FF;
+    if (par->codec_id == AV_CODEC_ID_OPUS)
+        tag = WAVE_FORMAT_OPUS;
     if (!tag && par->codec_tag)
         tag = par->codec_tag;
     if (!tag && par->codec_id == AV_CODEC_ID_NONE)
@@ -380,6 +382,8 @@ AVCodecID CodecIdOfSubtype(const AM_MEDIA_TYPE& mt)
     if (!IsFourCCGuid(mt.subtype))
         return AV_CODEC_ID_NONE;
     if (mt.majortype == MEDIATYPE_Audio) {
+        if (mt.subtype.Data1 == WAVE_FORMAT_OPUS)
+            return AV_CODEC_ID_OPUS;
         const AVCodecTag* tags[] = {avformat_get_riff_audio_tags(), nullptr};
         return av_codec_get_id(tags, mt.subtype.Data1);
     }

@@ -1,8 +1,10 @@
 // The split dialog as the user works it: adding files (one, many with progress and Cancel,
 // dropped, a folder), the value check on Start, and task mode for the batch manager.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -458,8 +460,8 @@ TEST_F(SplitDialogFixture, TheFileNameLabelsMenuCopiesOpensAndShowsTheFile)
     SetShellOpenHook(nullptr);
 }
 
-// While the window is open its owner takes no clicks, and the owner follows the window's
-// moves so that the window stays centred over it; closing gives the owner its input back.
+// While the window is open its owner takes no clicks, and the owner follows the user's drags
+// of the window so that the window stays centred over it; closing gives the owner its input back.
 TEST_F(SplitDialogFixture, WhileOpenTheOwnerTakesNoInputAndFollowsTheWindow)
 {
     auto* button = new QPushButton(QStringLiteral("owner's"), &owner);
@@ -483,7 +485,21 @@ TEST_F(SplitDialogFixture, WhileOpenTheOwnerTakesNoInputAndFollowsTheWindow)
     click();
     EXPECT_EQ(clicks, 1) << "the owner took a click while the split window was open";
 
+    // The window manager placing the window leaves the owner; the user's drag by the body takes
+    // it along.
+    const QPoint ownerPlaced = owner.pos();
     dialog->move(dialog->pos() + QPoint(150, 60));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.pos(), ownerPlaced);
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton pressed, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(dialog->mapToGlobal(at)), pressed, buttons, Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &e);
+    };
+    const QPoint grip(3, 3);
+    mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog->IsDragging());
+    mouse(QEvent::MouseMove, grip + QPoint(10, 10), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, grip + QPoint(10, 10), Qt::LeftButton, Qt::NoButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(WaitForEvents([&] {
         return (owner.geometry().center() - dialog->geometry().center()).manhattanLength() <= 16;

@@ -1428,6 +1428,77 @@ def dialogs_leave_the_main_window_in_place(desk):
     app.check_alive()
 
 
+def boxes_and_the_progress_window_leave_the_main_window_in_place(desk):
+    """A message box (a file that cannot be opened), then a frame-accurate save with its
+    progress window: the main window stays where it was while each shows and after each has
+    gone. A window the program shows never moves the one behind it by itself."""
+    path = os.path.join(desk.work, "clip.mp4")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
+    bad = os.path.join(desk.work, BROKEN_NAME)
+    with open(bad, "wb") as f:
+        f.write(b"\x5a" * 4096)
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    begin = app.open_to_first_picture(path)
+    app.settled("the main window settled", REACT_S)
+
+    def main_rect():
+        return next((r for wid, _, r in app.windows() if wid == app.window), None)
+
+    home = main_rect()
+
+    def still_home(when):
+        now = main_rect()
+        if now != home:
+            raise StepFailed(f"the main window moved from {home} to {now} {when}")
+
+    app.focus()
+    desk.key("ctrl+o")
+    dialog, _ = app.wait_dialog("the open dialog after Ctrl+O")
+    app.choose_in_file_dialog(bad, clear=True)
+
+    def message():
+        shown = app.dialogs()
+        if any(w == dialog for w, _, _ in shown):
+            return None
+        return next((w for w, _, _ in shown if desk.managed(w)), None)
+    box = wait_for("the message about the broken file", message, PICTURE_S)
+    settled_rect(desk, (0, 0, *SCREEN), "the screen settled with the message")
+    still_home("when the message showed")
+    desk.activate(box)
+    desk.key("Return")
+    app.wait_no_dialog("the message closed by Enter")
+    settled_rect(desk, (0, 0, *SCREEN), "the screen settled after the message")
+    still_home("after the message closed")
+
+    # A cut between two frames that are not key frames: the save re-encodes around it.
+    app.focus()
+    desk.key("n")
+    end = app.page_up(2)
+    if end <= begin:
+        raise StepFailed(f"Page Up went from frame {begin} to {end}")
+    desk.key("m")
+    app.focus()
+    desk.key("ctrl+s")
+    app.wait_dialog("the save dialog after Ctrl+S")
+    target = os.path.join(desk.work, SAVED_NAME)
+    app.choose_in_file_dialog(target, clear=True)
+    seen = set()
+
+    def written():
+        rect = main_rect()
+        # None: the window list was read while a window came or went.
+        if rect is not None and rect != home:
+            raise StepFailed(f"the main window moved from {home} to {rect} during the save "
+                             f"(windows: {app.dialogs()})")
+        seen.update(name for _, name, _ in app.dialogs())
+        return os.path.isfile(target) and not descriptors_on(app.pid, target) and not app.dialogs()
+    wait_for(f"{target} written", written, SAVE_S)
+    settled_rect(desk, (0, 0, *SCREEN), "the screen settled after the save")
+    still_home(f"after the save (windows seen: {sorted(seen)})")
+    app.check_alive()
+
+
 CASES = {
     "OpensMp4FromTheCommandLine": lambda d: opens_from_the_command_line(d, "mp4_h264_2aac.mp4", "mkv_h264_aac_lang.mkv"),
     "OpensMkvFromTheCommandLine": lambda d: opens_from_the_command_line(d, "mkv_h264_aac_lang.mkv", "ts_h264_aac.ts"),
@@ -1452,6 +1523,7 @@ CASES = {
     "DragMarkerUndoRedo": drag_marker_undo_redo,
     "MarkAddAndSave": mark_add_and_save,
     "DialogsLeaveTheMainWindowInPlace": dialogs_leave_the_main_window_in_place,
+    "BoxesAndTheProgressWindowLeaveTheMainWindowInPlace": boxes_and_the_progress_window_leave_the_main_window_in_place,
 }
 
 

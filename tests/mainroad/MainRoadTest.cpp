@@ -360,26 +360,35 @@ TEST_F(MainRoad, AnOutputNamedAsItsSourceIsRefused)
 
 namespace {
 
-// Right away after the open, Right and Left move the timeline's cursor from key frame to key
-// frame (one a second in the fixture), as the timeline's index answers them.
-// The information panel tells what was opened: its size, length and the streams the editing uses.
+// The information panel tells what was opened: its size, length and the streams the editing
+// uses, each by its codec's name.
 TEST_F(MainRoad, TheInformationPanelDescribesTheOpenedFile)
 {
-    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
-    VANTOREL_REQUIRE_FIXTURE(fixture);
-    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    const struct {
+        const char* fixture;
+        const char* video;  // null: not checked
+        const char* audio;
+    } rows[] = {{"mp4_h264_2aac.mp4", "MPEG4 AVC", "AAC"}, {"webm_vp9_opus.webm", nullptr, "Opus"}};
     auto text = [](int id) {
         auto* label = qobject_cast<CSkinStatic*>(View().ControlSet().Get(id));
         return label ? label->GetText() : QString();
     };
-    EXPECT_EQ(text(IDC_INPUT_INFO_2), FormatSizeAuto(QFileInfo(FixturePath(fixture)).size()));
-    EXPECT_EQ(text(IDC_INPUT_INFO_3), QStringLiteral("MPEG4 AVC"));
-    EXPECT_TRUE(text(IDC_INPUT_INFO_4).contains(QStringLiteral("AAC"), Qt::CaseInsensitive))
-        << text(IDC_INPUT_INFO_4).toStdString();
-    EXPECT_FALSE(text(IDC_INPUT_INFO_1).isEmpty());
-    EXPECT_EQ(text(IDC_OUTPUT_SIZE), QStringLiteral("-/-"));
+    for (const auto& row : rows) {
+        const QString fixture = QString::fromLatin1(row.fixture);
+        SCOPED_TRACE(row.fixture);
+        VANTOREL_REQUIRE_FIXTURE(fixture);
+        ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+        EXPECT_EQ(text(IDC_INPUT_INFO_2), FormatSizeAuto(QFileInfo(FixturePath(fixture)).size()));
+        if (row.video)
+            EXPECT_EQ(text(IDC_INPUT_INFO_3), QString::fromLatin1(row.video));
+        EXPECT_EQ(text(IDC_INPUT_INFO_4), QString::fromLatin1(row.audio));
+        EXPECT_FALSE(text(IDC_INPUT_INFO_1).isEmpty());
+        EXPECT_EQ(text(IDC_OUTPUT_SIZE), QStringLiteral("-/-"));
+    }
 }
 
+// Right away after the open, Right and Left move the timeline's cursor from key frame to key
+// frame (one a second in the fixture), as the timeline's index answers them.
 TEST_F(MainRoad, RightAndLeftActOnTheTimelineRightAfterTheOpen)
 {
     const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");

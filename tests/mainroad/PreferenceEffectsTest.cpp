@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <tuple>
 #include <QProcess>
 
@@ -295,6 +296,45 @@ TEST_F(PreferenceEffects, TheCollapseBoxDecidesWhetherAClosedCutLeavesTheTimelin
         EXPECT_EQ(shows(0), 0);
         Parts()->Opening().CloseMediaFile();
         Parts()->ProjectTabs()->ResetTimelineItems();
+    }
+}
+
+// "Play intervals marked as cut out" ticked on the Playback page while the program runs: Play
+// then plays through the cut fragment in the source's own player; unticked, the kept fragments
+// play and the cut is skipped.
+TEST_F(PreferenceEffects, PlayIntervalsMarkedAsCutOutTakesEffectOnTheNextPlay)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");  // pictures from 0, 40 ms apart
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenDecided(FixturePath(fixture)));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    MarkFragmentCut(25, 60);
+    const auto click = [](int id) { QTest::mouseClick(View().ControlSet().Get(id), Qt::LeftButton); };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        auto* page = OpenPage<CPlaybackSettingsDialog>();
+        ASSERT_NE(page, nullptr);
+        if (page->IsPlayIntervalsMarkedAsCutOutChecked() != on)
+            Click(page->GetBox(1370));
+        ClosePreferences();
+        ASSERT_EQ(View().Options().Get().PlayIntervalsMarkedAsCutOut, on ? 1 : 0);
+
+        click(IDC_STOP_BUTTON);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ShownFrame() == 0; }, 5000)) << ShownFrame();
+        QSignalSpy replaced(&Parts()->Session(), &CPreviewSession::playerReplaced);
+        click(IDC_PLAY_BUTTON);
+        int shown = -1;
+        // Played on to past the cut; the pictures on the way tell whether it was played.
+        bool cutShown = false;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            shown = ShownFrame();
+            cutShown = cutShown || (shown >= 30 && shown < 55);
+            return shown >= 65;
+        }, 20000)) << shown;
+        click(IDC_PAUSE_BUTTON);
+        EXPECT_EQ(cutShown, on);
+        EXPECT_EQ(replaced.isEmpty(), on) << "the kept fragments play in a player of their own";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().ControlSet().Get(IDC_PAUSE_BUTTON)->isVisible(); }, 5000));
     }
 }
 

@@ -16,6 +16,8 @@
 #include "Fixtures.h"
 #include "MainWindowDriver.h"
 #include "app/RecentFileList.h"
+#include "app/ViewMenuCommands.h"
+#include "batch/JoinerBarDlg.h"
 #include "components/slider/SliderRecords.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinButton.h"
@@ -23,6 +25,7 @@
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItem.h"
 #include "platform/shell/FileDialogs.h"
 #include "core/XmlSettingsStore.h"
@@ -272,6 +275,53 @@ TEST_F(StoredOptions, TimeFormatVolumeAndMarkerModeComeBackAfterARestart)
     }
     EXPECT_EQ(kept, 1) << "only the marked fragment is kept";
     EXPECT_GE(cut, 1);
+}
+
+// The choices the user makes on the workspace come back at the next start as he left them: the
+// Save and Cut Out drop-downs' choices, the library's simple view and the join manager's bar.
+TEST_F(StoredOptions, DropDownChoicesLibraryViewAndJoinBarComeBackAfterARestart)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString file = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    const auto control = [](int id) { return mainroad::View().ControlSet().Get(id); };
+    const auto joinBar = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CJoinerBarDlg*>(w) && w->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Open(file));
+    // The drop-downs' menus hand their choice to the view as its command (the save dialog the
+    // first one opens is answered Cancel).
+    mainroad::View().SendMessage(WM_COMMAND, ID_SAVE_MENU_SELECTED_FRAGMENT, 0);
+    mainroad::View().SendMessage(WM_COMMAND, ID_CUT_OUT_MENU_PREVIOUS, 0);
+    const auto gridMode = [] {
+        const CMediaLibraryCtrlThumbnails* grid = mainroad::View().Library().GetLibraryGrid();
+        return grid ? grid->GetMode() : -1;  // how the grid draws its items
+    };
+    ASSERT_EQ(gridMode(), 0) << "thumbnails, the default";
+    auto* simple = qobject_cast<CSkinCheckButton*>(control(IDC_LIBRARY_SIMPLE_VIEW));
+    ASSERT_NE(simple, nullptr);
+    QTest::mouseClick(simple, Qt::LeftButton, {}, QPoint(simple->width() / 2, simple->height() / 2));
+    ASSERT_EQ(simple->GetCheck(), BST_CHECKED);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gridMode() == 1; }, 5000)) << "the simple list";
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
+    ASSERT_TRUE(QTest::qWaitFor(joinBar, 5000));
+    Quit();
+
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(joinBar()) << "the bar left open comes back";
+    simple = qobject_cast<CSkinCheckButton*>(control(IDC_LIBRARY_SIMPLE_VIEW));
+    auto* extended = qobject_cast<CSkinCheckButton*>(control(IDC_LIBRARY_EXTENDED_VIEW));
+    ASSERT_TRUE(simple && extended);
+    EXPECT_EQ(simple->GetCheck(), BST_CHECKED);
+    EXPECT_EQ(extended->GetCheck(), BST_UNCHECKED);
+    // The buttons themselves stand hidden under the edit controls' rule until chosen again; the
+    // choice they follow is the one left.
+    EXPECT_EQ(mainroad::View().Options().Get().EditPanelVisibleButtonIndex, 0);
+    EXPECT_EQ(mainroad::View().Options().Get().DeselectVisibleButtonIndex, 1);
+    EXPECT_EQ(gridMode(), 1) << "the library shows its simple list";
 }
 
 // With the option that keeps project settings, the markers of the file left go to the next

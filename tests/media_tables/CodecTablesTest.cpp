@@ -98,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, AudioNames, ::testing::Values(
               "Adaptive Multi-Rate audio codec", "SAMR", ".wav"},
     AudioRow {"nelly", FourCCGuid("NELL"), "Nellymoser", "Nellymoser Asao Codec", "Nellymoser", "Nellymoser Asao Codec",
               "NELL", ".wav"},
+    AudioRow {"opus", FourCCGuid(WAVE_FORMAT_OPUS), "Opus", "Opus Audio", "Opus", "Opus Audio", "0x704f_OPUS", ".webm"},
     AudioRow {"unknown", FourCCGuid(0x1234), "Unknown", "None", "Unknown", "Unknown", "Unknown", ".wav"},
     AudioRow {"null_subtype", GUID_NULL, "Unknown", "None", "Unknown", "Unknown", "Unknown", ""}),
     [](const ::testing::TestParamInfo<AudioRow>& info) { return std::string(info.param.name); });

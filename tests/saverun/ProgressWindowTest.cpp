@@ -1,5 +1,7 @@
 // The progress window as the user sees it: lines per kind of run, the time texts, Cancel.
 #include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -136,9 +138,10 @@ TEST(ProgressWindow, KeepsTheDetailsAsTheUserLeftThem)
     EXPECT_FALSE(next.GetDlgItem(IDC_PROGRESS_OUTPUT_FILE)->isVisible());
 }
 
-// Dragging the progress window takes the program's window along; the window centring itself
-// at each layout leaves it where it is.
-TEST(ProgressWindow, MovingTheWindowMovesTheProgramsWindow)
+// Only the user's drag by the window's body takes the program's window along: the window
+// centring itself at each layout and a move by the window manager (its placement, its frame
+// arriving) leave the program's window where it is.
+TEST(ProgressWindow, OnlyADragByItsBodyMovesTheProgramsWindow)
 {
     CWnd owner;
     owner.setGeometry(100, 100, 900, 600);
@@ -154,7 +157,19 @@ TEST(ProgressWindow, MovingTheWindowMovesTheProgramsWindow)
     EXPECT_EQ(owner.pos(), before);
     progress.move(progress.pos() + QPoint(40, 30));
     QCoreApplication::processEvents();
-    EXPECT_EQ(owner.pos(), before + QPoint(40, 30));
+    EXPECT_EQ(owner.pos(), before) << "a move not made by the user took the program's window along";
+
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(progress.mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&progress, &e);
+    };
+    const QPoint grip(3, 3);
+    mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(progress.IsDragging());
+    mouse(QEvent::MouseMove, grip + QPoint(-20, 10), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, grip + QPoint(-20, 10), Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.pos(), before + QPoint(20, 40)) << "the program's window is centred behind the dragged window";
     progress.FinishRun(0);
 }
 
