@@ -1,0 +1,108 @@
+// What the timeline's own menu and the menus around it let the user choose, as he sees them
+// when he opens them: items that cannot act are grey.
+#include <QFile>
+#include <QImage>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "app/FrameCommands.h"
+#include "app/ViewControls.h"
+#include "components/slider/SliderWidget.h"
+#include "workspace/WorkspaceEditing.h"
+
+namespace {
+
+class TimelineMenuStates : public MainWindowTest {
+protected:
+    static slider::CSliderWidget* Timeline() { return qobject_cast<slider::CSliderWidget*>(View().ControlSet().SliderWindow()); }
+
+    // The enabled state of each listed item of the menu a right click on the timeline opens.
+    static std::map<UINT, bool> TimelineMenu()
+    {
+        std::map<UINT, bool> shown;
+        mainroad::WithTimelineMenu([&](QMenu* menu) {
+            for (QAction* a : menu->actions())
+                if (const UINT id = GetActionCommandId(a))
+                    shown[id] = a->isEnabled();
+            menu->close();
+        });
+        return shown;
+    }
+
+    bool OpenCopy(const QString& fixture)
+    {
+        const QString source = out.filePath(fixture);
+        return QFile::copy(FixturePath(fixture), source) && OpenThroughMenu(source) && QTest::qWaitFor(VideoShown, 5000);
+    }
+};
+
+constexpr UINT kMarkerRemoval[] = {ID_CONTEXT_CLEAR_ALL_MARKERS, ID_CONTEXT_REMOVE_MARKERS};
+constexpr UINT kFragmentItems[] = {ID_CONTEXT_KEEP_FRAGMENT, ID_CONTEXT_CUT_OUT_FRAGMENT, ID_CONTEXT_CUT_OUT_PREVIOUS,
+                                   ID_CONTEXT_SAVE_SELECTED_FRAGMENT};
+constexpr UINT kAlwaysItems[] = {ID_CONTEXT_ADD_BEGIN_MARKER, ID_CONTEXT_ADD_END_MARKER, ID_CONTEXT_INVERT_FRAGMENTS};
+
+} // namespace
+
+// Fault: every item of the timeline's menu stayed enabled: Clear All Markers on a timeline
+// without markers, Keep Selected Fragment with no fragment chosen.
+TEST_F(TimelineMenuStates, ItemsThatCannotActAreGrey)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenCopy(fixture));
+
+    std::map<UINT, bool> menu = TimelineMenu();
+    for (UINT id : kMarkerRemoval)
+        EXPECT_FALSE(menu.at(id)) << id << " with only the timeline's bounds";
+    for (UINT id : kFragmentItems)
+        EXPECT_FALSE(menu.at(id)) << id << " without a chosen fragment";
+    for (UINT id : kAlwaysItems)
+        EXPECT_TRUE(menu.at(id)) << id;
+    EXPECT_TRUE(menu.at(ID_CONTEXT_SET_AUDIO_SILENCE)) << "the file has sound";
+
+    // Two markers, then a click on the fragment between them chooses it.
+    MarkFragmentCut(25, 60);
+    ASSERT_EQ(View().ControlSet().Slider()->GetMarkerCount(), 4);
+    menu = TimelineMenu();
+    for (UINT id : kMarkerRemoval)
+        EXPECT_TRUE(menu.at(id)) << id << " with markers";
+    for (UINT id : kFragmentItems)
+        EXPECT_FALSE(menu.at(id)) << id << " before a fragment is chosen";
+    // The kept fragment after the cut one (which may be collapsed off the timeline).
+    tagSLIDERMARKER last;
+    View().ControlSet().Slider()->GetMarker(2, last);
+    const int64_t middle = (last.time + View().ControlSet().Slider()->GetTimelineLength()) / 2;
+    const QPoint inside(Timeline()->XOf(middle), Timeline()->TrackRect().center().y());
+    QTest::mouseClick(Timeline(), Qt::LeftButton, {}, inside);
+    menu = TimelineMenu();
+    for (UINT id : kFragmentItems)
+        EXPECT_TRUE(menu.at(id)) << id << " with a chosen fragment";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+TEST_F(TimelineMenuStates, SetAudioSilenceIsGreyWithoutSound)
+{
+    const QString fixture = QStringLiteral("mp4_mpeg4.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenCopy(fixture));
+    const std::map<UINT, bool> menu = TimelineMenu();
+    EXPECT_FALSE(menu.at(ID_CONTEXT_SET_AUDIO_SILENCE));
+    for (UINT id : kAlwaysItems)
+        EXPECT_TRUE(menu.at(id)) << id;
+}
+
+// Fault: the empty timeline asked the program for its invitation and got no text.
+TEST_F(TimelineMenuStates, TheEmptyTimelineInvitesToDragAFile)
+{
+    slider::CSliderWidget* timeline = Timeline();
+    ASSERT_TRUE(timeline);
+    timeline->resize(std::max(timeline->width(), 400), std::max(timeline->height(), 80));
+    // The invitation is drawn in grey across the middle of the track below the ruler.
+    const QImage shown = timeline->grab().toImage();
+    const QColor invitation(170, 170, 170);
+    int textPixels = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            textPixels += shown.pixelColor(x, y) == invitation ? 1 : 0;
+    EXPECT_GT(textPixels, 0) << "no text drawn on the empty timeline";
+}
