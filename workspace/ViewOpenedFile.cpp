@@ -89,8 +89,11 @@ void CViewOpenedFile::SetNoFileMenuState()
 void CViewOpenedFile::EnableEditingMenus()
 {
     m_batch->OnEditingEnabled();
+    // Zoom Out and Reset Zoom only with something to zoom out of.
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
+    const bool zoomedIn = slider && slider->GetZoom() > 1.0;
     for (UINT id : kZoomItems)
-        m_menus.EnableMenuItem(kViewMenu, id, true);
+        m_menus.EnableMenuItem(kViewMenu, id, id == ID_ZOOM_OUT || id == ID_RESET_ZOOM ? zoomedIn : true);
     for (UINT id : kLoadedEditItems)
         m_menus.EnableMenuItem(kEditMenu, id, true);
     m_menus.EnableMenuItem(kEditMenu, ID_SET_AUDIO_SILENCE, m_FileCaps.hasAudio);

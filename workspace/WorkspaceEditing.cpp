@@ -334,6 +334,10 @@ void CWorkspaceEditing::AttachSlider()
                     kCaptionLong);
         });
         m_pTransport->Zoom().SetUpdateIntervalsInfo([this] { UpdateIntervalsInfo(false); });
+        m_pTransport->Zoom().SetPreviewLength([this]() -> int64_t {
+            const int64_t length = m_pLibraryPreview ? m_pLibraryPreview->GetPlayableLength() : 0;
+            return length > 0 ? length : -1;
+        });
         nav.SetPlayIntervalsMarkedAsCutOut(m_settings.Get().PlayIntervalsMarkedAsCutOut != 0);
     }
 }

@@ -8,6 +8,12 @@
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "components/slider/SliderWidget.h"
+#include "controls/SkinClosableTab.h"
+#include "controls/SkinStatic.h"
+#include "controls/SkinTabs.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "workspace/LibraryPreview.h"
+#include "workspace/ProjectTabs.h"
 #include "workspace/WorkspaceEditing.h"
 
 namespace {
@@ -105,4 +111,62 @@ TEST_F(TimelineMenuStates, TheEmptyTimelineInvitesToDragAFile)
         for (int x = 0; x < shown.width(); ++x)
             textPixels += shown.pixelColor(x, y) == invitation ? 1 : 0;
     EXPECT_GT(textPixels, 0) << "no text drawn on the empty timeline";
+}
+
+// Fault: right after an open Zoom Out and Reset Zoom were enabled on a timeline shown whole.
+TEST_F(TimelineMenuStates, ZoomOutAndResetZoomFollowWhatIsLeftToZoomOutOf)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(OpenCopy(fixture));
+    // The View menu's zoom items as the user finds them when he opens the menu.
+    std::map<UINT, bool> shown;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+        for (UINT id : {ID_ZOOM_IN, ID_MAXIMIZE_ZOOM, ID_ZOOM_OUT, ID_RESET_ZOOM})
+            if (QAction* a = FindMenuCommand(menu, id))
+                shown[id] = a->isEnabled();
+        return 0;
+    });
+    Frame().GetMenuBar()->OpenItem(kViewMenu);
+    SetPopupMenuRunner({});
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_TRUE(shown[ID_ZOOM_IN]);
+    EXPECT_TRUE(shown[ID_MAXIMIZE_ZOOM]);
+    EXPECT_FALSE(shown[ID_ZOOM_OUT]) << "grey right after the open";
+    EXPECT_FALSE(shown[ID_RESET_ZOOM]) << "grey right after the open";
+}
+
+// Fault: while a library tile previewed, the information panel still gave the edited file's
+// length, and the length beside the position kept the preview's after the preview ended.
+TEST_F(TimelineMenuStates, TheLengthShownIsThePreviewedFilesWhileItPreviews)
+{
+    Parts()->Opening().CloseMediaFile();
+    Parts()->ProjectTabs()->ResetTimelineItems();
+    const QString shortFile = QStringLiteral("mp4_h264_2aac.mp4"), longFile = QStringLiteral("mkv_h264_aac_long.mkv");
+    VANTOREL_REQUIRE_FIXTURE(shortFile);
+    VANTOREL_REQUIRE_FIXTURE(longFile);
+    ASSERT_TRUE(OpenCopy(shortFile));
+    ASSERT_TRUE(OpenCopy(longFile));  // the edited one
+    ASSERT_EQ(Grid()->GetItemCount(), 2);
+    auto* beside = qobject_cast<CSkinStatic*>(View().ControlSet().Get(IDC_DURATION_LABEL));
+    auto* info = qobject_cast<CSkinStatic*>(View().ControlSet().Get(IDC_INPUT_INFO_1));
+    ASSERT_TRUE(beside && info);
+    EXPECT_TRUE(info->GetText().contains(QStringLiteral("00:02:00"))) << info->GetText().toStdString();
+
+    // The short file's tile clicked: it previews.
+    const QRect r = Grid()->GetItem(0)->GetRects().front();
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->LibraryPreview()->IsBuilt(); }, 10000));
+    EXPECT_TRUE(beside->GetText().contains(QStringLiteral("00:00:10"))) << beside->GetText().toStdString();
+    EXPECT_TRUE(info->GetText().contains(QStringLiteral("00:00:10"))) << info->GetText().toStdString();
+
+    // The player tab closed, the edited file's length comes back.
+    CSkinClosableTab* tab = Strip()->GetTab(Strip()->FindTab(Tabs().GetPlayerItem()));
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab->GetCloseButton(), Qt::LeftButton, {}, tab->GetCloseButton()->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->LibraryPreview()->IsPreviewing(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return beside->GetText().contains(QStringLiteral("00:02:00")); }, 10000))
+        << beside->GetText().toStdString();
+    EXPECT_TRUE(info->GetText().contains(QStringLiteral("00:02:00"))) << info->GetText().toStdString();
 }
