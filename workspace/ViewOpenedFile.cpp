@@ -11,6 +11,7 @@
 #include "ViewMenus.h"
 #include "WorkspaceCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "controls/SkinSliders.h"
 #include "core/PathUtils.h"
 #include "media/FileTypeDetection.h"
 #include "platform/win/Menu.h"
@@ -119,6 +120,7 @@ void CViewOpenedFile::EnableTimelineControls(bool enable)
     if (IQVLSliderCtrl* slider = m_controlSet.Slider())
         slider->EnableControl(enable);
     Enable(m_controls.zoom, enable);
+    Enable(m_controlSet.Step().get(), enable);
     for (const auto& layer : {m_controls.thumbnails, m_controls.audioCurve})
         for (CWnd* button : layer)
             Enable(button, false);

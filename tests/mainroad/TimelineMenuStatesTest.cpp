@@ -9,6 +9,7 @@
 #include "app/ViewControls.h"
 #include "components/slider/SliderWidget.h"
 #include "controls/SkinClosableTab.h"
+#include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
@@ -169,4 +170,17 @@ TEST_F(TimelineMenuStates, TheLengthShownIsThePreviewedFilesWhileItPreviews)
     EXPECT_TRUE(QTest::qWaitFor([&] { return beside->GetText().contains(QStringLiteral("00:02:00")); }, 10000))
         << beside->GetText().toStdString();
     EXPECT_TRUE(info->GetText().contains(QStringLiteral("00:02:00"))) << info->GetText().toStdString();
+}
+
+// Fault: the zoom-step slider below the timeline stayed enabled with no file and after a close.
+TEST_F(TimelineMenuStates, TheZoomStepSliderFollowsTheTimeline)
+{
+    const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    QWidget* steps = View().ControlSet().Step().get();
+    ASSERT_TRUE(steps);
+    ASSERT_TRUE(OpenCopy(fixture));
+    EXPECT_TRUE(steps->isEnabled()) << "with the file open";
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    EXPECT_TRUE(QTest::qWaitFor([steps] { return !steps->isEnabled(); }, 5000)) << "after File > Close";
 }
