@@ -321,10 +321,9 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
     m_rtLength = total;
     if (m_pSlider)
         m_pSlider->SetRange(total);
-    // The length beside the position field is the preview's.
-    CSkinEditFramesEx* position = m_controls.fields.position;
-    if (CSkinStatic* beside = m_controls.durationLabel; position && beside)
-        beside->SetText(QStringLiteral("/ ") + position->FormatTime(total, 3));
+    // The lengths shown are the preview's.
+    if (m_siblings.transport)
+        m_siblings.transport->Zoom().UpdateDurationText();
     CXTLParser writer;
     // A file whose length cannot be read has nothing to play.
     HRESULT hr = total <= 0 ? E_FAIL : m_strProjectFile.isEmpty() ? E_FAIL
@@ -437,6 +436,8 @@ void CLibraryPreview::DestroyPreviewPlayer()
         m_telemetry.EndPreviewGPS();
     if (!had)
         return;
+    if (m_siblings.transport)
+        m_siblings.transport->Zoom().UpdateDurationText();
     UpdatePlayButtons(false);
     EnableStepButtons(true);
     SetFieldsReadOnly(false);

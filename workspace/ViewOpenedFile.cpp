@@ -11,6 +11,7 @@
 #include "ViewMenus.h"
 #include "WorkspaceCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "controls/SkinSliders.h"
 #include "core/PathUtils.h"
 #include "media/FileTypeDetection.h"
 #include "platform/win/Menu.h"
@@ -89,8 +90,11 @@ void CViewOpenedFile::SetNoFileMenuState()
 void CViewOpenedFile::EnableEditingMenus()
 {
     m_batch->OnEditingEnabled();
+    // Zoom Out and Reset Zoom only with something to zoom out of.
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
+    const bool zoomedIn = slider && slider->GetZoom() > 1.0;
     for (UINT id : kZoomItems)
-        m_menus.EnableMenuItem(kViewMenu, id, true);
+        m_menus.EnableMenuItem(kViewMenu, id, id == ID_ZOOM_OUT || id == ID_RESET_ZOOM ? zoomedIn : true);
     for (UINT id : kLoadedEditItems)
         m_menus.EnableMenuItem(kEditMenu, id, true);
     m_menus.EnableMenuItem(kEditMenu, ID_SET_AUDIO_SILENCE, m_FileCaps.hasAudio);
@@ -116,6 +120,7 @@ void CViewOpenedFile::EnableTimelineControls(bool enable)
     if (IQVLSliderCtrl* slider = m_controlSet.Slider())
         slider->EnableControl(enable);
     Enable(m_controls.zoom, enable);
+    Enable(m_controlSet.Step().get(), enable);
     for (const auto& layer : {m_controls.thumbnails, m_controls.audioCurve})
         for (CWnd* button : layer)
             Enable(button, false);

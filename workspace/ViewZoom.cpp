@@ -95,9 +95,13 @@ void CViewZoom::UpdateDurationText()
         return;
     // The whole timeline's length, collapsed fragments counted: on a timeline of several clips
     // the media time at its end is a place in the last clip's file, not the length.
-    const int64_t length = m_slider.GetTimelineLength();
-    const QVL_TimeLine timeline = m_slider.ExportTimeline();
-    const QString text = position->FormatTime(timeline.view ? FullFromTimelineTime(*timeline.view, length) : length, 3);
+    int64_t shown = m_fnPreviewLength ? m_fnPreviewLength() : -1;
+    if (shown < 0) {
+        const int64_t length = m_slider.GetTimelineLength();
+        const QVL_TimeLine timeline = m_slider.ExportTimeline();
+        shown = timeline.view ? FullFromTimelineTime(*timeline.view, length) : length;
+    }
+    const QString text = position->FormatTime(shown, 3);
     if (CSkinStatic* beside = m_controls.durationLabel)
         beside->SetText(QStringLiteral("/ ") + text);
     if (CSkinStatic* info = m_controls.lengthInfo) {

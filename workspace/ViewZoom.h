@@ -34,6 +34,9 @@ public:
     static QString GetTimeModeName(int mode, bool mask);
     // The fragment texts are rebuilt by the marker code: a change of the time mode calls it.
     void SetUpdateIntervalsInfo(std::function<void()> update) { m_fnUpdateIntervalsInfo = std::move(update); }
+    // While the library's preview plays, the length shown is the previewed file's: length
+    // answers it, or -1 without a preview.
+    void SetPreviewLength(std::function<int64_t()> length) { m_fnPreviewLength = std::move(length); }
 
 private:
     const CViewMenus& m_menus;  // the View menu's zoom items
@@ -42,4 +45,5 @@ private:
     IQVLSliderCtrl& m_slider;
     ZoomControls m_controls;
     std::function<void()> m_fnUpdateIntervalsInfo;
+    std::function<int64_t()> m_fnPreviewLength;
 };

@@ -275,6 +275,7 @@ void CWorkspaceEditing::AttachSlider()
         return;
     if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
         slider->Advise(this);
+        slider->TextsChanged();  // made before it had anyone to ask for its texts
         m_pMarkers = std::make_unique<CMarkerCommands>(*slider, *this);
         m_pMarkers->BindCommands(m_commands);
         m_pMarkers->SetMarkersMode(m_timeline.GetMarkerMode());  // as the start restored it
@@ -333,6 +334,10 @@ void CWorkspaceEditing::AttachSlider()
                     kCaptionLong);
         });
         m_pTransport->Zoom().SetUpdateIntervalsInfo([this] { UpdateIntervalsInfo(false); });
+        m_pTransport->Zoom().SetPreviewLength([this]() -> int64_t {
+            const int64_t length = m_pLibraryPreview ? m_pLibraryPreview->GetPlayableLength() : 0;
+            return length > 0 ? length : -1;
+        });
         nav.SetPlayIntervalsMarkedAsCutOut([this] { return m_settings.Get().PlayIntervalsMarkedAsCutOut != 0; });
     }
 }
@@ -385,10 +390,30 @@ void CWorkspaceEditing::OnViewDestroying()
 
 void CWorkspaceEditing::OnContextMenuUpdate()
 {
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
+    if (!slider)
+        return;
+    // The first and last markers are the timeline's own bounds: they are never removed.
+    const bool userMarkers = slider->GetMarkerCount() > 2;
+    for (UINT id : {ID_CONTEXT_CLEAR_ALL_MARKERS, ID_CONTEXT_REMOVE_MARKERS})
+        m_timeline.EnableSliderContextItem(id, userMarkers);
+    for (UINT id : {ID_CONTEXT_ADD_BEGIN_MARKER, ID_CONTEXT_ADD_END_MARKER, ID_CONTEXT_INVERT_FRAGMENTS})
+        m_timeline.EnableSliderContextItem(id, true);
+    int32_t kind = 0;
+    slider->GetCurrentObject(nullptr, &kind);
+    for (UINT id : {ID_CONTEXT_KEEP_FRAGMENT, ID_CONTEXT_CUT_OUT_FRAGMENT, ID_CONTEXT_CUT_OUT_PREVIOUS,
+                    ID_CONTEXT_SAVE_SELECTED_FRAGMENT})
+        m_timeline.EnableSliderContextItem(id, kind == 2);
     // The timeline keeps every library file while the two are in step: nothing to remove.
     const bool freeMode = m_settings.Get().SyncMedialibraryAndTimeline == 0;
     for (UINT id : {ID_REMOVE_FILE_FROM_TIMELINE, ID_REMOVE_ALL_FILES_FROM_TIMELINE})
         m_timeline.EnableSliderContextItem(id, freeMode);
+    m_timeline.EnableSliderContextItem(ID_CONTEXT_SET_AUDIO_SILENCE, m_pSession->HasAudio());
+}
+
+void CWorkspaceEditing::OnGetText(const QString& key, QString& text)
+{
+    text = key == QStringLiteral("drag_files_here") ? QStringLiteral("Drag file here to start") : QString();
 }
 
 INavigationPlayer& CWorkspaceEditing::GetActivePlayer()

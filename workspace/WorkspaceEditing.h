@@ -209,7 +209,7 @@ private:
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
     // A layer switched on the timeline itself: the View menu's check and the pane's buttons follow.
     void OnViewChanged() override;
-    void OnGetText(const QString&, QString&) override {}
+    void OnGetText(const QString& key, QString& text) override;
     // The timeline's context menu: its commands run as the menus' and buttons' commands do.
     void OnContextCommand(int32_t command) override;
     void OnContextMenuUpdate() override;

@@ -12,6 +12,7 @@
 
 #include "Fixtures.h"
 #include "MainWindowDriver.h"
+#include "workspace/FloatingWindows.h"
 #include "app/FrameCommands.h"
 #include "app/ViewMenuCommands.h"
 #include "app/ViewControls.h"
@@ -75,7 +76,8 @@ protected:
                                                   R"(<Text id="spl_edit" text="Bearbeiten"/>)"
                                                   R"(<Text id="spl_ctrl" text="Strg"/>)"
                                                   R"(<Text id="spl_default_profile" text="Standard"/>)"
-                                                  R"(<Text id="spl_preferences_dlg_title" text="Einstellungen"/>)")));
+                                                  R"(<Text id="spl_preferences_dlg_title" text="Einstellungen"/>)"
+                                                  R"(<Text id="drag_files_here" text="Dateien hierher ziehen"/>)")));
         mainroad::AnswerBoxesKeepingTexts(m_Boxes);
         ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, {}, program));
     }
@@ -335,4 +337,17 @@ TEST_F(LanguageSwitch, FileDialogsNameTheirTypesInTheChosenLanguage)
         EXPECT_FALSE(filter.contains(QStringLiteral("All files"), Qt::CaseInsensitive)) << filter.toStdString();
     }
     SetFileDialogHook(nullptr);
+}
+
+// Fault: the drop zone over the empty timeline kept the words of the language it started in.
+TEST_F(LanguageSwitch, TheDropZoneTakesTheChosenLanguage)
+{
+    CSliderAddFilesWindow* zone = mainroad::View().Layout().GetSliderInfoWindow();
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->GetText(), QStringLiteral("Open or drag files for editing"));
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
+    EXPECT_EQ(zone->GetText(), QStringLiteral("Dateien hierher ziehen"));
+    // Back to a language whose file lacks the text: the program's own words.
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
+    EXPECT_EQ(zone->GetText(), QStringLiteral("Open or drag files for editing"));
 }
