@@ -1,5 +1,7 @@
 #include "JoinListModel.h"
 
+#include <algorithm>
+
 #include "project/XTLGroupParser.h"
 #include "project/XTLParser.h"
 
@@ -9,6 +11,18 @@ bool IsWindowsMediaVideo(uint32_t code)
 {
     return code == MakeFourCC('W', 'M', 'V', '1') || code == MakeFourCC('W', 'M', 'V', '2')
         || code == MakeFourCC('W', 'M', 'V', '3');
+}
+
+// Only the first file's decoder set-up bytes bind: a file without any cannot follow it, and
+// where one header is longer, only the bytes both have are weighed.
+bool WmvHeadersAgree(const std::vector<BYTE>& ref, const std::vector<BYTE>& other)
+{
+    if (ref.empty())
+        return true;
+    if (other.empty())
+        return false;
+    const size_t common = std::min(ref.size(), other.size());
+    return std::equal(ref.begin(), ref.begin() + common, other.begin());
 }
 
 }  // namespace
@@ -38,9 +52,7 @@ JoinCompatibility CompareJoinTracks(const CMediaTypeChecker& ref, const CMediaTy
         return JOIN_INCOMPATIBLE;
     if (ref.GetVideoFourCC() == MakeFourCC('M', 'P', 'G', '2') && ref.GetAvgTimePerFrame() != other.GetAvgTimePerFrame())
         return JOIN_INCOMPATIBLE;
-    // Decoder set-up bytes: a shorter header, even one that starts like the other, is another
-    // set-up, so the whole headers must match.
-    if (IsWindowsMediaVideo(ref.GetVideoFourCC()) && ref.Result().m_headerData != other.Result().m_headerData)
+    if (IsWindowsMediaVideo(ref.GetVideoFourCC()) && !WmvHeadersAgree(ref.Result().m_headerData, other.Result().m_headerData))
         return JOIN_INCOMPATIBLE;
     if (ref.GetAudioSampleRate() != other.GetAudioSampleRate())
         return JOIN_DIFFERENT_PARAMETERS;

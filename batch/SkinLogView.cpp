@@ -9,6 +9,7 @@
 
 #include "BatchSkin.h"
 #include "TaskListTexts.h"
+#include "app/FileFilterText.h"
 #include "controls/NewFrameEx.h"
 #include "core/XMLLangTable.h"
 #include "platform/shell/FileDialogs.h"
@@ -20,7 +21,9 @@ namespace {
 
 QString LogFilter()
 {
-    return Lang("spl_log_filter", "Log file (*.log)|*.log|All files (*.*)|*.*||");
+    QString filter = QStringLiteral("Log file (*.log)|*.log|All files (*.*)|*.*||");
+    LocalizeFileFilter(filter);
+    return filter;
 }
 
 QString AskLogFile(QWidget* parent, const QString& name)

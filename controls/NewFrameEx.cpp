@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <utility>
 
 #include "platform/win/Gdi.h"
 #include "platform/win/Keys.h"
@@ -288,7 +289,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton)
-            m_pCore->OnNcLButtonDown(mapToParent(e->position().toPoint()));
+            m_pCore->OnNcLButtonDown(mapToParent(e->position().toPoint()), e->timestamp());
     }
     void leaveEvent(QEvent*) override { m_pCore->CheckLeave(QPoint(-1, -1)); }
 
@@ -452,9 +453,13 @@ void CNewFrameExCore::OnNcMouseMove(QPoint point)
     }
 }
 
-void CNewFrameExCore::OnNcLButtonDown(QPoint point)
+void CNewFrameExCore::OnNcLButtonDown(QPoint point, quint64 timestamp)
 {
     if (!Enabled())
+        return;
+    // The press that closed the open item's menu, handed on to the bar once the menu is gone:
+    // it must not open that menu again.
+    if (timestamp != 0 && std::exchange(m_nClosingPressTime, 0) == timestamp)
         return;
     if (m_bar.IsPointInItems(point.x(), point.y())) {
         const int hit = m_bar.HitTest(point.x(), point.y());
@@ -560,6 +565,7 @@ bool CNewFrameExCore::PopupEvent(QMenu* menu, QEvent* e)
 {
     switch (e->type()) {
     case QEvent::Show:
+        menu->setAttribute(Qt::WA_NoMouseReplay, false);
         HookPopups(menu);  // submenus added since the menu was given to the bar
         if (g_MenuBarMouseHooks.empty())
             m_ptLastHookMouse = QCursor::pos();
@@ -568,6 +574,22 @@ bool CNewFrameExCore::PopupEvent(QMenu* menu, QEvent* e)
     case QEvent::Hide:
         m_pFrame->SendMessage(WM_MENUBAR_POPUPGONE, 0, reinterpret_cast<LPARAM>(menu));
         return false;
+    case QEvent::MouseButtonPress: {
+        // A press on the open item's title closes its menu and ends there: replayed to the bar,
+        // it would find no menu open and open the same one again.
+        const auto* press = static_cast<QMouseEvent*>(e);
+        const QPoint global = press->globalPosition().toPoint();
+        if (menu->geometry().contains(global) || m_bar.GetOpenItem() < 0)
+            return false;
+        const QPoint pt = m_pFrame->mapFromGlobal(global);
+        if (!m_bar.IsPointInItems(pt.x(), pt.y()) || m_bar.HitTest(pt.x(), pt.y()) != m_bar.GetOpenItem())
+            return false;
+        m_nClosingPressTime = press->timestamp();
+        menu->setAttribute(Qt::WA_NoMouseReplay);
+        for (const auto& hooked : g_MenuBarMouseHooks)
+            hooked.first->setAttribute(Qt::WA_NoMouseReplay);
+        return false;
+    }
     case QEvent::MouseMove: {
         if (!Enabled() || GetMenuBarWindow() != m_pFrame)
             return false;

@@ -101,7 +101,8 @@ public:
 
     // Mouse on the band ("non-client"), window coordinates.
     void OnNcMouseMove(QPoint point);
-    void OnNcLButtonDown(QPoint point);
+    // timestamp: the press's, to know the press that closed the open item's menu again.
+    void OnNcLButtonDown(QPoint point, quint64 timestamp = 0);
     void CheckLeave(QPoint cursor);
 
 protected:
@@ -124,6 +125,7 @@ private:
     bool m_bAltUsed = false;
     QPoint m_ptLastHookMouse{-1, -1};  // screen point of the last mouse move inside the menus   // Alt served as a modifier since it went down
     QWidget* m_pBand = nullptr;  // child painting the band; owned by the frame
+    quint64 m_nClosingPressTime = 0;  // the press on the open item's title that closed its menu; 0 none
 };
 
 // The window whose bar menu was opened last, and the popup windows now shown with their

@@ -256,6 +256,11 @@ void CFixedTicksSlider::OnLButtonDown(UINT flags, QPoint point)
 void CFixedTicksSlider::OnMouseMove(UINT flags, QPoint point)
 {
     Relay(WM_MOUSEMOVE, flags, point);
+    // The held button keeps the mouse's events here, and no leave comes until it is released.
+    if (m_bDragging && !rect().contains(point)) {
+        OnMouseLeave();
+        return;
+    }
     const int hit = HitTestThumb(point);
     if (!m_bLeaveTracking)
         TrackMouseLeave(TRUE);
@@ -420,6 +425,11 @@ void CSimpleSliderMediaLibraryPlayer::OnLButtonDown(UINT flags, QPoint point)
 
 void CSimpleSliderMediaLibraryPlayer::OnMouseMove(UINT flags, QPoint point)
 {
+    // The held button keeps the mouse's events here, and no leave comes until it is released.
+    if (m_bPressed && !rect().contains(point)) {
+        OnMouseLeave();
+        return;
+    }
     KillTimer(0);
     TrackMouseEvent(TME_LEAVE);
     const int hit = HitTestThumb(point);
@@ -446,8 +456,11 @@ void CSimpleSliderMediaLibraryPlayer::OnLButtonUp(UINT flags, QPoint point)
 void CSimpleSliderMediaLibraryPlayer::OnMouseLeave()
 {
     m_bPressed = FALSE;
-    if (m_bAutoHide)
+    if (m_bAutoHide) {
+        // Hidden, it sees no release: the drag ends here, or the next hover would seek.
+        m_bDragging = FALSE;
         hide();
+    }
 }
 
 void CSimpleSliderMediaLibraryPlayer::OnTimer(UINT_PTR id)

@@ -1,6 +1,7 @@
 #include "FiltersInfo.h"
 
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -12,6 +13,7 @@
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Keys.h"
+#include "platform/win/Menu.h"
 #include "resources/BitmapResources.h"
 #include "DialogSkin.h"
 
@@ -67,6 +69,7 @@ BOOL CDialogShowFiltersInfo::OnInitDialog()
         m_List.SetItemText(row, 2, it->strVersion);
         m_List.SetItemText(row, 3, it->strPath);
     }
+    m_List.installEventFilter(this);
     m_List.show();
     const LOGFONTW font = engine::DialogFont("Arial", -12, FW_NORMAL);
     const auto button = [&](CSkinButton& b, int id, const char* key, const char* english) {
@@ -163,16 +166,45 @@ BOOL CDialogShowFiltersInfo::PreTranslateMessage(MSG* pMsg)
 
 void CDialogShowFiltersInfo::OnContextMenu(CWnd*, QPoint screenPoint)
 {
+    ShowMenu(screenPoint);
+}
+
+void CDialogShowFiltersInfo::ShowMenu(QPoint screenPoint)
+{
     QMenu menu(this);
-    QAction* copy = menu.addAction(Lang("spl_copy_all_to_clipboard", "Copy All To Clipboard") + QStringLiteral("\tCtrl + C"));
-    QAction* save = menu.addAction(Lang("spl_save_all_as", "Save All As...") + QStringLiteral("\tCtrl + S"));
+    SetActionCommandId(menu.addAction(Lang("spl_copy_all_to_clipboard", "Copy All To Clipboard") + QStringLiteral("\tCtrl + C")),
+        ID_FILTERS_COPY_ALL);
+    SetActionCommandId(menu.addAction(Lang("spl_save_all_as", "Save All As...") + QStringLiteral("\tCtrl + S")), ID_FILTERS_SAVE_ALL);
     menu.addSeparator();
-    menu.addAction(Lang("spl_properties", "Properties") + QStringLiteral("\tCtrl + P"))->setEnabled(false);
-    QAction* chosen = menu.exec(screenPoint);
-    if (chosen == copy)
-        CopyAll();
-    else if (chosen == save)
-        SaveAllAs();
+    QAction* properties = menu.addAction(Lang("spl_properties", "Properties") + QStringLiteral("\tCtrl + P"));
+    SetActionCommandId(properties, IDC_FILTERS_PROPERTIES);
+    properties->setEnabled(false);  // no filter here has property pages
+    TrackPopupMenu(&menu, screenPoint, this);
+}
+
+bool CDialogShowFiltersInfo::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != &m_List)
+        return CDialog::eventFilter(watched, e);
+    // The list's own context menu event would not reach this window: the release of the right
+    // button selects the row under it, as a left click there does, and opens the menu there.
+    if (e->type() == QEvent::ContextMenu)
+        return true;
+    if (e->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto* release = static_cast<QMouseEvent*>(e);
+    if (release->button() != Qt::RightButton)
+        return false;
+    const QPoint at = release->position().toPoint();
+    const int hit = m_List.HitTest(at);
+    if (hit >= 0 && !m_List.GetItemState(hit, LVIS_SELECTED)) {
+        for (int row = 0; row < m_List.GetItemCount(); ++row)
+            m_List.SetItemState(row, row == hit ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+    if (hit >= 0)
+        m_List.SetItemState(hit, LVIS_FOCUSED, LVIS_FOCUSED);
+    ShowMenu(m_List.mapToGlobal(at));
+    return true;
 }
 
 void CDialogShowFiltersInfo::paintEvent(QPaintEvent*)

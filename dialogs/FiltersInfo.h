@@ -52,8 +52,11 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnContextMenu(CWnd* pWnd, QPoint screenPoint) override;
     void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void ShowMenu(QPoint screenPoint);
+
     std::vector<CFiltersInfo> m_Filters;
     CSkinListCtrl m_List;  // drawn in the window's dark colours
     CSkinButton m_btnProperties;

@@ -98,15 +98,15 @@ BOOL CTaskNotice::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CTaskNotice::PreTranslateMessage(MSG* pMsg)
 {
-    // Enter answers nothing: a notice is answered by its buttons.
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN)
+    // Neither Enter nor Escape answers: a notice is answered by its buttons.
+    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE))
         return TRUE;
     return CDlgSmallWnd::PreTranslateMessage(pMsg);
 }
 
 void CTaskNotice::OnCancel()
 {
-    EndDialog(m_nEscapeAnswer);
+    EndDialog(m_nCloseAnswer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -149,7 +149,7 @@ void CDialogTimeModeSwitchInfo::SetTimeFormats(int oldFormat, int newFormat, int
     m_nOldFormat = oldFormat;
     m_nNewFormat = newFormat;
     m_nButtons = buttons;
-    m_nEscapeAnswer = buttons == 4 ? IDC_NOTICE_NO : IDC_NOTICE_OK;
+    m_nCloseAnswer = buttons == 4 ? IDC_NOTICE_NO : IDC_NOTICE_OK;
 }
 
 BOOL CDialogTimeModeSwitchInfo::OnInitDialog()

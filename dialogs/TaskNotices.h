@@ -1,7 +1,8 @@
 #pragma once
 // The two notices with a "Don't show anymore" box: the screenshot was saved (open its folder?)
 // and the time format of the display is about to change. Each button ends the notice with its
-// own id; Escape answers No (or OK where OK is the only button); Enter does nothing.
+// own id; Enter and Escape do nothing. Closing the window answers No (or OK where OK is the
+// only button).
 //
 // Threads: UI thread only.
 #include "controls/MessageBoxes.h"
@@ -38,7 +39,7 @@ protected:
     void AddButtons(const std::vector<std::pair<int, QString>>& buttons, UINT bitmap, int gap, COLORREF text);
 
     QStringList m_lines;
-    int m_nEscapeAnswer = IDC_NOTICE_NO;
+    int m_nCloseAnswer = IDC_NOTICE_NO;
 
 private:
     std::vector<std::unique_ptr<CSkinStatic>> m_statics;

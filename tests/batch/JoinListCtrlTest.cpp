@@ -490,13 +490,13 @@ TEST(JoinCompatibilityTest, PairsOfFixtures)
     }
 }
 
-// A WMV header that begins like the other one is still another decoder set-up.
-TEST(JoinCompatibilityTest, WmvHeadersMatchOnlyWhole)
+// Only the first file's WMV header binds, and only over the bytes both headers have.
+TEST(JoinCompatibilityTest, WmvHeadersMatchOverTheShorterLength)
 {
     VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
     const CMediaTypeChecker real = Analyse(FixturePath("asf_wmv2_wmav2.wmv"));
     const std::vector<BYTE> header = real.Result().m_headerData;
-    ASSERT_FALSE(header.empty());
+    ASSERT_GE(header.size(), 2u);
     const auto withHeader = [&](std::vector<BYTE> bytes) {
         MediaAnalysisResult r = real.Result();
         r.m_headerData = std::move(bytes);
@@ -504,24 +504,32 @@ TEST(JoinCompatibilityTest, WmvHeadersMatchOnlyWhole)
     };
     std::vector<BYTE> longer = header;
     longer.push_back(0x42);
-    std::vector<BYTE> shorter(header.begin(), header.end() - 1);
+    const std::vector<BYTE> shorter(header.begin(), header.end() - 1);
     std::vector<BYTE> changed = header;
     changed.back() ^= 0x01;
+    std::vector<BYTE> changedFirst = header;
+    changedFirst.front() ^= 0x01;
     const struct {
         const char* name;
-        CMediaTypeChecker other;
+        std::vector<BYTE> first;
+        std::vector<BYTE> second;
         JoinCompatibility expected;
     } cases[] = {
-        {"same header", withHeader(header), JOIN_COMPATIBLE},
-        {"reference is a prefix of the other", withHeader(longer), JOIN_INCOMPATIBLE},
-        {"other is a prefix of the reference", withHeader(shorter), JOIN_INCOMPATIBLE},
-        {"one byte differs", withHeader(changed), JOIN_INCOMPATIBLE},
-        {"other has none", withHeader({}), JOIN_INCOMPATIBLE},
+        {"same header", header, header, JOIN_COMPATIBLE},
+        {"first is a prefix of the second", header, longer, JOIN_COMPATIBLE},
+        {"second is a prefix of the first", header, shorter, JOIN_COMPATIBLE},
+        {"shorter one differs inside the common bytes", shorter, changedFirst, JOIN_INCOMPATIBLE},
+        {"last byte differs", header, changed, JOIN_INCOMPATIBLE},
+        {"second has none", header, {}, JOIN_INCOMPATIBLE},
+        {"first has none", {}, header, JOIN_COMPATIBLE},
+        {"neither has one", {}, {}, JOIN_COMPATIBLE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CompareJoinTracks(real, c.other), c.expected);
-        EXPECT_EQ(CompareJoinTracks(c.other, real), c.expected);
+        const CMediaTypeChecker first = withHeader(c.first);
+        const CMediaTypeChecker second = withHeader(c.second);
+        EXPECT_EQ(CompareJoinTracks(first, second), c.expected);
+        EXPECT_EQ(CheckJoinTracks({&first, &second}), c.expected);
     }
 }
 

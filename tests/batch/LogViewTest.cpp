@@ -10,7 +10,11 @@
 #include <QTest>
 #include <QImage>
 
+#include <QContextMenuEvent>
+
+#include "app/VantorelApp.h"
 #include "batch/SkinLogView.h"
+#include "platform/win/Menu.h"
 #include "platform/win/ScrollBar.h"
 #include "platform/shell/FileDialogs.h"
 
@@ -195,6 +199,32 @@ TEST_F(LogViewTest, RunTimeLogWriteThatFailsIsReportedAndTheLineStillShown)
     EXPECT_EQ(log.AddLine("lost on disk", 1), E_FAIL);
     ASSERT_EQ(log.GetCount(), 1);
     EXPECT_TRUE(log.GetText(0).endsWith("lost on disk"));
+}
+
+// Both file dialogs of the log's menu offer their filter in the interface language.
+TEST_F(LogViewTest, LogFileDialogsOfferTranslatedFilters)
+{
+    QFile lang(Path("ger.xml"));
+    ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
+    lang.write(R"(<?xml version="1.0" encoding="UTF-8"?><XMLLang id="0" version="1.0" language="German">)"
+               R"(<Text id="spl_log_file" text="Protokolldatei"/><Text id="spl_all_files" text="Alle Dateien"/></XMLLang>)");
+    lang.close();
+    ASSERT_TRUE(theApp.LoadLanguageFile(Path("ger.xml")));
+    QStringList filters;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        filters << request.filter;
+        return SHELL_IDCANCEL;
+    });
+    for (const UINT command : {UINT(ID_LOG_SAVE_AS), UINT(ID_LOG_WRITE_FILE)}) {
+        SetPopupMenuRunner([command](QMenu*, QPoint) { return command; });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), log.mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(&log, &click);
+        QCoreApplication::processEvents();
+    }
+    SetPopupMenuRunner({});
+    theApp.FreeLanguageTable();
+    const QString expected = QStringLiteral("Protokolldatei (*.log)|*.log|Alle Dateien (*.*)|*.*||");
+    EXPECT_EQ(filters, QStringList({expected, expected}));
 }
 
 }  // namespace

@@ -316,6 +316,52 @@ TEST_F(MenuBarFixture, MouseOverAnotherItemWhileAMenuIsOpenSwitchesMenus)
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->GetOpenItem() == -1 && GetMenuBarPopupCount() == 0; }, 5000));
 }
 
+// A press on the title of the open drop-down closes it and opens nothing: the window system hands
+// such a press on to what lies under it once the menu is gone, and the bar lets it pass.
+TEST_F(MenuBarFixture, PressOnTheOpenItemClosesItsMenuForGood)
+{
+    SetPopupMenuRunner({});
+    NewFrameExMenuBar* bar = frame.GetMenuBar();
+    QMenu* edit = frame.GetMenu()->actions().at(1)->menu();
+    const QRect editTitle = bar->GetItemRect(1);
+    QWidget* band = frame.childAt(editTitle.center());
+    ASSERT_NE(band, nullptr);
+    int shown = 0;
+    // A menu opened again is closed at once, so that the fault shows as a count.
+    const QMetaObject::Connection count = QObject::connect(edit, &QMenu::aboutToShow, [&] {
+        if (++shown > 1)
+            QMetaObject::invokeMethod(qApp, [] { PopupSteps::CloseMenus(); }, Qt::QueuedConnection);
+    });
+    const auto press = [&](QWidget* to, ulong timestamp) {
+        const QPoint global = frame.mapToGlobal(editTitle.center());
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(to->mapFromGlobal(global)), QPointF(global), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        e.setTimestamp(timestamp);
+        QApplication::sendEvent(to, &e);
+    };
+    PopupSteps steps({
+        {[&] { return QApplication::activePopupWidget() == edit; },
+         [&] {
+             press(edit, 2000);  // the menu sees the press first and closes
+             press(band, 2000);  // the same press, handed on to the bar
+         }},
+    }, 3000);
+    press(band, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.Done() && !QApplication::activePopupWidget(); }, 15000))
+        << "stopped before step " << steps.StepsTaken() + 1;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(bar->GetOpenItem(), -1);
+    EXPECT_FALSE(steps.Stalled());
+    QObject::disconnect(count);
+
+    // A later click on the same title opens it again.
+    PopupSteps again({{[&] { return QApplication::activePopupWidget() == edit; }, [] { PopupSteps::CloseMenus(); }}}, 3000);
+    press(band, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.Done() && !QApplication::activePopupWidget(); }, 15000));
+}
+
 TEST_F(MenuBarFixture, BarHeightMovesTheClientAreaDown)
 {
     frame.GetMenuBar()->RefreshMenu(44);

@@ -13,6 +13,7 @@
 #include "platform/dshow/qt/QtRenderers.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/Menu.h"
 
 namespace {
 
@@ -101,6 +102,50 @@ TEST(FiltersInfo, RowsReverseTheGraphWithLibrariesAndTheTextIsCopiedAndSaved)
     ASSERT_GE(bytes.size(), 2);
     EXPECT_FALSE(uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) << "no byte-order mark";
     EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(expectedText.utf16()), expectedText.size() * 2));
+}
+
+// A right click on a row selects it and opens the menu where the button was released; the
+// menu's Copy All puts the rows on the clipboard.
+TEST(FiltersInfo, RightClickOnARowSelectsItAndOpensTheMenu)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ComPtr<IGraphBuilder> graph = RenderedGraph(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(graph);
+    CDialogShowFiltersInfo window;
+    ASSERT_EQ(window.FillFromGraph(graph.Get()), S_OK);
+    SetClipboardText(QString());
+    std::vector<QPoint> menuAt;
+    std::vector<int> selectedWhenShown;
+    bool propertiesGrayed = false;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint at) {
+        menuAt.push_back(at);
+        selectedWhenShown.push_back(window.List().GetNextItem(-1, LVNI_SELECTED));
+        propertiesGrayed = !FindMenuCommand(menu, IDC_FILTERS_PROPERTIES)->isEnabled();
+        return UINT(ID_FILTERS_COPY_ALL);
+    });
+    std::vector<QPoint> clicked;
+    SetModalDialogHook([&](CDialog*) {
+        CListCtrl& list = window.List();
+        for (const int row : {1, 2}) {
+            const QPoint at = list.GetItemRect(row).center();
+            clicked.push_back(list.mapToGlobal(at));
+            QTest::mouseClick(&list, Qt::RightButton, {}, at);
+            QCoreApplication::sendPostedEvents();
+        }
+        QTest::mouseClick(window.GetDlgItem(IDC_FILTERS_CLOSE), Qt::LeftButton);
+        return -99;
+    });
+    EXPECT_EQ(int(window.DoModal()), IDOK);
+    SetModalDialogHook(nullptr);
+    SetPopupMenuRunner({});
+    EXPECT_EQ(menuAt, clicked);
+    EXPECT_EQ(selectedWhenShown, std::vector<int>({1, 2}));
+    EXPECT_EQ(window.List().GetNextItem(-1, LVNI_SELECTED), 2) << "one row selected at a time";
+    EXPECT_EQ(window.List().GetNextItem(2, LVNI_SELECTED), -1) << "one row selected at a time";
+    EXPECT_TRUE(propertiesGrayed);
+    QString copied;
+    ASSERT_TRUE(GetClipboardText(&copied));
+    EXPECT_EQ(copied, window.GetAllText());
 }
 
 // The report's slots fill in order from 0; a slot beyond the next one or past the last is refused.

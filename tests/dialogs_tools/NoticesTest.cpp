@@ -82,16 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoticeRow {"shot_yes", 0, 0, {"6"}, 6, false},
                       NoticeRow {"shot_no_box", 0, 0, {"box", "7"}, 7, true},
                       NoticeRow {"shot_box_twice", 0, 0, {"box", "box", "6"}, 6, false},
-                      NoticeRow {"shot_escape_is_no", 0, 0, {"box", "esc"}, 7, true},
+                      NoticeRow {"shot_escape_does_nothing", 0, 0, {"box", "esc"}, -99, true},
                       NoticeRow {"shot_enter_does_nothing", 0, 0, {"enter"}, -99, false},
                       NoticeRow {"switch_yes", 1, 4, {"6"}, 6, false},
                       NoticeRow {"switch_no_box", 1, 4, {"box", "7"}, 7, true},
-                      NoticeRow {"switch_escape_is_no", 1, 4, {"esc"}, 7, false},
+                      NoticeRow {"switch_escape_then_no", 1, 4, {"esc", "7"}, 7, false},
                       NoticeRow {"switch_enter_then_no", 1, 4, {"enter", "7"}, 7, false},
                       NoticeRow {"switch_ok", 1, 0, {"box", "1"}, 1, true},
-                      NoticeRow {"switch_ok_escape", 1, 0, {"esc"}, 1, false},
+                      NoticeRow {"switch_ok_escape_does_nothing", 1, 0, {"esc"}, -99, false},
                       NoticeRow {"unknown_set_offers_ok", 1, 3, {"1"}, 1, false},
-                      NoticeRow {"unknown_set_escape", 1, 9, {"esc"}, 1, false}),
+                      NoticeRow {"unknown_set_escape_then_ok", 1, 9, {"esc", "1"}, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the lines say: the formats by name and pattern, the button's name put into its place.

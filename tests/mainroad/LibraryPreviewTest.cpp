@@ -487,6 +487,27 @@ TEST_F(LibraryPreviewTest, ThePositionSliderShowsWhereTheMouseComesAndGoesWhenIt
     moveOver(video, bottom);
     ASSERT_TRUE(seek->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([seek] { return !seek->isVisible(); }, 2000)) << "the mouse only passed";
+
+    // A drag that leaves the slider: the held button keeps the mouse's events on it, yet it goes
+    // as soon as the mouse is off it, and coming back without the button seeks nothing.
+    const auto mouse = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    moveOver(video, bottom);
+    ASSERT_TRUE(seek->isVisible());
+    moveOver(seek, seek->rect().center());
+    mouse(seek, QEvent::MouseButtonPress, seek->rect().center(), Qt::LeftButton, Qt::LeftButton);
+    mouse(seek, QEvent::MouseMove, QPoint(seek->width() / 3, seek->height() / 2), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(seek->isVisible()) << "a drag over the slider keeps it";
+    mouse(seek, QEvent::MouseMove, QPoint(seek->width() / 3, -20), Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(seek->isVisible()) << "the drag left the slider";
+    mouse(seek, QEvent::MouseButtonRelease, QPoint(seek->width() / 3, -20), Qt::LeftButton, Qt::NoButton);
+    const int64_t dropped = seek->GetPos();
+    moveOver(video, bottom);
+    ASSERT_TRUE(seek->isVisible());
+    moveOver(seek, QPoint(seek->width() - 3, seek->height() / 2));
+    EXPECT_EQ(seek->GetPos(), dropped) << "a hover after the drag seeks nothing";
 }
 
 // A deletion frees a tile's id for the next new tile: that tile previews from its beginning, not

@@ -87,6 +87,30 @@ TEST_F(SkinnedControlsRoad, TheTimeFormatQuestionEndsTheZoomStepDrag)
     timeline->ResetZoom(TRUE);
 }
 
+// A drag of the zoom-step slider ends when the mouse leaves it, though the held button keeps the
+// mouse's events there: coming back with the button still down moves no step.
+TEST_F(SkinnedControlsRoad, TheZoomStepDragEndsWhenTheMouseLeavesTheSlider)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    CFixedTicksSlider* steps = View().ControlSet().Step().get();
+    ASSERT_TRUE(steps && steps->isVisible());
+    const std::vector<int> ticks = steps->TickColumns();
+    ASSERT_GE(ticks.size(), 2u);
+    const int y = steps->height() / 2;
+    const int start = steps->GetCurTick();
+    const int other = start == 0 ? 1 : 0;
+    SendMouse(steps, QEvent::MouseButtonPress, QPoint(ticks[size_t(start)], y), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(steps->IsDragging());
+    SendMouse(steps, QEvent::MouseMove, QPoint(ticks[size_t(other)], steps->height() + 15), Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(steps->IsDragging()) << "the mouse left the slider";
+    EXPECT_EQ(steps->GetCurTick(), start);
+    SendMouse(steps, QEvent::MouseMove, QPoint(ticks[size_t(other)], y), Qt::NoButton, Qt::LeftButton);
+    SendMouse(steps, QEvent::MouseButtonRelease, QPoint(ticks[size_t(other)], y), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(steps->GetCurTick(), start) << "the ended drag moves no step";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
 // The profile list of the hot-key page keeps its light caption under the mouse, and its list of
 // keys scrolls with the skinned bar.
 TEST_F(SkinnedControlsRoad, TheHotKeyPageShowsItsProfileLightAndItsKeysUnderTheSkinnedBar)
