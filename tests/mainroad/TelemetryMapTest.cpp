@@ -192,6 +192,8 @@ TEST_F(TelemetryMap, AFirstLibraryFileFromACameraWithoutCourseTakesTheMarkersArr
     MediaLibraryList& items = View().Library().GetLibraryItems();
     ASSERT_FALSE(items.empty());
     ASSERT_EQ(items.front()->m_strPath, first);
+    // The record's own analysis comes after the open: the stand-in goes over that one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items.front()->m_MediaInfo.GetDuration() > 0; }, 10000));
     // No file made here analyses so: the record's analysis takes that camera's subtype.
     MediaAnalysisResult analysis = items.front()->m_MediaInfo.Result();
     analysis.m_videoSubtype = MediaTables::kSubtypeGpsBlueSonicF003;
