@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -189,20 +190,29 @@ TEST_F(TelemetryMap, AFirstLibraryFileFromACameraWithoutCourseTakesTheMarkersArr
     const QString first = out.filePath(QStringLiteral("first.mp4"));
     ASSERT_TRUE(QFile::copy(FixturePath(kFixture), first));
     ASSERT_TRUE(OpenThroughMenu(first));
+    ASSERT_TRUE(OpenRide());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100 && Map()->height() > 100; }, 10000));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0)) + QPoint(0, -12)), CMapBrowser::kMarkerColour)) << "the arrow points north";
     MediaLibraryList& items = View().Library().GetLibraryItems();
     ASSERT_FALSE(items.empty());
     ASSERT_EQ(items.front()->m_strPath, first);
-    // The record's own analysis comes after the open: the stand-in goes over that one.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items.front()->m_MediaInfo.GetDuration() > 0; }, 10000));
+    // The records' own analyses come after the opens: the stand-in goes over them.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(items.begin(), items.end(), [](const MediaLibraryItem* i) { return i->m_MediaInfo.GetDuration() > 0; });
+    }, 10000));
     // No file made here analyses so: the record's analysis takes that camera's subtype.
     MediaAnalysisResult analysis = items.front()->m_MediaInfo.Result();
     analysis.m_videoSubtype = MediaTables::kSubtypeGpsBlueSonicF003;
     items.front()->m_MediaInfo = CMediaTypeChecker(analysis);
     ASSERT_TRUE(items.front()->m_MediaInfo.IsMarkerDirectionOffVideo());
-    ASSERT_TRUE(OpenRide());
-    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100 && Map()->height() > 100; }, 10000));
+    // Another map kind loads the map page again.
+    auto* strip = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_MAP_TABS));
+    ASSERT_TRUE(strip && QTest::qWaitFor([&] { return strip->isVisible(); }, 5000));
+    const int kind = strip->GetActiveTab() == 0 ? 1 : 0;
+    QTest::mouseClick(strip->GetTab(kind), Qt::LeftButton, {}, strip->GetTab(kind)->rect().center());
     EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kMarkerColour));
     EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0)) + QPoint(0, -12)), CMapBrowser::kRouteColour)) << "the marker has no arrow";
+    QTest::mouseClick(strip->GetTab(1 - kind), Qt::LeftButton, {}, strip->GetTab(1 - kind)->rect().center());
 }
 
 TEST_F(TelemetryMap, APausedRideLeavesTheMapAndGaugesQuiet)
