@@ -77,11 +77,6 @@ bool HasStartOption(const QString& token)
     return false;
 }
 
-bool HasNameCharacter(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
-}
-
 bool HasInvalidFileNameCharacter(const QString& text)
 {
     static const QString kInvalid = QStringLiteral("/\\:*?\"<>|");
@@ -104,31 +99,24 @@ QString ExpandOutputNameTemplate(const QString& mask, const COutputNameParams& p
     if (!pieces)
         return QString();
     QString result;
-    // Whether the result holds a name at all rather than echoed unknown tokens and separators:
-    // a mask that gives only "[source]", "[Source]_[date]" or "_" must not name a file.
-    bool meaningful = false;
     for (const MaskPiece& piece : *pieces) {
         result += piece.literal;
-        if (HasNameCharacter(piece.literal))
-            meaningful = true;
         if (!piece.hasToken)
             continue;
-        QString expansion;
-        if (piece.token == QLatin1String("source")) {
-            expansion = params.m_strName;
-        } else if (piece.token == QLatin1String("time")) {
-            expansion = now.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
-        } else if (piece.token.startsWith(u'n')) {
-            expansion = ExpandCounter(piece.token, params.m_nCounter);
-        } else {
+        if (piece.token == QLatin1String("source"))
+            result += params.m_strName;
+        else if (piece.token == QLatin1String("time"))
+            result += now.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+        else if (piece.token.startsWith(u'n'))
+            result += ExpandCounter(piece.token, params.m_nCounter);
+        else
             result += u'[' + piece.token + u']';
-            continue;
-        }
-        if (HasNameCharacter(expansion))
-            meaningful = true;
-        result += expansion;
     }
-    if (!meaningful || HasInvalidFileNameCharacter(result))
+    // Nothing expanded (a source-only mask with no source): the mask itself names the file.
+    if (result.isEmpty())
+        result = mask;
+    // "." and ".." are the folders themselves, never a file's title.
+    if (HasInvalidFileNameCharacter(result) || result == QLatin1String(".") || result == QLatin1String(".."))
         return QString();
     return result;
 }

@@ -6,9 +6,9 @@
 
 #include "core/PathUtils.h"
 
-// The expanded file title; empty when the mask is malformed, holds a character a file name
-// cannot have, or expands to no name at all, only its own unknown tokens and separators (the
-// caller then falls back).
+// The expanded file title; unknown tokens stay as written, and a mask that expands to nothing
+// gives itself. Empty when the mask is malformed or the result names no file (a character a
+// file name cannot have, ".", "..").
 QString ExpandOutputNameTemplate(const QString& mask, const COutputNameParams& params);
 // The same with "[time]" taken from now (local time).
 QString ExpandOutputNameTemplate(const QString& mask, const COutputNameParams& params, const QDateTime& now);

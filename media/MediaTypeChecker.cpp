@@ -350,6 +350,11 @@ bool CMediaTypeChecker::IsXBLBVideo() const
     return (m_nFileType == MFT_AVI || m_nFileType == MFT_TIMELINES) && m_textSubtype == MediaTables::kSubtypeGpsXblb;
 }
 
+bool CMediaTypeChecker::IsMarkerDirectionOffVideo() const
+{
+    return (m_nFileType == MFT_MP4 || m_nFileType == MFT_TIMELINES) && m_videoSubtype == MediaTables::kSubtypeGpsBlueSonicF003;
+}
+
 bool CMediaTypeChecker::HasTextOrSideFiles() const
 {
     return m_textSubtype != GUID_NULL || !m_sideFiles.isEmpty();

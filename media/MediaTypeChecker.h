@@ -209,6 +209,8 @@ public:
     bool IsMPEGPSorTS() const { return m_nFileType == MFT_MPEG2_PROGRAM || m_nFileType == MFT_MPEG2_TRANSPORT; }
     bool IsMPEGVideoFile() const;
     bool IsXBLBVideo() const;
+    // A camera whose GPS rides in the video track names no course the marker could show.
+    bool IsMarkerDirectionOffVideo() const;
     bool HasTextOrSideFiles() const;
     bool HasMultipleStreams() const;
     bool HasSecondCameraFile() const { return !m_strSecondCameraFile.isEmpty(); }

@@ -42,7 +42,8 @@ CDialogCameraExtraView::CDialogCameraExtraView(QWidget* owner)
     auto* video = new CSkinStatic;
     video->Create(this, rect().adjusted(kVideoInset, kVideoInset, -kVideoInset, -kVideoInset), IDC_SECOND_VIDEO_WINDOW,
                   QString(), true);
-    video->SetBkColor(0x000000, TRUE);
+    // Where the picture does not reach, the area is the window's own grey.
+    video->SetBkColor(RGB(70, 70, 70), TRUE);
     video->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pVideo = video;
 }
@@ -164,10 +165,14 @@ void CDialogCameraExtraView::mouseReleaseEvent(QMouseEvent* e)
 void CDialogCameraExtraView::moveEvent(QMoveEvent* e)
 {
     CWnd::moveEvent(e);
-    // Moves by the window manager end without a release here; the main window's own moves
-    // carry the offset along and leave it as it is.
-    if (!m_bDragging && !m_bFollowing && m_fnMoved && (!m_pOwner || !m_pOwner->isMinimized()))
-        NotePlace();
+    // Every move, the user's, the window manager's or one following the main window (held on
+    // the screen), is the window's place from then on and is kept for the next start; a
+    // minimised main window has no place to measure from. A drag reports at its release.
+    if (m_pOwner && m_pOwner->isMinimized())
+        return;
+    m_ptOffset = pos() - (m_pOwner ? m_pOwner->geometry().topLeft() : QPoint());
+    if (!m_bDragging && m_fnMoved)
+        m_fnMoved(m_ptOffset, size());
 }
 
 void CDialogCameraExtraView::NotePlace()

@@ -25,7 +25,7 @@ public:
     // The window's place as an offset from the main window's top-left corner.
     QPoint GetOffset() const { return m_ptOffset; }
     void SetOffset(QPoint offset) { m_ptOffset = offset; }
-    // Placed by the workspace (shown, or following the main window): the offset stays.
+    // Placed by the workspace (shown, or following the main window).
     void PlaceAt(const QRect& geometry);
     // The user moved or sized the window (or did so in an earlier run): the workspace keeps its
     // place instead of choosing one.

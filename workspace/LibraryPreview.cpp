@@ -53,6 +53,7 @@ CLibraryPreview::CLibraryPreview(CViewLibrary& host, CViewCameras& cameras, CVie
       m_siblings(std::move(editing)), m_session(session), m_tabs(tabs)
 {
     m_CameraSwitched = m_cameras.OnCameraSwitched(this, [this](int camera) { OnCameraSelected(camera); });
+    connect(&m_cameras, &CViewCameras::extraVideoResized, this, [this] { RefitPairCameras(); });
 }
 
 CLibraryPreview::~CLibraryPreview()

@@ -173,6 +173,8 @@ private:
     // Pair or single picture, the camera tabs and the floating window for the built player.
     void ShowCameraState();
     void ShowPairCameras();
+    // Both pictures fitted to their windows again (the floating window was sized).
+    void RefitPairCameras();
     void EndCameraState();
     void SetFieldsReadOnly(bool readOnly);
     void UpdatePlayButtons(bool playing);

@@ -78,6 +78,14 @@ void CLibraryPreview::ShowPairCameras()
     twin.RepositionVideo();
 }
 
+void CLibraryPreview::RefitPairCameras()
+{
+    if (!m_bTwin || !IsBuilt())
+        return;
+    m_pPlayer->RepositionVideo();
+    m_pPlayer->GetTwinPlayer().RepositionVideo();
+}
+
 void CLibraryPreview::EndCameraState()
 {
     if (!std::exchange(m_bPair, false))

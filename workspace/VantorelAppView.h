@@ -236,7 +236,7 @@ private:
                                                  [this](const QStringList& files) { return m_pEditing->RunIndexingTasks(files); }}};
     CViewCameras m_Cameras {*this, m_Layout, m_Options, m_Library, m_OpenedFile, m_Layout.LargeInterfaceFlag(),
                             m_Layout.FullScreenFlag()};  // tabs, pair, floating window
-    CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options};  // GPS track, map's content, readout
+    CViewTelemetry m_Telemetry {*this, m_OpenedFile, m_ControlSet, m_Layout, m_Options, m_Library};  // GPS track, map's content, readout
     std::unique_ptr<CViewTools> m_pTools;
     CUpdateCheckRunner* m_pUpdateCheck = nullptr;  // a child: its end waits for a running check
 

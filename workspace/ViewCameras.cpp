@@ -353,6 +353,7 @@ void CViewCameras::ShowExtraCameraView()
     extra->m_fnVideoResized = [this] {
         if (m_pPairSession)
             m_pPairSession->RepositionCameras();
+        emit extraVideoResized();
     };
 }
 
@@ -397,12 +398,8 @@ void CViewCameras::MoveExtraCameraWindow()
 
 void CViewCameras::KeepExtraCameraPlace(QPoint offset, QSize size)
 {
-    // A place of the program's choosing is chosen again at the next showing, where the panes
-    // may stand otherwise; only the user's is kept.
-    const bool byUser = m_pExtraCamera && m_pExtraCamera->IsPlacedByUser();
     m_settings.UpdateSettings([&](ViewSettings& o) {
-        if (byUser)
-            o.ExtraCamPos = WritePair(offset.x(), offset.y());
+        o.ExtraCamPos = WritePair(offset.x(), offset.y());
         o.ExtraCamSize = WritePair(size.width(), size.height());
     });
 }

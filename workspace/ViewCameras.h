@@ -91,12 +91,14 @@ public:
     // The floating window back at the place the program chooses for it, unless the user placed
     // it; after every layout.
     void PlaceExtraCameraWindow();
-    // The floating window goes; its place (the user's) and size stay in the options.
+    // The floating window goes; its place and size stay in the options.
     void DestroyExtraCameraView();
 
 signals:
     // The camera tab chosen: the owner of the players switches them.
     void cameraSwitched(int camera);
+    // The floating window's video area took a new size: the pictures shown in it fit it again.
+    void extraVideoResized();
     // The picture track a camera tab chose on a file with two of them.
     void streamCameraSelected(int track);
     // The library's records were set to the chosen camera's files: the tiles that can join the

@@ -9,6 +9,8 @@
 #include "CommandTable.h"
 #include "ViewOptions.h"
 #include "ViewControlSet.h"
+#include "ViewLibrary.h"
+#include "medialib/MediaLibraryItem.h"
 #include "ViewOpenedFile.h"
 #include "WorkspaceLayout.h"
 #include "ViewSettings.h"
@@ -126,8 +128,9 @@ GpsSourceRead ReadGpsSource(const QString& source, const std::atomic<bool>& canc
 } // namespace
 
 CViewTelemetry::CViewTelemetry(CWnd& owner, const CViewOpenedFile& openedFile, const CViewControlSet& controls,
-                               CWorkspaceLayout& layout, CViewOptions& settings)
-    : m_owner(owner), m_openedFile(openedFile), m_controlSet(controls), m_layout(layout), m_settings(settings)
+                               CWorkspaceLayout& layout, CViewOptions& settings, const CViewLibrary& library)
+    : m_owner(owner), m_openedFile(openedFile), m_controlSet(controls), m_layout(layout), m_settings(settings),
+      m_library(library)
 {
 }
 
@@ -203,6 +206,8 @@ void CViewTelemetry::InitGPSParser(const QString& mediaPath)
 void CViewTelemetry::InitPreviewGPS(const QString& previewProject)
 {
     m_bGpsPreview = true;
+    // The edited file's last position is no place on the preview's track: its map starts at 0.
+    m_rtMapPosition = 0;
     LoadGPSSource(previewProject);
 }
 
@@ -301,11 +306,15 @@ void CViewTelemetry::InitMap()
         m_layout.UpdateMapPaneVisibility();
         return;
     }
-    // A track that names no course shows the marker without its arrow.
-    const bool directionOff = !m_GPSStore.HasHeading();
+    // A track that names no course shows the marker without its arrow, and so does a library
+    // whose first file is of a camera that records none.
+    const MediaLibraryList& items = m_library.GetLibraryItems();
+    const bool directionOff = !m_GPSStore.HasHeading() ||
+                              (!items.empty() && items.front() && items.front()->m_MediaInfo.IsMarkerDirectionOffVideo());
     if (CSensorsWindow* sensors = GetSensorsPanel())
         sensors->Speedometer().SetUnit(o.SpeedDimensions != 0);
-    // A preview's position is the last one it reported, not the edited timeline's cursor.
+    // A preview's position is the last one it reported (its start until it reports), not the
+    // edited timeline's cursor.
     IQVLSliderCtrl* slider = m_controlSet.Slider();
     const int64_t time = m_bGpsPreview ? m_rtMapPosition : slider ? slider->GetCursorTime() : 0;
     tagGPSPOSITION start;

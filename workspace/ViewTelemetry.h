@@ -26,6 +26,7 @@ class CSkinMapTab;
 class CSkinEditLevel;
 class CViewOptions;
 class CViewControlSet;
+class CViewLibrary;
 class CViewOpenedFile;
 class CWorkspaceLayout;
 
@@ -48,7 +49,7 @@ class CViewTelemetry final : public QObject, public IMapBrowserCB {
 public:
     // owner is the view: the readout's message goes to it and it repaints the map's message.
     CViewTelemetry(CWnd& owner, const CViewOpenedFile& openedFile, const CViewControlSet& controls, CWorkspaceLayout& layout,
-                   CViewOptions& settings);
+                   CViewOptions& settings, const CViewLibrary& library);
     ~CViewTelemetry() override;
 
     // The map-kind strip gets its two tabs here.
@@ -113,6 +114,7 @@ private:
     const CViewControlSet& m_controlSet;
     CWorkspaceLayout& m_layout;
     CViewOptions& m_settings;
+    const CViewLibrary& m_library;
     TelemetryControls m_controls;
 
     bool m_bGpsTrackData = false;

@@ -43,15 +43,19 @@ TEST(ExpandOutputNameTemplate, MaskLanguage)
         {"[source]:x", "holiday", 0, ""}, // colon
         {"[source]", "a/b", 0, ""},
         {"", "any", 0, ""},
-        // Nothing but the mask's own tokens: invalid, so that no file is named "[source]".
-        {"[source]", "", 0, ""},
-        {"[Source]_[date]", "holiday", 0, ""},
-        {"[]", "any", 0, ""},
-        {"[source][Source]", "", 0, ""},
-        {" [source] ", "", 0, ""},
+        // Unknown or empty tokens stay as written; a mask that expands to nothing gives itself.
+        {"[Source]_[date]", "holiday", 0, "[Source]_[date]"},
+        {"[]", "any", 0, "[]"},
+        {"[source]", "", 0, "[source]"},
+        {"[source][Source]", "", 0, "[Source]"},
         {"x[source]", "", 0, "x"},
-        {"_[source]-", "", 0, ""},
-        {"[source]", "_", 0, ""},
+        {"_[source]-", "", 0, "_-"},
+        {"[source]", "_", 0, "_"},
+        // Only a result that names no file is refused.
+        {"[source]", ".", 0, ""},
+        {"..", "any", 0, ""},
+        {"[source].", ".", 0, ""},
+        {"[source]..", ".", 0, "..."},
         // A huge width is capped instead of building a huge string.
         {"[n:2000000000]", "any", 1, nullptr},
     };

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -264,6 +265,20 @@ TEST_F(CameraLinkRoad, ARearFileLinkedWhileItsFrontFilePreviewsPlaysAsAPairOnThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(second) > 0.05 && Lit(main) > 0.05 && preview->IsBuilt(); }, 10000));
     const int frontWidth = PictureWidth(main->grab().toImage());
     Shot("s10-preview-pair", &Frame());
+
+    // The floating window sized at its corner: the previewed rear picture fills it again.
+    const int secondWidth = PictureWidth(second->grab().toImage(), second->height() / 2);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        extra->resize(extra->size() + QSize(160, 90));  // the window manager sizes it there
+    } else {
+        const QPoint corner(extra->width() - 3, extra->height() - 3);
+        QTest::mousePress(extra, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(extra, corner + QPoint(80, 45));
+        QTest::mouseMove(extra, corner + QPoint(160, 90));
+        QTest::mouseRelease(extra, Qt::LeftButton, {}, corner + QPoint(160, 90));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(second->grab().toImage(), second->height() / 2) > secondWidth + 100; }, 5000))
+        << secondWidth << " -> " << PictureWidth(second->grab().toImage(), second->height() / 2);
 
     // The rear camera's tab: its wider picture in the main window, its record the previewed one.
     CSkinMapTab* tabs = Strip(IDC_CAMERA_TABS);

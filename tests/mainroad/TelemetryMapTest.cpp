@@ -14,15 +14,21 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "app/FrameCommands.h"
 #include "controls/SkinEdit.h"
 #include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinTabs.h"
+#include "media/CodecGuids.h"
+#include "media/MediaTypeChecker.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "medialib/MediaLibraryItem.h"
 #include "platform/com/Variant.h"
 #include "platform/win/Menu.h"
 #include "telemetry/MapBrowser.h"
@@ -84,6 +90,23 @@ public:
     int count = 0;
 };
 
+// The texts a window showed, one at each of its paints.
+class TextsPainted : public QObject {
+public:
+    explicit TextsPainted(CWnd& w) : m_window(w) { w.installEventFilter(this); }
+    ~TextsPainted() override { m_window.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            texts << m_window.GetWindowText();
+        return false;
+    }
+    QStringList texts;
+
+private:
+    CWnd& m_window;
+};
+
 class TelemetryMap : public MainWindowTest {
 protected:
     static CMapBrowser* Map() { return View().Telemetry().GetMapBrowser(); }
@@ -142,6 +165,7 @@ TEST_F(TelemetryMap, TheRouteIsDrawnAndTheMarkerAndGaugesFollowPlayback)
     EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 5, 11 + kEastStep * 2.5})), CMapBrowser::kRouteColour));
     EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(10))), CMapBrowser::kEndColour));
     EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kMarkerColour));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0)) + QPoint(0, -12)), CMapBrowser::kMarkerColour)) << "the arrow points north";
     EXPECT_EQ(Coords(), QStringLiteral("48.000000, 11.000000"));
     ASSERT_TRUE(Sensors()->isVisible());
     EXPECT_TRUE(NeedleAt(40));
@@ -156,6 +180,39 @@ TEST_F(TelemetryMap, TheRouteIsDrawnAndTheMarkerAndGaugesFollowPlayback)
     EXPECT_TRUE(Near(MapPixel(Map()->Viewport().ToScreen(marker.x(), marker.y()).toPoint()), CMapBrowser::kMarkerColour));
     EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kBeginColour)) << "the marker left the start mark";
     EXPECT_NE(Coords(), QStringLiteral("48.000000, 11.000000"));
+}
+
+// The library's first file is of a camera that writes its GPS as the video's subtype and
+// records no course: the marker of a ride opened after it has no arrow.
+TEST_F(TelemetryMap, AFirstLibraryFileFromACameraWithoutCourseTakesTheMarkersArrow)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString first = out.filePath(QStringLiteral("first.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), first));
+    ASSERT_TRUE(OpenThroughMenu(first));
+    ASSERT_TRUE(OpenRide());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100 && Map()->height() > 100; }, 10000));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0)) + QPoint(0, -12)), CMapBrowser::kMarkerColour)) << "the arrow points north";
+    MediaLibraryList& items = View().Library().GetLibraryItems();
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(items.front()->m_strPath, first);
+    // The records' own analyses come after the opens: the stand-in goes over them.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(items.begin(), items.end(), [](const MediaLibraryItem* i) { return i->m_MediaInfo.GetDuration() > 0; });
+    }, 10000));
+    // No file made here analyses so: the record's analysis takes that camera's subtype.
+    MediaAnalysisResult analysis = items.front()->m_MediaInfo.Result();
+    analysis.m_videoSubtype = MediaTables::kSubtypeGpsBlueSonicF003;
+    items.front()->m_MediaInfo = CMediaTypeChecker(analysis);
+    ASSERT_TRUE(items.front()->m_MediaInfo.IsMarkerDirectionOffVideo());
+    // Another map kind loads the map page again.
+    auto* strip = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_MAP_TABS));
+    ASSERT_TRUE(strip && QTest::qWaitFor([&] { return strip->isVisible(); }, 5000));
+    const int kind = strip->GetActiveTab() == 0 ? 1 : 0;
+    QTest::mouseClick(strip->GetTab(kind), Qt::LeftButton, {}, strip->GetTab(kind)->rect().center());
+    EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0))), CMapBrowser::kMarkerColour));
+    EXPECT_TRUE(Near(MapPixel(ScreenOf(RideAt(0)) + QPoint(0, -12)), CMapBrowser::kRouteColour)) << "the marker has no arrow";
+    QTest::mouseClick(strip->GetTab(1 - kind), Qt::LeftButton, {}, strip->GetTab(1 - kind)->rect().center());
 }
 
 TEST_F(TelemetryMap, APausedRideLeavesTheMapAndGaugesQuiet)
@@ -449,6 +506,13 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     log.close();
     ASSERT_TRUE(OpenThroughMenu(other));
     ASSERT_TRUE(OpenRide());
+    // The edited ride stands at 7 s: the preview's map still starts at its own beginning.
+    ASSERT_TRUE(QTest::qWaitFor([] { return Map()->width() > 100; }, 10000));
+    QTest::mouseClick(Map(), Qt::LeftButton, {}, ScreenOf(RideAt(7)) + QPoint(0, 2));
+    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(CursorSeconds() - 7) < 1e-6; }, 10000)) << CursorSeconds();
+    auto* coordsField = qobject_cast<CSkinEditValueBG*>(View().ControlSet().Get(IDC_GPS_COORDS_FIELD));
+    ASSERT_TRUE(coordsField);
+    auto shown = std::make_unique<TextsPainted>(coordsField->Edit());
     CMediaLibraryCtrlThumbnails* grid = View().Library().GetLibraryGrid();
     ASSERT_TRUE(grid);
     auto* strip = qobject_cast<CSkinProjectTab*>(View().ControlSet().Get(IDC_PROJECT_TABS));
@@ -467,6 +531,12 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.IsBuilt(); }, 10000));
     // The previewed file's track: its start in the readout, its line on the map.
     ASSERT_TRUE(QTest::qWaitFor([] { return Coords() == QLatin1String("47.999500, 11.000500"); }, 5000)) << Coords().toStdString();
+    const QStringList texts = std::exchange(shown, nullptr)->texts;
+    for (const QString& text : texts) {
+        if (!text.startsWith(QLatin1String("48.0"))) {  // the edited ride's readout
+            EXPECT_EQ(text, QStringLiteral("47.999500, 11.000500")) << "the preview's map started elsewhere";
+        }
+    }
     ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 10000));
     EXPECT_TRUE(Near(MapPixel(ScreenOf({TripAt(2).latitude - kNorthStep / 2, TripAt(2).longitude})), CMapBrowser::kRouteColour));
     const auto previewFrame = [&] {

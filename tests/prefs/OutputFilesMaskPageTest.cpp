@@ -119,6 +119,9 @@ TEST_F(MaskPage, TypedMasksShowTheirSampleOrTheirFault)
         {"bracket inside bracket", QStringLiteral("[a[n]]"), false, QStringLiteral("Invalid mask's format")},
         {"colon outside brackets", QStringLiteral("part:[n]"), false, QStringLiteral("Invalid mask's format")},
         {"unknown word kept", QStringLiteral("[foo][n]"), true, QStringLiteral("[foo]1.avi")},
+        {"empty token kept", QStringLiteral("[]"), true, QStringLiteral("[].avi")},
+        {"unknown tokens alone", QStringLiteral("[Source]_[date]"), true, QStringLiteral("[Source]_[date].avi")},
+        {"a folder, not a file", QStringLiteral(".."), false, QStringLiteral("Invalid mask's format")},
         {"259 characters", longest, true, QString(258, u'x') + QStringLiteral("1.avi")},
         {"260 characters", tooLong, false, QStringLiteral("Too long result file name")},
     };

@@ -67,6 +67,9 @@ TEST_F(CameraViewsTest, TwoCamerasShowTheirTabsAndTheSecondCamerasWindowInTheVid
     EXPECT_EQ(view->Cameras().GetVideoWindow(1), extra->GetVideoWindow());
     EXPECT_EQ(view->Cameras().GetVideoWindow(0), video);
     EXPECT_EQ(view->Cameras().GetVideoWindow(-1), video);
+    // No picture yet: the video area is the window's grey, not black.
+    QWidget* area = extra->GetVideoWindow();
+    EXPECT_EQ(area->grab().toImage().pixelColor(area->width() / 2, area->height() / 2), QColor(70, 70, 70));
 
     // The second tab: the rear camera in the main window, the front one in the floating one.
     Click(Tabs()->GetTab(1));
@@ -95,17 +98,21 @@ TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTh
     view->move(desk.right() - 50, view->y());
     view->Cameras().MoveExtraCameraWindow();
     EXPECT_EQ(extra->geometry().right(), desk.right());
+    // The place the screen's edge gave is the window's offset from then on.
+    const QPoint held = extra->pos() - view->geometry().topLeft();
+    EXPECT_NE(held, offset);
+    view->move(200, 10);
+    view->Cameras().MoveExtraCameraWindow();
+    EXPECT_EQ(extra->pos() - view->geometry().topLeft(), held);
 
     // Dragged by the user, the window's new offset is kept and the next run places it there.
-    view->move(10, 10);
-    view->Cameras().MoveExtraCameraWindow();
     const QPoint start = extra->rect().center();
     QTest::mousePress(extra, Qt::LeftButton, {}, start);
     QTest::mouseMove(extra, start - QPoint(60, 40));
     QTest::mouseRelease(extra, Qt::LeftButton, {}, start - QPoint(60, 40));
     Pump();
     const QPoint moved = extra->pos() - view->geometry().topLeft();
-    EXPECT_EQ(moved, offset - QPoint(60, 40));
+    EXPECT_EQ(moved, held - QPoint(60, 40));
     ASSERT_TRUE(view->Closing().PrepareToClose());
     BYTE stored[8] = {};
     DWORD size = sizeof(stored);
@@ -114,14 +121,14 @@ TEST_F(CameraViewsTest, TheFloatingWindowKeepsItsOffsetFromTheMainWindowInsideTh
     EXPECT_EQ(QPoint(qFromLittleEndian<int32_t>(stored), qFromLittleEndian<int32_t>(stored + 4)), moved);
     Build(false);
     OpenFile();
-    view->setGeometry(10, 10, 760, 560);
+    view->setGeometry(200, 10, 760, 560);
     view->Cameras().SetCameraMode(true);
     EXPECT_EQ(view->Cameras().GetExtraCameraView()->pos() - view->geometry().topLeft(), moved);
 }
 
 // The window shows before the GPS log is read. The map that comes later takes the right of the
 // upper area (the gauges under it): the window moves to the narrowed video's corner, off both,
-// and that place of the program's choosing is not kept. A window the user moved stays put.
+// and that place is kept when the window goes, as any other. A window the user moved stays put.
 TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlacedIt)
 {
     view->Telemetry().SetGpsTrackData(false);
@@ -140,8 +147,11 @@ TEST_F(CameraViewsTest, AMapThatComesLaterMovesTheWindowOffItUnlessTheUserPlaced
     EXPECT_LT(extra->geometry().right(), mapLeft);
     EXPECT_EQ(extra->geometry().bottomRight() + QPoint(1, 1), video->mapToGlobal(QPoint(video->width(), video->height())));
     EXPECT_EQ(extra->size(), first.size());
+    const QPoint chosen = extra->pos() - view->geometry().topLeft();
     view->Cameras().SetCameraMode(false);
-    EXPECT_EQ(view->Options().Get().ExtraCamPos, QByteArray::fromHex("ffffffffffffffff"));
+    const QByteArray kept = view->Options().Get().ExtraCamPos;
+    ASSERT_EQ(kept.size(), 8);
+    EXPECT_EQ(QPoint(qFromLittleEndian<int32_t>(kept.constData()), qFromLittleEndian<int32_t>(kept.constData() + 4)), chosen);
 
     view->Cameras().SetCameraMode(true);
     extra = view->Cameras().GetExtraCameraView();
@@ -293,4 +303,23 @@ TEST(CameraWindowRules, CornerZonesAndScreenClamping)
     };
     for (const auto& c : clamps)
         EXPECT_EQ(CDialogCameraExtraView::ClampPositionToScreen(c.at, c.size), c.expected) << c.at.x() << "," << c.at.y();
+}
+
+TEST_F(CameraViewsTest, TheWindowsPlaceIsKeptWhenItGoesAlsoWhereTheProgramPutIt)
+{
+    view->Cameras().SetCameraMode(true);
+    CDialogCameraExtraView* extra = view->Cameras().GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    const QPoint offset = extra->pos() - view->geometry().topLeft();
+    const QSize size = extra->size();
+    view->Cameras().SetCameraMode(false);
+    ASSERT_TRUE(view->Closing().PrepareToClose());
+    BYTE stored[8] = {};
+    DWORD length = sizeof(stored);
+    ASSERT_TRUE(options.GetBinary(ViewSettingPath("View", "ExtraCamPos"), stored, &length));
+    ASSERT_EQ(length, 8u);
+    EXPECT_EQ(QPoint(qFromLittleEndian<int32_t>(stored), qFromLittleEndian<int32_t>(stored + 4)), offset);
+    length = sizeof(stored);
+    ASSERT_TRUE(options.GetBinary(ViewSettingPath("View", "ExtraCamSize"), stored, &length));
+    EXPECT_EQ(QSize(qFromLittleEndian<int32_t>(stored), qFromLittleEndian<int32_t>(stored + 4)), size);
 }
