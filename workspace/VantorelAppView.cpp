@@ -235,8 +235,7 @@ void CVantorelAppView::ApplyLanguage()
     m_pJoinWindows->ApplyLanguage();
     m_pBatchWindow->ApplyLanguage();
     m_Options.GetPreferences()->UpdateTexts();
-    if (CSliderAddFilesWindow* zone = m_Layout.GetSliderInfoWindow())
-        zone->SetText(Lang("drag_files_here", "Open or drag files for editing"));
+    m_Layout.TranslateDropZone();
     // The timeline's menu is otherwise labelled only when a file opens.
     m_Menus.InitSliderContextMenu();
     // The buttons' tips were written anew with the default keys: the current ones go back.

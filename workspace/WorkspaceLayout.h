@@ -150,6 +150,8 @@ public:
     // Library items dragged over the view: the hint over a timeline that holds files.
     void ShowLibraryDragHint(bool accepted);
     CSliderAddFilesWindow* GetSliderInfoWindow() const { return m_Panes.addFiles.get(); }
+    // The drop zone's text in the current language.
+    void TranslateDropZone();
     CTimelineSliderHintWindow* GetSliderHintWindow() const { return m_Panes.hint.get(); }
 
     // ---- The view's mouse: the splitters (WorkspaceLayoutMouse.cpp) ----

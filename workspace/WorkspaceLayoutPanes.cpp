@@ -55,7 +55,7 @@ void CWorkspaceLayout::CreatePaneWindows()
     }
     if (!m_Panes.addFiles) {
         m_Panes.addFiles = std::make_unique<CSliderAddFilesWindow>(&m_owner, [this] { m_library.LibraryAdding().AddFilesFromDialog(false); });
-        m_Panes.addFiles->SetText(GetLanguageString(QStringLiteral("drag_files_here"), QStringLiteral("Open or drag files for editing")));
+        TranslateDropZone();
     }
     if (!m_Panes.hint)
         m_Panes.hint = std::make_unique<CTimelineSliderHintWindow>(&m_owner);
@@ -347,4 +347,10 @@ void CWorkspaceLayout::ShowSliderHintWindow(bool show)
         hint->hide();
     else
         PlaceOverTimeline(hint, m_controls.Slider(), m_controls.Get(IDC_TIMELINE_SLIDER));
+}
+
+void CWorkspaceLayout::TranslateDropZone()
+{
+    if (m_Panes.addFiles)
+        m_Panes.addFiles->SetText(GetLanguageString(QStringLiteral("drag_files_here"), QStringLiteral("Open or drag files for editing")));
 }
