@@ -154,10 +154,11 @@ BOOL CWorkspaceOpening::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
             return FALSE;
         went = m_siblings.libraryOpen->LoadPreviewProjectFile(path);
     } else if (const int held = m_siblings.tabs ? m_siblings.tabs->FindFileItem(QFileInfo(path).absoluteFilePath()) : -1;
-               held >= 0) {
+               held >= 0 && (held != m_siblings.tabs->GetCurrentItem() || m_bFileLoaded)) {
         // The file has its tab already: that tab comes up with what was done there, where a
-        // second tab of the same name would hold the file again.
-        if (held != m_siblings.tabs->GetCurrentItem() || !m_bFileLoaded)
+        // second tab of the same name would hold the file again. A closed file's own tab is
+        // already up: the file opens again below.
+        if (held != m_siblings.tabs->GetCurrentItem())
             m_siblings.tabs->SwitchToTimelineItem(held);
         went = true;
     } else {

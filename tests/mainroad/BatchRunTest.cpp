@@ -830,7 +830,10 @@ TEST_F(BatchRun, AChangedEditOfTheSelectedTaskIsOfferedToItsTaskFirst)
         CTaskListDialog& manager = Manager();
         manager.ClearTaskList();
         manager.SetSaved(true);
-        AddTask(source, out.filePath(QStringLiteral("kept%1.avi").arg(++n)));
+        // Each row edits a file of its own: the same file again would only bring up its tab.
+        const QString edited = out.filePath(QStringLiteral("source%1.avi").arg(++n));
+        ASSERT_TRUE(QFile::copy(source, edited));
+        AddTask(edited, out.filePath(QStringLiteral("kept%1.avi").arg(n)));
         manager.SelectTask(0);
         const QVL_TimeLine* task = nullptr;
         ASSERT_TRUE(manager.GetTask(0, &task));

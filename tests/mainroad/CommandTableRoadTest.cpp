@@ -105,8 +105,8 @@ TEST_F(CommandTableRoad, TheRulesGrayItemsWithoutAFileAndEnableThemWithOne)
         EXPECT_TRUE(enabled) << name << " with a file";
 }
 
-// The timeline's menu offers Remove Marker(s) in every state; it removes what the Edit item and
-// the button would, and with nothing removable it records no step either.
+// The timeline's menu offers Remove Marker(s) where the Edit item is offered and removes what it
+// would; with only the timeline's two ends it is grey and nothing is recorded.
 TEST_F(CommandTableRoad, TheTimelineMenuRemovesOnlyWhatTheEditMenuWould)
 {
     VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
@@ -133,7 +133,7 @@ TEST_F(CommandTableRoad, TheTimelineMenuRemovesOnlyWhatTheEditMenuWould)
         const int32_t markers = slider->GetMarkerCount();
         const bool undoBefore = Item(ID_EDIT_UNDO)->isEnabled();
         ASSERT_EQ(Item(ID_REMOVE_MARKERS)->isEnabled(), row.removable) << row.what;
-        ASSERT_TRUE(ChooseFromTimelineMenu(ID_CONTEXT_REMOVE_MARKERS)) << row.what;
+        ASSERT_EQ(ChooseFromTimelineMenu(ID_CONTEXT_REMOVE_MARKERS), row.removable) << row.what;
         QTest::qWait(50);  // the item's command runs once the menu has gone
         if (row.removable) {
             EXPECT_LT(slider->GetMarkerCount(), markers) << row.what;

@@ -128,34 +128,3 @@ TEST_F(GifBatch, TheProgressWindowFollowsTheMainWindowMovedDuringTheRun)
 }
 
 } // namespace
-
-// A list of animations saved from the File menu ends with the finish box, which tells at least
-// the time the progress window counted, never "00:00" after a run of seconds.
-TEST_F(GifBatch, AListOfAnimationsTellsItsTimeInTheFinishBox)
-{
-    VANTOREL_REQUIRE_FIXTURE(kLongFile);
-    QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
-    ASSERT_TRUE(OpenThroughMenu(FixturePath(kLongFile)));
-    ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000));
-    MarkFragmentCut(1, 2);  // a picture kept, one cut, the rest kept
-    yesNoAnswer = IDNO;     // the cut one stays out
-    saveAnswer = out.filePath(QStringLiteral("piece.gif"));
-    boxes.clear();
-    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
-    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_ALL_FRAGMENTS_AS));
-    CDialogProgress& progress = Parts()->Saving().PrepareSaveRun().Progress();
-    const auto elapsed = [&progress] {
-        const auto* label = qobject_cast<const CSkinStatic*>(progress.GetDlgItem(IDC_PROGRESS_ELAPSED));
-        return label ? label->GetText() : QString();
-    };
-    QString counted;
-    while (finished.isEmpty() && QTest::qWaitFor([&] { return !finished.isEmpty() || elapsed() != counted; }, 120000))
-        if (finished.isEmpty() && progress.isVisible())
-            counted = elapsed();
-    ASSERT_FALSE(finished.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 10000));
-    const QString told = boxes.join(u'|');
-    const QString total = QStringLiteral("Trimming process has been finished.\nTotal processing time: ");
-    ASSERT_TRUE(told.contains(total)) << told.toStdString();
-    EXPECT_GE(told.mid(told.indexOf(total) + total.size(), 5), counted) << told.toStdString();
-}

@@ -556,12 +556,14 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     EXPECT_EQ(Coords(), QStringLiteral("47.998800, 11.000500"));
     Shoot(Frame(), "preview-route-click");
 
-    // A click on the preview's slider: the readout goes where the slider went, on the same track.
+    // A click on the preview's slider: the readout goes where the slider went, on the same track,
+    // to the picture shown there (which starts up to one picture, 40 ms, before the click's time).
     CSimpleSliderMediaLibraryPlayer* slider = preview.GetPositionSlider();
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 10, slider->height() / 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetPos() < 6 * 10000000LL; }, 10000)) << slider->GetPos();
     const double at = double(slider->GetPos()) / 1e7;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(Coords().section(QLatin1Char(','), 0, 0).toDouble() - (47.9995 - kNorthStep * at)) < 2e-6; }, 10000))
+    const auto readoutAt = [] { return (47.9995 - Coords().section(QLatin1Char(','), 0, 0).toDouble()) / kNorthStep; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readoutAt() > at - 0.04 - 0.02 && readoutAt() < at + 0.02; }, 10000))
         << Coords().toStdString() << " at " << at;
 
     // The edited ride again: its route and its readout come back.

@@ -1430,7 +1430,10 @@ TEST_F(Projects, OpeningAnotherMediaFileKeepsTheChangedTabUnasked)
     StepAndMark(10, Qt::Key_N);
     boxes.clear();
     answers = {IDCANCEL};
-    ASSERT_TRUE(OpenThroughMenu(media));
+    // The same file again would bring up its own tab: another file.
+    const QString another = out.filePath(QStringLiteral("another.mp4"));
+    ASSERT_TRUE(QFile::copy(media, another));
+    ASSERT_TRUE(OpenThroughMenu(another));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Projects_().IsModified()) << "the first tab keeps its changes";
 
