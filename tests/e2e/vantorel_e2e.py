@@ -1380,6 +1380,21 @@ def drag_marker_undo_redo(desk):
         raise StepFailed(f"after the double-click on the marker at x {x1} the cursor stands at x {cursor}")
 
 
+def main_window_stays(app):
+    """Takes the main window's place now; the check it returns fails once the window has moved."""
+    def main_rect():
+        return next((r for wid, _, r in app.windows() if wid == app.window), None)
+
+    home = main_rect()
+
+    def still_home(when, unread_passes=False):
+        now = main_rect()
+        # None: the window list was read while a window came or went.
+        if now != home and not (unread_passes and now is None):
+            raise StepFailed(f"the main window moved from {home} to {now} {when}")
+    return still_home
+
+
 def dialogs_leave_the_main_window_in_place(desk):
     """Edit > Slicing, Preferences (Ctrl+P), Tools > Time Calculator and Help > About open over
     the main window, each named for the window manager; the main window stays where it was, its
@@ -1390,15 +1405,7 @@ def dialogs_leave_the_main_window_in_place(desk):
     app.open_to_first_picture(path)
     app.settled("the main window settled", REACT_S)
 
-    def main_rect():
-        return next((r for wid, _, r in app.windows() if wid == app.window), None)
-
-    home = main_rect()
-
-    def still_home(when):
-        now = main_rect()
-        if now != home:
-            raise StepFailed(f"the main window moved from {home} to {now} {when}")
+    still_home = main_window_stays(app)
 
     for keys, what, named in (
             # The Edit menu from its end up to Slicing: Stop, Pause, Play, Stream Selection, Start
@@ -1442,15 +1449,7 @@ def boxes_and_the_progress_window_leave_the_main_window_in_place(desk):
     begin = app.open_to_first_picture(path)
     app.settled("the main window settled", REACT_S)
 
-    def main_rect():
-        return next((r for wid, _, r in app.windows() if wid == app.window), None)
-
-    home = main_rect()
-
-    def still_home(when):
-        now = main_rect()
-        if now != home:
-            raise StepFailed(f"the main window moved from {home} to {now} {when}")
+    still_home = main_window_stays(app)
 
     app.focus()
     desk.key("ctrl+o")
@@ -1486,11 +1485,7 @@ def boxes_and_the_progress_window_leave_the_main_window_in_place(desk):
     seen = set()
 
     def written():
-        rect = main_rect()
-        # None: the window list was read while a window came or went.
-        if rect is not None and rect != home:
-            raise StepFailed(f"the main window moved from {home} to {rect} during the save "
-                             f"(windows: {app.dialogs()})")
+        still_home(f"during the save (windows: {app.dialogs()})", unread_passes=True)
         seen.update(name for _, name, _ in app.dialogs())
         return os.path.isfile(target) and not descriptors_on(app.pid, target) and not app.dialogs()
     wait_for(f"{target} written", written, SAVE_S)
