@@ -107,9 +107,6 @@ public:
     void ResetPlayerItem();
     // The Player tab activated again: the last previewed item is previewed again.
     void ReopenPlayerItem();
-    // The Player tab takes the workspace: the editing item is kept as it stands and its file
-    // closes, so no timeline stays behind the preview. Nothing happens on the Player tab.
-    void LeaveEditingItem();
     // The file the Player tab previews left the library: the tab goes, and the item it was
     // opened from comes back.
     void ClosePlayerItem();
@@ -195,7 +192,6 @@ private:
     // Starts re-opening the item; false when nothing was started.
     bool ActivateEditingTab(int id);
     void ApplyItemState(int id);
-    void EnterPlayerHistory();
     void AddFileToLibrary(const QString& path, std::vector<int32_t>& ids);
     void UpdateEditMenu();
     // The item's output name becomes the one the save commands propose from; the item that

@@ -169,17 +169,12 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
 {
     ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "first.mp4"}, {"avi_mpeg4_mp3.avi", "second.avi"}, {"mkv_h264_aac.mkv", "third.mkv"}}));
     const int editingTabs = Strip().GetTabCount();
-    MarkFragmentCut(2, 6);
-    const std::vector<QVL_TimeLineMarker> marks = View().ControlSet().Slider()->GetMarkers();
-    ASSERT_FALSE(marks.empty());
 
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
-    EXPECT_LT(View().ControlSet().Slider()->GetMarkers().size(), marks.size()) << "the edited markers stay behind the preview";
-    // Not opened for editing, and the edited file closed: no timeline stays behind the preview.
-    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
-    EXPECT_TRUE(Parts()->Opening().InputFile().isEmpty());
-    EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), 0);
+    // Not opened for editing: the workspace's own graph let go of its file, the edited one stays.
+    EXPECT_TRUE(Parts()->Session().IsReleased());
+    EXPECT_EQ(Parts()->Opening().InputFile(), paths[2]);
     EXPECT_EQ(Strip().GetTabCount(), editingTabs + 1);
     EXPECT_EQ(Strip().GetActiveTabID(), Parts()->ProjectTabs()->GetPlayerItem());
     EXPECT_EQ(PlayerTabName(), QStringLiteral("first.mp4"));
@@ -241,19 +236,15 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
     EXPECT_FALSE(QFile::exists(project));
     EXPECT_FALSE(Parts()->Session().IsReleased());
     EXPECT_EQ(Parts()->Opening().InputFile(), paths[2]);
-    EXPECT_EQ(View().ControlSet().Slider()->GetMarkers().size(), marks.size()) << "the edited tab's markers come back";
     EXPECT_TRUE(QTest::qWaitFor(mainroad::VideoShown, 5000));
     EXPECT_FALSE(Preview().GetPositionSlider()->isVisible());
 
-    // The Player tab previews its tile again, alone selected, where it was left; the edited
-    // file closes again.
+    // The Player tab previews its tile again, alone selected, where it was left.
     CSkinClosableTab* player = Strip().GetTab(Strip().FindTab(Parts()->ProjectTabs()->GetPlayerItem()));
     ASSERT_TRUE(player);
     QTest::mouseClick(player, Qt::LeftButton, {}, QPoint(12, player->height() / 2));
     ASSERT_TRUE(Shows(paths[0], leftFrame)) << PreviewFrame() << " for " << leftFrame;
-    EXPECT_LT(View().ControlSet().Slider()->GetMarkers().size(), marks.size());
-    EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), 0);
-    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
+    EXPECT_TRUE(Parts()->Session().IsReleased());
     Grid()->GetSelectedItems(selected);
     EXPECT_EQ(selected, std::vector<int> {0});
 }
@@ -405,9 +396,7 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     EXPECT_EQ(rebuilt.takeFirst().at(0).value<HRESULT>(), S_OK);
     EXPECT_EQ(PlayedSound(), 2);
     EXPECT_TRUE(Shows(paths[0], 25)) << PreviewFrame();
-    // The edited file closed for the preview: the choice is the preview's alone.
-    const CDialogStreamSelection* edited = Parts()->StreamChoice()->StreamSelection();
-    EXPECT_TRUE(!edited || edited->GetActiveStreamIndex(1) == 0) << "the edited file's choice";
+    EXPECT_EQ(Parts()->StreamChoice()->StreamSelection()->GetActiveStreamIndex(1), 0) << "the edited file's choice";
 
     // Another tile plays its own sound; back to the first, the chosen one again.
     ClickTile(1);
@@ -564,27 +553,26 @@ TEST_F(LibraryPreviewTest, ANewTileGivenADeletedTilesIdPreviewsFromItsBeginning)
     EXPECT_EQ(Preview().GetPositionSlider()->GetPos(), 0);
 }
 
-// The preview's player is built only once the edited file has closed and its graph let go of
-// the source and the video window, never beside it; a second tile chosen meanwhile replaces the
-// first.
+// The preview's player is built only once the edited file's graph has let go of its source and
+// the video window, never beside it; a second tile chosen meanwhile replaces the first.
 TEST_F(LibraryPreviewTest, ThePreviewPlayerIsBuiltOnlyAfterTheEditedGraphHasLetGo)
 {
     ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "first.mp4"}, {"avi_mpeg4_mp3.avi", "second.avi"}, {"mkv_h264_aac.mkv", "live.mkv"}}));
-    ASSERT_TRUE(Parts()->Session().IsOpen());
-    std::optional<bool> editedAtFirstShow;
-    const QMetaObject::Connection watch = QObject::connect(&Preview(), &CLibraryPreview::shown, [&] {
-        if (!editedAtFirstShow)
-            editedAtFirstShow = Parts()->Session().IsOpen() || Parts()->Opening().IsFileLoaded();
+    ASSERT_FALSE(Parts()->Session().IsReleased());
+    std::optional<bool> previewingAtRelease;
+    const QMetaObject::Connection watch = QObject::connect(&Parts()->Session(), &CPreviewSession::released, [&] {
+        if (!previewingAtRelease)
+            previewingAtRelease = Preview().IsPreviewing();
     });
 
     ClickTile(0);
     ClickTile(1);
     ASSERT_TRUE(Shows(paths[1], 0)) << PreviewFrame();
     QObject::disconnect(watch);
-    ASSERT_TRUE(editedAtFirstShow.has_value()) << "the preview showed";
-    EXPECT_FALSE(*editedAtFirstShow) << "a preview player was built while the edited graph still held the picture";
+    ASSERT_TRUE(previewingAtRelease.has_value()) << "the edited graph let go";
+    EXPECT_FALSE(*previewingAtRelease) << "a preview player was built while the edited graph still held the picture";
     EXPECT_EQ(PlayedClips(), QStringList {paths[1]});
-    EXPECT_TRUE(Parts()->Opening().InputFile().isEmpty());
+    EXPECT_EQ(Parts()->Opening().InputFile(), paths[2]);
 }
 
 // The full-screen button over a previewed picture: the picture fills the screen, the strip holds
