@@ -161,7 +161,6 @@ void CVantorelAppView::OnInitialUpdate()
     m_OpenedFile.SetNoFileMenuState();
     m_Menus.ShowChosenButtons();
     m_OpenedFile.EnableTimelineControls(false);
-    m_OpenedFile.EnableFileControls(false);
     for (int id : CViewControlSet::LaterIds())
         m_ControlSet.Show(id, false);
     m_Library.CreateGrid();
@@ -379,11 +378,6 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
                    IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
                    IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
         file.editing.push_back(wnd(id));
-    for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_KFRAME_BUTTON, IDC_PREV_KFRAME_BUTTON, IDC_PREV_FRAME_BUTTON,
-                   IDC_NEXT_FRAME_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
-                   IDC_SLICING_BUTTON, IDC_OUTPUT_BUTTON})
-        file.transport.push_back(wnd(id));
-    file.removeMarkers = wnd(IDC_REMOVE_MARKERS_BUTTON);
 
     MenuControls& menus = c.menus;
     menus.saveDropdown = wnd(IDC_SAVE_DROPDOWN);
@@ -406,8 +400,7 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
         menus.hiddenWithEditing.push_back(wnd(id));
     menus.layers = {file.thumbnails, file.audioCurve};
 
-    c.routing = {fields, wnd(IDC_GPS_COORDS_FIELD), wnd(IDC_ALTITUDE_FIELD), c.library.search, c.library.pane,
-                 m_ControlSet.SliderWindow()};
+    c.routing = {fields, wnd(IDC_GPS_COORDS_FIELD), wnd(IDC_ALTITUDE_FIELD), c.library.search, c.library.pane};
     return c;
 }
 

@@ -403,8 +403,6 @@ int64_t CViewNavigation::Snap(int64_t t)
 
 void CViewNavigation::MoveCursorTo(int64_t t, bool follow)
 {
-    if (!IsInputOpen())
-        return;
     if (follow)
         m_slider.SetNavigating(TRUE);
     m_slider.SetCursorTime(std::max<int64_t>(0, Snap(t)));

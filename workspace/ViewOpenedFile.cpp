@@ -140,15 +140,6 @@ void CViewOpenedFile::EnableTimelineControls(bool enable)
     Enable(m_controls.markerMode, true);
 }
 
-void CViewOpenedFile::EnableFileControls(bool enable)
-{
-    for (CWnd* control : m_controls.transport)
-        Enable(control, enable);
-    Enable(m_controls.audioSilence, enable && m_FileCaps.hasAudio);
-    if (!enable)
-        Enable(m_controls.removeMarkers, false);
-}
-
 void CViewOpenedFile::ShowPreviewProject(bool shown)
 {
     if (m_bPreviewProject == shown)

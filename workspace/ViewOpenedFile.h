@@ -42,9 +42,6 @@ public:
     void EnableEditingMenus();
     void SetNoFileMenuState();
     void EnableTimelineControls(bool enable);
-    // The transport, Set Audio Silence and the save shortcuts; a library preview enables its
-    // own buttons while it plays.
-    void EnableFileControls(bool enable);
     // A preview project shown for viewing: the editing controls off, the library pane, its
     // controls and its splitter away; false brings them back.
     void ShowPreviewProject(bool shown);

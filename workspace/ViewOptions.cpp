@@ -90,9 +90,6 @@ void CViewOptions::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     m_controls.SetInfoTextColor(Get().Colour(2));
     if (placement && !keepPlacement)
         RestorePlacement();
-    // Full screen has no menu bar; leaving it shows the bar by the option.
-    if (!m_layout.IsFullScreen())
-        theApp.ShowMenuBar(Get().ShowMenu != 0 ? TRUE : FALSE);
     ShowLoadedOptions();
     // The interface size read: the controls' images follow (nothing stored).
     m_layout.SetLargeInterface(::IsTouchInterfaceMode(Get().LargeInterface != 0));

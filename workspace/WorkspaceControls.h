@@ -118,10 +118,6 @@ struct OpenedFileControls {
     std::array<QPointer<CWnd>, 2> audioCurve;
     // The markers', fragments', save and preview buttons and the fragment's fields.
     std::vector<QPointer<CWnd>> editing;
-    // The transport and the save shortcuts: of no use without a file.
-    std::vector<QPointer<CWnd>> transport;
-    // Disabled without a file; its state with a file follows the markers.
-    QPointer<CWnd> removeMarkers;
 };
 
 // The timeline's layer switches: each an on and an off button, one of them shown.
@@ -160,8 +156,6 @@ struct RoutingControls {
     QPointer<CWnd> altitude;
     QPointer<CSkinSearchCtrl> search;
     QPointer<CWnd> library;
-    // Takes the keys back from a field the user clicked away from.
-    QPointer<QWidget> timeline;
 };
 
 // Shows or hides a control of a set; one that is not made is left alone.

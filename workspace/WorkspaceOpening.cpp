@@ -366,7 +366,6 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
     for (UINT id : {ID_SAVE_MEDIA_FILE_AS, ID_FILE_CLOSE_MEDIA})
         m_timeline.EnableMenuItem(kFileMenu, id, true);
     m_openedFile.EnableTimelineControls(true);
-    m_openedFile.EnableFileControls(true);
     m_bFileLoaded = true;
     m_siblings.cameras->PairOpenedFile();
     if (std::exchange(m_bRecentOnOpen, false))
@@ -512,7 +511,6 @@ void CWorkspaceOpening::FailOpenWithBox(const QString& text, const QString& capt
     m_strInputFile.clear();
     m_openedFile.SetNoFileMenuState();
     m_openedFile.EnableTimelineControls(false);
-    m_openedFile.EnableFileControls(false);
     EndOpen(false);
     m_host.showBox(text, caption);
 }
@@ -567,9 +565,6 @@ bool CWorkspaceOpening::CloseMediaFile()
 {
     if (m_host.engineRunning())
         return false;
-    // A file closed while it plays leaves a stopped transport: Play shown, fields writable.
-    if (m_bPlaying && m_siblings.transport)
-        m_siblings.transport->Navigation().SetPlayingState(false);
     // The library preview ends with the workspace's file, and before an editing item comes back.
     if (m_siblings.libraryPreview)
         m_siblings.libraryPreview->DestroyPreviewPlayer();
@@ -593,12 +588,8 @@ bool CWorkspaceOpening::CloseMediaFile()
             m_openedFile.ShowPreviewProject(false);
         m_openedFile.SetNoFileMenuState();
         m_openedFile.EnableTimelineControls(false);
-        m_openedFile.EnableFileControls(false);
         m_siblings.streamChoice->OnFileClosed();
         m_siblings.saveCommands->OnFileClosed();
-        // An audio file's step items read in milliseconds and seconds: the next file starts from frames.
-        if (m_siblings.transport)
-            m_siblings.transport->Navigation().UpdateStepMenuTexts(false);
     }
     return true;
 }

@@ -1,7 +1,6 @@
 // The workspace with nothing loaded, as the user meets it after File > Close or after a file
 // the program refused: the panels show no file, and the save keys do nothing.
 #include <QFile>
-#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,20 +38,6 @@ protected:
         return digit;
     }
 };
-
-// What needs a file: the transport, Set Audio Silence, the save shortcuts, Remove Markers and
-// the output button.
-constexpr int kFileControls[] = {IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_KFRAME_BUTTON, IDC_PREV_KFRAME_BUTTON,
-                                 IDC_PREV_FRAME_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_AUDIO_SILENCE_BUTTON,
-                                 IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_SLICING_BUTTON,
-                                 IDC_REMOVE_MARKERS_BUTTON, IDC_OUTPUT_BUTTON};
-
-QString NavigationItemText(UINT id)
-{
-    QMenu* bar = mainroad::Frame().GetMenu();
-    QAction* item = bar ? FindMenuCommand(bar, id) : nullptr;
-    return item ? item->text() : QStringLiteral("(no item)");
-}
 
 constexpr int kInputPanel[] = {IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4};
 constexpr int kTimeFields[] = {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD};
@@ -151,61 +136,6 @@ TEST_F(NothingLoaded, ShowPreviewFiltersIsOfferedOnlyWithAFileOpen)
     QTest::qWait(1);
     EXPECT_EQ(shown, 1);
     onDialog = nullptr;
-}
-
-// File > Close while the file plays: the transport shows Play again, not a Pause that would
-// act on nothing, and the time fields take typing again.
-TEST_F(NothingLoaded, FileCloseWhilePlayingShowsPlayAgain)
-{
-    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
-    ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
-    QWidget* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
-    QWidget* pause = View().ControlSet().Get(IDC_PAUSE_BUTTON);
-    ASSERT_TRUE(play && pause);
-    QTest::mouseClick(play, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying(); }, 10000));
-    ASSERT_TRUE(pause->isVisible());
-
-    for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_FRAME_BUTTON})
-        EXPECT_TRUE(View().ControlSet().Get(id)->isEnabled()) << id << " disabled with a file open";
-
-    yesNoAnswer = IDNO;
-    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 5000));
-    for (int id : kFileControls)
-        EXPECT_FALSE(View().ControlSet().Get(id)->isEnabled()) << id << " enabled after the close";
-    EXPECT_TRUE(play->isVisible()) << "Play is not shown after the close";
-    EXPECT_FALSE(pause->isVisible()) << "Pause stays shown after the close";
-    EXPECT_FALSE(Parts()->IsPlaying());
-    for (int id : kTimeFields) {
-        auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(id));
-        ASSERT_TRUE(field);
-        EXPECT_FALSE(field->IsReadOnlyMode()) << id << " stays read-only";
-    }
-}
-
-// At the start nothing needs a file is enabled; a sound file's step items, which read in
-// milliseconds and seconds, read in frames again once it is closed.
-TEST_F(NothingLoaded, WithoutAFileItsControlsAreOffAndTheStepItemsReadInFrames)
-{
-    for (int id : kFileControls)
-        EXPECT_FALSE(View().ControlSet().Get(id)->isEnabled()) << id << " enabled at the start";
-    EXPECT_TRUE(NavigationItemText(ID_NEXT_FRAME).startsWith(QStringLiteral("Next Frame"))) << NavigationItemText(ID_NEXT_FRAME).toStdString();
-
-    VANTOREL_REQUIRE_FIXTURE("audio.wav");
-    ASSERT_TRUE(OpenThroughMenu(FixturePath("audio.wav")));
-    EXPECT_TRUE(NavigationItemText(ID_NEXT_FRAME).startsWith(QStringLiteral("25 Milliseconds Forward")))
-        << NavigationItemText(ID_NEXT_FRAME).toStdString();
-    EXPECT_TRUE(NavigationItemText(ID_PREV_KFRAME).startsWith(QStringLiteral("1 Second Backward")))
-        << NavigationItemText(ID_PREV_KFRAME).toStdString();
-    yesNoAnswer = IDNO;
-    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 5000));
-    for (auto [id, text] : {std::pair {ID_NEXT_FRAME, "Next Frame"}, std::pair {ID_PREV_FRAME, "Previous Frame"},
-                            std::pair {ID_NEXT_KFRAME, "Next K Frame"}, std::pair {ID_PREV_KFRAME, "Previous K Frame"}})
-        EXPECT_TRUE(NavigationItemText(id).startsWith(QLatin1String(text))) << NavigationItemText(id).toStdString();
-    for (int id : kFileControls)
-        EXPECT_FALSE(View().ControlSet().Get(id)->isEnabled()) << id << " enabled after the close";
 }
 
 }  // namespace
