@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -247,6 +248,12 @@ TEST_F(IndexFileTest, AnAnalysisHandsItsDemultiplexerTheIndexOfItsFile)
     VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");
     const QString media = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("clip.mpg"));
     const QString other = CopyFixture(QStringLiteral("mpeg2_program.mpg"), QStringLiteral("other.mpg"));
+    {
+        // A copy made in the same second as the first would pass for it by size and time.
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QFileInfo(media).lastModified().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
     const struct {
         const char* name;
         QString indexedFile;
