@@ -328,6 +328,22 @@ def keys_mark_and_save(desk):
     print(f"saved {len(frames)} frames: {compress(frames)}")
 
 
+def box_after_opening(desk, app, path, what):
+    """Ctrl+O with path chosen: the box the program then shows, once the open dialog is gone."""
+    app.focus()
+    desk.key("ctrl+o")
+    dialog, _ = app.wait_dialog("the open dialog after Ctrl+O")
+    app.choose_in_file_dialog(path, clear=True)
+
+    def message():
+        shown = app.dialogs()
+        if any(w == dialog for w, _, _ in shown):
+            return None
+        # Only the box the window manager took: a tooltip or a window on its way out is no box.
+        return next((w for w, _, _ in shown if desk.managed(w)), None)
+    return wait_for(what, message, PICTURE_S)
+
+
 def open_dialog_and_a_bad_file(desk):
     """Ctrl+O, the name typed, Enter: the file joins the library and shows in its preview. A
     file that cannot be opened: its message takes Enter and the program goes on taking keys."""
@@ -345,18 +361,7 @@ def open_dialog_and_a_bad_file(desk):
     app.wait_no_dialog("the open dialog closed by Enter")
     app.open_to_first_picture(path, previewed=True)
 
-    app.focus()
-    desk.key("ctrl+o")
-    dialog, _ = app.wait_dialog("the open dialog after Ctrl+O, again")
-    app.choose_in_file_dialog(bad, clear=True)
-
-    def message():
-        shown = app.dialogs()
-        if any(w == dialog for w, _, _ in shown):
-            return None
-        # Only the box the window manager took: a tooltip or a window on its way out is no box.
-        return next((w for w, _, _ in shown if desk.managed(w)), None)
-    box = wait_for("the open dialog closed and a message about the broken file", message, PICTURE_S)
+    box = box_after_opening(desk, app, bad, "the open dialog closed and a message about the broken file")
     desk.activate(box)
     desk.key("Return")
     app.wait_no_dialog("the message closed by Enter")
@@ -1451,17 +1456,7 @@ def boxes_and_the_progress_window_leave_the_main_window_in_place(desk):
 
     still_home = main_window_stays(app)
 
-    app.focus()
-    desk.key("ctrl+o")
-    dialog, _ = app.wait_dialog("the open dialog after Ctrl+O")
-    app.choose_in_file_dialog(bad, clear=True)
-
-    def message():
-        shown = app.dialogs()
-        if any(w == dialog for w, _, _ in shown):
-            return None
-        return next((w for w, _, _ in shown if desk.managed(w)), None)
-    box = wait_for("the message about the broken file", message, PICTURE_S)
+    box = box_after_opening(desk, app, bad, "the message about the broken file")
     settled_rect(desk, (0, 0, *SCREEN), "the screen settled with the message")
     still_home("when the message showed")
     desk.activate(box)
