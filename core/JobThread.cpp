@@ -2,7 +2,8 @@
 
 #include "Logger.h"
 
-CJobThread::CJobThread() : m_thread([this] { Run(); }) {}
+// The thread starts with the first job: most owners sit idle for the whole run of the program.
+CJobThread::CJobThread() = default;
 
 CJobThread::~CJobThread()
 {
@@ -14,7 +15,8 @@ CJobThread::~CJobThread()
     }
     ++*m_generation;
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 uint64_t CJobThread::Post(Job job)
@@ -25,6 +27,8 @@ uint64_t CJobThread::Post(Job job)
         std::lock_guard lock(m_mutex);
         m_pending = std::move(job);
         m_cancel = true;  // the running job gives way
+        if (!m_thread.joinable() && !m_stop)
+            m_thread = std::thread([this] { Run(); });
     }
     m_wake.notify_all();
     return generation;

@@ -79,7 +79,7 @@ public:
 private:
     void Run();
 
-    mutable std::mutex m_mutex;      // guards m_pending, m_busy, m_stop
+    mutable std::mutex m_mutex;      // guards m_pending, m_busy, m_stop, m_thread's start
     std::condition_variable m_wake;  // a job or the stop came
     std::condition_variable m_idle;  // the thread finished a job and found none waiting
     Job m_pending;
@@ -89,5 +89,5 @@ private:
     // Bumped by Post and Cancel on the owner's thread, read by deliveries on the receiver's;
     // shared so that a delivery still queued after this object went finds it.
     std::shared_ptr<std::atomic<uint64_t>> m_generation = std::make_shared<std::atomic<uint64_t>>(0);
-    std::thread m_thread;            // owned; joined in the destructor
+    std::thread m_thread;            // owned; started by the first Post, joined in the destructor
 };

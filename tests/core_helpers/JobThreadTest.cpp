@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -128,3 +130,35 @@ TEST(JobThreadTest, AJobThatThrowsLeavesTheThreadServingTheNextOne)
 }
 
 } // namespace
+
+namespace {
+int ThreadsOfThisProcess()
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+}  // namespace
+
+// Two dozen owners sit idle for a whole run of the program; none of them may hold a thread.
+TEST(JobThreadTest, AnOwnerHoldsAThreadOnlyOnceWorkCame)
+{
+    const int before = ThreadsOfThisProcess();
+    {
+        std::vector<std::unique_ptr<CJobThread>> idle;
+        for (int i = 0; i < 8; ++i)
+            idle.push_back(std::make_unique<CJobThread>());
+        EXPECT_EQ(ThreadsOfThisProcess(), before);
+        idle[3]->WaitIdle();  // waiting on an owner that never had work returns at once
+
+        std::atomic<bool> ran {false};
+        idle[3]->Post([&](const std::atomic<bool>&) { ran = true; });
+        idle[3]->WaitIdle();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+}
