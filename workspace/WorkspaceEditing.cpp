@@ -138,7 +138,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CProjectTabs::Siblings {m_pProjects, m_pMarkers, m_pTransport, m_pLibraryPreview,
                                 [saving = m_pSaving.get()] { return saving->IsEngineRunning(); },
                                 [this](const QString& text, const QString& caption) { ShowBox(text, caption); },
-                                [this] { UpdateMovieInformation(); }},
+                                [this] { UpdateMovieInformation(); },
+                                [this] { return ChosenPreviewStreams(); }},
         m_OpenProjects);
     InstallTimelineDropTarget(hosts.library, *this, *m_pOpening, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(
@@ -215,6 +216,21 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
 BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
 {
     return m_pOpening->LoadFile(path, askToSave, addToRecent);
+}
+
+std::optional<std::array<int, 3>> CWorkspaceEditing::ChosenPreviewStreams() const
+{
+    const bool previewing = m_pTabs && m_pTabs->GetPlayerItem() != 0 && m_pTabs->GetCurrentItem() == m_pTabs->GetPlayerItem();
+    const CDialogStreamSelection* streams = nullptr;
+    if (previewing && m_pLibraryPreview)
+        streams = m_pLibraryPreview->StreamSelection();
+    else if (!previewing && m_pStreamChoice)
+        streams = m_pStreamChoice->StreamSelection();
+    if (!streams || !streams->AreStreamsSet())
+        return std::nullopt;
+    std::array<int, 3> active {};
+    streams->GetActiveStreams(active.data());
+    return active;
 }
 
 void CWorkspaceEditing::BindCommands()
