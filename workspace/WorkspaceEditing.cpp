@@ -173,7 +173,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     CLibraryIndexing::Host indexing;
     indexing.loaded = [this] { return m_pOpening->IsFileLoaded(); };
     indexing.saveCommands = [this] { return m_pSaveCommands.get(); };
-    indexing.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
+    // Its one box says an index file cannot be made: an information sign.
+    indexing.showBox = [this](const QString& text, const QString& caption) {
+        ShowOkBox(&m_owner, text, caption, BoxIcon::Information);
+    };
     m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(
