@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 
 #include "MemDC.h"
@@ -13,6 +14,17 @@ namespace {
 // The message's distance from the box's sides, and the widest a box grows before it wraps.
 constexpr int kTextMargin = 20;
 constexpr int kMaxWidth = 720;
+constexpr int kIconSize = 32;
+constexpr int kIconGap = 12;
+
+QStyle::StandardPixmap IconPixmap(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::Stop: return QStyle::SP_MessageBoxCritical;
+    case BoxIcon::Warning: return QStyle::SP_MessageBoxWarning;
+    default: return QStyle::SP_MessageBoxInformation;
+    }
+}
 
 LOGFONTW ButtonFont(const char* face)
 {
@@ -88,7 +100,9 @@ BOOL CDlgSmallWnd::OnInitDialog()
     m_fontMessage.CreateFontIndirect(&lf);
 
     const DialogViewInfo view = GetDialogViewInfo();
-    m_stMessage.Create(this, QRect(kTextMargin, 22, width() - 2 * kTextMargin, height() - 96), IDC_MESSAGE_LABEL,
+    // A sign takes its place left of the message.
+    const int textLeft = kTextMargin + (m_eIcon != BoxIcon::None ? kIconSize + kIconGap : 0);
+    m_stMessage.Create(this, QRect(textLeft, 22, width() - textLeft - kTextMargin, height() - 96), IDC_MESSAGE_LABEL,
         QStringLiteral("Static"));
     m_stMessage.m_bFormatted = TRUE;
     m_stMessage.SetFontHeight(14);
@@ -103,10 +117,10 @@ BOOL CDlgSmallWnd::OnInitDialog()
     int longest = 0;
     for (const QString& line : QString(m_strMessageText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n'))
         longest = std::max(longest, fm.horizontalAdvance(line));
-    const int wanted = std::min(longest + 4 + 2 * kTextMargin, std::max(width(), kMaxWidth));
+    const int wanted = std::min(longest + 4 + textLeft + kTextMargin, std::max(width(), kMaxWidth));
     if (wanted > width()) {
         resize(wanted, height());
-        m_stMessage.resize(width() - 2 * kTextMargin, m_stMessage.height());
+        m_stMessage.resize(width() - textLeft - kTextMargin, m_stMessage.height());
     }
     const QStringList lines = WrapLines(m_strMessageText, fm, m_stMessage.width() - 4);
     const int needed = int(lines.size()) * fm.height();
@@ -151,15 +165,32 @@ void CDlgSmallWnd::paintEvent(QPaintEvent*)
     } else {
         dc->drawImage(QRect(0, 0, client.width(), m_bmpBackground.GetHeight()), m_bmpBackground.Image());
     }
+    if (const QRect sign = IconRect(); !sign.isEmpty())
+        dc->drawPixmap(sign, style()->standardIcon(IconPixmap(m_eIcon), nullptr, this).pixmap(sign.size()));
+}
+
+QRect CDlgSmallWnd::IconRect() const
+{
+    if (m_eIcon == BoxIcon::None)
+        return {};
+    // Beside the message's first lines.
+    const int top = m_stMessage.y() + std::max(0, std::min(m_stMessage.height(), 2 * kIconSize) - kIconSize) / 2;
+    return QRect(kTextMargin, top, kIconSize, kIconSize);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 void ShowOkBox(CWnd* owner, const QString& text, const QString& caption)
 {
+    ShowOkBox(owner, text, caption, BoxIcon::None);
+}
+
+void ShowOkBox(CWnd* owner, const QString& text, const QString& caption, BoxIcon icon)
+{
     CDlgOK box(owner);
     box.m_strMessageText = text;
     box.m_strCaption = caption;
+    box.m_eIcon = icon;
     box.DoModal();
 }
 

@@ -18,6 +18,9 @@ constexpr int IDC_BUTTON_YES = 1001;
 constexpr int IDC_BUTTON_NO = 1019;
 constexpr int IDC_BUTTON_CANCEL = 1125;
 
+// The sign a box shows left of its message.
+enum class BoxIcon { None, Stop, Information, Warning };
+
 class CDlgSmallWnd : public CDialogMovingParent {
     Q_OBJECT
 public:
@@ -31,6 +34,7 @@ public:
     QString m_strMessageText;
     QString m_strCaption;
     QString m_strLinkText;
+    BoxIcon m_eIcon = BoxIcon::None;
 
     // Window size set at initialisation.
     void SetSize(int width, int height)
@@ -40,6 +44,8 @@ public:
     }
     void SetBackgroundImage(const CBitmap& image) { m_bmpBackground = image; }
     CHyperlink* GetLink() const { return m_pLink.get(); }
+    // Where the sign stands; empty without one.
+    QRect IconRect() const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -73,6 +79,7 @@ private:
 
 // The OK box with that text and caption over owner, until the user closes it.
 void ShowOkBox(CWnd* owner, const QString& text, const QString& caption);
+void ShowOkBox(CWnd* owner, const QString& text, const QString& caption, BoxIcon icon);
 
 class CDlgYesNo : public CDlgSmallWnd {
     Q_OBJECT

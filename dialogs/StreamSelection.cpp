@@ -263,6 +263,21 @@ void CDialogStreamSelection::GetEnabledStreams(int kind, std::vector<int>& out, 
     }
 }
 
+void CDialogStreamSelection::GetEnabledStreamsOf(int kind, bool sideFiles, std::vector<int>& out) const
+{
+    out.clear();
+    int n = 0;
+    for (const tagSTREAMSELECTIONINFO& r : m_streams) {
+        if (r.nStreamType != kind)
+            continue;
+        // A camera pair's other picture is a stream of the source, not a side file.
+        const bool side = kind == 2 && !r.strFile.isEmpty();
+        if (r.bEditing && side == sideFiles)
+            out.push_back(n);
+        ++n;
+    }
+}
+
 bool CDialogStreamSelection::GetStreamName(int kind, int index, QString& out) const
 {
     const tagSTREAMSELECTIONINFO* r = NthOfKind(kind, index);

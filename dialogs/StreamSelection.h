@@ -112,6 +112,9 @@ public:
     int GetActiveStreamIndex(int kind) const;
     void GetActiveStreams(int out[3]) const;
     void GetEnabledStreams(int kind, std::vector<int>& out, bool withTitle) const;
+    // The enabled streams of a kind inside the source, or in the files beside it, numbered
+    // among all streams of the kind as the window lists them.
+    void GetEnabledStreamsOf(int kind, bool sideFiles, std::vector<int>& out) const;
     bool GetStreamName(int kind, int index, QString& out) const;
     bool HasStreamTitle(int kind, int index) const;
     tagSTREAMSELECTIONINFO* FindFirstStreamOfType(int kind);

@@ -17,9 +17,14 @@ CLibraryIndexing::CLibraryIndexing(CViewLibrary& library, CProjectTabs& tabs, Ho
 
 void CLibraryIndexing::ApplyFinishedIndexFiles(const std::vector<int32_t>& ids)
 {
-    if (ids.empty() || !m_host.loaded())
+    if (ids.empty())
         return;
-    QVL_TimeLine timeline = m_tabs.GetSliderTimeline();
+    // The edited file is closed while the Player tab previews: its stored timeline takes them.
+    QVL_TimeLine timeline;
+    if (m_host.loaded())
+        timeline = m_tabs.GetSliderTimeline();
+    else if (!m_tabs.GetTimelineBehindPlayer(timeline))
+        return;
     if (!ApplyIndexFilesToClips(m_library.GetLibraryItems(), ids, timeline))
         return;
     if (!CheckTimelineClipsInLibrary(m_library.GetLibraryItems(), timeline))

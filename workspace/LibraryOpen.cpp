@@ -334,7 +334,7 @@ bool CLibraryOpen::StartAnalysis(const std::vector<MediaFileEntry>& files)
     // asked about). A task opened for editing joins them.
     if (!m_bBesideOpenWork) {
         m_siblings.opening.CloseMediaFile();
-        m_tabs.ResetTimelineItems();
+        m_tabs.ResetProjectTabs();
     }
     m_eStage = Stage::Analysing;
     const ViewSettings& o = m_settings.Get();

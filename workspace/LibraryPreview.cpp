@@ -162,6 +162,8 @@ void CLibraryPreview::PreviewMediaLibrarySelection()
     std::vector<int> selected;
     grid->GetSelectedItems(selected);
     StopLibraryPreview();
+    if (!selected.empty())
+        m_tabs.LeaveEditingItem();
     // Only the first selected tile is played.
     std::vector<const MediaLibraryItem*> items;
     if (!selected.empty())

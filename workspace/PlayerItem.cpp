@@ -34,12 +34,8 @@ void CProjectTabs::ShowPlayerItem(const QString& path)
         strip->SelectTabByID(m_nPlayerItem);
     m_nCurrentItem = m_nPlayerItem;
     m_strPreviewFile = path;
-    // The item left keeps its project as it stands until it comes back.
     if (previous != m_nPlayerItem)
-        if (CWorkspaceProjects* projects = m_siblings.projects.get())
-            projects->StoreDocument(previous);
-    if (m_siblings.markers.get())
-        m_siblings.markers.get()->SetCurrentItem(m_nPlayerItem);
+        EnterPlayerHistory();
     UpdateEditMenu();
     ShowProjectStrip();
     PlaceStrip();
@@ -84,14 +80,42 @@ void CProjectTabs::ClosePlayerItem()
     PlaceStrip();
 }
 
+void CProjectTabs::LeaveEditingItem()
+{
+    if (m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem)
+        return;
+    StoreTimelineItemState();
+    // The item left keeps its project as it stands until it comes back.
+    if (CWorkspaceProjects* projects = m_siblings.projects.get(); projects && m_nCurrentItem >= 0)
+        projects->StoreDocument(m_nCurrentItem);
+    if (m_nCurrentItem >= 0)
+        m_nEditingItem = m_nCurrentItem;
+    if (m_opening.IsFileLoaded() || m_opening.IsOpening()) {
+        m_strEditedTimelineFile.clear();
+        m_opening.CloseMediaFile();
+    }
+}
+
+void CProjectTabs::EnterPlayerHistory()
+{
+    // The Player tab's history starts afresh each time it is entered.
+    if (CMarkerCommands* markers = m_siblings.markers.get()) {
+        markers->GetUndoStack(m_nPlayerItem).Clear();
+        markers->SetCurrentItem(m_nPlayerItem);
+    }
+}
+
 void CProjectTabs::ReopenPlayerItem()
 {
     CSkinProjectTab* strip = Strip();
     CLibraryPreview* preview = m_siblings.libraryPreview.get();
     if (!strip || !preview || m_nPlayerItem == 0)
         return;
+    LeaveEditingItem();
+    // A project loaded since left the tab nothing to preview: its library's ids are new ones.
     const int32_t id = preview->GetPreviewedItemId();
-    if (const MediaLibraryItem* item = FindLibraryItemById(m_library.GetLibraryItems(), id)) {
+    const MediaLibraryItem* item = m_strPreviewFile.isEmpty() ? nullptr : FindLibraryItemById(m_library.GetLibraryItems(), id);
+    if (item) {
         if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid()) {
             grid->SelectItemsById({id});
             grid->viewport()->update();
@@ -100,13 +124,7 @@ void CProjectTabs::ReopenPlayerItem()
     }
     if (strip->GetActiveTabID() != m_nPlayerItem)
         strip->SelectTabByID(m_nPlayerItem);
-    if (m_nCurrentItem != m_nPlayerItem) {
-        m_nEditingItem = m_nCurrentItem;
-        if (CWorkspaceProjects* projects = m_siblings.projects.get())
-            projects->StoreDocument(m_nCurrentItem);
-    }
     m_nCurrentItem = m_nPlayerItem;
-    if (m_siblings.markers.get())
-        m_siblings.markers.get()->SetCurrentItem(m_nPlayerItem);
+    EnterPlayerHistory();
     UpdateEditMenu();
 }

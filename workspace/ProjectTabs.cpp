@@ -53,6 +53,25 @@ QString TimelineText(const QVL_TimeLine& timeline)
     return WriteTimelinesText(doc);
 }
 
+// The first track plays the streams chosen (numbered from 1 there), each kind only where the
+// file has that stream; true when a number changed.
+bool TakeStreamChoice(QVL_TimeLine& timeline, const std::array<int, 3>& streams, const CMediaTypeChecker& file)
+{
+    if (timeline.groups.empty() || timeline.groups.front().tracks.empty())
+        return false;
+    QVL_TimeLineTrack& track = timeline.groups.front().tracks.front();
+    int32_t* fields[3] = {&track.video, &track.audio, &track.text};
+    bool changed = false;
+    for (int kind = 0; kind < 3; ++kind) {
+        const int index = streams[static_cast<size_t>(kind)];
+        if (index < 0 || index >= file.GetStreamCount(kind) || *fields[kind] == index + 1)
+            continue;
+        *fields[kind] = index + 1;
+        changed = true;
+    }
+    return changed;
+}
+
 // A stream field that leaves the player its own first choice.
 bool IsDefaultStream(int32_t field)
 {
@@ -208,7 +227,7 @@ void CProjectTabs::OnOpened(bool ok)
     if (ok && projectCaption) {
         // A loaded project is the workspace's one timeline: the other tabs go (their projects
         // were asked about before the load).
-        ResetTimelineItems();
+        ResetProjectTabs();
     }
     CSkinProjectTab* strip = Strip();
     IQVLSliderCtrl* slider = m_controlSet.Slider();
@@ -323,11 +342,13 @@ void CProjectTabs::SwitchToTimelineItem(int id)
         ReopenPlayerItem();
         return;
     }
+    // Read before the item left lets go of its streams.
+    const std::optional<std::array<int, 3>> streams = m_siblings.chosenStreams ? m_siblings.chosenStreams() : std::nullopt;
     const int previous = m_nCurrentItem;
     m_nCurrentItem = id;
     if (strip->GetActiveTabID() != id)
         strip->SelectTabByID(id);
-    if (!ActivateEditingTab(id)) {
+    if (!ActivateEditingTab(id, streams)) {
         // Nothing was re-opened: the live timeline is still the previous item's.
         m_nCurrentItem = previous;
         strip->SelectTabByID(previous);
@@ -374,6 +395,13 @@ QVL_TimeLine CProjectTabs::GetSliderTimeline() const
     return timeline;
 }
 
+bool CProjectTabs::GetTimelineBehindPlayer(QVL_TimeLine& timeline) const
+{
+    if (m_nPlayerItem == 0 || m_nCurrentItem != m_nPlayerItem)
+        return false;
+    return ReadStoredTimeline(GetStoredText(m_nEditingItem), timeline) && FirstTrack(timeline);
+}
+
 QString CProjectTabs::WriteEditedTimelineFile(const QVL_TimeLines& doc)
 {
     if (m_strEditedTimelineFile.isEmpty()) {
@@ -389,7 +417,7 @@ QString CProjectTabs::WriteEditedTimelineFile(const QVL_TimeLines& doc)
     return m_strEditedTimelineFile;
 }
 
-bool CProjectTabs::ActivateEditingTab(int id)
+bool CProjectTabs::ActivateEditingTab(int id, const std::optional<std::array<int, 3>>& streams)
 {
     QVL_TimeLine timeline;
     const QVL_TimeLineTrack* track = nullptr;
@@ -400,6 +428,11 @@ bool CProjectTabs::ActivateEditingTab(int id)
     if (!GetTimelineFileItems(m_library.GetLibraryItems(), timeline.groups.front(), clips, &error)) {
         m_siblings.showBox(error, kCaptionLong);
         return false;
+    }
+    if (streams && TakeStreamChoice(timeline, *streams, clips.front().m_MediaInfo)) {
+        track = FirstTrack(timeline);
+        if (OpenProject* project = m_Projects.Find(id))
+            project->text = TimelineText(timeline);
     }
     // A whole file without a stream choice or an index plays as itself; anything else through
     // its "timelines" file.
@@ -582,10 +615,39 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
     return 0;
 }
 
+void CProjectTabs::ResetProjectTabs()
+{
+    const int player = m_nPlayerItem;
+    CSkinProjectTab* strip = Strip();
+    if (player == 0 || !strip || strip->FindTab(player) < 0) {
+        ResetTimelineItems();
+        return;
+    }
+    for (const int id : GetEditingItems())
+        strip->RemoveTab(id);
+    ClearTimelineItems();
+    // Its file leaves with the library: nothing is previewed until a tile is chosen again.
+    m_nPlayerItem = player;
+    m_strPreviewFile.clear();
+    strip->SetTabText(strip->FindTab(player), GetLanguageString(QStringLiteral("spl_player"), QStringLiteral("Player")));
+    strip->SelectTabByID(player);
+    m_nCurrentItem = player;
+    if (m_siblings.markers.get())
+        m_siblings.markers.get()->SetCurrentItem(player);
+    UpdateEditMenu();
+    ShowProjectStrip();
+}
+
 void CProjectTabs::ResetTimelineItems()
 {
     if (CSkinProjectTab* strip = Strip())
         strip->RemoveAllTabs();
+    ClearTimelineItems();
+    ShowProjectStrip();
+}
+
+void CProjectTabs::ClearTimelineItems()
+{
     if (m_siblings.markers.get())
         for (const auto& [id, project] : m_Projects.All())
             m_siblings.markers.get()->GetUndoStack(id).Clear();
@@ -596,11 +658,11 @@ void CProjectTabs::ResetTimelineItems()
     m_nPlayerItem = 0;
     if (CLibraryPreview* preview = m_siblings.libraryPreview.get())
         preview->DestroyPreviewPlayer();
+    m_nEditingItem = -1;
     m_strEditedTimelineFile.clear();
     // The library holds the files of the tabs only: it empties with them.
     ClearMediaLibraryItems(m_library.GetLibraryItems());
     m_library.RebuildLibraryGrid();
-    ShowProjectStrip();
 }
 
 void CProjectTabs::RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +68,9 @@ public:
         std::function<void(const QString& text, const QString& caption)> showBox;
         // The file information panel reads the item now shown.
         std::function<void()> updateMovieInformation;
+        // The preview streams chosen now (video, audio, subtitles; -1 none), of the preview on
+        // the Player tab or of the edited file; none while no stream was listed.
+        std::function<std::optional<std::array<int, 3>>()> chosenStreams;
     };
     CProjectTabs(ViewParts view, CWorkspaceOpening& opening, CPreviewSession& session, Siblings siblings,
                  COpenProjects& projects);
@@ -100,6 +104,9 @@ public:
     void StoreTimelineItemState();
     // Only the live file's tab is dropped with it: the workspace is empty afterwards.
     void ResetTimelineItems();
+    // A project replaces the tabs: the editing tabs go as above, the Player tab stays, back to
+    // its plain name, and is the current item until the project's tab comes.
+    void ResetProjectTabs();
     void ShowProjectStrip();
     // The Player tab, named after the file the library preview plays; made on first use.
     void ShowPlayerItem(const QString& path);
@@ -107,6 +114,9 @@ public:
     void ResetPlayerItem();
     // The Player tab activated again: the last previewed item is previewed again.
     void ReopenPlayerItem();
+    // The Player tab takes the workspace: the editing item is kept as it stands and its file
+    // closes, so no timeline stays behind the preview. Nothing happens on the Player tab.
+    void LeaveEditingItem();
     // The file the Player tab previews left the library: the tab goes, and the item it was
     // opened from comes back.
     void ClosePlayerItem();
@@ -162,6 +172,9 @@ public:
     // position. Kept fragments are never clips here: they are the markers' kept intervals (a
     // save task or a project file lists them as clips, built from the markers).
     QVL_TimeLine GetSliderTimeline() const;
+    // The editing item's timeline behind the Player tab, as it was stored when the preview took
+    // the workspace; false when the Player tab is not current or the item holds no timeline.
+    bool GetTimelineBehindPlayer(QVL_TimeLine& timeline) const;
 
     // ---- Library records onto timelines (LibraryTimeline.cpp) ----
     // The records onto the tabs' timelines, those of the live tab at the full-axis time t;
@@ -186,12 +199,17 @@ private:
                        const std::vector<int32_t>& filesAfter);
 
     CSkinProjectTab* Strip() const;
+    // The editing items, their histories, the preview and the library's rows go; the strip's
+    // tabs are the caller's.
+    void ClearTimelineItems();
     // A new tab on the strip, in the strip's font; its control id is the item id.
     int AddTab(const QString& title);
     void OnOpened(bool ok);
-    // Starts re-opening the item; false when nothing was started.
-    bool ActivateEditingTab(int id);
+    // Starts re-opening the item; false when nothing was started. A switch hands the stream
+    // choice of the item left: the item's first track takes it where its file has the streams.
+    bool ActivateEditingTab(int id, const std::optional<std::array<int, 3>>& streams = std::nullopt);
     void ApplyItemState(int id);
+    void EnterPlayerHistory();
     void AddFileToLibrary(const QString& path, std::vector<int32_t>& ids);
     void UpdateEditMenu();
     // The item's output name becomes the one the save commands propose from; the item that

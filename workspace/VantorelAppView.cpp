@@ -400,7 +400,8 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
         menus.hiddenWithEditing.push_back(wnd(id));
     menus.layers = {file.thumbnails, file.audioCurve};
 
-    c.routing = {fields, wnd(IDC_GPS_COORDS_FIELD), wnd(IDC_ALTITUDE_FIELD), c.library.search, c.library.pane};
+    c.routing = {fields, wnd(IDC_GPS_COORDS_FIELD), wnd(IDC_ALTITUDE_FIELD), c.library.search, c.library.pane,
+                 m_ControlSet.SliderWindow()};
     return c;
 }
 

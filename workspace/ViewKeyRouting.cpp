@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -56,6 +57,36 @@ int GridKey(UINT vk)
     }
 }
 
+// Standard text editing chords: a focused text field keeps them even where an accelerator of
+// the frame shares the key.
+bool IsEditingChord(UINT vk, bool ctrl, bool shift, bool alt)
+{
+    if (alt)
+        return false;
+    if (ctrl && (vk == 'A' || vk == 'C' || vk == 'V' || vk == 'X' || vk == 'Z'))
+        return true;
+    return (ctrl || shift) && (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END);
+}
+
+// Sees the left clicks of the application before the clicked widget acts on them, after
+// the click has given the focus to a widget that takes it.
+class ClickWatch : public QObject {
+public:
+    explicit ClickWatch(std::function<void(QWidget*)> onClick) : m_onClick(std::move(onClick)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+            watched->isWidgetType())
+            m_onClick(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_onClick;
+};
+
 }  // namespace
 
 CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, CViewTelemetry& telemetry,
@@ -69,6 +100,34 @@ CViewKeyRouting::CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenu
       m_state(std::move(state)),
       m_links(std::move(links))
 {
+}
+
+void CViewKeyRouting::SetControls(const RoutingControls& controls)
+{
+    m_controls = controls;
+    if (!m_pClickWatch && qApp) {
+        m_pClickWatch = std::make_unique<ClickWatch>([this](QWidget* clicked) { OnLeftButtonDown(clicked); });
+        qApp->installEventFilter(m_pClickWatch.get());
+    }
+}
+
+void CViewKeyRouting::OnLeftButtonDown(QWidget* clicked)
+{
+    QWidget* timeline = m_controls.timeline;
+    QWidget* focus = QApplication::focusWidget();
+    if (!timeline || !focus || !timeline->isVisible() || clicked->window() != focus->window())
+        return;
+    if (!IsTimeFieldFocused() && !IsSearchFieldFocused())
+        return;
+    // A click into the field itself (its caret, its spin buttons) leaves the keys there.
+    const TimeFieldControls& f = m_controls.fields;
+    for (const QWidget* field : {static_cast<const QWidget*>(f.position.data()), static_cast<const QWidget*>(f.fragmentStart.data()),
+                                 static_cast<const QWidget*>(f.fragmentEnd.data()), static_cast<const QWidget*>(m_controls.coords.data()),
+                                 static_cast<const QWidget*>(m_controls.altitude.data()),
+                                 static_cast<const QWidget*>(m_controls.search.data())})
+        if (IsWithin(focus, field) && IsWithin(clicked, field))
+            return;
+    timeline->setFocus(Qt::MouseFocusReason);
 }
 
 void CViewKeyRouting::BindCommands()
@@ -111,7 +170,6 @@ bool CViewKeyRouting::IsTextFieldFocused() const
 
 bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
 {
-    const bool keyMessage = pMsg->message >= WM_KEYDOWN && pMsg->message <= WM_SYSCHAR;
     const bool keyDown = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN;
     // The focused library takes its own keys first: its arrows move the selection, Delete
     // deletes the selected files and Ctrl+A selects every file, none of them a hot key there.
@@ -129,15 +187,17 @@ bool CViewKeyRouting::PreTranslateMessage(MSG* pMsg)
             return true;
     }
     const bool timeField = IsTimeFieldFocused();
-    // A text field of the workspace (search, names, numbers) keeps every key, editing keys
-    // and letters alike; only the time fields share some keys with the hot keys below.
-    if (keyMessage && !timeField && IsTextFieldFocused())
-        return false;
     bool mayBeHotKey = true;
     bool keyBelongsToField = false;
     if (keyDown) {
-        if (IsSearchFieldFocused())
+        // A text field of the workspace (search, names, numbers) keeps letters, digits and
+        // its editing chords; F1, Escape and the frame's other accelerators still act.
+        if (!timeField && IsTextFieldFocused()) {
             mayBeHotKey = false;
+            keyBelongsToField = IsEditingChord(static_cast<UINT>(pMsg->wParam), GetKeyState(VK_CONTROL) < 0,
+                                               GetKeyState(VK_SHIFT) < 0,
+                                               (static_cast<uint32_t>(pMsg->lParam) & (1u << 29)) != 0);
+        }
         if (timeField) {
             const bool ctrl = GetKeyState(VK_CONTROL) < 0;
             const bool alt = (static_cast<uint32_t>(pMsg->lParam) & (1u << 29)) != 0;
@@ -248,10 +308,11 @@ LRESULT CViewKeyRouting::OnHotKeyCommand(WPARAM command, LPARAM virtualKey)
     if ((rules & CommandRule::NotInTimeField) && IsTimeFieldFocused())
         return 0;
     if ((rules & CommandRule::KeyToTimeField) && IsTimeFieldFocused()) {
-        if (QWidget* focus = QApplication::focusWidget()) {
-            QKeyEvent key(QEvent::KeyPress, virtualKey == VK_LEFT ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier);
-            QApplication::sendEvent(focus, &key);
-        }
+        // The field gets the key pressed, whichever the profile binds.
+        MSG key {};
+        key.message = WM_KEYDOWN;
+        key.wParam = static_cast<WPARAM>(virtualKey);
+        CCommonPreferencesDialog::PassDeclinedKey(key);
         return 0;
     }
     if (rules & CommandRule::HotKey)

@@ -60,7 +60,7 @@ public:
     CViewKeyRouting(CWnd& owner, CCommandTable& commands, CViewMenus& menus, CViewTelemetry& telemetry, CViewLibrary& library,
                     CViewFrameAccuracy& accuracy, State state, Links links);
     // The view's controls, once made.
-    void SetControls(const RoutingControls& controls) { m_controls = controls; }
+    void SetControls(const RoutingControls& controls);
     // Ctrl+V's time paste.
     void BindCommands();
 
@@ -86,6 +86,8 @@ private:
     // The messages of other windows registered by name.
     bool OnRegisteredMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     void PasteTime();
+    // A left click away from a focused time or search field hands the keys to the timeline.
+    void OnLeftButtonDown(QWidget* clicked);
 
     CWnd& m_owner;
     CCommandTable& m_commands;
@@ -96,4 +98,5 @@ private:
     State m_state;
     Links m_links;
     RoutingControls m_controls;
+    std::unique_ptr<QObject> m_pClickWatch;
 };

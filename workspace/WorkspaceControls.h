@@ -156,6 +156,8 @@ struct RoutingControls {
     QPointer<CWnd> altitude;
     QPointer<CSkinSearchCtrl> search;
     QPointer<CWnd> library;
+    // Takes the keys back from a field the user clicked away from.
+    QPointer<QWidget> timeline;
 };
 
 // Shows or hides a control of a set; one that is not made is left alone.

@@ -138,7 +138,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CProjectTabs::Siblings {m_pProjects, m_pMarkers, m_pTransport, m_pLibraryPreview,
                                 [saving = m_pSaving.get()] { return saving->IsEngineRunning(); },
                                 [this](const QString& text, const QString& caption) { ShowBox(text, caption); },
-                                [this] { UpdateMovieInformation(); }},
+                                [this] { UpdateMovieInformation(); },
+                                [this] { return ChosenPreviewStreams(); }},
         m_OpenProjects);
     InstallTimelineDropTarget(hosts.library, *this, *m_pOpening, *m_pTabs);
     m_pLibraryPreview = std::make_unique<CLibraryPreview>(
@@ -172,7 +173,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     CLibraryIndexing::Host indexing;
     indexing.loaded = [this] { return m_pOpening->IsFileLoaded(); };
     indexing.saveCommands = [this] { return m_pSaveCommands.get(); };
-    indexing.showBox = [this](const QString& text, const QString& caption) { ShowBox(text, caption); };
+    // Its one box says an index file cannot be made: an information sign.
+    indexing.showBox = [this](const QString& text, const QString& caption) {
+        ShowOkBox(&m_owner, text, caption, BoxIcon::Information);
+    };
     m_pIndexing = std::make_unique<CLibraryIndexing>(hosts.library, *m_pTabs, std::move(indexing));
     // Last: a loaded project's markers go in after the tabs have taken the opened file.
     m_pProjects = std::make_unique<CWorkspaceProjects>(
@@ -215,6 +219,21 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
 BOOL CWorkspaceEditing::LoadFile(const QString& path, BOOL askToSave, BOOL addToRecent)
 {
     return m_pOpening->LoadFile(path, askToSave, addToRecent);
+}
+
+std::optional<std::array<int, 3>> CWorkspaceEditing::ChosenPreviewStreams() const
+{
+    const bool previewing = m_pTabs && m_pTabs->GetPlayerItem() != 0 && m_pTabs->GetCurrentItem() == m_pTabs->GetPlayerItem();
+    const CDialogStreamSelection* streams = nullptr;
+    if (previewing && m_pLibraryPreview)
+        streams = m_pLibraryPreview->StreamSelection();
+    else if (!previewing && m_pStreamChoice)
+        streams = m_pStreamChoice->StreamSelection();
+    if (!streams || !streams->AreStreamsSet())
+        return std::nullopt;
+    std::array<int, 3> active {};
+    streams->GetActiveStreams(active.data());
+    return active;
 }
 
 void CWorkspaceEditing::BindCommands()

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -112,6 +113,8 @@ public:
     CWorkspaceStreamChoice* StreamChoice() const { return m_pStreamChoice.get(); }
     // Refreshes the file information panel (after an open and a change of streams).
     void UpdateMovieInformation();
+    // The preview streams chosen now: the Player tab's preview's, else the edited file's.
+    std::optional<std::array<int, 3>> ChosenPreviewStreams() const;
     // The information panel and the time fields as with no file.
     void ClearMovieInformation();
 

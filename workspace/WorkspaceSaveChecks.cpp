@@ -8,8 +8,25 @@
 #include "components/slider/SliderRecords.h"
 #include "dialogs/StreamSelection.h"
 #include "project/SaveChecks.h"
+#include "controls/MessageBoxes.h"
+
+#include <optional>
 
 // What a save checks of the timeline and of the stream choice before it names or runs.
+
+namespace {
+
+BoxIcon BoxIconOf(SaveCheckIcon icon)
+{
+    switch (icon) {
+    case SaveCheckIcon::Stop: return BoxIcon::Stop;
+    case SaveCheckIcon::Information: return BoxIcon::Information;
+    case SaveCheckIcon::Warning: return BoxIcon::Warning;
+    default: return BoxIcon::None;
+    }
+}
+
+}  // namespace
 
 bool CWorkspaceSaveCommands::IntervalsSelected()
 {
@@ -30,23 +47,25 @@ bool CWorkspaceSaveCommands::IntervalsSelected()
         slider->DeleteMarkerById(id);
     if (SUCCEEDED(check.hr))
         return true;
-    ShowOkBox(&m_view.owner, check.message.text, check.message.caption);
+    ShowOkBox(&m_view.owner, check.message.text, check.message.caption, BoxIconOf(check.message.icon));
     return false;
 }
 
 bool CWorkspaceSaveCommands::StreamsSelected()
 {
-    // Without a stream window (its analysis not in) the file's own streams go: a save never
-    // ends without a word.
+    // Without a stream window (the file's streams were never listed) nothing is known to be
+    // kept: the save stops.
     const CDialogStreamSelection* panel = m_siblings.streams.StreamSelection();
-    if (!panel || !panel->AreStreamsSet())
-        return true;
-    SaveCheckStreams streams;
-    panel->GetEnabledStreams(0, streams.video, false);
-    panel->GetEnabledStreams(1, streams.audio, false);
-    panel->GetEnabledStreams(2, streams.subtitles, false);
-    const StreamsCheck check = CheckStreamsSelected(&streams);
+    std::optional<SaveCheckStreams> streams;
+    if (panel && panel->AreStreamsSet()) {
+        streams.emplace();
+        panel->GetEnabledStreamsOf(0, false, streams->video);
+        panel->GetEnabledStreamsOf(1, false, streams->audio);
+        panel->GetEnabledStreamsOf(2, false, streams->subtitles);
+        panel->GetEnabledStreamsOf(2, true, streams->subtitleFiles);
+    }
+    const StreamsCheck check = CheckStreamsSelected(streams ? &*streams : nullptr);
     if (!check.message.IsEmpty())
-        ShowOkBox(&m_view.owner, check.message.text, check.message.caption);
+        ShowOkBox(&m_view.owner, check.message.text, check.message.caption, BoxIconOf(check.message.icon));
     return !check.stop;
 }

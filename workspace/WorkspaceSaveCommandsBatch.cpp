@@ -2,6 +2,7 @@
 // requests ("WM_TASKLIST_CMD") and the batch run. The manager's window itself is
 // BatchManagerWindow.h's; the list's saves and backup are the projects'.
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include <QFile>
@@ -306,11 +307,24 @@ void CWorkspaceSaveCommands::OpenBatchTask(int index)
         batch->AddLogLine(Lang("spl_clips_list_is_empty", "Clips list is empty"), 4);
         return;
     }
-    if (CWorkspaceProjects* projects = m_siblings.projects.get(); projects && projects->OpenTask(*task)) {
-        m_TaskOfEdit = *task;
-        batch->SelectTask(index);
-        batch->UpdateMenuState();
+    CWorkspaceProjects* projects = m_siblings.projects.get();
+    if (!projects)
+        return;
+    // Once the task's file is open the cursor stands at its first clip's start.
+    const int64_t start = task->groups.front().tracks.front().clips.front().start;
+    auto applied = std::make_shared<QMetaObject::Connection>();
+    *applied = connect(projects, &CWorkspaceProjects::projectApplied, this, [this, applied, start](bool ok) {
+        disconnect(*applied);
+        if (IQVLSliderCtrl* slider = m_view.controlSet.Slider(); ok && slider)
+            m_siblings.seekTimeline(slider->MediaToTimeline(start));
+    });
+    if (!projects->OpenTask(*task)) {
+        disconnect(*applied);
+        return;
     }
+    m_TaskOfEdit = *task;
+    batch->SelectTask(index);
+    batch->UpdateMenuState();
 }
 
 bool CWorkspaceSaveCommands::IsTaskInEditor(const QVL_TimeLine& task) const

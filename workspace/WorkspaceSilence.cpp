@@ -13,6 +13,7 @@
 
 #include "app/VantorelApp.h"
 #include "components/slider/SliderRecords.h"
+#include "controls/MessageBoxes.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "dialogs/StreamSelection.h"
@@ -124,7 +125,7 @@ void CWorkspaceEditing::WarnAudioSilenceNotSupported(int stream)
     if (warning.IsEmpty())
         return;
     g_Logger.Write(u"\tAudio silence is not supported for ").Write(format).Write(u"\r\n");
-    ShowBox(warning.text, warning.caption);
+    ShowOkBox(&m_owner, warning.text, warning.caption, BoxIcon::Warning);
 }
 
 void CWorkspaceEditing::CheckSilenceAfterStreamChange(int stream)

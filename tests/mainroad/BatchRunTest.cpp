@@ -505,6 +505,46 @@ TEST_F(BatchRun, ATaskOpenedFromTheManagerAndEditedIsUpdatedFromTheControlMenu)
         << boxes.join(u'|').toStdString();
 }
 
+// A task opened for editing from the manager stands at its first clip's start, whichever way
+// the user opens it.
+TEST_F(BatchRun, ATaskOpenedForEditingPutsTheCursorAtItsFirstClip)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString source = FixturePath(QStringLiteral("avi_mpeg4_mp3.avi"));
+    QVL_TimeLines doc;
+    QVL_TimeLineTrack& track = doc.timelines.emplace_back().groups.emplace_back().tracks.emplace_back();
+    doc.timelines.front().groups.front().output = out.filePath(QStringLiteral("middle.avi"));
+    track.video = track.audio = 1;
+    for (const auto& [start, stop] : {std::pair {3, 5}, std::pair {7, 9}}) {
+        QVL_TimeLineClip clip;
+        clip.src = source;
+        clip.start = start * 10000000LL;
+        clip.stop = stop * 10000000LL;
+        track.clips.push_back(clip);
+    }
+    const QString list = out.filePath(QStringLiteral("middle.xtl"));
+    ASSERT_TRUE(SUCCEEDED(CXTLParser().WriteXTL(list, doc, nullptr, true)));
+    openAnswer = list;
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_TASK_LIST));
+    CTaskListDialog& manager = Manager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == 1; }, 5000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+    CTaskListCtrl& table = manager.TaskList();
+    QRect cell;
+    table.GetCellRect(TLC_TYPE, 0, &cell);
+    QTest::mouseClick(&table, Qt::LeftButton, {}, cell.center());
+    QSignalSpy applied(Parts()->Projects(), &CWorkspaceProjects::projectApplied);
+    QTest::keyClick(&table, Qt::Key_Return);
+    ASSERT_TRUE(!applied.isEmpty() || applied.wait(20000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(applied.takeFirst().at(0).toBool()) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(WaitSettled());
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() == slider->MediaToTimeline(3 * 10000000LL); }, 5000))
+        << "the cursor stands at " << slider->GetCursorTime();
+}
+
 // A task list the engine will not read (a task of a split rule it cannot use) runs nothing:
 // the user is told, and the manager's log says the list could not be parsed.
 TEST_F(BatchRun, ATaskListTheEngineRefusesIsLoggedAsAParsingError)

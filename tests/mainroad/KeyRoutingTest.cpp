@@ -20,7 +20,9 @@
 #include "controls/SkinSearchCtrl.h"
 #include "controls/SkinSliders.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/shell/ShellOpen.h"
 #include "prefs/CommonPreferencesDialog.h"
+#include "prefs/HotKeyProfiles.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
 namespace {
@@ -374,6 +376,8 @@ TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldTakesTheKeysFromIt)
     ASSERT_GE(background.x(), 0) << "no background to click";
     QWidget* label = View().ControlSet().Get(IDC_DURATION_LABEL);
     ASSERT_TRUE(label && label->isVisible());
+    QWidget* video = View().ControlSet().Get(IDC_VIDEO_WINDOW);
+    ASSERT_TRUE(video && video->isVisible());
 
     auto* position = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
     ASSERT_TRUE(position);
@@ -388,6 +392,8 @@ TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldTakesTheKeysFromIt)
         {"time field, background", positionEdit, &View(), background},
         {"search field, background", &search->GetEdit(), &View(), background},
         {"time field, duration label", positionEdit, label, label->rect().center()},
+        {"time field, video", positionEdit, video, video->rect().center()},
+        {"search field, video", &search->GetEdit(), video, video->rect().center()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -400,6 +406,80 @@ TEST_F(HotKeysStayHome, AClickOutsideAFocusedFieldTakesTheKeysFromIt)
         Type(Qt::Key_Right);
         EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > before; }, 5000)) << "Right went into the field";
     }
+}
+
+// A profile that binds Next Key Frame to K: K typed into a time field reaches the field as K
+// (not as an arrow), and the cursor stays.
+TEST_F(HotKeysStayHome, AKeyFrameHotKeyInATimeFieldReachesTheFieldAsTyped)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    CHotKeyProfiles* keys = View().Options().GetPreferences()->GetHotKeyPage();
+    ASSERT_TRUE(keys->AddProfile(QStringLiteral("k frames")));
+    // The next cases step with the default keys.
+    struct DefaultKeysBack {
+        CHotKeyProfiles* keys;
+        ~DefaultKeysBack() { keys->RemoveProfile(QStringLiteral("k frames")); }
+    } back {keys};
+    for (auto [command, vk] : {std::pair {ID_NEXT_KFRAME, WORD('K')}, std::pair {ID_PREV_KFRAME, WORD('J')}}) {
+        const auto item = std::find_if(keys->m_vecItems.begin(), keys->m_vecItems.end(),
+                                       [command](const tagHOTKEYITEM& i) { return i.wCommand == command; });
+        ASSERT_NE(item, keys->m_vecItems.end());
+        const auto index = static_cast<size_t>(item - keys->m_vecItems.begin());
+        ASSERT_TRUE(keys->SetItemKey(index, vk, 0, keys->FindConflicts(index, vk, 0)));
+    }
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
+    ASSERT_NE(field, nullptr);
+    QWidget* edit = WndFromHandle(field->GetEditHwnd());
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 10000));
+    const int64_t cursor = slider->GetCursorTime();
+    KeysArriving watch(edit);
+    Type(Qt::Key_K);
+    Type(Qt::Key_J);
+    const QKeyCombination k(Qt::NoModifier, Qt::Key_K), j(Qt::NoModifier, Qt::Key_J);
+    EXPECT_TRUE(watch.keys.contains(k) && watch.keys.contains(j) && !watch.keys.contains(QKeyCombination(Qt::Key_Right)) &&
+                !watch.keys.contains(QKeyCombination(Qt::Key_Left)));
+    EXPECT_EQ(slider->GetCursorTime(), cursor);
+}
+
+// A text field of the workspace keeps its letters and editing chords, while F1 and the
+// frame's accelerators that are no editing chord still act from it.
+TEST_F(HotKeysStayHome, FromTheSearchFieldF1AndTheFramesAcceleratorsAct)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    QList<QUrl> opened;
+    SetShellOpenHook([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    auto* search = qobject_cast<CSkinSearchCtrl*>(View().ControlSet().Get(IDC_SEARCH_FIELD));
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled() && search->isVisible(); }, 10000));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    Key(Qt::Key_PageUp);
+    ASSERT_GT(slider->GetCursorTime(), 0);
+    QTest::mouseClick(search, Qt::LeftButton, {}, QPoint(search->width() / 3, search->height() / 2));
+    search->GetEdit().setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &search->GetEdit(); }, 5000));
+    const int markers = Markers();
+    KeysArriving watch(&search->GetEdit());
+    Type(Qt::Key_N);
+    Type(Qt::Key_A);
+    Type(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(watch.keys, (QList<QKeyCombination> {QKeyCombination(Qt::Key_N), QKeyCombination(Qt::Key_A),
+                                                     QKeyCombination(Qt::ControlModifier, Qt::Key_A)}));
+    EXPECT_EQ(Markers(), markers) << "a letter typed into the search field placed a marker";
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
+
+    Type(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Markers(), markers + 1) << "Ctrl+N did not add a begin marker";
+    Type(Qt::Key_F1);
+    EXPECT_EQ(opened.size(), 1) << "F1 did not open the user guide";
+    SetShellOpenHook(nullptr);
 }
 
 // Fault: a click on the zoom-step slider gave it the keys: Right zoomed in and Home zoomed out

@@ -23,6 +23,7 @@
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
+#include "platform/win/Menu.h"
 #include "platform/dshow/qt/QtRenderers.h"
 #include "project/XTLParser.h"
 #include "workspace/LibraryPreview.h"
@@ -33,6 +34,7 @@
 #include "app/ViewControls.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/WorkspaceProjects.h"
 #include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/WorkspaceStreamChoice.h"
 
@@ -169,12 +171,22 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
 {
     ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "first.mp4"}, {"avi_mpeg4_mp3.avi", "second.avi"}, {"mkv_h264_aac.mkv", "third.mkv"}}));
     const int editingTabs = Strip().GetTabCount();
+    MarkFragmentCut(2, 6);
+    const std::vector<QVL_TimeLineMarker> marks = View().ControlSet().Slider()->GetMarkers();
+    ASSERT_FALSE(marks.empty());
+
+    QAction* undo = FindMenuCommand(Frame().GetMenu(), ID_EDIT_UNDO);
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(undo->isEnabled()) << "the cut is the edited tab's step";
 
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
-    // Not opened for editing: the workspace's own graph let go of its file, the edited one stays.
-    EXPECT_TRUE(Parts()->Session().IsReleased());
-    EXPECT_EQ(Parts()->Opening().InputFile(), paths[2]);
+    EXPECT_LT(View().ControlSet().Slider()->GetMarkers().size(), marks.size()) << "the edited markers stay behind the preview";
+    EXPECT_FALSE(undo->isEnabled()) << "the Player tab offers the edited tab's step";
+    // Not opened for editing, and the edited file closed: no timeline stays behind the preview.
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
+    EXPECT_TRUE(Parts()->Opening().InputFile().isEmpty());
+    EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), 0);
     EXPECT_EQ(Strip().GetTabCount(), editingTabs + 1);
     EXPECT_EQ(Strip().GetActiveTabID(), Parts()->ProjectTabs()->GetPlayerItem());
     EXPECT_EQ(PlayerTabName(), QStringLiteral("first.mp4"));
@@ -236,15 +248,20 @@ TEST_F(LibraryPreviewTest, ATileClickedPlaysOnThePlayerTabAndTheSameTileResumesW
     EXPECT_FALSE(QFile::exists(project));
     EXPECT_FALSE(Parts()->Session().IsReleased());
     EXPECT_EQ(Parts()->Opening().InputFile(), paths[2]);
+    EXPECT_EQ(View().ControlSet().Slider()->GetMarkers().size(), marks.size()) << "the edited tab's markers come back";
+    EXPECT_TRUE(undo->isEnabled()) << "the edited tab's history came back without its step";
     EXPECT_TRUE(QTest::qWaitFor(mainroad::VideoShown, 5000));
     EXPECT_FALSE(Preview().GetPositionSlider()->isVisible());
 
-    // The Player tab previews its tile again, alone selected, where it was left.
+    // The Player tab previews its tile again, alone selected, where it was left; the edited
+    // file closes again.
     CSkinClosableTab* player = Strip().GetTab(Strip().FindTab(Parts()->ProjectTabs()->GetPlayerItem()));
     ASSERT_TRUE(player);
     QTest::mouseClick(player, Qt::LeftButton, {}, QPoint(12, player->height() / 2));
     ASSERT_TRUE(Shows(paths[0], leftFrame)) << PreviewFrame() << " for " << leftFrame;
-    EXPECT_TRUE(Parts()->Session().IsReleased());
+    EXPECT_LT(View().ControlSet().Slider()->GetMarkers().size(), marks.size());
+    EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), 0);
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
     Grid()->GetSelectedItems(selected);
     EXPECT_EQ(selected, std::vector<int> {0});
 }
@@ -396,7 +413,9 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     EXPECT_EQ(rebuilt.takeFirst().at(0).value<HRESULT>(), S_OK);
     EXPECT_EQ(PlayedSound(), 2);
     EXPECT_TRUE(Shows(paths[0], 25)) << PreviewFrame();
-    EXPECT_EQ(Parts()->StreamChoice()->StreamSelection()->GetActiveStreamIndex(1), 0) << "the edited file's choice";
+    // The edited file closed for the preview: the choice is the preview's alone.
+    const CDialogStreamSelection* edited = Parts()->StreamChoice()->StreamSelection();
+    EXPECT_TRUE(!edited || edited->GetActiveStreamIndex(1) == 0) << "the edited file's choice";
 
     // Another tile plays its own sound; back to the first, the chosen one again.
     ClickTile(1);
@@ -405,6 +424,99 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 25)) << PreviewFrame();
     EXPECT_EQ(PlayedSound(), 2);
+}
+
+// A project loaded while a tile is previewed replaces the editing tabs with its own; the Player
+// tab stays, under its plain name, with nothing previewed until a tile is chosen again.
+TEST_F(LibraryPreviewTest, AProjectLoadedDuringAPreviewKeepsThePlayerTab)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "kept.mp4"}, {"mkv_h264_aac.mkv", "previewed.mkv"}}));
+    QVL_TimeLine timeline;
+    QVL_TimeLineClip clip;
+    clip.src = paths[0];
+    clip.stop = 4 * kSecond;
+    timeline.groups.emplace_back().tracks.emplace_back().clips = {clip};
+    QVL_TimeLines doc;
+    doc.timelines.push_back(timeline);
+    const QString project = dir.filePath(QStringLiteral("loaded.ssp"));
+    ASSERT_EQ(CXTLParser().WriteXTL(project, doc, nullptr, true), S_OK);
+    ClickTile(1);
+    ASSERT_TRUE(Shows(paths[1], 0)) << PreviewFrame();
+    const int player = Parts()->ProjectTabs()->GetPlayerItem();
+    ASSERT_NE(player, 0);
+
+    openAnswer = project;
+    yesNoAnswer = IDNO;
+    QSignalSpy applied(Parts()->Projects(), &CWorkspaceProjects::projectApplied);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_LOAD_PROJECT));
+    ASSERT_TRUE(!applied.isEmpty() || applied.wait(60000)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(applied.takeFirst().at(0).toBool()) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded(); }, 20000));
+    ASSERT_EQ(Strip().GetTabCount(), 2);
+    EXPECT_EQ(Parts()->ProjectTabs()->GetPlayerItem(), player);
+    EXPECT_EQ(Strip().GetTabText(Strip().FindTab(player)).toUpper(), QStringLiteral("PLAYER"));
+    const int live = Strip().GetActiveTabID();
+    EXPECT_NE(live, player);
+    EXPECT_EQ(Strip().GetTabText(Strip().FindTab(live)).toUpper(), QStringLiteral("LOADED.SSP"));
+    EXPECT_FALSE(Preview().IsPreviewing());
+    EXPECT_EQ(Parts()->Opening().InputFile(), paths[0]);
+
+    // The Player tab chosen: the project's file closes, and nothing of the old library plays.
+    CSkinClosableTab* tab = Strip().GetTab(Strip().FindTab(player));
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, tab->height() / 2));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 5000));
+    EXPECT_FALSE(Preview().IsPreviewing());
+}
+
+// A tab switched to plays the sound chosen on the tab left, where its own file has that sound;
+// a file with one sound keeps its own.
+TEST_F(LibraryPreviewTest, ATabSwitchedToTakesTheSoundChosenWhereItsFileHasIt)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "first.mp4"}, {"mkv_h264_aac.mkv", "one-sound.mkv"}, {"mp4_h264_2aac.mp4", "chosen.mp4"}}));
+    const std::vector<int> tabs = Parts()->ProjectTabs()->GetEditingItems();
+    ASSERT_EQ(tabs.size(), 3u);
+    ASSERT_TRUE(QTest::qWaitFor(mainroad::StreamsListed, 30000));
+    const auto activeSound = [] {
+        const CDialogStreamSelection* streams = Parts()->StreamChoice()->StreamSelection();
+        return streams && streams->AreStreamsSet() ? streams->GetActiveStreamIndex(1) : -1;
+    };
+    ASSERT_EQ(activeSound(), 0);
+
+    // Edit > Stream Selection on the live tab: the second sound previewed.
+    QSignalSpy reopened(Parts(), &CWorkspaceEditing::opened);
+    bool clicked = false;
+    onDialog = [&](CDialog* d) {
+        if (auto* window = qobject_cast<CDialogStreamSelection*>(d))
+            for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+                if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
+                    QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                    QCoreApplication::processEvents();  // the box posts its click
+                    clicked = true;
+                }
+        return int(IDOK);
+    };
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
+    onDialog = nullptr;
+    ASSERT_TRUE(!reopened.isEmpty() || reopened.wait(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainroad::StreamsListed() && activeSound() == 1; }, 20000)) << activeSound();
+
+    const struct {
+        const char* what;
+        int tab;
+        QString file;
+        int sound;
+    } rows[] = {{"the other file of two sounds", tabs[0], paths[0], 1}, {"a file of one sound", tabs[1], paths[1], 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(ClickTab(row.tab));
+        ASSERT_EQ(View().OpenedFile().GetInputFileName(), row.file);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mainroad::StreamsListed() && activeSound() == row.sound; }, 20000))
+            << "the stream window shows sound " << activeSound();
+        ASSERT_TRUE(ClickTab(tabs[2]));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mainroad::StreamsListed() && activeSound() >= 0; }, 20000));
+    }
 }
 
 // The picture stream chosen for the preview is the one the tiles show.
@@ -553,26 +665,27 @@ TEST_F(LibraryPreviewTest, ANewTileGivenADeletedTilesIdPreviewsFromItsBeginning)
     EXPECT_EQ(Preview().GetPositionSlider()->GetPos(), 0);
 }
 
-// The preview's player is built only once the edited file's graph has let go of its source and
-// the video window, never beside it; a second tile chosen meanwhile replaces the first.
+// The preview's player is built only once the edited file has closed and its graph let go of
+// the source and the video window, never beside it; a second tile chosen meanwhile replaces the
+// first.
 TEST_F(LibraryPreviewTest, ThePreviewPlayerIsBuiltOnlyAfterTheEditedGraphHasLetGo)
 {
     ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "first.mp4"}, {"avi_mpeg4_mp3.avi", "second.avi"}, {"mkv_h264_aac.mkv", "live.mkv"}}));
-    ASSERT_FALSE(Parts()->Session().IsReleased());
-    std::optional<bool> previewingAtRelease;
-    const QMetaObject::Connection watch = QObject::connect(&Parts()->Session(), &CPreviewSession::released, [&] {
-        if (!previewingAtRelease)
-            previewingAtRelease = Preview().IsPreviewing();
+    ASSERT_TRUE(Parts()->Session().IsOpen());
+    std::optional<bool> editedAtFirstShow;
+    const QMetaObject::Connection watch = QObject::connect(&Preview(), &CLibraryPreview::shown, [&] {
+        if (!editedAtFirstShow)
+            editedAtFirstShow = Parts()->Session().IsOpen() || Parts()->Opening().IsFileLoaded();
     });
 
     ClickTile(0);
     ClickTile(1);
     ASSERT_TRUE(Shows(paths[1], 0)) << PreviewFrame();
     QObject::disconnect(watch);
-    ASSERT_TRUE(previewingAtRelease.has_value()) << "the edited graph let go";
-    EXPECT_FALSE(*previewingAtRelease) << "a preview player was built while the edited graph still held the picture";
+    ASSERT_TRUE(editedAtFirstShow.has_value()) << "the preview showed";
+    EXPECT_FALSE(*editedAtFirstShow) << "a preview player was built while the edited graph still held the picture";
     EXPECT_EQ(PlayedClips(), QStringList {paths[1]});
-    EXPECT_EQ(Parts()->Opening().InputFile(), paths[2]);
+    EXPECT_TRUE(Parts()->Opening().InputFile().isEmpty());
 }
 
 // The full-screen button over a previewed picture: the picture fills the screen, the strip holds

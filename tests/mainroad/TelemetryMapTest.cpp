@@ -490,11 +490,12 @@ TEST_F(TelemetryMap, WithMapTilesOffTheMapAsksNoTileServer)
     SetMapTileNetwork(nullptr);
 }
 
-// A library tile previewed in its own player beside the ride being edited: the map shows the
+// A library tile previewed on the Player tab while a ride is edited: the map shows the
 // previewed file's own track; a click on that route moves the preview, its slider and the
-// picture to the moment the camera passed there, and the edited file's timeline stays where it
-// was; the preview's slider moves the readout along its track; and the edited ride's route
-// comes back when its tab is chosen again.
+// picture to the moment the camera passed there; the edited file is closed meanwhile, so no
+// timeline stands behind the preview; the preview's slider moves the readout along its track;
+// and the edited ride's route, and its cursor where it was left, come back when its tab is
+// chosen again.
 TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
 {
     VANTOREL_REQUIRE_FIXTURE(kFixture);
@@ -552,7 +553,7 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
         << previewFrame() << " slider " << preview.GetPositionSlider()->GetPos() << " timeline " << CursorSeconds()
         << " map " << Map()->isVisible();
     EXPECT_EQ(preview.GetPositionSlider()->GetPos(), 7 * 10000000LL);
-    EXPECT_EQ(CursorSeconds(), timelineBefore) << "the edited file's timeline moved";
+    EXPECT_EQ(View().ControlSet().Slider()->GetTimelineLength(), 0) << "the edited file's timeline stayed behind the preview";
     EXPECT_EQ(Coords(), QStringLiteral("47.998800, 11.000500"));
     Shoot(Frame(), "preview-route-click");
 
@@ -573,6 +574,8 @@ TEST_F(TelemetryMap, ARouteClickDuringALibraryPreviewMovesThePreview)
     QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(12, edited->height() / 2));
     ASSERT_TRUE(opened.wait(20000));
     EXPECT_FALSE(preview.IsPreviewing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(CursorSeconds() - timelineBefore) < 1e-6; }, 5000))
+        << "the edited ride's cursor came back at " << CursorSeconds() << " s, not " << timelineBefore;
     ASSERT_TRUE(QTest::qWaitFor([] { return Coords().startsWith(QLatin1String("48.0")); }, 5000)) << Coords().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Map()->width() > 100; }, 10000));
     EXPECT_TRUE(Near(MapPixel(ScreenOf({48 + kNorthStep * 2.5, 11})), CMapBrowser::kRouteColour));
