@@ -535,6 +535,8 @@ HRESULT CMpegPlayerAdvBase<T>::DetectSourceType()
         return hr;
     }
     this->m_Analysis.ReleaseGraph();
+    // The playable length of a Windows Media file ends at its last picture (SetVideoLength).
+    this->m_Analysis.ReadLastSampleTimes();
     g_Logger.Write(u"\tDetectFileType OK GetFileType()=").WriteInt(this->GetFileType()).Write(u"\r\n");
     return S_OK;
 }
