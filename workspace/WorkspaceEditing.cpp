@@ -79,9 +79,12 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         state.knownFileType = item ? item->m_MediaInfo.GetFileType() : 0;
         // The picture and sound the stream window chose for this file; the player keeps them
         // within the streams it finds and tells back what it took.
+        // A kind without a chosen stream keeps the player's own.
         if (const auto choice = m_pStreamChoice ? m_pStreamChoice->PreviewStreamsOf(media) : std::nullopt) {
-            state.activeVideoStream = std::max(choice->active[kStreamVideo], 0);
-            state.activeAudioStream = std::max(choice->active[kStreamAudio], 0);
+            if (choice->active[kStreamVideo] >= 0)
+                state.activeVideoStream = choice->active[kStreamVideo];
+            if (choice->active[kStreamAudio] >= 0)
+                state.activeAudioStream = choice->active[kStreamAudio];
         }
     });
     m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this](bool reloadSource) {
