@@ -266,21 +266,46 @@ BOOL CDialogFilterInformation::OnInitDialog()
 {
     CDialog::OnInitDialog();
     setWindowTitle(WindowTitleFromMenuText(Lang("spl_info", "Info")));
-    resize(337, 394);
     m_pText = new QPlainTextEdit(this);
     m_pText->setReadOnly(true);
-    m_pText->setGeometry(10, 15, 317, 329);
+    // Black on white, as support reads it back from a screenshot.
     QPalette p = m_pText->palette();
-    p.setColor(QPalette::Base, QColor(0x26, 0x26, 0x26));
-    p.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
     m_pText->setPalette(p);
     m_pText->setPlainText(QString(GetText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_pText->show();
     const LOGFONTW font = engine::DialogFont("Arial", -12, FW_NORMAL);
-    engine::SetupDialogButton(this, m_btnOK, IDOK, IDB_BUTTON_PRIMARY, font, Lang("spl_ok", "OK"));
-    m_btnOK.move(width() / 2 - m_btnOK.width() / 2, height() - m_btnOK.height() - 9);
+    engine::SetupDialogButton(this, m_btnOK, IDOK, IDB_BUTTON_SECONDARY, font, Lang("spl_ok", "OK"));
     m_btnOK.show();
+    Layout();
     return TRUE;
+}
+
+void CDialogFilterInformation::Layout()
+{
+    resize(337, 394);
+    if (m_pText)
+        m_pText->setGeometry(10, 15, 317, 329);
+    m_btnOK.move(width() / 2 - m_btnOK.width() / 2, height() - m_btnOK.height() - 9);
+    // Over the middle of the owner's client area, a little above it.
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr; owner && owner->isVisible()) {
+        const QPoint centre = owner->mapToGlobal(owner->rect().center());
+        move(centre.x() - width() / 2, centre.y() - height() / 2 - 9);
+    }
+}
+
+void CDialogFilterInformation::showEvent(QShowEvent* e)
+{
+    CDialog::showEvent(e);
+    Layout();
+}
+
+void CDialogFilterInformation::changeEvent(QEvent* e)
+{
+    CDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        Layout();
 }
 
 void CDialogFilterInformation::paintEvent(QPaintEvent*)

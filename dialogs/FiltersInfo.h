@@ -83,8 +83,13 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void paintEvent(QPaintEvent* e) override;
+    // The window takes its size and place again each time it is shown or activated.
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    void Layout();
+
     std::vector<QString> m_Entries;
     QPlainTextEdit* m_pText = nullptr;
     CSkinButton m_btnOK;

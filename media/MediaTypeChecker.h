@@ -291,6 +291,9 @@ public:
 
     // ---- Sample grabbing ----
     void CalcLastSampleStartTimeForAllStreams(int64_t* last, int64_t* lastVideo);
+    // A Windows Media file's last sample times after a detection without the full analysis (the
+    // player's): a graph of its own, let go of afterwards. Nothing for other types.
+    void ReadLastSampleTimes();
     int32_t GrabStreamData(int32_t kind, BYTE** out, int64_t start);
     HRESULT GrabVideoHeaderBytes(BYTE* buffer, int32_t length);
     // Longest a grab lets the graph run (milliseconds); the header grab is bounded as well.

@@ -74,14 +74,20 @@ public:
     explicit SampleGrabberForWMVGetMaxTime(const AM_MEDIA_TYPE& mt) : m_mt(mt) {}
     HRESULT BufferCB(double sampleTime, BYTE*, LONG) override
     {
-        m_largest = static_cast<int64_t>(std::max(sampleTime * 1e7, static_cast<double>(m_largest)));
+        // A picture before the run's start (the key frame it began from) counts below zero.
+        const auto t = static_cast<int64_t>(sampleTime * 1e7);
+        if (!m_bSeen || t > m_largest)
+            m_largest = t;
+        m_bSeen = true;
         return S_OK;
     }
     int64_t Largest() const { return m_largest; }
+    bool Seen() const { return m_bSeen; }
     const CMediaType& MediaType() const { return m_mt; }
 
 private:
     int64_t m_largest = 0;
+    bool m_bSeen = false;
     CMediaType m_mt;
 };
 
@@ -231,23 +237,35 @@ void CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams(int64_t* last, int6
     LONGLONG start = std::max<LONGLONG>(duration - 50000000LL, 0);
     seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     RunBounded(graph, kGrabWaitMs);
+    // Pictures that end more than the last 5 s before the sound gave no sample there: their
+    // last one is looked for from the start, not taken to be where the run began. Times count
+    // from the position a run started at.
+    int64_t largestOfAll = 0;
+    for (const Splice& s : splices)
+        largestOfAll = std::max(largestOfAll, start + s.callback->Largest());
+    const bool videoUnseen = std::any_of(splices.begin(), splices.end(), [](const Splice& s) {
+        return s.callback->MediaType().majortype == MEDIATYPE_Video && !s.callback->Seen();
+    });
+    if (videoUnseen && start > 0) {
+        start = 0;
+        seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+        RunBounded(graph, kGrabWaitMs);
+    }
 
     for (Splice& s : splices)
         Unsplice(graph, s);
-    int64_t largest = 0, largestVideo = 0;
+    int64_t largestVideo = 0;
     bool video = false;
     for (const Splice& s : splices) {
-        largest = std::max(largest, s.callback->Largest());
         if (s.callback->MediaType().majortype == MEDIATYPE_Video) {
-            largestVideo = std::max(largestVideo, s.callback->Largest());
+            largestVideo = std::max(largestVideo, start + s.callback->Largest());
             video = true;
         }
     }
-    // Sample times count from the position the run started at.
     if (last)
-        *last = splices.empty() ? 0 : start + largest;
+        *last = splices.empty() ? 0 : std::max(largestOfAll, largestVideo);
     if (lastVideo)
-        *lastVideo = video ? start + largestVideo : -1;
+        *lastVideo = video ? largestVideo : -1;
 }
 
 int32_t CMediaTypeChecker::GrabStreamData(int32_t kind, BYTE** out, int64_t start)

@@ -80,6 +80,18 @@ HRESULT CMediaTypeChecker::ReadStreamInfo()
     return S_OK;
 }
 
+void CMediaTypeChecker::ReadLastSampleTimes()
+{
+    if (m_nFileType != MFT_WINDOWS_MEDIA || m_strPath.isEmpty())
+        return;
+    // Pictures may end well before the sound: the player stops its seeks at the last one.
+    if (SUCCEEDED(BuildAnalysisGraph(m_strPath, m_nFileType)) && m_pStreamFilter) {
+        ConnectHelperDumps(m_pGraphBuilder.Get(), m_pStreamFilter.Get());
+        CalcLastSampleStartTimeForAllStreams(&m_rtLastSample, &m_rtLastVideoSample);
+    }
+    DropGraph();
+}
+
 HRESULT CMediaTypeChecker::ReadStreamFormat(IPin* pin)
 {
     if (auto seeking = Query<IMediaSeeking>(m_pGraphBuilder.Get(), IID_IMediaSeeking)) {

@@ -535,6 +535,8 @@ HRESULT CMpegPlayerAdvBase<T>::DetectSourceType()
         return hr;
     }
     this->m_Analysis.ReleaseGraph();
+    // The playable length of a Windows Media file ends at its last picture (SetVideoLength).
+    this->m_Analysis.ReadLastSampleTimes();
     g_Logger.Write(u"\tDetectFileType OK GetFileType()=").WriteInt(this->GetFileType()).Write(u"\r\n");
     return S_OK;
 }
@@ -625,7 +627,11 @@ HRESULT CMpegPlayerAdvBase<T>::CreateFilters()
     if (const HRESULT hr = DetectSourceType(); FAILED(hr))
         return hr;
     const int type = this->GetFileType();
-    const HRESULT hrCreate = CreateSourceSplitterFilters(m_strMediaFile, type);
+    HRESULT hrCreate = S_OK;
+    {
+        const CPerfScope timed("MpegPlayerAdv->Init_CreateSourceSplitterFilters");
+        hrCreate = CreateSourceSplitterFilters(m_strMediaFile, type);
+    }
     g_Logger.Write(u"\tCreateFilters: CreateFilters res = ").WriteInt64(hrCreate).Write(u"\r\n");
     m_nVideoPins = m_nAudioPins = m_nSubtitlePins = 0;
     const HRESULT hrDV = AddDVSplitterIfNeeded();

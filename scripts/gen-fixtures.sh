@@ -102,6 +102,9 @@ gen avi_mpeg4_bframes_mp3.avi -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg4 -g 25 -bf 2 -q:v 4 -c:a libmp3lame -b:a 128k -f avi
 gen asf_wmv2_wmav2.wmv -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v wmv2 -g 25 -q:v 4 -c:a wmav2 -b:a 128k -f asf
+# Pictures for the first 4 s only, sound to the end: the playable length ends at the last picture.
+gen asf_wmv2_short_video.wmv -f lavfi -t 4 -i "$vsrc" -f lavfi -i "$asrc" \
+  -c:v wmv2 -g 25 -q:v 4 -c:a wmav2 -b:a 128k -f asf
 gen mpeg1_system.mpg -f lavfi -i "$vsrc" -f lavfi -i "$asrc" \
   -c:v mpeg1video -g 25 -bf 2 -q:v 4 -c:a mp2 -b:a 192k -ar 44100 -f mpeg
 # Open GOPs: the B-frames after each I-frame reference the previous GOP.

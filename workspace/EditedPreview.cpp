@@ -175,7 +175,7 @@ void CEditedPreview::Open(const QString& path, int64_t position, bool run)
     const quint64 generation = DropPending();
     m_pPending = std::make_unique<CMpegPlayerAdv>();
     m_pPending->ViewState().activeSubtitleStream = m_host.subtitleStream();
-    m_session.ApplyPlayerSettings(m_pPending->ViewState());
+    m_session.ApplyPlayerSettings(m_pPending->ViewState(), path);
     m_pPending->SetMediaFile(path, QString(), nullptr);
     QPointer<CEditedPreview> self(this);
     // A player let go of reports no more: the report is the pending one's.

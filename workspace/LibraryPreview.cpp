@@ -340,7 +340,7 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
         return;
     }
     m_pPlayer = std::make_unique<CMpegPlayerAdv>();
-    m_session.ApplyPlayerSettings(m_pPlayer->ViewState());
+    m_session.ApplyPlayerSettings(m_pPlayer->ViewState(), m_strProjectFile);
     m_pPlayer->SetMediaFile(m_strProjectFile, QString(), nullptr);
     m_pPlayer->SetVideoLength(total);
     // The map shows the previewed files' track, on the preview's times; a new stream choice

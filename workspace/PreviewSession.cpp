@@ -99,7 +99,7 @@ void CPreviewSession::Open(const QString& path, int subtitleStream)
     Close();
     m_pPlayer = std::make_unique<CMpegPlayerAdv>();
     m_pPlayer->ViewState().activeSubtitleStream = subtitleStream;
-    ApplyPlayerSettings(m_pPlayer->ViewState());
+    ApplyPlayerSettings(m_pPlayer->ViewState(), path);
     m_pPlayer->SetMediaFile(path, QString(), nullptr);
     Adopt(*m_pPlayer);
     const quint64 generation = ++m_nGeneration;
@@ -470,7 +470,7 @@ bool CPreviewSession::Restore()
     m_bRestoring = true;
     // The worker reads the settings only while it builds: none is building now (a release still
     // under way goes first).
-    ApplyPlayerSettings(m_pPlayer->ViewState());
+    ApplyPlayerSettings(m_pPlayer->ViewState(), m_pPlayer->GetFileName());
     QPointer<CPreviewSession> self(this);
     const CMpegPlayerAdv* player = m_pPlayer.get();
     // Built on the player's worker; a player closed meanwhile takes the answer with it.

@@ -90,12 +90,14 @@ public:
     // How the overlay draws subtitles, in the live player and every player after it.
     void SetSubtitleStyle(const SubtitleOverlayStyle& style);
     // The user's decoder, splitter and renderer choices, written into every player before its
-    // graph is built (a new open, the kept fragments' player, a rebuild).
-    void SetPlayerSettings(std::function<void(CPlayerViewState&)> fill) { m_fnPlayerSettings = std::move(fill); }
-    void ApplyPlayerSettings(CPlayerViewState& state) const
+    // graph is built (a new open, the kept fragments' player, a rebuild). mediaFile is the file
+    // that player opens, which is not always the file in the workspace.
+    using PlayerSettingsFill = std::function<void(CPlayerViewState&, const QString& mediaFile)>;
+    void SetPlayerSettings(PlayerSettingsFill fill) { m_fnPlayerSettings = std::move(fill); }
+    void ApplyPlayerSettings(CPlayerViewState& state, const QString& mediaFile) const
     {
         if (m_fnPlayerSettings)
-            m_fnPlayerSettings(state);
+            m_fnPlayerSettings(state, mediaFile);
     }
 
     const SubtitleOverlayStyle& GetSubtitleStyle() const { return m_subtitleStyle; }
@@ -224,7 +226,7 @@ private:
     void ForgetStopping();
 
     std::function<bool()> m_fnPlaying;
-    std::function<void(CPlayerViewState&)> m_fnPlayerSettings;
+    PlayerSettingsFill m_fnPlayerSettings;
     std::function<void(const std::vector<CPlayerMessage>&)> m_fnShowMessages;
     std::unique_ptr<CMpegPlayerAdv> m_pPlayer;
     // Players let go of whose graph still stops or releases; each goes once its worker reports,

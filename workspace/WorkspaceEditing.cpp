@@ -63,7 +63,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     connect(&m_options, &CViewOptions::subtitleStyleChanged, m_pSession.get(),
             [session = m_pSession.get()](const SubtitleOverlayStyle& style) { session->SetSubtitleStyle(style); });
     m_pSession->SetSubtitleStyle(m_options.GetSubtitleOverlayStyle());
-    m_pSession->SetPlayerSettings([this](CPlayerViewState& state) {
+    m_pSession->SetPlayerSettings([this](CPlayerViewState& state, const QString& media) {
         const ViewSettings& o = m_settings.Get();
         state.profile = m_options.GetFilterProfile();
         state.navigateToInterlacedFields = o.NavigateToInterlacedFields != 0;
@@ -72,10 +72,26 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         state.frameAlignmentDisabled = o.DisableVideoFrameAlignment == 1;
         state.mpaIndexing = o.IndexMPA != 0;
         state.mpegIndexing = o.IndexMPEG != 0;
-        const QString& media = m_pOpening->PlayerFile();
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
+        // The library's analysis of the very file the player opens tells its type: detection
+        // starts from it. The kept fragments' player opens a project of its own, never typed so.
+        const MediaLibraryItem* item = media.isEmpty() ? nullptr : FindLibraryItemByName(m_library.GetLibraryItems(), media);
+        state.knownFileType = item ? item->m_MediaInfo.GetFileType() : 0;
+        // The picture and sound the stream window chose for this file; the player keeps them
+        // within the streams it finds and tells back what it took.
+        // A kind without a chosen stream keeps the player's own.
+        if (const auto choice = m_pStreamChoice ? m_pStreamChoice->PreviewStreamsOf(media) : std::nullopt) {
+            if (choice->active[kStreamVideo] >= 0)
+                state.activeVideoStream = choice->active[kStreamVideo];
+            if (choice->active[kStreamAudio] >= 0)
+                state.activeAudioStream = choice->active[kStreamAudio];
+        }
     });
-    m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this] { m_pSaving->RebuildPreview(); });
+    m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this](bool reloadSource) {
+        m_pSaving->RebuildPreview();
+        if (reloadSource)
+            m_pOpening->RebuildTimelineKeepingState();
+    });
     CWorkspaceOpening::Host opening;
     opening.attachSlider = [this] { AttachSlider(); };
     opening.engineRunning = [this] { return m_pSaving->IsEngineRunning(); };

@@ -111,8 +111,11 @@ int CWorkspaceLayout::GetMinClientWidth() const
 {
     const int column = m_options.Get().ShowInputOutputPanel1 && m_controls.Get(IDC_INPUT_BUTTON) ? m_controls.Get(IDC_INPUT_BUTTON)->width() : 0;
     const int map = IsMapVisible() ? GetMapPanelWidth() : 0;
+    // The library pane as wide as it stands now, 700 beside it and the map.
+    const int pane = GetLibraryPaneRect().width() + kVideoMinWidth + map;
+    // Never so narrow that the rows' controls cover one another.
     const int upper = column + LibraryLeastWidth() + 1 + VideoAreaMinWidth() + map;
-    return std::max(upper, EditingRowWidth());
+    return std::max({pane, upper, EditingRowWidth()});
 }
 
 int CWorkspaceLayout::GetMinClientHeight() const
@@ -149,13 +152,17 @@ bool CWorkspaceLayout::IsOnTimelineSplitter(QPoint point) const
     return !m_bFullScreen && m_rcTimelineSplitter.contains(point);
 }
 
-void CWorkspaceLayout::OnResize(QSize old, QSize now)
+void CWorkspaceLayout::OnResize(QSize, QSize now)
 {
-    // The timeline keeps the height the user gave it; the upper area takes the change.
-    if (m_bLayoutReady && m_bTimelineExpanded && old.isValid() && old.height() > 0 && !m_bFullScreen && old != m_Panes.stripSize)
-        m_options.UpdateSettings([grown = now.height() - old.height()](ViewSettings& o) {
-            o.MediaLibraryHeight = std::max(kMinUpperAreaHeight, o.MediaLibraryHeight + grown);
-        });
+    // The timeline gets the height its rows need, the upper area the rest; a collapsed timeline
+    // leaves it all to the upper area. The full-screen strip keeps the height saved for after it.
+    if (m_bLayoutReady && !m_bFullScreen && now != m_Panes.stripSize) {
+        const int B = BarThickness(m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON));
+        const int T = HeaderHeight(0);
+        const int needed = m_controls.Slider() ? m_controls.Slider()->GetRequiredHeight() : 0;
+        const int height = m_bTimelineExpanded ? now.height() - needed - B - T - 50 : now.height() - B - T - 2;
+        m_options.UpdateSettings([height](ViewSettings& o) { o.MediaLibraryHeight = height; });
+    }
     RecalcLayout();
 }
 
@@ -377,7 +384,7 @@ void CWorkspaceLayout::LayoutMapPane(int T, int L, int mapLeft, int mapWidth)
     PlaceControl(IDC_GPS_COORDS_FIELD, mapLeft + mt + 2, 2, coords, 34 * k);
     PlaceControl(IDC_ALTITUDE_FIELD, mapLeft + mt + 2 + coords + 2, 2, level, 34 * k);
     const bool sensorsShown = mapShown && m_Panes.mapExpanded && o.SensorsEnabled;
-    const int sensorsHeight = std::clamp(o.CurSensorsWindowHeight1, BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
+    const int sensorsHeight = std::clamp(o.CurSensorsWindowHeight1, BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight);
     const int sensorsTop = T + L - (sensorsShown ? sensorsHeight : 0);
     const int rowHeight = std::max(T, 38 * k);
     PlaceControl(IDC_MAP_BROWSER, mapLeft + 1, rowHeight, std::max(mapWidth - 1, 1), std::max(sensorsTop - rowHeight, 1));

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "FileCaps.h"
+#include "ViewLibrary.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "WorkspaceCommands.h"
@@ -67,7 +68,7 @@ void CWorkspaceLayout::DragSplitter(QPoint point)
     } else if (m_Panes.drag == Panes::Sensors) {
         const int heightNow = m_Panes.dragStartValue + (m_Panes.dragStart.y() - point.y());
         if (heightNow > 0 && heightNow != m_options.Get().CurSensorsWindowHeight1) {
-            const int h = std::clamp(heightNow, BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight * k);
+            const int h = std::clamp(heightNow, BarThickness(m_controls.Get(IDC_EXPAND_SENSORS_BUTTON)) + 1, kMaxSensorsHeight);
             m_options.UpdateSettings([h](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
         }
     } else {
@@ -129,8 +130,8 @@ bool CWorkspaceLayout::OnLButtonDblClk(QPoint point)
         LeaveFullScreen();
         return true;
     }
-    // An empty library pane takes its double clicks itself.
-    if (m_Panes.library.contains(point))
+    // Only an empty library pane swallows a double click: beside tiles it sizes the window.
+    if (m_Panes.library.contains(point) && m_library.GetLibraryItems().empty())
         return true;
     CWnd* video = m_controls.Get(IDC_VIDEO_WINDOW);
     if (HasFullScreenVideo() && !m_bLargeInterface && video && video->isVisible()

@@ -106,7 +106,7 @@ void CWorkspaceLayout::BindPaneCommands()
         RecalcLayout();
     });
     bind(IDC_EXPAND_SENSORS_BUTTON, [this] {
-        m_options.UpdateSettings([h = kMaxSensorsHeight * Scale()](ViewSettings& o) { o.CurSensorsWindowHeight1 = h; });
+        m_options.UpdateSettings([](ViewSettings& o) { o.CurSensorsWindowHeight1 = kMaxSensorsHeight; });
         RecalcLayout();
     });
     // Each pair shows the button that turns its view the other way.

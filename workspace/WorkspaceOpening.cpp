@@ -31,6 +31,7 @@
 #include "ViewTelemetry.h"
 #include "ViewTaskDialogs.h"
 #include "WorkspaceSaveCommands.h"
+#include "StreamChange.h"
 #include "WorkspaceStreamChoice.h"
 #include "app/FileFilterText.h"
 #include "app/AppCommandLine.h"
@@ -38,6 +39,8 @@
 #include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
 #include "components/slider/SliderRecords.h"
+#include "dialogs/StreamSelection.h"
+#include "player/PlayerGraph.h"
 #include "controls/SkinStatic.h"
 #include "core/FormatTable.h"
 #include "core/Logger.h"
@@ -343,6 +346,9 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
     m_rtDuration = duration;
     m_strInputFile = path;
     m_session.SetVideoLength(duration);
+    if (m_siblings.streamChoice)
+        m_siblings.streamChoice->TakePlayerStreams(player->GetFileName(), player->ViewState().activeVideoStream,
+                                                   player->ViewState().activeAudioStream);
     InitVideoWindow();
     if (!InitTimeLine()) {
         FailOpen(path, Lang("spl_err_cant_init_timeline", "The timeline cannot be set up."));
@@ -483,16 +489,59 @@ bool CWorkspaceOpening::InitTimeLine()
     info.fileType = player->GetFileType();
     info.indexFile = player->GetIndexFileName();
     info.productClsid = QStringLiteral("{1110034E-9D23-4EB6-B637-022140478491}");
-    info.videoStream = player->HasVideo() ? 0 : -1;
-    info.audioStream = player->HasAudio() ? 0 : -1;
+    // The streams the player shows, as the stream window chose them.
+    info.videoStream = player->HasVideo() ? player->ViewState().activeVideoStream : -1;
+    info.audioStream = player->HasAudio() ? player->ViewState().activeAudioStream : -1;
     slider->Reset(&info);
     slider->DeleteAllMarkers();
     slider->SetDuration(m_rtDuration);
     slider->SetCursorTime(0);
     slider->EnableControl(TRUE);
+    SetSliderEngineOption();
     if (m_siblings.markers)
         m_siblings.markers->SetCurrentItem(-1);
     return true;
+}
+
+void CWorkspaceOpening::SetSliderEngineOption()
+{
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
+    ComPtr<IModuleConfig> config = slider ? ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig()) : ComPtr<IModuleConfig>();
+    if (!config)
+        return;
+    const VARIANT on = PlayerGraph::BoolValue(m_settings.Get().NavigateToInterlacedFields != 0);
+    config->SetValue(&SLP_NavigateToInterlacedFields, &on);
+}
+
+int CWorkspaceOpening::ActiveVideoStream(const CMpegPlayerAdv& player) const
+{
+    const CDialogStreamSelection* panel = m_siblings.streamChoice ? m_siblings.streamChoice->StreamSelection() : nullptr;
+    if (panel && panel->AreStreamsSet() && !m_cameras.IsCameraMode())
+        return std::clamp(panel->GetActiveStreamIndex(kStreamVideo), -1, std::max(player.VideoPinCount() - 1, 0));
+    return player.ViewState().activeVideoStream;
+}
+
+void CWorkspaceOpening::RebuildTimelineKeepingState()
+{
+    const CMpegPlayerAdv* player = m_session.Player();
+    IQVLSliderCtrl* slider = m_controlSet.Slider();
+    if (!m_bFileLoaded || m_bOpening || !player || !slider || player->GetFileType() != MFT_MP4)
+        return;
+    // The player's graph is built again by the preview's rebuild, which keeps its place and play
+    // state; the timeline keeps its markers, only its source's index is set up again.
+    const int64_t cursor = slider->GetCursorTime();
+    tagSLIDERVIEWSTATE view;
+    slider->GetViewState(view);
+    slider->EnableControl(FALSE);
+    SetSliderEngineOption();
+    slider->SetVideoStream(player->HasVideo() ? ActiveVideoStream(*player) : -1);
+    slider->EnableControl(TRUE);
+    // The player keeps its playable length through the rebuild; one not being rebuilt takes it again.
+    if (!m_session.IsBuilding() && !m_session.IsReleased() && !m_session.IsRestoring())
+        m_session.SetVideoLength(m_rtDuration);
+    slider->SetDuration(m_rtDuration);
+    slider->SetViewState(view);
+    slider->SetCursorTime(cursor);
 }
 
 void CWorkspaceOpening::FailOpen(const QString& path, const QString& why, const QString& headline)

@@ -129,6 +129,9 @@ public:
     // The subtitle stream a new preview player shows: the stream selection's preview choice
     // while it lists the open file, else the first one, as its default choice makes it.
     int PreviewSubtitleStream() const;
+    // "Navigate to interlaced fields" changed: an open MP4 file's timeline takes the option and
+    // its picture stream again, its markers, cursor and view kept.
+    void RebuildTimelineKeepingState();
     // The preview player goes, its video pane hidden.
     void ReleasePlayer();
     // The MPEG-audio index of an open goes with the view.
@@ -152,6 +155,10 @@ private:
     // the preview again on it. False when none is needed.
     bool IndexBeforeOpen(const CMpegPlayerAdv& player, const QString& path);
     bool InitTimeLine();
+    // The timeline's frame index steps by interlaced fields as the option says.
+    void SetSliderEngineOption();
+    // The stream window's picture stream of the open file, else the player's.
+    int ActiveVideoStream(const CMpegPlayerAdv& player) const;
     // The time display mode a source opens in: the user's, where frames can be counted.
     int ChooseSliderMode(bool hasVideo, int64_t duration, bool screenVideo) const;
     void InitVideoWindow();

@@ -215,6 +215,36 @@ std::optional<StreamChoice> CWorkspaceStreamChoice::StreamChoiceOf(const QString
     return std::nullopt;
 }
 
+std::optional<StreamChoice> CWorkspaceStreamChoice::PreviewStreamsOf(const QString& path) const
+{
+    std::optional<StreamChoice> choice = StreamChoiceOf(path);
+    QString front, rear;
+    if (choice && m_view.cameras.GetCameraPairFiles(front, rear) && (front == path || rear == path))
+        choice->active[kStreamVideo] = -1;
+    return choice;
+}
+
+void CWorkspaceStreamChoice::TakePlayerStreams(const QString& path, int video, int audio)
+{
+    const std::optional<StreamChoice> asked = PreviewStreamsOf(path);
+    if (!asked)
+        return;
+    // Only a stream beyond the player's is replaced: none chosen stays none.
+    const auto taken = [](int chosen, int player) { return chosen > player ? player : chosen; };
+    const int v = taken(asked->active[kStreamVideo], video), a = taken(asked->active[kStreamAudio], audio);
+    if (v == asked->active[kStreamVideo] && a == asked->active[kStreamAudio])
+        return;
+    if (m_pStreams && m_pStreams->AreStreamsSet() && m_strStreamsOf == path) {
+        int active[3];
+        m_pStreams->GetActiveStreams(active);
+        m_pStreams->SetActiveStreams(asked->active[kStreamVideo] < 0 ? active[kStreamVideo] : v, a, active[kStreamText]);
+    } else if (m_LeftStreams && m_strLeftStreamsOf == path) {
+        if (asked->active[kStreamVideo] >= 0)
+            m_LeftStreams->active[kStreamVideo] = v;
+        m_LeftStreams->active[kStreamAudio] = a;
+    }
+}
+
 void CWorkspaceStreamChoice::BuildStreamSelection()
 {
     DropStreamSelection();

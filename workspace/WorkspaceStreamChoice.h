@@ -99,6 +99,12 @@ public:
     // The stream choice made for the file: its window's, or, while a re-open rebuilds that
     // window, the one it had when it went. None for a file whose streams were never listed.
     std::optional<StreamChoice> StreamChoiceOf(const QString& path) const;
+    // The preview streams chosen for the file, as the player takes them: a camera pair's picture
+    // entries are its files, not streams of the file, and leave the picture out (-1).
+    std::optional<StreamChoice> PreviewStreamsOf(const QString& path) const;
+    // The player found fewer streams of a kind than the choice for its file named and took its
+    // last one (or the first of none): the stream window and the kept choice show that stream.
+    void TakePlayerStreams(const QString& path, int video, int audio);
     // The stream choice of the file left, for the file just opened once its streams are listed:
     // kept streams and the preview's, where this file has them.
     void CarryStreamChoice(const StreamChoice& choice);

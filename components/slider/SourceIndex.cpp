@@ -151,6 +151,11 @@ HRESULT CSliderModuleConfig::GetValue(const GUID* parameter, VARIANT* value)
         value->lVal = m_holder->keyFramePositioning ? 1 : 0;
         return S_OK;
     }
+    if (*parameter == SLP_NavigateToInterlacedFields) {
+        value->vt = 11;  // VT_BOOL
+        value->lVal = m_holder->navigateToFields ? -1 : 0;
+        return S_OK;
+    }
     const std::shared_ptr<const SourceIndex> index = m_holder->Get();
     if (*parameter == SLP_FrameTimes) {
         auto* request = value->vt == (VT_BYREF | VT_UI1) ? reinterpret_cast<tagFRAMETIMESREQUEST*>(value->pbVal) : nullptr;

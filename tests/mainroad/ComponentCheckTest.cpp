@@ -3,6 +3,7 @@
 // not there is named in a box over the main window, followed by the Info window.
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,12 @@ protected:
             if (auto* info = qobject_cast<CDialogFilterInformation*>(d)) {
                 m_InfoShown << InfoRowsOf(*info);
                 m_InfoTitles << info->windowTitle();
+                m_InfoPicture = info->grab().toImage();
+                m_InfoPlace = info->geometry();
+                if (const QPlainTextEdit* text = info->findChild<QPlainTextEdit*>())
+                    m_TextPlace = text->geometry();
+                if (const QWidget* owner = info->parentWidget() ? info->parentWidget()->window() : nullptr)
+                    m_OwnerCentre = owner->mapToGlobal(owner->rect().center());
                 m_nBoxesBeforeInfo = m_Boxes.size();
             }
             return int(IDOK);
@@ -81,6 +88,9 @@ protected:
     QStringList m_Boxes;
     QList<QStringList> m_InfoShown;  // the rows of each Info window shown
     QStringList m_InfoTitles;
+    QImage m_InfoPicture;  // the first Info window as shown, with its place and its text's
+    QRect m_InfoPlace, m_TextPlace;
+    QPoint m_OwnerCentre;
     qsizetype m_nBoxesBeforeInfo = -1;
 };
 
@@ -113,6 +123,35 @@ TEST_F(ComponentCheck, TheInfoWindowListsTheComponentsAndTheEngineGetsItsFiles)
     EXPECT_TRUE(language.isAbsolute()) << language.filePath().toStdString();
     EXPECT_EQ(language.absoluteFilePath(), QFileInfo(ResolveLanguageFilePath(theApp.GetLanguageFilePath())).absoluteFilePath());
     EXPECT_EQ(ReadString(engine, EEP_WorkFolder), QString()) << "no work folder while logging is off";
+}
+
+// Help > Info's look: black text on white in a grey window, over the middle of the main window
+// and a little above it.
+TEST_F(ComponentCheck, TheInfoWindowShowsBlackTextOnWhiteOverTheMainWindow)
+{
+    ASSERT_TRUE(mainroad::StartProgram(m_Home));
+    ASSERT_TRUE(mainroad::ChooseFromMenu(6, ID_SHOW_INFO));  // Help > Info
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_InfoShown.isEmpty(); }, 5000));
+    ASSERT_FALSE(m_InfoPicture.isNull());
+    EXPECT_EQ(m_InfoPlace.size(), QSize(337, 394));
+    EXPECT_EQ(m_TextPlace, QRect(10, 15, 317, 329));
+    EXPECT_LE((m_InfoPlace.center() - (m_OwnerCentre - QPoint(0, 9))).manhattanLength(), 3)
+        << m_InfoPlace.center().x() << "," << m_InfoPlace.center().y() << " for " << m_OwnerCentre.x() << ","
+        << m_OwnerCentre.y();
+    EXPECT_EQ(m_InfoPicture.pixelColor(3, 3), QColor(70, 70, 70));
+    EXPECT_EQ(m_InfoPicture.pixelColor(m_InfoPicture.width() - 4, 200), QColor(70, 70, 70));
+    // Inside the text: mostly white, its letters black.
+    int white = 0, darkest = 255, all = 0;
+    const QRect inner = m_TextPlace.adjusted(4, 4, -4, -4);
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const QColor c = m_InfoPicture.pixelColor(x, y);
+            ++all;
+            white += c == QColor(Qt::white);
+            darkest = std::min(darkest, qGray(c.rgb()));
+        }
+    EXPECT_GT(white, all / 2);
+    EXPECT_LT(darkest, 60);
 }
 
 // Help > Info names files that are there: the program's own components with the program's

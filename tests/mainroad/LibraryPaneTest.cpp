@@ -77,6 +77,40 @@ protected:
     QString program, take;
 };
 
+// The main window's least width is the library pane as wide as it stands, 700 pixels beside it,
+// the map when it shows and the frame's borders: narrowing the pane by its edge lets the window
+// become narrower by as much (the tool rows keep a least width of their own below that).
+TEST_F(LibraryPane, TheLeastWidthFollowsTheLibraryPanesEdge)
+{
+    const auto least = [] {
+        const QMargins m = Frame().contentsMargins();
+        const int map = View().Layout().IsMapVisible() ? View().Layout().GetMapPanelWidth() : 0;
+        return m.left() + m.right() + View().Layout().GetLibraryPaneRect().width() + 700 + map;
+    };
+    const auto dragEdge = [](int by) {
+        const QRect pane = View().Layout().GetLibraryPaneRect();
+        const QPoint edge(pane.right() + 1, pane.center().y());
+        QTest::mousePress(&View(), Qt::LeftButton, {}, edge);
+        QTest::mouseMove(&View(), edge + QPoint(by / 2, 0));
+        QTest::mouseMove(&View(), edge + QPoint(by, 0));
+        QTest::mouseRelease(&View(), Qt::LeftButton, {}, edge + QPoint(by, 0));
+    };
+    Frame().resize(1700, Frame().height());
+    ASSERT_TRUE(QTest::qWaitFor([] { return View().width() > 1600; }, 2000));
+    // A wide pane: the window may not become narrower than it and the video's 700 pixels.
+    const int wide = View().Layout().GetLibraryPaneRect().width() + 300;
+    dragEdge(300);
+    ASSERT_EQ(View().Layout().GetLibraryPaneRect().width(), wide);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().minimumWidth() == least(); }, 2000))
+        << Frame().minimumWidth() << " for " << least();
+    const int before = Frame().minimumWidth();
+    dragEdge(-100);
+    ASSERT_EQ(View().Layout().GetLibraryPaneRect().width(), wide - 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().minimumWidth() == before - 100; }, 2000))
+        << Frame().minimumWidth() << " for " << least();
+    EXPECT_EQ(Frame().minimumWidth(), least());
+}
+
 TEST_F(LibraryPane, OpenedFilesFilterSelectReorderAndIndex)
 {
     VANTOREL_REQUIRE_FIXTURE("mpeg2_program.mpg");

@@ -18,6 +18,9 @@
 #include "workspace/JoinManagerWindows.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
+#include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderRecords.h"
+#include "platform/com/Variant.h"
 #include "platform/dshow/DShowGuids.h"
 #include "player/MpegPlayer.h"
 #include "prefs/ControlPreferencesDlg.h"
@@ -113,6 +116,14 @@ protected:
 const GUID kOwnAviSplitter = {0xC589E763, 0x6942, 0x43AA, {0x8C, 0x5B, 0xC5, 0x01, 0x49, 0x2A, 0xF6, 0x38}};
 const GUID kSystemAviSplitter = {0x1B544C20, 0xFD0B, 0x11CE, {0x8C, 0x63, 0x00, 0xAA, 0x00, 0x44, 0xB5, 0x1E}};
 
+// The timeline's own answer to whether its frame index steps by interlaced fields.
+bool TimelineStepsByFields()
+{
+    ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(mainroad::View().ControlSet().Slider()->GetModuleConfig());
+    CVariant value;
+    return config && SUCCEEDED(config->GetValue(&SLP_NavigateToInterlacedFields, &value)) && value.lVal != 0;
+}
+
 } // namespace
 
 // Each playback choice is taken by a preview built again where the user was: the same frame
@@ -136,8 +147,11 @@ TEST_F(PreferenceEffects, ThePreviewIsBuiltAgainWithAPlaybackChoiceAtTheSameFram
          [] { SetOnPage<CPlaybackSettingsDialog>(1298, true); },
          [] { return Parts()->Session().Player()->ViewState().restoreFramesWithErrorAVC; }},
         {"no interlaced fields", "mp4_h264_2aac.mp4",
-         [] { SetOnPage<CControlPreferencesDlg>(1219, false); },
-         [] { return !Parts()->Session().Player()->ViewState().navigateToInterlacedFields; }},
+         [] {
+             EXPECT_TRUE(TimelineStepsByFields()) << "the timeline took the option at the open";
+             SetOnPage<CControlPreferencesDlg>(1219, false);
+         },
+         [] { return !Parts()->Session().Player()->ViewState().navigateToInterlacedFields && !TimelineStepsByFields(); }},
         {"no frame alignment", "mp4_h264_2aac.mp4",
          [] { SetOnPage<CControlPreferencesDlg>(1332, true); },
          [] { return Parts()->Session().Player()->ViewState().frameAlignmentDisabled; }},

@@ -492,6 +492,25 @@ TEST(Grabbing, LastSampleTimesOfWindowsMedia)
     EXPECT_EQ(lastVideo, wmv.GetLastVideoSampleTime());
 }
 
+// Pictures that end 6 s before the sound: the last picture is found though the last 5 s hold
+// none, and the player's own detection (no full analysis) reads the same times.
+TEST(Grabbing, LastPictureLongBeforeTheSoundsEnd)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_short_video.wmv");
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker full(FixturePath("asf_wmv2_short_video.wmv"), 0, &hr, Profile(), QString(), 0, 1);
+    ASSERT_EQ(hr, S_OK);
+    // ffprobe: the last video packet starts at 4.003 s, the last audio packet near 10 s.
+    EXPECT_NEAR(full.GetLastVideoSampleTime() / 1e7, 4.003, 0.002);
+    EXPECT_GT(full.GetLastSampleTime() / 1e7, 9.9);
+    CMediaTypeChecker quick(FixturePath("asf_wmv2_short_video.wmv"), 0, &hr, Profile(), QString(), 0, 0);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(quick.GetLastVideoSampleTime(), 0) << "no graph, no grab";
+    quick.ReadLastSampleTimes();
+    EXPECT_EQ(quick.GetLastVideoSampleTime(), full.GetLastVideoSampleTime());
+    EXPECT_EQ(quick.GetLastSampleTime(), full.GetLastSampleTime());
+}
+
 // The video header grab, through the program's own dump renderer: the first bytes of the first
 // video packet as ffprobe reads them, again on a second grab; the stream's renderer comes back.
 TEST(Grabbing, VideoHeaderBytesAreTheFirstPacketsFirstBytes)

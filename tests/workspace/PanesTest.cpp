@@ -172,6 +172,24 @@ TEST_F(PanesTest, TheSensorsPanelDragsUpToItsMostCollapsesAndExpandsToExactly102
               72);
 }
 
+// The large interface doubles the controls, not the sensors panel's most: 102 pixels still.
+TEST_F(PanesTest, TheSensorsPanelsMostIs102InTheLargeInterfaceToo)
+{
+    view->Layout().SetLargeUI(true);
+    Pump();
+    CWnd* sensors = view->Layout().GetSensorsWindow();
+    const QRect band = view->Layout().GetSensorsSplitterRect();
+    ASSERT_FALSE(band.isEmpty());
+    Drag(view.get(), band.center(), band.center() - QPoint(0, 200));
+    EXPECT_EQ(view->Options().Get().CurSensorsWindowHeight1, 102);
+    EXPECT_EQ(sensors->geometry().bottom() + 1 - view->ControlSet().Get(IDC_COLLAPSE_SENSORS_BUTTON)->y(), 102);
+    Click(view->ControlSet().Get(IDC_COLLAPSE_SENSORS_BUTTON));
+    ASSERT_TRUE(view->ControlSet().Get(IDC_EXPAND_SENSORS_BUTTON)->isVisible());
+    Click(view->ControlSet().Get(IDC_EXPAND_SENSORS_BUTTON));
+    EXPECT_EQ(view->Options().Get().CurSensorsWindowHeight1, 102);
+    view->Layout().SetLargeUI(false);
+}
+
 TEST_F(PanesTest, TheLibraryHidesToItsBarAndComesBackAtItsWidth)
 {
     // Its right edge drags it narrower.

@@ -97,6 +97,7 @@ TEST_F(OpenedWorkspace, TheCloseReportListsTheTimedStepsOfTheOpenAndThePlayer)
     ASSERT_GE(report, 0);
     for (const char* step : {"CVantorelAppView::ReLoadFile", "CVantorelAppView::InitTimeLine", "CMpegPlayerAdv::CreateGraph",
                              "CMpegPlayerAdv::DetectFileType", "CMpegPlayerAdv::CreateSourceSplitterFilters",
+                             "MpegPlayerAdv->Init_CreateSourceSplitterFilters",
                              "CMpegPlayerAdv::AddDecoders", "CMpegPlayerAdv::BuildGraph"}) {
         const QByteArray line = QByteArray(step) + ": counts=";
         EXPECT_GT(text.indexOf(line, report), report) << step;
