@@ -17,6 +17,7 @@
 #include "app/Splash.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEdit.h"
+#include "controls/SkinSearchCtrl.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "ViewSettings.h"
@@ -315,7 +316,8 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
     const int t = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
     const int libraryRight = column + library;
     const bool libraryControls = !m_bFullScreen;
-    const int searchMin = 100 * k;
+    auto* searchField = qobject_cast<CSkinSearchCtrl*>(m_controls.Get(IDC_SEARCH_FIELD));
+    const int searchMin = searchField ? searchField->GetMinWidth() : 100 * k;
     const int views = ControlSize(IDC_LIBRARY_EXTENDED_VIEW).width() + ControlSize(IDC_LIBRARY_SIMPLE_VIEW).width();
     const int add = ControlSize(IDC_ADD_LIBRARY_FILES_BUTTON).width();
     int x = libraryRight - t;
@@ -327,18 +329,18 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
         m_controls.Show(id, libraryControls && shown && roomForViews);
     }
     x -= 2;
-    int search = 184 * k;
+    int search = std::max(184 * k, searchMin);
     if (!roomForViews) {
         search = library - add - t - 6;
         if (search < searchMin - 1)
             search = 0;
     }
-    // The title keeps the room its text needs, measured in the title's own font.
+    // The title keeps the room its text needs, measured in the title's own font, as long as the
+    // field keeps its least width; a title that does not fit then hides.
     auto* title = qobject_cast<CSkinStatic*>(m_controls.Get(IDC_LIBRARY_CAPTION));
     const int titleNeeds = title ? title->GetTextWidth() + 10 : 0;
-    search = std::max(std::min(search, x - column - add - 4 - titleNeeds), 0);
-    if (search < searchMin / 2)
-        search = 0;
+    if (search > 0)
+        search = std::max(std::min(search, x - column - add - 4 - titleNeeds), std::min(searchMin, search));
     PlaceControl(IDC_SEARCH_FIELD, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
     m_controls.Show(IDC_SEARCH_FIELD, libraryControls && shown && search > 0);
     x -= search + 2;
