@@ -582,6 +582,11 @@ LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)
     return 0;
 }
 
+bool CProjectTabs::LibraryHasItems() const
+{
+    return !m_library.GetLibraryItems().empty();
+}
+
 void CProjectTabs::ResetTimelineItems()
 {
     if (CSkinProjectTab* strip = Strip())
