@@ -105,7 +105,22 @@ int CWorkspaceLayout::LibraryLeastWidth() const
     const int t = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
     if (!IsLibraryShown() || m_openedFile.IsPreviewProject())
         return t;
-    return std::max(std::min(m_Panes.libraryWidth, kLibraryLeastWidth) * Scale(), t);
+    // The smallest window keeps the header whole, unless the user made the pane narrower.
+    const int least = std::max(kLibraryLeastWidth * Scale(), LibraryHeaderLeastWidth());
+    return std::max(std::min(m_Panes.libraryWidth * Scale(), least), t);
+}
+
+int CWorkspaceLayout::SearchFieldLeastWidth() const
+{
+    auto* search = qobject_cast<CSkinSearchCtrl*>(m_controls.Get(IDC_SEARCH_FIELD));
+    return search ? search->GetMinWidth() : 100 * Scale();
+}
+
+int CWorkspaceLayout::LibraryHeaderLeastWidth() const
+{
+    const int views = ControlSize(IDC_LIBRARY_EXTENDED_VIEW).width() + ControlSize(IDC_LIBRARY_SIMPLE_VIEW).width();
+    return SearchFieldLeastWidth() + views + ControlSize(IDC_ADD_LIBRARY_FILES_BUTTON).width() +
+           BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON)) + 6;
 }
 
 int CWorkspaceLayout::GetMinClientWidth() const
@@ -316,12 +331,10 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
     const int t = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
     const int libraryRight = column + library;
     const bool libraryControls = !m_bFullScreen;
-    auto* searchField = qobject_cast<CSkinSearchCtrl*>(m_controls.Get(IDC_SEARCH_FIELD));
-    const int searchMin = searchField ? searchField->GetMinWidth() : 100 * k;
-    const int views = ControlSize(IDC_LIBRARY_EXTENDED_VIEW).width() + ControlSize(IDC_LIBRARY_SIMPLE_VIEW).width();
+    const int searchMin = SearchFieldLeastWidth();
     const int add = ControlSize(IDC_ADD_LIBRARY_FILES_BUTTON).width();
     int x = libraryRight - t;
-    const bool roomForViews = library >= searchMin + views + add + t + 6;
+    const bool roomForViews = library >= LibraryHeaderLeastWidth();
     for (int id : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW}) {
         const QSize sz = ControlSize(id);
         x -= roomForViews ? sz.width() : 0;

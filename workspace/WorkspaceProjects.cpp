@@ -429,8 +429,12 @@ void CWorkspaceProjects::EnableProjectCommands()
     // the tab being edited, so the Player item alone saves none.
     const bool files = m_tabs.LibraryHasItems();
     const bool live = files && Live() != nullptr && m_siblings.opening.IsFileLoaded();
-    for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
-        m_menuItems.Enable(kFileMenu, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
+    for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS})
+        m_menuItems.Enable(kFileMenu, id, live);
+    // The task list's saves are grayed by the no-file state only.
+    if (files)
+        for (UINT id : {ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
+            m_menuItems.Enable(kFileMenu, id, true);
     m_menuItems.Enable(kFileMenu, ID_FILE_CLOSE_MEDIA, files || m_siblings.opening.IsFileLoaded());
 }
 
