@@ -123,6 +123,8 @@ public:
     // A list as saved or loaded needs none, and has none. False when a due write failed (it is
     // reported).
     bool AutoSaveJoinList();
+    // After a save or an answered save question: this run's backup, and the ended run's backup
+    // the list was recovered from.
     void DeleteBackupFile();
     QString GetBackupFile() const { return m_Backup.GetPath(); }
     bool IsModified() const { return m_Model.IsModified(); }
@@ -211,5 +213,6 @@ private:
     int m_nCompatibility = JOIN_COMPATIBLE;
     QString m_strMediaFolder;
     CBackupWriter m_Backup;
+    QString m_strRecoveredBackup;  // the ended run's backup the list was loaded from
     std::optional<CXTLBuffer> m_SavedImage;  // the list as its file holds it; none without a file
 };

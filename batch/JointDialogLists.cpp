@@ -2,6 +2,8 @@
 // its automatic backup.
 #include "JointDialog.h"
 
+#include <QFileInfo>
+
 #include "JoinStatusLine.h"
 #include "ManagerMenus.h"
 #include "app/FileFilterText.h"
@@ -180,6 +182,9 @@ HRESULT CJointDialog::LoadJoinList(const QString& path)
     }
     m_List.DeleteAll();
     m_SavedImage.reset();
+    // Any list loaded after a recovered one was asked about first: an unanswered backup is left
+    // to the next offer.
+    m_strRecoveredBackup = IsInBackupFolder(path) ? QFileInfo(path).absoluteFilePath() : QString();
     const QStringList sources = JoinListSources(doc);
     if (m_pOwner)
         m_pOwner->ValidateTimelinePaths(doc.timelines.front());
@@ -248,4 +253,7 @@ bool CJointDialog::AutoSaveJoinList()
 void CJointDialog::DeleteBackupFile()
 {
     m_Backup.Delete();
+    if (!m_strRecoveredBackup.isEmpty() && IsInBackupFolder(m_strRecoveredBackup))
+        DeleteBackups({m_strRecoveredBackup});
+    m_strRecoveredBackup.clear();
 }

@@ -144,6 +144,13 @@ void CSkinSearchCtrl::UpdateTexts()
     m_btnClear.SetWindowText(Lang("spl_clear", "Clear"));
 }
 
+int CSkinSearchCtrl::GetMinWidth()
+{
+    // The layout's own pieces: the edit between the margins left of the button, the hint 10 in
+    // from the edit's left; a pixel each side keeps the centred text off the frame.
+    return m_nSideMargin + 10 + m_hint.GetTextWidth() + 2 + m_nSideMargin + 1 + m_btnSearch.GetFrameWidth();
+}
+
 BOOL CSkinSearchCtrl::SetBitmaps(UINT id, int left, int middle, int right, UINT searchId, UINT clearId)
 {
     const bool loaded = m_skin.Cut(id, left, middle, right);

@@ -63,6 +63,9 @@ public:
     CSkinEditMenu& GetEdit() { return m_edit; }
     CSkinStatic& GetHint() { return m_hint; }
     void UpdateTexts();
+    // The least width that shows the hint whole beside the Search button, in the hint's font
+    // and language.
+    int GetMinWidth();
 
 protected:
     int OnCreate() override;

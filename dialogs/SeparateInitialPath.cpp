@@ -247,7 +247,9 @@ void CDialogSaveFile::OnUseMask()
         const QString name = MaskExpansion();
         // A mask that numbers nothing would give every output the same name: the user decides.
         if (!name.isEmpty() && m_pMaskPage->WarnNoEnumeration()) {
-            m_strFileName = name + ext;
+            // The owner's mask name is the next one that is free, as the proposal's is.
+            const QString free = m_fnMaskName ? TitleOf(m_fnMaskName()) : QString();
+            m_strFileName = (free.isEmpty() ? name : free) + ext;
         } else {
             on = false;
             m_strTypedWhileMask.clear();

@@ -115,11 +115,19 @@ QString MakeTemplateOutputName(const QString& source, const QString& output, con
 }
 
 QString ProposeOutputName(const QString& source, const QString& current, const QString& enabledMask, int32_t& counter,
-                          const ExistsFn& exists)
+                          const ExistsFn& exists, QString* defaultName)
 {
-    if (enabledMask.isEmpty() && counter == 1 && !current.isEmpty() && !exists(current))
+    // A name given from elsewhere (a project, a list, the user's last answer) is kept as it is
+    // for the first name, mask or not.
+    if (counter == 1 && !current.isEmpty() && !exists(current)) {
+        if (defaultName)
+            *defaultName = current;
         return current;
-    return NextOutputName(source, current, enabledMask, counter, exists);
+    }
+    const QString numbered = MakeNumberedOutputName(source, current, counter, exists);
+    if (defaultName)
+        *defaultName = numbered;
+    return enabledMask.isEmpty() ? numbered : MakeTemplateOutputName(source, current, enabledMask, counter, exists);
 }
 
 QString NextOutputName(const QString& source, const QString& current, const QString& enabledMask, int32_t& counter,

@@ -34,12 +34,13 @@ QString MakeTemplateOutputName(const QString& source, const QString& output, con
 // Every output name of the save commands comes from the three below, by the output-name rules:
 // with the mask enabled (enabledMask not empty) from the mask, otherwise numbered.
 //
-// The name a save dialog proposes for source, given the current output name: with a mask, the
-// mask's name in the folder and with the extension of current (the source's without one);
-// without, current as it stands while counter is 1 and it is free, else the next numbered name
-// after it.
+// The name a save dialog proposes for source, given the current output name: current as it
+// stands while counter is 1 and it is free; else, with a mask, the mask's name in the folder and
+// with the extension of current (the source's without one), without, the next numbered name
+// after it. defaultName, when given, gets the name the dialog gives back when its mask box is
+// switched off: the same kept name, else the numbered one.
 QString ProposeOutputName(const QString& source, const QString& current, const QString& enabledMask, int32_t& counter,
-                          const ExistsFn& exists = FileExistsOnDisk);
+                          const ExistsFn& exists = FileExistsOnDisk, QString* defaultName = nullptr);
 // The next name of a series named without a dialog (the batch's automatic naming).
 QString NextOutputName(const QString& source, const QString& current, const QString& enabledMask, int32_t& counter,
                        const ExistsFn& exists = FileExistsOnDisk);

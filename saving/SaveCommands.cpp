@@ -222,6 +222,10 @@ void AddSecondCameraGroup(QVL_TimeLine& task, const SaveCommandSource& source)
     task.groups.push_back(std::move(group));
 }
 
+namespace {
+QVL_TimeLineGroup SubtitleGroup(const QString& from, int32_t text, std::vector<QVL_TimeLineClip> clips, const QString& output);
+} // namespace
+
 QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<SliderFragment>& clips,
                           const QString& output)
 {
@@ -245,6 +249,23 @@ QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<Sli
     if (source.toSourceFiles)
         source.toSourceFiles(group);
     QVL_TimeLine task;
+    if (!source.sideOnly.isEmpty()) {
+        // The side files run on the source's media time: its own clips give their pieces.
+        std::vector<QVL_TimeLineClip> own;
+        for (const QVL_TimeLineClip& c : group.tracks.front().clips)
+            if (c.src == source.source && c.stop > c.start)
+                own.push_back(c);
+        for (qsizetype i = 0; i < source.sideOnly.size(); ++i) {
+            const QString& side = source.sideOnly[i];
+            const QString to = i == 0 ? output : DeriveCompanionFileName(source.source, side, output);
+            if (to.isEmpty())
+                continue;
+            task.groups.push_back(SubtitleGroup(side, 1, own, to));
+            if (i == 0)
+                task.groups.back().out_type = source.outputType;
+        }
+        return task;
+    }
     task.groups.push_back(group);
     AddSideFileTasks(task, source);
     return task;

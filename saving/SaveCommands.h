@@ -57,6 +57,9 @@ struct SaveCommandSource {
     // Subtitle and GPS files beside the source: a save of every stream writes each one cut to
     // the same fragments beside its output.
     QStringList sideFiles;
+    // A "Subtitles Only" type of side files: these are what is saved, cut to the fragments, the
+    // first into the output and the others beside it; the source's own streams stay out.
+    QStringList sideOnly;
     // The source carries text subtitles inside (an AVI's subtitle stream): a save of every
     // stream writes them as a SubRip file beside the output instead of into it.
     bool innerTextSubtitles = false;

@@ -71,7 +71,8 @@ void AddStreamFilters(Builder& b, const SaveFilterSource& src)
         return;
     SaveFilterMap& map = b.map;
     std::map<QString, int32_t> known;  // subtype (or side-file extension) -> filter index
-    auto one = [&](int32_t kind, int32_t index, const QString& key, const QString& text, int32_t type, int32_t mode) {
+    auto one = [&](int32_t kind, int32_t index, const QString& key, const QString& text, int32_t type, int32_t mode,
+                   bool side = false) {
         if (auto it = known.find(key); it != known.end()) {
             map.entries[it->second].streams[kind].push_back(index);
             return;
@@ -80,6 +81,7 @@ void AddStreamFilters(Builder& b, const SaveFilterSource& src)
         entry.outputType = type;
         entry.streams[kind].push_back(index);
         entry.streamMode = mode;
+        entry.sideFiles = side;
         known[key] = b.Add(text, entry);
     };
     for (int32_t i = 0; i < int32_t(src.video.size()); ++i) {
@@ -108,7 +110,7 @@ void AddStreamFilters(Builder& b, const SaveFilterSource& src)
     for (int32_t i = 0; i < int32_t(src.sideFiles.size()); ++i) {
         const auto& s = src.sideFiles[size_t(i)];
         one(2, i, QStringLiteral("side:") + s.extension, QStringLiteral("|%1 (*%2)|*%2").arg(textOnly, s.extension),
-            s.detectedType, 3);
+            s.detectedType, 3, true);
     }
 }
 

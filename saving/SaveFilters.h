@@ -11,6 +11,7 @@ struct SaveFilterEntry {
     int32_t outputType = 0;                     // MediaFileType; 0 the source's own container
     std::map<int32_t, std::vector<int32_t>> streams;  // kind (0 video, 1 audio, 2 text) -> indexes
     int32_t streamMode = 0;                     // 0 all, 1 audio only, 2 video only, 3 text only
+    bool sideFiles = false;  // the text indexes are places in the source's side-file list
 };
 
 struct SaveFilterMap {

@@ -158,6 +158,9 @@ gen audio_plain.mp3 -f lavfi -i "$asrc" -c:a libmp3lame -b:a 128k -id3v2_version
 # can only be guessed from the first frames' rate.
 gen audio_vbr.mp3 -f lavfi -i "sine=frequency=440:sample_rate=44100:d=4" -f lavfi -i "anoisesrc=d=4:c=white:r=44100:a=0.5:seed=7" \
   -filter_complex "[0][1]concat=n=2:v=0:a=1" -c:a libmp3lame -q:a 0 -id3v2_version 0 -write_id3v1 0 -write_xing 0 -f mp3
+# A tone near full scale: its waveform fills the timeline's row.
+gen audio_loud.mp3 -f lavfi -i "sine=frequency=440:sample_rate=44100:d=3" -af volume=7 -c:a libmp3lame -b:a 128k \
+  -id3v2_version 0 -write_id3v1 0 -f mp3
 gen audio.wav -f lavfi -i "$asrc" -c:a pcm_s16le -f wav
 # Beside audio.wav (mono, 48 kHz): another sample rate, and two channels (1 s each).
 gen wav_mono_22k.wav -f lavfi -i "$asrc" -t 1 -ar 22050 -c:a pcm_s16le -f wav

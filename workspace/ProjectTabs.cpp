@@ -638,6 +638,11 @@ void CProjectTabs::ResetProjectTabs()
     ShowProjectStrip();
 }
 
+bool CProjectTabs::LibraryHasItems() const
+{
+    return !m_library.GetLibraryItems().empty();
+}
+
 void CProjectTabs::ResetTimelineItems()
 {
     if (CSkinProjectTab* strip = Strip())

@@ -126,6 +126,8 @@ public:
     int GetPlayerItem() const { return m_nPlayerItem; }
     // The editing item the workspace's file belongs to: the current one, or while the Player
     // tab is current the one it was opened from.
+    // Whether the media library holds a file: the tabs' files are its records.
+    bool LibraryHasItems() const;
     int GetEditingItem() const { return m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem ? m_nEditingItem : m_nCurrentItem; }
     // Library files deleted: their clips leave every stored item.
     void RemoveFilesFromStoredItems(const std::vector<const MediaLibraryItem*>& removed);

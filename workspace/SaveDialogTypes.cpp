@@ -86,6 +86,15 @@ engine::SaveFilterSource FilterSourceOf(const CMediaTypeChecker& analysis, int32
         const auto [ext, type] = SubtitlesOnlyFile(mt);
         s.text.push_back({GuidText(mt.subtype), VF::Other, ext, type});
     }
+    // The side-file list holds SubRip and SubStation files by their extensions and a GPS log
+    // only once its lines were read as NMEA: the extension tells the type without reading the
+    // file again on this thread.
+    for (int32_t i = 0; i < analysis.GetExtraStringCount(); ++i) {
+        const QString ext = QStringLiteral(".") + QFileInfo(analysis.GetExtraString(i)).suffix();
+        const QString lower = ext.toLower();
+        s.sideFiles.push_back({ext, lower == QLatin1String(".txt") ? int32_t(MFT_GPS_TEXT)
+                                                                   : FileTypeForSubtitleExtension(lower)});
+    }
     return s;
 }
 

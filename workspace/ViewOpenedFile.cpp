@@ -124,6 +124,12 @@ void CViewOpenedFile::EnableTimelineControls(bool enable)
     for (const auto& layer : {m_controls.thumbnails, m_controls.audioCurve})
         for (CWnd* button : layer)
             Enable(button, false);
+    // The timeline's rows follow the file: a sound gets no row of pictures it cannot have, a
+    // silent video no waveform.
+    if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
+        slider->SetThumbnailsAvailable(enable && m_FileCaps.hasVideo);
+        slider->SetWaveformAvailable(enable && m_FileCaps.hasAudio);
+    }
     if (enable) {
         if (m_FileCaps.hasVideo)
             for (CWnd* button : m_controls.thumbnails)

@@ -73,10 +73,10 @@ QString CViewOutputNames::MakeTemplateNameForDialog(int32_t& counter) const
     return MakeTemplateOutputName(m_openedFile.GetInputFileName(), m_openedFile.GetOutputFileName(), counter);
 }
 
-QString CViewOutputNames::ProposeOutputName(const QString& current, int32_t& counter) const
+QString CViewOutputNames::ProposeOutputName(const QString& current, int32_t& counter, QString* defaultName) const
 {
     return engine::ProposeOutputName(m_openedFile.GetInputFileName(), current, EnabledOutputMask(), counter,
-                                     [this](const QString& path) { return IsOutputNameTaken(path); });
+                                     [this](const QString& path) { return IsOutputNameTaken(path); }, defaultName);
 }
 
 QString CViewOutputNames::NextOutputName(const QString& current, int32_t& counter) const

@@ -35,7 +35,8 @@ public:
     // The name a save dialog proposes for the open file, given the current output name; the
     // next name of a series named without a dialog. Both by the enabled mask, else numbered, and
     // never a file that exists or a queued task writes.
-    QString ProposeOutputName(const QString& current, int32_t& counter) const;
+    // defaultName: what the save dialog gives back when its mask box is switched off.
+    QString ProposeOutputName(const QString& current, int32_t& counter, QString* defaultName = nullptr) const;
     QString NextOutputName(const QString& current, int32_t& counter) const;
     // "<source>_.<ext>" (the mask's name when enabled and noMask is false): the name a save of
     // every fragment proposes, which the fragments' numbers complete.

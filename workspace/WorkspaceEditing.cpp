@@ -490,6 +490,7 @@ void CWorkspaceEditing::PrepareWindowsMediaFile(const QString& path, std::functi
 
 void CWorkspaceEditing::OnLibraryItemsChanged()
 {
+    m_pProjects->EnableProjectCommands();
     if (m_pLibraryPreview && !m_pOpening->IsOpening())
         m_pLibraryPreview->OnMediaLibraryItemsChanged();
 }

@@ -17,6 +17,7 @@
 #include "app/Splash.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/SkinEdit.h"
+#include "controls/SkinSearchCtrl.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "ViewSettings.h"
@@ -104,7 +105,22 @@ int CWorkspaceLayout::LibraryLeastWidth() const
     const int t = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
     if (!IsLibraryShown() || m_openedFile.IsPreviewProject())
         return t;
-    return std::max(std::min(m_Panes.libraryWidth, kLibraryLeastWidth) * Scale(), t);
+    // The smallest window keeps the header whole, unless the user made the pane narrower.
+    const int least = std::max(kLibraryLeastWidth * Scale(), LibraryHeaderLeastWidth());
+    return std::max(std::min(m_Panes.libraryWidth * Scale(), least), t);
+}
+
+int CWorkspaceLayout::SearchFieldLeastWidth() const
+{
+    auto* search = qobject_cast<CSkinSearchCtrl*>(m_controls.Get(IDC_SEARCH_FIELD));
+    return search ? search->GetMinWidth() : 100 * Scale();
+}
+
+int CWorkspaceLayout::LibraryHeaderLeastWidth() const
+{
+    const int views = ControlSize(IDC_LIBRARY_EXTENDED_VIEW).width() + ControlSize(IDC_LIBRARY_SIMPLE_VIEW).width();
+    return SearchFieldLeastWidth() + views + ControlSize(IDC_ADD_LIBRARY_FILES_BUTTON).width() +
+           BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON)) + 6;
 }
 
 int CWorkspaceLayout::GetMinClientWidth() const
@@ -322,11 +338,10 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
     const int t = BarThickness(m_controls.Get(IDC_HIDE_LIBRARY_BUTTON));
     const int libraryRight = column + library;
     const bool libraryControls = !m_bFullScreen;
-    const int searchMin = 100 * k;
-    const int views = ControlSize(IDC_LIBRARY_EXTENDED_VIEW).width() + ControlSize(IDC_LIBRARY_SIMPLE_VIEW).width();
+    const int searchMin = SearchFieldLeastWidth();
     const int add = ControlSize(IDC_ADD_LIBRARY_FILES_BUTTON).width();
     int x = libraryRight - t;
-    const bool roomForViews = library >= searchMin + views + add + t + 6;
+    const bool roomForViews = library >= LibraryHeaderLeastWidth();
     for (int id : {IDC_LIBRARY_EXTENDED_VIEW, IDC_LIBRARY_SIMPLE_VIEW}) {
         const QSize sz = ControlSize(id);
         x -= roomForViews ? sz.width() : 0;
@@ -334,18 +349,18 @@ void CWorkspaceLayout::LayoutLibraryHeader(int T, int column, int library)
         m_controls.Show(id, libraryControls && shown && roomForViews);
     }
     x -= 2;
-    int search = 184 * k;
+    int search = std::max(184 * k, searchMin);
     if (!roomForViews) {
         search = library - add - t - 6;
         if (search < searchMin - 1)
             search = 0;
     }
-    // The title keeps the room its text needs, measured in the title's own font.
+    // The title keeps the room its text needs, measured in the title's own font, as long as the
+    // field keeps its least width; a title that does not fit then hides.
     auto* title = qobject_cast<CSkinStatic*>(m_controls.Get(IDC_LIBRARY_CAPTION));
     const int titleNeeds = title ? title->GetTextWidth() + 10 : 0;
-    search = std::max(std::min(search, x - column - add - 4 - titleNeeds), 0);
-    if (search < searchMin / 2)
-        search = 0;
+    if (search > 0)
+        search = std::max(std::min(search, x - column - add - 4 - titleNeeds), std::min(searchMin, search));
     PlaceControl(IDC_SEARCH_FIELD, x - search, (T - 38 * k) / 2, std::max(search, 1), 38 * k);
     m_controls.Show(IDC_SEARCH_FIELD, libraryControls && shown && search > 0);
     x -= search + 2;

@@ -208,6 +208,10 @@ private:
     int EditingRowWidth() const;
     int VideoAreaMinWidth() const;
     int LibraryLeastWidth() const;
+    // The header row whole: the search field at its least width, the two view buttons, the
+    // add-files button and the hide bar.
+    int LibraryHeaderLeastWidth() const;
+    int SearchFieldLeastWidth() const;
     int HeaderHeight(int fallback) const;
     void DragSplitter(QPoint point);
     void PaintPanelCaptions(QPainter& p) const;

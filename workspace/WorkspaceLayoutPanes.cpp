@@ -245,7 +245,10 @@ QSize CWorkspaceLayout::FrameMinimumOnScreen(const CMainFrame& frame) const
     // the screen keeps its width, and the rows share what there is.
     const QSize border = frame.frameGeometry().size() - frame.size();
     const QSize room = screen->availableGeometry().size() - border;
-    return least.boundedTo(room.expandedTo(frame.size()));
+    QSize bounded = least.boundedTo(room.expandedTo(frame.size()));
+    // What the panes need beside the map is never given up.
+    bounded.setWidth(std::max(bounded.width(), least.width() - (IsMapVisible() ? GetMapPanelWidth() : 0)));
+    return bounded;
 }
 
 bool CWorkspaceLayout::FitFrameToLeast()

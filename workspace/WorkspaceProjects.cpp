@@ -425,9 +425,17 @@ void CWorkspaceProjects::DropItem(int id)
 
 void CWorkspaceProjects::EnableProjectCommands()
 {
-    const bool live = Live() != nullptr && m_siblings.opening.IsFileLoaded();
-    for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
-        m_menuItems.Enable(kFileMenu, id, live || (id != ID_SAVE_PROJECT && id != ID_SAVE_PROJECT_AS));
+    // An empty library has nothing to save or close; with files in it a project is saved from
+    // the tab being edited, so the Player item alone saves none.
+    const bool files = m_tabs.LibraryHasItems();
+    const bool live = files && Live() != nullptr && m_siblings.opening.IsFileLoaded();
+    for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS})
+        m_menuItems.Enable(kFileMenu, id, live);
+    // The task list's saves are grayed by the no-file state only.
+    if (files)
+        for (UINT id : {ID_SAVE_TASK_LIST, ID_SAVE_TASK_LIST_AS})
+            m_menuItems.Enable(kFileMenu, id, true);
+    m_menuItems.Enable(kFileMenu, ID_FILE_CLOSE_MEDIA, files || m_siblings.opening.IsFileLoaded());
 }
 
 // ---- Saving ----

@@ -203,6 +203,9 @@ public:
     // Start-up: the backups of ended runs in the recovery dialog; nothing when none.
     // The backup timer starts then when a backup is due.
     void OfferProjectRecovery();
+    // The File menu's Save Project, Save Project As and Close by the library's files and the
+    // tab being edited; at each change of either.
+    void EnableProjectCommands();
     CDialogProjectFilesRecovery* GetRecoveryDialog() const { return m_pRecovery.data(); }
     // The view's backup timer: every backup handed over again; the timer stops once they are
     // all written.
@@ -292,7 +295,6 @@ private:
     // The live tab's project; null for none.
     OpenProject* Live();
     const OpenProject* Live() const;
-    void EnableProjectCommands();
 
     CWnd& m_owner;
     const CViewControlSet& m_controlSet;

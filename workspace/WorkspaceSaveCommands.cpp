@@ -192,7 +192,7 @@ CViewSlicing& CWorkspaceSaveCommands::Slicing()
 
 bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& proposed, QString& chosen,
                                            engine::SaveKind* kind, int32_t* outputType, bool* queue, bool fragments,
-                                           bool byNameOnly)
+                                           bool byNameOnly, const QString& defaultName, int32_t* counter)
 {
     const engine::PathPieces pieces = engine::SplitOutputPath(m_view.openedFile.GetInputFileName());
     const CMediaTypeChecker* analysis = m_siblings.streams.Analysis();
@@ -212,7 +212,7 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     // Only subtitles chosen for the output: the dialog opens on the subtitles type.
     if (const int subtitles = SubtitlesTypeForChoice(map))
         params.filterIndex = subtitles;
-    params.defaultName = proposed;
+    params.defaultName = defaultName.isEmpty() ? proposed : defaultName;
     params.severalStreams = analysis && analysis->GetStreamCount(kStreamVideo) + analysis->GetStreamCount(kStreamAudio) >= 2;
     params.pFilterMap = &map;
     params.dontStartNow = queue ? m_nOutputMode : 0;
@@ -220,8 +220,8 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     params.saveOptions = fragments ? 1 : 0;
     params.saveKeptFragments = m_bSaveKeptFragments ? 1 : 0;
     params.saveCutFragments = m_bSaveCutFragments ? 1 : 0;
-    int32_t counter = m_nFragmentCounter;
-    m_naming.SetSaveDialogOptions(dialog, params, counter);
+    int32_t ownCounter = m_nFragmentCounter;
+    m_naming.SetSaveDialogOptions(dialog, params, counter ? *counter : ownCounter);
     if (const CDialogStreamSelection* streams = m_siblings.streams.StreamSelection(); streams && streams->AreStreamsSet())
         dialog.m_fnSelectStreams = [this, &map](int typeNumber) { return SelectStreamsForType(map, typeNumber); };
     const int answer = dialog.DoModal();
@@ -262,8 +262,13 @@ engine::SaveCommandSource CWorkspaceSaveCommands::SourceFor(engine::SaveKind kin
     if (const CMpegPlayerAdv* player = m_siblings.session.Player(); player && s.streamMode != engine::kStreamModeAll) {
         const SaveTypes types = SaveTypesOf(m_siblings.streams.Analysis(), player->GetFileType(),
                                             engine::SplitOutputPath(m_view.openedFile.GetInputFileName()).ext, false);
-        if (const engine::SaveFilterEntry* entry = EntryForName(types.filter, types.map, m_view.openedFile.GetOutputFileName()))
+        if (const engine::SaveFilterEntry* entry = EntryForName(types.filter, types.map, m_view.openedFile.GetOutputFileName())) {
             engine::KeepTypeStream(s, entry->streams);
+            if (const CMediaTypeChecker* analysis = m_siblings.streams.Analysis(); analysis && entry->sideFiles)
+                if (const auto it = entry->streams.find(2); it != entry->streams.end())
+                    for (const int32_t side : it->second)
+                        s.sideOnly << analysis->GetExtraString(side);
+        }
     }
     // Only pictures are cut on their frames.
     if (s.streamMode != engine::kStreamModeAll && s.streamMode != engine::kStreamModeVideo)
@@ -271,14 +276,14 @@ engine::SaveCommandSource CWorkspaceSaveCommands::SourceFor(engine::SaveKind kin
     return s;
 }
 
-QString CWorkspaceSaveCommands::ProposeOutputName(const QString& current, int32_t& counter)
+QString CWorkspaceSaveCommands::ProposeOutputName(const QString& current, int32_t& counter, QString* defaultName)
 {
     // The first proposal of a name given from elsewhere (a project, a list) opens the dialog in
     // that name's folder.
     if (counter == 1 && !current.isEmpty())
         CDialogSeparateInitialPath(g_SettingsStore, false, QString(), QString(), QString(), nullptr, DLG_SAVEFILE_KEY)
             .SaveFolderOf(current);
-    return m_naming.ProposeOutputName(current, counter);
+    return m_naming.ProposeOutputName(current, counter, defaultName);
 }
 
 void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
@@ -302,6 +307,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
     // "<source>_" completed by each fragment's number, or the mask's name.
     int32_t proposedCounter = m_nFragmentCounter;
     const QString proposed = m_naming.MakeDefaultOutputName(false, proposedCounter);
+    const QString unmasked = m_naming.MakeDefaultOutputName(true, proposedCounter);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
@@ -309,7 +315,7 @@ void CWorkspaceSaveCommands::OnSaveAllFragmentsAs()
     // Its start-later box starts clear each time and is not the other saves' box.
     const int32_t viewMode = std::exchange(m_nOutputMode, 0);
     const bool named = AskOutputName(Lang("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered..."),
-                                     proposed, chosen, &kind, &outputType, &queue, false, true);
+                                     proposed, chosen, &kind, &outputType, &queue, false, true, unmasked);
     m_nOutputMode = viewMode;
     if (!named)
         return;
@@ -344,13 +350,14 @@ void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
     AutoBackupProject();
     IQVLSliderCtrl& slider = *m_view.controlSet.Slider();
     int32_t counter = m_nFragmentCounter;
-    const QString proposed = ProposeOutputName(m_view.openedFile.GetOutputFileName(), counter);
+    QString numbered;
+    const QString proposed = ProposeOutputName(m_view.openedFile.GetOutputFileName(), counter, &numbered);
     QString chosen;
     engine::SaveKind kind = engine::SaveKind::AllKept;
     int32_t outputType = 0;
     bool queue = false;
     if (!AskOutputName(Lang("spl_save_current_fragment_as", "Save current fragment as"), proposed, chosen, &kind,
-                       &outputType, &queue))
+                       &outputType, &queue, false, false, numbered, &counter))
         return;
     // An accepted name moves the numbering on, and the file is numbered past its proposal: the
     // next proposal is never this one.
@@ -405,9 +412,10 @@ void CWorkspaceSaveCommands::SaveMediaFile(bool ask)
         // An output named by a loaded project or list, or by the last save, seeds the proposal:
         // the mask's name in its folder, else itself; the run asks before it replaces a file.
         int32_t counter = m_nFragmentCounter;
-        const QString proposed = ProposeOutputName(output, counter);
+        QString numbered;
+        const QString proposed = ProposeOutputName(output, counter, &numbered);
         if (!AskOutputName(Lang("spl_save_media_file_as", "Save Media File As"), proposed, output, &kind, &outputType,
-                           &queue, true))
+                           &queue, true, false, numbered, &counter))
             return;
         // An accepted name moves the numbering on: the next proposal is never this one.
         m_nFragmentCounter = counter + 1;
@@ -585,20 +593,21 @@ void CWorkspaceSaveCommands::AddEditAsNewBatchTask()
         }
     }
     int32_t counter = m_nFragmentCounter;
-    QString proposed = ProposeOutputName(m_view.openedFile.GetOutputFileName(), counter);
+    QString numbered;
+    QString proposed = ProposeOutputName(m_view.openedFile.GetOutputFileName(), counter, &numbered);
     // The clash question's Yes asks for another name; Cancel or a cancelled name ends it.
     for (;;) {
         QString output;
         engine::SaveKind kind = engine::SaveKind::AllKept;
         int32_t outputType = 0;
         if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), proposed, output, &kind,
-                           &outputType))
+                           &outputType, nullptr, false, false, numbered, &counter))
             return;
         m_nFragmentCounter = counter + 1;
         const engine::SaveCommandSource source = SourceFor(kind, outputType);
         if (AddEditTask(*batch, SaveTaskFor(source, slider, output)) != 0)
             return;
-        proposed = output;
+        proposed = numbered = output;
     }
 }
 

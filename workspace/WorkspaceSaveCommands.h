@@ -174,10 +174,13 @@ private:
     // whatever the answer.
     // The dialog opens on the type of the source's own kind where it offers one, else on the
     // proposal's extension; byNameOnly: on the proposal's extension alone.
+    // defaultName: the name the mask box gives back when switched off (proposed when empty);
+    // counter: the fragment counter the mask box's free-name search moves on (a copy when null).
     // The save dialog's proposal for the current output name; counter moves past taken names.
-    QString ProposeOutputName(const QString& current, int32_t& counter);
+    QString ProposeOutputName(const QString& current, int32_t& counter, QString* defaultName = nullptr);
     bool AskOutputName(const QString& title, const QString& proposed, QString& chosen, engine::SaveKind* kind,
-                       int32_t* outputType, bool* queue = nullptr, bool fragments = false, bool byNameOnly = false);
+                       int32_t* outputType, bool* queue = nullptr, bool fragments = false, bool byNameOnly = false,
+                       const QString& defaultName = QString(), int32_t* counter = nullptr);
     // "Select Streams..." of the save dialog: the stream selection shown modally over it with the
     // streams of the chosen type; answers the subtitles-only type when only subtitles are
     // chosen, else 0.

@@ -261,15 +261,31 @@ TEST_F(LibraryPane, ContextMenuOnARowAndTheSearchFieldFollowTheLibrary)
     ASSERT_TRUE(Grid());
     QWidget* search = View().ControlSet().Get(IDC_SEARCH_FIELD);
     ASSERT_TRUE(search);
-    // File > Close empties the library, and the search field goes gray with it.
+    // File > Close empties the library, and the search field and the File menu's project items
+    // go gray with it.
+    const auto fileItemsEnabled = [] {
+        for (const UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_FILE_CLOSE_MEDIA})
+            if (QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kFileMenu), id); !item || !item->isEnabled())
+                return false;
+        return true;
+    };
+    const auto fileItemsDisabled = [] {
+        for (const UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_FILE_CLOSE_MEDIA})
+            if (QAction* item = FindMenuCommand(View().Menus().GetSubMenu(kFileMenu), id); !item || item->isEnabled())
+                return false;
+        return true;
+    };
     ASSERT_TRUE(OpenThroughMenu(program));
     ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(fileItemsEnabled, 10000));
     ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
     ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 0; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([search] { return !search->isEnabled(); }, 10000)) << "a search in an empty library";
+    EXPECT_TRUE(QTest::qWaitFor(fileItemsDisabled, 10000)) << "Save Project, Save Project As and Close of nothing";
     ASSERT_TRUE(OpenThroughMenu(program));
     ASSERT_EQ(Grid()->GetItemCount(), 1);
     ASSERT_TRUE(QTest::qWaitFor([search] { return search->isEnabled(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(fileItemsEnabled, 10000));
 
     struct Offered {
         QString text;

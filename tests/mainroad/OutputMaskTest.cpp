@@ -479,3 +479,47 @@ TEST_F(OutputMask, ASeriesNameIsProposedAgainUntilAnotherFileIsOpened)
               (QStringList {QStringLiteral("mkv_h264_ac3_0005.mkv"), QStringLiteral("mkv_h264_ac3_0006.mkv")}));
     Parts()->Opening().CloseMediaFile();
 }
+
+// Fault: a name given from elsewhere gave way to the mask at the first proposal; unticking "Use
+// mask" gave the mask's name back instead of the numbered one, and ticking it again gave the
+// mask's name at the dialog's first number, taken or not.
+TEST_F(OutputMask, TheMaskBoxGivesTheNumberedNameBackAndTicksToTheNextFreeName)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    ASSERT_TRUE(Start());
+    EnableMask(QStringLiteral("[source]_part[n:2]"));
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(fixture)));
+    MarkFragmentCut(20, 40);
+    const auto touch = [this](const char* name) {
+        QFile f(out.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::WriteOnly);
+    };
+
+    // The first name, given by a project: kept as it is, mask or not.
+    View().OpenedFile().SetOutputFileName(out.filePath(QStringLiteral("given.mkv")));
+    ASSERT_EQ(SaveWithCtrlS(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(proposed, QStringLiteral("given.mkv"));
+
+    // The next: the mask's first free name; the box off gives the numbered name, on again the
+    // mask's next free name.
+    ASSERT_TRUE(touch("mkv_h264_aac_part02.mkv"));
+    ASSERT_TRUE(touch("mkv_h264_aac_part03.mkv"));
+    QStringList names;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        CFileDialogOptions* o = request.options;
+        if (!o)
+            return SHELL_IDCANCEL;
+        names << o->FileName();
+        o->Click(IDC_SAVEFILE_USE_MASK);
+        names << o->FileName();
+        EXPECT_TRUE(touch("mkv_h264_aac_part04.mkv"));
+        o->Click(IDC_SAVEFILE_USE_MASK);
+        names << o->FileName();
+        return SHELL_IDCANCEL;
+    });
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names.size() == 3; }, 60000));
+    EXPECT_EQ(names, (QStringList {QStringLiteral("mkv_h264_aac_part04.mkv"), QStringLiteral("given_0002.mkv"),
+                                   QStringLiteral("mkv_h264_aac_part05.mkv")}));
+}

@@ -10,10 +10,13 @@
 #include "Fixtures.h"
 #include "MainWindowDriver.h"
 #include "app/FrameCommands.h"
+#include "batch/JointDialog.h"
 #include "dialogs/ProjectFilesRecovery.h"
 #include "platform/shell/FileDialogs.h"
 #include "project/ProjectBackups.h"
 #include "project/XTLParser.h"
+#include "workspace/JoinManagerWindows.h"
+#include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
 #include "workspace/WorkspaceProjects.h"
 
@@ -131,4 +134,72 @@ TEST_F(RecoveryRoad, ABackupSavedOrDeclinedIsNotOfferedAgain)
     ASSERT_TRUE(mainroad::StartProgram(m_Home));
     EXPECT_TRUE(!Projects().GetRecoveryDialog() || !Projects().GetRecoveryDialog()->isVisible());
     EXPECT_EQ(FindRecoveryOffers(true, nullptr), QStringList());
+}
+
+// Fault: a join list recovered from an ended run's backup, then saved or declined, left that
+// backup behind (kept when the offer was closed), so every later start offered it again.
+TEST_F(RecoveryRoad, ARecoveredJoinListSavedOrDeclinedIsNotOfferedAgain)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio.wav"));
+    const QString media = FixturePath(QStringLiteral("audio.wav"));
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved" : "declined");
+        QString left;
+        ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, [&] {
+            const QString folder = GetBackupFolder(nullptr);
+            ASSERT_FALSE(folder.isEmpty());
+            left = folder + QStringLiteral("/Trip_999997.jxtl");  // no process has that id
+            QVL_TimeLines doc;
+            QVL_TimeLineGroup& group = doc.timelines.emplace_back().groups.emplace_back();
+            group.output = m_Out.filePath(QStringLiteral("joined.wav"));
+            QVL_TimeLineTrack& track = group.tracks.emplace_back();
+            for (int i = 0; i < 2; ++i) {
+                QVL_TimeLineClip clip;
+                clip.src = media;
+                track.clips.push_back(clip);
+            }
+            CXTLParser writer;
+            ASSERT_TRUE(SUCCEEDED(writer.WriteXTL(left, doc, nullptr, true)));
+        }));
+        ASSERT_FALSE(left.isEmpty());
+        CJointDialog* join = mainroad::View().JoinManagerWindows().GetJoinManager();
+        ASSERT_NE(join, nullptr);
+
+        // The start offers it; it is opened, then the offer is closed keeping the backups.
+        CDialogProjectFilesRecovery* dialog = Projects().GetRecoveryDialog();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        ASSERT_EQ(dialog->List().count(), 1);
+        QSignalSpy added(join, &CJointDialog::filesAdded);
+        QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
+        ASSERT_TRUE(!added.isEmpty() || added.wait(20000)) << m_Boxes.join(u'|').toStdString();
+        ASSERT_EQ(join->GetRowCount(), 2);
+        m_Boxes.clear();
+        QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+        ASSERT_EQ(m_Boxes, QStringList {QStringLiteral("\nWould you like to delete backup project?")})
+            << m_Boxes.join(u'|').toStdString();
+        ASSERT_TRUE(QFileInfo::exists(left)) << "No deleted it";
+
+        m_Boxes.clear();
+        if (save) {
+            m_strSaveAnswer = m_Out.filePath(QStringLiteral("trip.jxtl"));
+            ASSERT_TRUE(mainroad::ChooseFromFileMenu(ID_SAVE_JOIN_LIST));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_strSaveAnswer); }, 10000))
+                << m_Boxes.join(u'|').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(left)) << "the saved list's backup is still there";
+        }
+        // The exit asks about an unsaved list and is answered Don't Save.
+        mainroad::Frame().close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !theApp.GetMainFrame() || !theApp.GetMainFrame()->isVisible(); }, 20000))
+            << m_Boxes.join(u'|').toStdString();
+        ASSERT_EQ(m_Boxes.size(), save ? 0 : 1) << m_Boxes.join(u'|').toStdString();
+        theApp.ExitInstance();
+        EXPECT_FALSE(QFileInfo::exists(left)) << "the declined list's backup is still there";
+
+        // The next start has nothing to offer.
+        ASSERT_TRUE(mainroad::StartProgram(m_Home));
+        EXPECT_TRUE(!Projects().GetRecoveryDialog() || !Projects().GetRecoveryDialog()->isVisible());
+        EXPECT_EQ(FindRecoveryOffers(true, nullptr), QStringList());
+        theApp.ExitInstance();
+        QFile::remove(left);
+    }
 }

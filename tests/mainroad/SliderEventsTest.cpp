@@ -644,3 +644,33 @@ TEST_F(SliderEvents, AHistoryListJumpChangesTheProjectAndThePictureFollowsTheCur
     EXPECT_FALSE(View().Closing().PrepareToClose());
     EXPECT_TRUE(boxes.join(u'|').contains(kProjectQuestion)) << boxes.join(u'|').toStdString();
 }
+
+// Fault: a sound alone kept the row of pictures it cannot have, empty above its waveform, so a
+// tone near full scale read as a thin band in the middle of the timeline.
+TEST_F(SliderEvents, ASoundsWaveformFillsTheRowsBetweenTheRulerAndTheTrack)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio_loud.mp3");
+    const QString source = out.filePath(QStringLiteral("loud.mp3"));
+    ASSERT_TRUE(QFile::copy(FixturePath("audio_loud.mp3"), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    // The rows under the ruler down to the track, and how many of them the wave reaches in the
+    // middle of the tone.
+    const auto covered = [](int& band) {
+        const QImage shot = Timeline()->grab().toImage();
+        const int top = Timeline()->RulerRect().bottom() + 1, bottom = Timeline()->TrackRect().top();
+        band = bottom - top;
+        int rows = 0;
+        for (int y = top; y < bottom; ++y) {
+            bool wave = false;
+            for (int x = shot.width() / 4; x < shot.width() / 2 && !wave; ++x)
+                wave = (shot.pixel(x, y) & 0xFFFFFF) == 0x60B0ECu;
+            rows += wave ? 1 : 0;
+        }
+        return rows;
+    };
+    int band = 0, rows = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (rows = covered(band)) * 4 >= band * 3 && band > 0; }, 20000))
+        << "the wave reaches " << rows << " of " << band << " rows";
+    Parts()->Opening().CloseMediaFile();
+    Parts()->ProjectTabs()->ResetTimelineItems();
+}

@@ -1505,3 +1505,40 @@ TEST_F(SaveCommandsWindow, ASubtitleStreamAloneIsProposedInItsOwnFormat)
         QFile::remove(out.filePath(named));
     }
 }
+
+// Fault: a SubRip file beside the source had no type of its own in the save dialog: only the
+// whole file could be saved, the cues going along beside it.
+TEST_F(SaveCommandsWindow, ASideSubtitleFileIsSavedAloneByItsOwnType)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("subs.srt"));
+    ASSERT_TRUE(QDir(out.path()).mkpath(QStringLiteral("side")));
+    const QString media = out.filePath(QStringLiteral("side/film.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kMp4), media));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("subs.srt")), out.filePath(QStringLiteral("side/film.srt"))));
+    ASSERT_TRUE(OpenAnalysed(media)) << boxes.join(QLatin1Char('|')).toStdString();
+    MarkFragmentCut(90, 150);  // 3.6 s to 6 s: the second cue (4 s to 5 s) goes
+
+    QStringList types;
+    SetFileDialogHook([&](const FileDialogRequest& r, QStringList& result) {
+        const QStringList parts = r.filter.split(QLatin1Char('|'));
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            types << parts[i];
+        const int number = int(types.indexOf(QStringLiteral("Subtitles Only (*.srt)"))) + 1;
+        if (!r.options || number == 0)
+            return SHELL_IDCANCEL;
+        r.options->SelectType(number);
+        EXPECT_TRUE(r.options->FileName().endsWith(QLatin1String(".srt"))) << r.options->FileName().toStdString();
+        result = QStringList {out.filePath(QStringLiteral("alone.srt"))};
+        return SHELL_IDOK;
+    });
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS)); }), 0)
+        << types.join(QLatin1Char('|')).toStdString() << boxes.join(QLatin1Char('|')).toStdString();
+    QFile alone(out.filePath(QStringLiteral("alone.srt")));
+    ASSERT_TRUE(alone.open(QIODevice::ReadOnly)) << types.join(QLatin1Char('|')).toStdString();
+    const QString cues = QString::fromUtf8(alone.readAll());
+    EXPECT_TRUE(cues.contains(QStringLiteral("First line"))) << cues.toStdString();
+    EXPECT_FALSE(cues.contains(QStringLiteral("Second line"))) << cues.toStdString();
+    EXPECT_TRUE(cues.contains(QStringLiteral("Third line"))) << cues.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("alone.mp4")))) << "the source's own streams stay out";
+}
