@@ -529,14 +529,15 @@ void CMainFrame::OnLButtonDown(UINT flags, QPoint point)
 void CMainFrame::moveEvent(QMoveEvent* e)
 {
     CNewFrameExWnd::moveEvent(e);
-    if (!m_pView || m_pView->Cameras().IsTwoCameraLayout() || !m_pView->HasWindow())
-        return;
     // Qt may report one move twice (the request and the window system's answer).
     const QPoint client = mapToGlobal(QPoint(0, 0));
     if (client == m_ptLastMoved)
         return;
     m_ptLastMoved = client;
-    m_pView->Cameras().MoveExtraCameraWindow();
+    // The two-camera layout keeps the second camera inside the view, but the windows that follow
+    // the main window (a progress window) are told of every move.
+    if (m_pView && m_pView->HasWindow() && !m_pView->Cameras().IsTwoCameraLayout())
+        m_pView->Cameras().MoveExtraCameraWindow();
     if (m_hTargetWnd) {
         ::PostMessage(m_hTargetWnd, WM_APPFRAME_MOVED, 0,
             MAKELPARAM(static_cast<uint32_t>(client.x()) & 0xFFFF, static_cast<uint32_t>(client.y()) & 0xFFFF));
