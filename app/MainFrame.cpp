@@ -111,14 +111,24 @@ BOOL CMainFrame::CreateFrame(const QStringList& arguments)
     ShowMenuBar(TRUE);
     g_Logger.Write("\t\t  BCCreate Succeeded\r\n");
     LocalizeMenus();
+    g_Logger.Write("\t\t  SplashShow Succeeded\r\n");
+    // The window manager keeps the system menu; its tail (Info) lives in the Help menu.
+    g_Logger.Write("\t\t  GetSMenu Succeeded: ")
+        .Write(QString::number(reinterpret_cast<quintptr>(FindPopup(GetMenu(), MenuSlot::Help))))
+        .Write("\r\n");
     RebuildSystemMenu();
     BuildMapsMenu();
+    g_Logger.Write("\t\t  MenuAppend Succeeded\r\n");
+    // The menus took their images with the bar.
+    g_Logger.Write("\t\t  LoadTB Succeeded\r\n");
     setMinimumSize(GetMinTrackSize());
     // Centred on the desktop at its size (raised to the minimum the view needs).
     resize(std::max(925, minimumWidth()), std::max(572, minimumHeight()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desk = screen->availableGeometry();
+        g_Logger.Write("\t\t  GetRect Succeeded\r\n");
         move(desk.left() + (desk.width() - width()) / 2, desk.top() + (desk.height() - height()) / 2);
+        g_Logger.Write("\t\t  MoveWin Succeeded\r\n");
     }
     if (QMenu* recent = GetRecentFilesMenu())
         connect(recent, &QMenu::aboutToShow, this, [recent] { theApp.UpdateRecentFileMenu(recent); });
