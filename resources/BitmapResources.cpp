@@ -629,7 +629,7 @@ std::map<UINT, Entry> BuiltIn()
         {407, {24, [] { return ButtonStrip(180, 30, false, 4); }}},  // preferences: Import, Export, the pages' Reset
         {585, {24, [] { return ButtonStrip(120, 34, false, 4); }}},  // about box: three buttons fit 399 pixels
         {586, {24, [] { return ButtonStrip(150, 34, false, 4); }}},
-        {588, {24, [] { return ComboButton(150, 26); }}},
+        {588, {24, [] { return ComboButton(150, 34); }}},  // the update dialog's reminder, as high as its Close button
         {IDB_PROJECT_TAB, {24, [] { return TabStrip(160, 28); }}},
         {IDB_PROJECT_TAB_CLOSE, {32, [] { return CloseStrip(14); }}},
         {IDB_GRIP_UP, {24, [] { return GripStrip(40, 8, Dir::Up); }}},
