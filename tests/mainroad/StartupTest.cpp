@@ -273,6 +273,9 @@ TEST_F(Startup, ALoggedStartWritesTheLinesOfItsSteps)
         {"CPositioningThread::Start begin\r\n", "CPositioningThread::Start complete\r\n",
          "m_pMpegPayerAdv->SetPositionDirect begin ", "m_pMpegPayerAdv->WaitForOperationCompleted ",
          "m_pMpegPayerAdv->CheckGraphState ", "m_pMpegPayerAdv->SetPositionDirect end\r\n"},
+        // The file's graph let go at the exit.
+        {"CMpegPlayerAdv::Reset\r\n", "CMpegPlayerAdv::Reset CMpegPlayer::Reset\r\n",
+         "CMpegPlayerAdv::Reset CMpegPlayer::Reset end\r\n", "CMpegPlayerAdv::Reset complete\r\n"},
     };
     for (const std::vector<const char*>& group : groups) {
         qsizetype from = 0;
