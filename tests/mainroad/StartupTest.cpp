@@ -263,6 +263,9 @@ TEST_F(Startup, ALoggedStartWritesTheLinesOfItsSteps)
     const QByteArray text = logText();
     // Each group in this order, each line whole.
     const std::vector<std::vector<const char*>> groups = {
+        {"CVantorelAppApp::InitInstance()-IN \r\n{\r\n", "SetRK\r\n", "~SetRK\r\n", "\tLoadSettings\r\n",
+         "\t~LoadSettings\r\n\r\n", "\tCreate Template\r\n", "\tres: ", "\tAddTemplate\r\n", "\t\tOnCreate\r\n",
+         "\t~Create Template\r\n\r\n", "}\r\nCVantorelAppApp::InitInstance()-OUT\r\n"},
         {"\t\tOnCreate\r\n", "\t\t  BCCreate Succeeded\r\n", "\t\t  SplashShow Succeeded\r\n", "\t\t  GetSMenu Succeeded: ",
          "\t\t  MenuAppend Succeeded\r\n", "\t\t  LoadTB Succeeded\r\n", "\t\t  GetRect Succeeded\r\n",
          "\t\t  MoveWin Succeeded\r\n", "\t\t~OnCreate\r\n"},
