@@ -228,8 +228,8 @@ TEST_F(Startup, AboutAndTheUpdateDialogMoveAloneWhenDragged)
 }
 
 // With logging on, a start writes the lines of its steps as the program's support reads them:
-// the main window's creation, the view's with its batch manager, and the positioning worker's
-// seeks in an opened file.
+// the application's start, the main window's creation, the view's with its batch manager, the
+// open of the file given, the positioning worker's seeks in it and the player's reset at the exit.
 TEST_F(Startup, ALoggedStartWritesTheLinesOfItsSteps)
 {
     const QString fixture = QStringLiteral("mp4_h264_2aac.mp4");
@@ -276,6 +276,8 @@ TEST_F(Startup, ALoggedStartWritesTheLinesOfItsSteps)
         {"CPositioningThread::Start begin\r\n", "CPositioningThread::Start complete\r\n",
          "m_pMpegPayerAdv->SetPositionDirect begin ", "m_pMpegPayerAdv->WaitForOperationCompleted ",
          "m_pMpegPayerAdv->CheckGraphState ", "m_pMpegPayerAdv->SetPositionDirect end\r\n"},
+        {"CVantorelAppView::LoadMediaFile\r\n", "File Name: ", "CVantorelAppView::ReLoadFile\r\n",
+         "CVantorelAppView::LoadMediaFile - OUT#regular\r\n\r\n"},
         // The file's graph let go at the exit.
         {"CMpegPlayerAdv::Reset\r\n", "CMpegPlayerAdv::Reset CMpegPlayer::Reset\r\n",
          "CMpegPlayerAdv::Reset CMpegPlayer::Reset end\r\n", "CMpegPlayerAdv::Reset complete\r\n"},
