@@ -122,12 +122,13 @@ void CPreferencePagesLink::ConnectWindow(CCommonPreferencesDialog& prefs)
             m_host.StoreSettings(store);
     };
     // The view's own loader reads the file through a store of its own: only what it reads comes
-    // in, a value the file lacks takes the loader's default, and nothing reaches the program's
-    // store until the options are next stored.
+    // in and a value the file lacks takes the loader's default. The options taken are stored at
+    // once, as every other change of them is, so that the next start finds what the window shows.
     prefs.m_fnImportSettings = [this](const QString& path) {
         XmlSettingsStore store;
         store.Open(path);
         m_host.LoadSettings(store, true);
+        m_host.StoreSettings();
     };
 }
 
