@@ -38,7 +38,7 @@ void SetupLabel(CSkinStatic& label, CWnd* parent, int id, const QRect& rect, con
 
 } // namespace
 
-CAboutDlg::CAboutDlg(CWnd* parent) : CDialogMovingParent(IDD_ABOUTBOX, parent)
+CAboutDlg::CAboutDlg(CWnd* parent) : CDialogDraggedByBody(IDD_ABOUTBOX, parent)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -48,7 +48,7 @@ CAboutDlg::~CAboutDlg() = default;
 
 BOOL CAboutDlg::OnInitDialog()
 {
-    CDialogMovingParent::OnInitDialog();
+    CDialogDraggedByBody::OnInitDialog();
     resize(399, 431);
     setWindowTitle(ShellText("spl_about", "About").trimmed() + QLatin1Char(' ') + QString::fromUtf16(kProductFullName));
 
@@ -106,7 +106,7 @@ BOOL CAboutDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (LOWORD(wParam)) {
     case IDC_ABOUT_CHECK_UPDATE: OnBnClickedCheckUpdate(); return TRUE;
     case IDC_ABOUT_COPY_VERSION: OnCopyVersionInfo(); return TRUE;
-    default: return CDialogMovingParent::OnCommand(wParam, lParam);
+    default: return CDialogDraggedByBody::OnCommand(wParam, lParam);
     }
 }
 

@@ -20,7 +20,7 @@ constexpr int IDC_ABOUT_LOGO = 1382;
 
 class CUpdateCheckRunner;
 
-class CAboutDlg : public CDialogMovingParent {
+class CAboutDlg : public CDialogDraggedByBody {
     Q_OBJECT
 public:
     explicit CAboutDlg(CWnd* parent = nullptr);

@@ -92,6 +92,9 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
     }
     g_Logger.Write("Installation Version: ").Write(GetInstallationVersionString()).Write("\r\n");
     g_Logger.Write("CVantorelAppApp::InitInstance()-IN \r\n{\r\n");
+    // The settings live under the product key ("Tesmark\Lumett Ruruz Ovidezuv" below Software).
+    g_Logger.Write("SetRK\r\n");
+    g_Logger.Write("~SetRK\r\n");
 
     if (withSplash) {
         g_Logger.Write("Splash Show\r\n");
@@ -99,11 +102,16 @@ bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& 
         g_Logger.Write("~Splash\r\n\r\n");
     }
 
+    g_Logger.Write("\tLoadSettings\r\n");
     m_pRecentFileListAdv = std::make_unique<CRecentFileListAdv>(0, QStringLiteral("Recent File List"), QStringLiteral("File%d"), 10, 40);
     m_pRecentFileListAdv->ReadList();
+    g_Logger.Write("\t~LoadSettings\r\n\r\n");
 
     g_Logger.Write("\tCreate Template\r\n");
     auto* frame = new CMainFrame;
+    // The one frame, document and view stand for the template.
+    g_Logger.Write("\tres: ").Write(QString::number(reinterpret_cast<quintptr>(frame))).Write("\r\n");
+    g_Logger.Write("\tAddTemplate\r\n");
     m_pMainWnd = frame;
     frame->GetDocument()->OnNewDocument();
     if (!frame->CreateFrame(arguments)) {

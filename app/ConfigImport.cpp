@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "app/AppServices.h"
+#include "app/VantorelApp.h"
 #include "core/Logger.h"
 #include "core/XmlDocHelper.h"
 #include "core/XmlSettingsBackends.h"
@@ -14,25 +15,6 @@
 namespace {
 
 const char kBasePath[] = "/preferences/RegistrySettings";
-
-// Sections below the product key that hold the program's user settings.
-const char* const kOwnedSections[] = {"View",          "Controls", "Subtitles", "Gif",     "PlayBack",
-                                      "SmartTrimming", "Slicing",  "Tools",     "Progress"};
-// Values directly below the product key: update reminder, dialog folders, waveform options.
-const char* const kOwnedProductValues[] = {"URemainderInterval",         "URemainderLast",
-                                           "DLG_OPENSOURCE_KEY",         "DLG_SAVEFILE_KEY",
-                                           "DLG_SAVETASKLIST_KEY",       "DLG_EXPORT_PREFERENCES_KEY",
-                                           "DLG_IMPORT_PREFERENCES_KEY", "AudioCurveFollowSlider",
-                                           "AudioCurvePeaksPath"};
-
-template <size_t N>
-bool Contains(const char* const (&list)[N], const QString& name)
-{
-    for (const char* item : list)
-        if (name == QLatin1String(item))
-            return true;
-    return false;
-}
 
 using FileState = XmlFile::LoadStatus;
 
@@ -58,18 +40,15 @@ QString ImportableStorePath(const QString& relativeName)
     const QStringList parts = relativeName.split(QLatin1Char('/'));
     if (parts.size() < 5 || parts.contains(QString()))
         return {};
-    if (parts[0] != QLatin1String("HKEY_CURRENT_USER") || parts[1] != QLatin1String("Software") ||
-        parts[2] != QLatin1String("Tesmark"))
+    if (parts[0] != QLatin1String("HKEY_CURRENT_USER") && parts[0] != QLatin1String("HKEY_LOCAL_MACHINE"))
+        return {};
+    if (parts[1] != QLatin1String("Software") || parts[2] != QLatin1String("Tesmark"))
         return {};
     // The mirror writes the product key's blanks as "_".
     if (parts[3] != QLatin1String("Lumett_Ruruz_Ovidezuv") && parts[3] != QLatin1String("Lumett Ruruz Ovidezuv"))
         return {};
-    const QString productKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Tesmark\\Lumett Ruruz Ovidezuv\\");
-    if (parts.size() == 5 && Contains(kOwnedProductValues, parts[4]))
-        return productKey + parts[4];
-    if (parts.size() == 6 && Contains(kOwnedSections, parts[4]))
-        return productKey + parts[4] + QLatin1Char('\\') + parts[5];
-    return {};
+    return parts[0] + QLatin1Char('\\') + QString::fromUtf16(kProductKey) + QLatin1Char('\\')
+        + parts.mid(4).join(QLatin1Char('\\'));
 }
 
 void ImportRegistrySettings(const QString& path, const QString& rootName, IConfigImportTarget& target,
@@ -86,7 +65,7 @@ void ImportRegistrySettings(const QString& path, const QString& rootName, IConfi
         const QString relative = valuePath.mid(current.size());
         const QString storePath = ImportableStorePath(relative);
         if (storePath.isEmpty()) {
-            report.m_Skipped << relative + QStringLiteral(": not a setting the program owns");
+            report.m_Skipped << relative + QStringLiteral(": not under the program's key");
             continue;
         }
         const QString type = reader.GetDataType(relative);
@@ -185,7 +164,6 @@ CConfigImportReport ImportConfigFile(const QString& path, IConfigImportTarget& t
 {
     CConfigImportReport report;
     ImportRegistrySettings(path, QStringLiteral("HKEY_CURRENT_USER"), target, report);
-    // The machine root holds the installer's values: an import never writes it.
     ImportRegistrySettings(path, QStringLiteral("HKEY_LOCAL_MACHINE"), target, report);
     ImportHotKeysAndMasks(path, report, preferenceFolder);
     return report;

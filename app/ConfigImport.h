@@ -2,10 +2,9 @@
 // The configuration import of the "config" switch: settings values of a mirror file go into
 // the settings store, hot-key profiles and the output mask into the user's preference files.
 //
-// Only what the program owns is taken: values below the product key in the user root, in the
-// program's own sections. The machine root (installer values such as "UpdateURL" and
-// "LogPath") is never written. A preference file that exists but cannot be read or parsed is
-// left as it is and reported, never replaced.
+// Only what the program owns is taken: every value below the product key, in the user root and
+// in the machine root; values under any other key are left out and reported. A preference file
+// that exists but cannot be read or parsed is left as it is and reported, never replaced.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -29,7 +28,7 @@ struct CConfigImportReport {
 };
 
 // Reads the values below /preferences/RegistrySettings/<rootName> of the file and writes those
-// the program owns to target. Values of another root are only reported.
+// below the product key to target. Values under other keys are only reported.
 void ImportRegistrySettings(const QString& path, const QString& rootName, IConfigImportTarget& target,
                             CConfigImportReport& report);
 
@@ -68,5 +67,6 @@ CConfigImportReport ImportConfigFile(const QString& path);
 
 // The store path an element path of the mirror stands for ("HKEY_CURRENT_USER/Software/
 // Tesmark/Lumett_Ruruz_Ovidezuv/View/LNG" -> "HKEY_CURRENT_USER\Software\Tesmark\Lumett Ruruz
-// Ovidezuv\View\LNG"), or empty when the program does not own that value.
+// Ovidezuv\View\LNG"), or empty when the value lies outside the product key of the user or
+// machine root. Only the product key's "_" become blanks again.
 QString ImportableStorePath(const QString& relativeName);

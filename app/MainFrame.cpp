@@ -111,14 +111,24 @@ BOOL CMainFrame::CreateFrame(const QStringList& arguments)
     ShowMenuBar(TRUE);
     g_Logger.Write("\t\t  BCCreate Succeeded\r\n");
     LocalizeMenus();
+    g_Logger.Write("\t\t  SplashShow Succeeded\r\n");
+    // The window manager keeps the system menu; its tail (Info) lives in the Help menu.
+    g_Logger.Write("\t\t  GetSMenu Succeeded: ")
+        .Write(QString::number(reinterpret_cast<quintptr>(FindPopup(GetMenu(), MenuSlot::Help))))
+        .Write("\r\n");
     RebuildSystemMenu();
     BuildMapsMenu();
+    g_Logger.Write("\t\t  MenuAppend Succeeded\r\n");
+    // The menus took their images with the bar.
+    g_Logger.Write("\t\t  LoadTB Succeeded\r\n");
     setMinimumSize(GetMinTrackSize());
     // Centred on the desktop at its size (raised to the minimum the view needs).
     resize(std::max(925, minimumWidth()), std::max(572, minimumHeight()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desk = screen->availableGeometry();
+        g_Logger.Write("\t\t  GetRect Succeeded\r\n");
         move(desk.left() + (desk.width() - width()) / 2, desk.top() + (desk.height() - height()) / 2);
+        g_Logger.Write("\t\t  MoveWin Succeeded\r\n");
     }
     if (QMenu* recent = GetRecentFilesMenu())
         connect(recent, &QMenu::aboutToShow, this, [recent] { theApp.UpdateRecentFileMenu(recent); });
@@ -529,14 +539,15 @@ void CMainFrame::OnLButtonDown(UINT flags, QPoint point)
 void CMainFrame::moveEvent(QMoveEvent* e)
 {
     CNewFrameExWnd::moveEvent(e);
-    if (!m_pView || m_pView->Cameras().IsTwoCameraLayout() || !m_pView->HasWindow())
-        return;
     // Qt may report one move twice (the request and the window system's answer).
     const QPoint client = mapToGlobal(QPoint(0, 0));
     if (client == m_ptLastMoved)
         return;
     m_ptLastMoved = client;
-    m_pView->Cameras().MoveExtraCameraWindow();
+    // The two-camera layout keeps the second camera inside the view, but the windows that follow
+    // the main window (a progress window) are told of every move.
+    if (m_pView && m_pView->HasWindow() && !m_pView->Cameras().IsTwoCameraLayout())
+        m_pView->Cameras().MoveExtraCameraWindow();
     if (m_hTargetWnd) {
         ::PostMessage(m_hTargetWnd, WM_APPFRAME_MOVED, 0,
             MAKELPARAM(static_cast<uint32_t>(client.x()) & 0xFFFF, static_cast<uint32_t>(client.y()) & 0xFFFF));

@@ -1,6 +1,5 @@
 #include "UpdateDialog.h"
 
-#include <QAbstractItemView>
 #include <QPainter>
 #include <QUrl>
 
@@ -94,7 +93,7 @@ QString BuildUpdatePage(bool newer, const QString& offeredVersion, const QString
         + QStringLiteral("</p>\r\n</body>\r\n</html>");
 }
 
-DialogUpdates::DialogUpdates(CWnd* parent) : CDialogMovingParent(IDD_DIALOG_UPDATES, parent)
+DialogUpdates::DialogUpdates(CWnd* parent) : CDialogDraggedByBody(IDD_DIALOG_UPDATES, parent)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -114,35 +113,34 @@ QString DialogUpdates::BuildPage() const
 BOOL DialogUpdates::OnInitDialog()
 {
     g_Logger.Write("DialogUpdates::OnInitDialog \r\n");
-    CDialogMovingParent::OnInitDialog();
+    CDialogDraggedByBody::OnInitDialog();
     g_Logger.Write("CDialog::OnInitDialog \r\n");
     resize(463, 327);
+    setWindowIcon(ProgramIcon());
     setWindowTitle(ShellText("spl_upd_dlg_caption", "Information"));
 
     const LOGFONTW small = ShellFont("Arial", -12);
 
-    m_pInterval = new QComboBox(this);
-    m_pInterval->setObjectName(QStringLiteral("interval"));
-    m_pInterval->setGeometry(143, 283, 150, 26);
-    m_pInterval->setFont(QFont(ProgramFontFamily(QStringLiteral("Arial")), 9));
-    m_pInterval->setStyleSheet(QStringLiteral(
-        "QComboBox { color: #F2F2F2; background: #252525; border: 1px solid #191919; padding-left: 11px; }"
-        "QComboBox::drop-down { border: none; width: 22px; }"
-        "QComboBox QAbstractItemView { color: #FFFFFF; background: #191919; border: 1px solid #191919;"
-        " selection-background-color: #335DBD; outline: none; }"
-        "QComboBox QAbstractItemView::item { min-height: 30px; }"));
+    // The selector: a skinned combo that shows the picked entry.
+    m_cbInterval.Create(this, QRect(143, 283, 1, 1), IDC_REMIND_INTERVAL);
+    m_cbInterval.SetBitmap(IDB_REMIND_COMBO);
+    m_cbInterval.SetListColors(0xFFFFFF, 0xFFFFFF, 0xBD5D33, 0x191919, 0x191919);
+    m_cbInterval.SetListFont(small);
+    m_cbInterval.SetTextFont(&small);
+    m_cbInterval.SetTextColor(0xF2F2F2);
+    m_cbInterval.SetDisabledTextColor(0x808080);
+    m_cbInterval.SetListItemHeight(30);
+    m_cbInterval.SetTextAlign(0);
+    m_cbInterval.SetTextMargins(11, 11, -1, -1);
     for (const ReminderChoice& c : kReminderChoices)
-        m_pInterval->addItem(ShellText(c.key, c.text), c.days);
+        m_cbInterval.AddString(ShellText(c.key, c.text));
     const int stored = LoadUpdateReminderInterval();
-    const int index = m_pInterval->findData(stored);
-    m_pInterval->setCurrentIndex(index < 0 ? 0 : index);
-    connect(m_pInterval, &QComboBox::activated, this, &DialogUpdates::OnRemindIntervalChanged);
-    connect(m_pInterval, &QComboBox::currentIndexChanged, this, [this](int i) {
-        // Keyboard changes on a closed list count as a choice too.
-        if (!m_pInterval->view()->isVisible())
-            OnRemindIntervalChanged(i);
-    });
-    m_pInterval->show();
+    int index = 0;
+    for (int i = 0; i < static_cast<int>(std::size(kReminderChoices)); ++i)
+        if (kReminderChoices[i].days == stored)
+            index = i;
+    m_cbInterval.SetCurSel(index);
+    m_cbInterval.show();
 
     m_pWebSiteLink = std::make_unique<CHyperlink>(this);
     m_pWebSiteLink->Create(this, QRect(4, 229, 215, 18), 9999, QString(), false);
@@ -191,6 +189,15 @@ BOOL DialogUpdates::OnInitDialog()
     SetupShellButton(m_btnClose, this, IDCANCEL, IDB_BUTTON_SECONDARY, small, AsciiUpper(ShellText("spl_close", "CLOSE")));
     m_btnClose.move(303, 283);
     return TRUE;
+}
+
+BOOL DialogUpdates::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == IDC_REMIND_INTERVAL && HIWORD(wParam) == CBN_SELCHANGE) {
+        OnRemindIntervalChanged(m_cbInterval.GetCurSel());
+        return TRUE;
+    }
+    return CDialogDraggedByBody::OnCommand(wParam, lParam);
 }
 
 void DialogUpdates::OnRemindIntervalChanged(int index)

@@ -2,13 +2,13 @@
 // The window that shows the outcome of an update check: the release announcement (or the
 // statement that the installed version is the latest), the product page and download links,
 // the reminder interval and Close.
-#include <QComboBox>
 #include <QTextBrowser>
 #include <memory>
 
 #include "controls/DialogBases.h"
 #include "controls/Hyperlink.h"
 #include "controls/SkinButton.h"
+#include "controls/SkinPopupList.h"
 #include "controls/SkinStatic.h"
 
 constexpr UINT IDD_DIALOG_UPDATES = 365;
@@ -16,8 +16,9 @@ constexpr int IDC_REMIND_INTERVAL = 1128;
 constexpr int IDC_REMIND_LABEL = 1166;
 constexpr int IDC_BULLET = 1384;
 constexpr int IDC_UPDATE_BROWSER = 1107;
+constexpr UINT IDB_REMIND_COMBO = 588;
 
-class DialogUpdates : public CDialogMovingParent, public IHyperLinkCB {
+class DialogUpdates : public CDialogDraggedByBody, public IHyperLinkCB {
     Q_OBJECT
 public:
     explicit DialogUpdates(CWnd* parent = nullptr);
@@ -35,13 +36,14 @@ public:
     void OnDownloadLinkClicked();
 
     QTextBrowser* GetBrowser() const { return m_pBrowser; }
-    QComboBox* GetIntervalSelector() const { return m_pInterval; }
+    CSkinComboButton& GetIntervalSelector() { return m_cbInterval; }
     CHyperlink* GetDownloadLink() const { return m_pDownloadLink.get(); }
     CHyperlink* GetWebSiteLink() const { return m_pWebSiteLink.get(); }
     CSkinButton& GetCloseButton() { return m_btnClose; }
 
 protected:
     BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
@@ -49,7 +51,7 @@ private:
     QString BuildPage() const;
 
     QTextBrowser* m_pBrowser = nullptr;
-    QComboBox* m_pInterval = nullptr;
+    CSkinComboButton m_cbInterval;
     CSkinStatic m_stRemind;
     CSkinButton m_btnClose;
     CSkinStatic m_stBullet;

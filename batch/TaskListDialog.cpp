@@ -111,6 +111,9 @@ BOOL CTaskListDialog::OnInitDialog()
     m_TaskList.InitControl();
     g_Logger.Write("\tTLControl init Succeeded\r\n");
     UpdateMenuState();
+    // The status bar is made with the window and the menus carry their images.
+    g_Logger.Write("\tSTBarControl Succeeded\r\n");
+    g_Logger.Write("\tLoadToolbar Succeeded\r\n");
     Layout();
     // Made hidden now and shown by Edit > Preferences; its pages answer the hot keys meanwhile.
     m_Preferences = std::make_unique<CPreferencesBatchManagerDialog>(this);

@@ -57,7 +57,60 @@ void CDialogBGColor::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-CDialogMovingParent::CDialogMovingParent(UINT templateId, CWnd* parent) : CNewDialog(templateId, parent)
+CDialogDraggedByBody::CDialogDraggedByBody(UINT templateId, CWnd* parent) : CNewDialog(templateId, parent)
+{
+}
+
+void CDialogDraggedByBody::OnLButtonDown(UINT flags, QPoint point)
+{
+    SetCapture();
+    m_ptGrab = point;
+    m_bDragging = TRUE;
+    CNewDialog::OnLButtonDown(flags, point);
+}
+
+void CDialogDraggedByBody::OnMouseMove(UINT flags, QPoint point)
+{
+    if (m_bDragging) {
+        const QPoint screenPt = mapToGlobal(point);
+        QScreen* screen = QGuiApplication::screenAt(screenPt);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        // The cursor never drags the pop-up onto or below the taskbar.
+        if (screen && screenPt.y() < screen->availableGeometry().bottom() + 1)
+            move(x() + point.x() - m_ptGrab.x(), y() + point.y() - m_ptGrab.y());
+    }
+    CNewDialog::OnMouseMove(flags, point);
+}
+
+void CDialogDraggedByBody::OnLButtonUp(UINT flags, QPoint point)
+{
+    ReleaseCapture();
+    m_bDragging = FALSE;
+    m_ptGrab = QPoint();
+    CNewDialog::OnLButtonUp(flags, point);
+}
+
+LRESULT CDialogDraggedByBody::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(static_cast<UINT>(wParam), LParamToPoint(lParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        OnMouseMove(static_cast<UINT>(wParam), LParamToPoint(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        OnLButtonUp(static_cast<UINT>(wParam), LParamToPoint(lParam));
+        return 0;
+    default:
+        return CNewDialog::WindowProc(message, wParam, lParam);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CDialogMovingParent::CDialogMovingParent(UINT templateId, CWnd* parent) : CDialogDraggedByBody(templateId, parent)
 {
 }
 
@@ -70,38 +123,23 @@ void CDialogMovingParent::OnLButtonDown(UINT flags, QPoint point)
 {
     if (IsChildPopup())
         GetParent()->SendMessage(WM_LBUTTONDOWN, flags, PointToLParam(point));
-    SetCapture();
-    m_ptGrab = point;
-    m_bDragging = TRUE;
-    CNewDialog::OnLButtonDown(flags, point);
+    CDialogDraggedByBody::OnLButtonDown(flags, point);
 }
 
 void CDialogMovingParent::OnMouseMove(UINT flags, QPoint point)
 {
-    if (m_bDragging) {
-        if (IsChildPopup()) {
-            GetParent()->SendMessage(WM_MOUSEMOVE, flags, PointToLParam(point));
-            return;
-        }
-        const QPoint screenPt = mapToGlobal(point);
-        QScreen* screen = QGuiApplication::screenAt(screenPt);
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        // The cursor never drags the pop-up onto or below the taskbar.
-        if (screen && screenPt.y() < screen->availableGeometry().bottom() + 1)
-            move(x() + point.x() - m_ptGrab.x(), y() + point.y() - m_ptGrab.y());
+    if (IsDragging() && IsChildPopup()) {
+        GetParent()->SendMessage(WM_MOUSEMOVE, flags, PointToLParam(point));
+        return;
     }
-    CNewDialog::OnMouseMove(flags, point);
+    CDialogDraggedByBody::OnMouseMove(flags, point);
 }
 
 void CDialogMovingParent::OnLButtonUp(UINT flags, QPoint point)
 {
     if (IsChildPopup())
         GetParent()->SendMessage(WM_LBUTTONUP, flags, PointToLParam(point));
-    ReleaseCapture();
-    m_bDragging = FALSE;
-    m_ptGrab = QPoint();
-    CNewDialog::OnLButtonUp(flags, point);
+    CDialogDraggedByBody::OnLButtonUp(flags, point);
 }
 
 LRESULT CDialogMovingParent::OnMove(WPARAM wParam, LPARAM lParam)
@@ -111,7 +149,7 @@ LRESULT CDialogMovingParent::OnMove(WPARAM wParam, LPARAM lParam)
     // too, and following those would walk the owner off by the frame's height at every box
     // or throw it off the screen.
     const DialogViewInfo view = GetDialogViewInfo();
-    if (m_bDragging && !view.twoCameraLayout && !view.largeUI) {
+    if (IsDragging() && !view.twoCameraLayout && !view.largeUI) {
         CWnd* parent = GetParent();
         if (IsChildPopup() && parent)
             return parent->SendMessage(WM_MOVE, wParam, lParam);
@@ -136,26 +174,14 @@ LRESULT CDialogMovingParent::OnMove(WPARAM wParam, LPARAM lParam)
             }
         }
     }
-    return CNewDialog::WindowProc(WM_MOVE, wParam, lParam);
+    return CDialogDraggedByBody::WindowProc(WM_MOVE, wParam, lParam);
 }
 
 LRESULT CDialogMovingParent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_MOVE:
+    if (message == WM_MOVE)
         return OnMove(wParam, lParam);
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(static_cast<UINT>(wParam), LParamToPoint(lParam));
-        return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(static_cast<UINT>(wParam), LParamToPoint(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        OnLButtonUp(static_cast<UINT>(wParam), LParamToPoint(lParam));
-        return 0;
-    default:
-        return CNewDialog::WindowProc(message, wParam, lParam);
-    }
+    return CDialogDraggedByBody::WindowProc(message, wParam, lParam);
 }
 
 QString MenuCaption(QString text)

@@ -1,6 +1,6 @@
 #pragma once
 // Dialog bases: one background colour for a dialog and its static texts, and the borderless
-// pop-up that the user drags by its body while the window behind it follows.
+// pop-ups that the user drags by their body, alone or with the window behind following.
 #include <QColor>
 #include <functional>
 #include <optional>
@@ -49,10 +49,11 @@ private:
     std::optional<COLORREF> m_brush;
 };
 
-class CDialogMovingParent : public CNewDialog {
+// A borderless dialog the user drags by its body; it moves alone.
+class CDialogDraggedByBody : public CNewDialog {
     Q_OBJECT
 public:
-    CDialogMovingParent(UINT templateId, CWnd* parent = nullptr);
+    CDialogDraggedByBody(UINT templateId, CWnd* parent = nullptr);
 
     BOOL IsDragging() const { return m_bDragging; }
 
@@ -63,9 +64,24 @@ protected:
     void OnLButtonUp(UINT flags, QPoint point) override;
 
 private:
-    bool IsChildPopup() const;
-    LRESULT OnMove(WPARAM wParam, LPARAM lParam);
-
     BOOL m_bDragging = FALSE;
     QPoint m_ptGrab;
+};
+
+// Dragged by its body, it takes the window behind along; as a child pop-up it hands the drag to
+// its parent.
+class CDialogMovingParent : public CDialogDraggedByBody {
+    Q_OBJECT
+public:
+    CDialogMovingParent(UINT templateId, CWnd* parent = nullptr);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnLButtonDown(UINT flags, QPoint point) override;
+    void OnMouseMove(UINT flags, QPoint point) override;
+    void OnLButtonUp(UINT flags, QPoint point) override;
+
+private:
+    bool IsChildPopup() const;
+    LRESULT OnMove(WPARAM wParam, LPARAM lParam);
 };

@@ -381,7 +381,9 @@ void CSkinEdit::OnContextMenu(CWnd*, QPoint screenPoint)
     if (!frame || !popup)
         return;
     TranslateMenu(popup, {ID_COPY_TO_CLIPBOARD, ID_PASTE_FROM_CLIPBOARD, ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING});
-    CopyMenuStates(GetWindowMenu(frame), 4, popup, {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING});
+    // A dialog owned by a child window (the calculator by the view) belongs to that child's
+    // top-level window, whose menu holds the states.
+    CopyMenuStates(GetWindowMenu(frame->window()), 4, popup, {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING});
     TrackPopupMenu(popup, screenPoint, this);
 }
 

@@ -174,14 +174,32 @@ void CMpegPlayerAdvBase<T>::ReportCantRender(bool video, const tagVIDEOAUDIOINFO
 template <class T>
 void CMpegPlayerAdvBase<T>::Reset()
 {
-    for (CDSFilter* f : {&this->m_fFLVDmx, &this->m_fMPADmx, &this->m_fMPEG2Dmx, &this->m_fMP4Dmx, &this->m_fMKVDmx,
-                         &this->m_fDVFilter, &this->m_fAVIDmx, &this->m_fFileSourceFilter})
-        *f = CDSFilter();
+    g_Logger.Write(u"CMpegPlayerAdv::Reset\r\n");
     m_pSplitter = nullptr;
+    // The source side goes in this order, each filter held between its two lines; the FLV
+    // demultiplexer goes with the MP4 one.
+    const auto release = [](std::initializer_list<CDSFilter*> filters, const char16_t* name) {
+        if (std::none_of(filters.begin(), filters.end(), [](const CDSFilter* f) { return bool(*f); }))
+            return;
+        g_Logger.Write(u"CMpegPlayerAdv::Reset ").Write(QStringView(name)).Write(u"\r\n");
+        for (CDSFilter* f : filters)
+            *f = CDSFilter();
+        g_Logger.Write(u"CMpegPlayerAdv::Reset ").Write(QStringView(name)).Write(u" end\r\n");
+    };
+    release({&this->m_fAVIDmx}, u"m_fAVIDmx");
+    release({&this->m_fFileSourceFilter}, u"m_fFileSourceFilter");
+    release({&this->m_fMPEG2Dmx}, u"m_fMPEG2Dmx");
+    release({&this->m_fMKVDmx}, u"m_fMKVDmx");
+    release({&this->m_fMP4Dmx, &this->m_fFLVDmx}, u"m_fMP4Dmx");
+    this->m_fMPADmx = CDSFilter();
+    this->m_fDVFilter = CDSFilter();
     m_pIndexReader.Reset();
     m_pBasicAudio.Reset();
     m_pVideoWindow.Reset();
+    g_Logger.Write(u"CMpegPlayerAdv::Reset CMpegPlayer::Reset\r\n");
     T::Reset();
+    g_Logger.Write(u"CMpegPlayerAdv::Reset CMpegPlayer::Reset end\r\n");
+    g_Logger.Write(u"CMpegPlayerAdv::Reset complete\r\n");
 }
 
 template <class T>

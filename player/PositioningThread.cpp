@@ -12,6 +12,8 @@ void CPositioningThread::Start(CMpegPlayerAdv* player, std::function<bool()> pla
 {
     g_Logger.Write(u"CPositioningThread::Start begin\r\n");
     // One worker at a time: an earlier one would seek the same player behind this one's back.
+    if (m_thread.joinable())
+        g_Logger.Write(u"ERROR_POSITIONING\r\n");
     Stop();
     m_player = player;
     m_playing = std::move(playing);
@@ -105,6 +107,11 @@ void CPositioningThread::ThreadProc()
                 std::lock_guard lk(m_mutex);
                 return m_quit;
             });
+        if (served != -1) {
+            // The player's queue waited for the graph to settle and paused a stopped graph.
+            g_Logger.Write(u"m_pMpegPayerAdv->WaitForOperationCompleted ").Write(QString::number(served)).Write(u"\r\n");
+            g_Logger.Write(u"m_pMpegPayerAdv->CheckGraphState ").Write(QString::number(served)).Write(u"\r\n");
+        }
         g_Logger.Write(u"m_pMpegPayerAdv->SetPositionDirect end\r\n");
         std::lock_guard lk(m_mutex);
         if (served != -1)

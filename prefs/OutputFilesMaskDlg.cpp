@@ -1,6 +1,5 @@
 #include "OutputFilesMaskDlg.h"
 
-#include <QLineEdit>
 #include <QPainter>
 #include <string_view>
 
@@ -84,19 +83,18 @@ void COutputFilesMaskDlg::CreateControls()
 
     setupCheck(m_chkEnable, IDC_MASK_ENABLE, QRect(6, 8, 540, 20));
     setupLabel(m_stTitle, IDC_MASK_TITLE, QRect(6, 36, 540, 18));
-    m_pMaskBox = new CSkinComboBox(this);
-    m_pMaskBox->setObjectName(QStringLiteral("maskBox"));
-    m_pMaskBox->setEditable(true);
-    m_pMaskBox->setInsertPolicy(QComboBox::NoInsert);
-    m_pMaskBox->setGeometry(QRect(QPoint(6, 60), QPoint(328, 89)));
-    m_pMaskBox->SetTextFont(&normal);
-    m_pMaskBox->lineEdit()->setMaxLength(32767);
-    m_pMaskBox->setEditText(QString());
-    m_pMaskBox->setEditText(kDefaultOutputMask);
-    connect(m_pMaskBox, &QComboBox::editTextChanged, this, [this] {
-        if (!m_bLoading)
-            CheckMask();
-    });
+    // An editable skinned combo: the mask typed or picked from the recent masks.
+    m_cbMask.SetEditable(TRUE);
+    m_cbMask.Create(this, QRect(QPoint(6, 60), QPoint(327, 89)), IDC_MASK_COMBO);
+    m_cbMask.SetBitmap(IDB_MASK_COMBO);
+    m_cbMask.setGeometry(QRect(QPoint(6, 60), QPoint(327, 89)));
+    m_cbMask.Edit().SetTextFont(&normal);
+    m_cbMask.SetListFont(normal);
+    m_cbMask.SetListItemHeight(30);
+    m_bLoading = true;
+    m_cbMask.SetText(QString());
+    m_cbMask.SetText(kDefaultOutputMask);
+    m_bLoading = false;
     setupButton(m_btnReset, IDC_MASK_RESET, QRect(338, 60, 200, 30), false);
     setupLabel(m_stSample, IDC_MASK_SAMPLE, QRect(6, 98, 540, 18));
     m_stSample.m_bElide = TRUE;
@@ -156,7 +154,7 @@ void COutputFilesMaskDlg::UpdateTexts()
 
 void COutputFilesMaskDlg::CheckMask()
 {
-    const QString text = m_pMaskBox->currentText();
+    const QString text = m_cbMask.GetText();
     const QString result = ExpandOutputNameTemplate(text, COutputNameParams(m_strSampleName, 1));
     if (result.isEmpty()) {
         m_stSample.SetTextColor(kMaskErrorColor);
@@ -268,13 +266,13 @@ void COutputFilesMaskDlg::OnChangeFolder()
 
 void COutputFilesMaskDlg::AppendToken(const QString& token)
 {
-    m_pMaskBox->setEditText(m_pMaskBox->currentText() + token);
+    m_cbMask.SetText(m_cbMask.GetText() + token);
     CheckMask();
 }
 
 void COutputFilesMaskDlg::ResetToDefaults()
 {
-    m_pMaskBox->setEditText(kDefaultOutputMask);
+    m_cbMask.SetText(kDefaultOutputMask);
     SelectOutputFolderLocation(kLastOutput);
     m_strFolder.clear();
     m_edFolder.SetWindowText(QString());
@@ -290,6 +288,11 @@ BOOL COutputFilesMaskDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
     switch (id) {
+    case IDC_MASK_COMBO:
+        // Typing and a pick from the recent masks: the picked entry is the box's text.
+        if ((HIWORD(wParam) == CBN_EDITCHANGE || HIWORD(wParam) == CBN_SELCHANGE) && !m_bLoading)
+            CheckMask();
+        return TRUE;
     case IDC_MASK_RESET:
         ResetToDefaults();
         return TRUE;
@@ -312,8 +315,11 @@ BOOL COutputFilesMaskDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 QStringList COutputFilesMaskDlg::RecentMasks() const
 {
     QStringList list;
-    for (int i = 0; i < m_pMaskBox->count(); ++i)
-        list.append(m_pMaskBox->itemText(i));
+    for (int i = 0; i < m_cbMask.GetCount(); ++i) {
+        QString entry;
+        m_cbMask.GetLBText(i, &entry);
+        list.append(entry);
+    }
     return list;
 }
 
@@ -323,14 +329,14 @@ bool COutputFilesMaskDlg::LoadFromXML(pugi::xml_node options)
         return false;
     auto attribute = [&](const char* name) { return QString::fromUtf8(options.attribute(name).value()); };
     m_bLoading = true;
-    m_pMaskBox->clear();
+    m_cbMask.ResetContent();
     const QString mask = attribute("cur_mask"), enabled = attribute("enabled"), location = attribute("of_location"),
                   path = attribute("of_path"), browse = attribute("browseoutput");
     if (!browse.isEmpty())
         SetBrowseOutputCheck(browse == QLatin1String("1"));
     if (!mask.isEmpty()) {
         m_strMask = mask;
-        m_pMaskBox->setEditText(mask);
+        m_cbMask.SetText(mask);
     }
     SetMaskEnableCheck(enabled == QLatin1String("1"));
     CheckMask();
@@ -344,14 +350,14 @@ bool COutputFilesMaskDlg::LoadFromXML(pugi::xml_node options)
             continue;
         const QString entry = QString::fromUtf8(recent.attribute("mask").value());
         if (!entry.isEmpty())
-            m_pMaskBox->addItem(entry);
+            m_cbMask.AddString(entry);
     }
     // Filling the list may have put its first entry into the box.
     if (!mask.isEmpty()) {
         m_strMask = mask;
-        m_pMaskBox->setEditText(mask);
+        m_cbMask.SetText(mask);
     } else {
-        m_pMaskBox->setEditText(m_strMask);
+        m_cbMask.SetText(m_strMask);
     }
     m_bLoading = false;
     return true;
@@ -361,11 +367,12 @@ void COutputFilesMaskDlg::SaveToXML(CXmlDocHelper& doc)
 {
     ValidateFolderChoice();
     m_bLoading = true;
-    if (m_pMaskBox->count() == 0 || m_pMaskBox->itemText(0) != m_strMask)
-        m_pMaskBox->insertItem(0, m_strMask);
-    while (m_pMaskBox->count() > kMaxRecentMasks)
-        m_pMaskBox->removeItem(m_pMaskBox->count() - 1);
-    m_pMaskBox->setEditText(m_strMask);
+    QString first;
+    if (m_cbMask.GetCount() == 0 || (m_cbMask.GetLBText(0, &first), first != m_strMask))
+        m_cbMask.InsertAndSelect(0, m_strMask);
+    while (m_cbMask.GetCount() > kMaxRecentMasks)
+        m_cbMask.DeleteString(m_cbMask.GetCount() - 1);
+    m_cbMask.SetText(m_strMask);
     m_bLoading = false;
     CheckMask();
 

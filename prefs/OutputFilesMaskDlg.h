@@ -7,6 +7,7 @@
 
 #include "controls/SkinButton.h"
 #include "controls/SkinEdit.h"
+#include "controls/SkinPopupList.h"
 #include "controls/SkinStatic.h"
 #include "core/PathUtils.h"
 #include "prefs/PreferencesPage.h"
@@ -15,6 +16,7 @@ class CXmlDocHelper;
 
 constexpr int IDC_MASK_TITLE = 1201;
 constexpr int IDC_MASK_COMBO = 1092;
+constexpr UINT IDB_MASK_COMBO = 583;
 constexpr int IDC_MASK_SAMPLE = 1202;
 constexpr int IDC_MASK_RESET = 1125;
 constexpr int IDC_MASK_TOKEN_SOURCE = 1203;
@@ -71,7 +73,7 @@ public:
     void UpdateTexts() override;
 
     // The controls, for the window's layout and for tests.
-    CSkinComboBox* MaskBox() const { return m_pMaskBox; }
+    CSkinComboButton& MaskBox() { return m_cbMask; }
     CSkinStatic& SampleLabel() { return m_stSample; }
     CSkinCheckButton& EnableBox() { return m_chkEnable; }
     CSkinCheckButton& BrowseBox() { return m_chkBrowse; }
@@ -100,7 +102,7 @@ private:
     bool m_bLoading = false;
 
     CSkinStatic m_stTitle;
-    CSkinComboBox* m_pMaskBox = nullptr;  // a child, owned by the page
+    CSkinComboButton m_cbMask;
     CSkinStatic m_stSample;
     CSkinButton m_btnReset;
     CSkinButton m_btnTokens[4];

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
 #include <functional>
 #include <map>
@@ -620,6 +621,7 @@ std::map<UINT, Entry> BuiltIn()
         {412, {24, [] { return DrawGlyphButtonStrip(20, 22, SkinGlyph::Close, false); }}},  // hot-key row button
         {582, {24, [] { return ComboButton(248, 30); }}},                                  // hot-key profile list
         {476, {24, [] { return ComboButton(58, 26); }}},
+        {583, {24, [] { return ComboButton(322, 30); }}},                                  // output-mask box
         {584, {24, [] { return ButtonStrip(44, 26, false, 2); }}},
         {IDB_SCROLLBAR, {24, [] { return ScrollStrip(16); }}},
         {IDB_BUTTON_SECONDARY, {24, [] { return ButtonStrip(120, 34, false, 4); }}},
@@ -627,7 +629,7 @@ std::map<UINT, Entry> BuiltIn()
         {407, {24, [] { return ButtonStrip(180, 30, false, 4); }}},  // preferences: Import, Export, the pages' Reset
         {585, {24, [] { return ButtonStrip(120, 34, false, 4); }}},  // about box: three buttons fit 399 pixels
         {586, {24, [] { return ButtonStrip(150, 34, false, 4); }}},
-        {588, {24, [] { return ComboButton(150, 26); }}},
+        {588, {24, [] { return ComboButton(150, 34); }}},  // the update dialog's reminder, as high as its Close button
         {IDB_PROJECT_TAB, {24, [] { return TabStrip(160, 28); }}},
         {IDB_PROJECT_TAB_CLOSE, {32, [] { return CloseStrip(14); }}},
         {IDB_GRIP_UP, {24, [] { return GripStrip(40, 8, Dir::Up); }}},
@@ -707,4 +709,24 @@ QImage DrawGlyphButtonStrip(int frameWidth, int frameHeight, SkinGlyph glyph, bo
     return ButtonStrip(frameWidth, frameHeight, accent, 3, [glyph](QPainter& p, const QRectF& r, const PlateColors& c) {
         DrawGlyph(p, r, glyph, c.glyph);
     });
+}
+
+QImage DrawProgramIconImage()
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x2D, 0x7D, 0xD2));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    p.setBrush(Qt::white);
+    const QPointF play[] = {{12, 9}, {24, 16}, {12, 23}};
+    p.drawPolygon(play, 3);
+    return image;
+}
+
+QIcon ProgramIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("vantorel"), QIcon(QPixmap::fromImage(DrawProgramIconImage())));
 }

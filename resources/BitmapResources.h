@@ -2,6 +2,7 @@
 // The program's BITMAP resources. There are no image files: each bitmap is drawn by code at
 // the size and frame layout its users cut it by, in the dark interface's colours, once, on
 // first use, and then served by number.
+#include <QIcon>
 #include <QImage>
 #include <functional>
 #include <vector>
@@ -30,6 +31,11 @@ enum class SkinGlyph {
 // A strip of four frames (normal, pressed, hover, disabled) of a plate button with a glyph,
 // 24-bit on the window colour; accent gives the blue plate of a main action.
 QImage DrawGlyphButtonStrip(int frameWidth, int frameHeight, SkinGlyph glyph, bool accent);
+
+// The program's icon (icon 128): the one installed in the desktop's theme, or without it the
+// same mark drawn, 32 pixels square.
+QImage DrawProgramIconImage();
+QIcon ProgramIcon();
 
 // Numbers with a meaning of their own.
 constexpr UINT IDB_SPLASH = 176;

@@ -1,5 +1,7 @@
 #include "BatchManagerWindow.h"
 
+#include "core/Logger.h"
+
 #include "SaveAnswers.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
@@ -18,8 +20,10 @@ void CBatchManagerWindow::Create()
 {
     CWnd* view = &m_owner;
     m_pManager = std::make_unique<CTaskListDialog>(view);
+    g_Logger.Write(u"\t\t  new TLD Succeeded\r\n");
     m_pManager->SetTaskListOwner(this);
     m_pManager->CreateModeless();
+    g_Logger.Write(u"\t\t  Create TLD Succeeded\r\n");
     m_pManager->hide();
     m_pManager->SetOwner(view->GetSafeHwnd());
     m_pManager->SetSlicingTaskEditor(m_fnEditSlicingTask);

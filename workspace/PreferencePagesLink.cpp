@@ -10,7 +10,6 @@
 #include "ViewOptions.h"
 #include "ViewSettings.h"
 #include "platform/dshow/PlayerClassIds.h"
-#include "app/ConfigImport.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/shell/FontDialogs.h"
 #include "prefs/CommonPreferencesDialog.h"
@@ -122,16 +121,14 @@ void CPreferencePagesLink::ConnectWindow(CCommonPreferencesDialog& prefs)
         if (store.Open(path))
             m_host.StoreSettings(store);
     };
-    // Only the values the program owns come in, into the settings store, and the options are
-    // taken from there as at a start.
+    // The view's own loader reads the file through a store of its own: only what it reads comes
+    // in and a value the file lacks takes the loader's default. The options taken are stored at
+    // once, as every other change of them is, so that the next start finds what the window shows.
     prefs.m_fnImportSettings = [this](const QString& path) {
-        XmlSettingsStore* store = m_settings.GetSettingsStore();
-        if (!store)
-            return;
-        CSettingsStoreImportTarget target(*store);
-        CConfigImportReport report;
-        ImportRegistrySettings(path, QStringLiteral("HKEY_CURRENT_USER"), target, report);
-        m_host.LoadSettings(*store, true);
+        XmlSettingsStore store;
+        store.Open(path);
+        m_host.LoadSettings(store, true);
+        m_host.StoreSettings();
     };
 }
 

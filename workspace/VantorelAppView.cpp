@@ -32,6 +32,7 @@
 #include "controls/BitmapPainter.h"
 #include "resources/BitmapResourcesEdits.h"
 #include "core/ComponentFactory.h"
+#include "core/FileHelpers.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/RegisteredMessages.h"
@@ -46,6 +47,10 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    DWORD major = 0;
+    DWORD minor = 0;
+    GetOSVersion(major, minor);
+    g_Logger.Write(u"ReadOSVersion ").Write(QString::number(major)).Write(u".").Write(QString::number(minor)).Write(u"\r\n");
     m_pBatchWindow = std::make_unique<CBatchManagerWindow>(*this, m_Options,
                                                            [this] { return m_pEditing->IsCurrentTimelineSameAsSelectedTask(); });
     m_pJoinWindows = std::make_unique<CJoinManagerWindows>(*this, m_Options, m_OutputNames, m_Menus.Items(),

@@ -125,17 +125,7 @@ UINT WorkspaceButtonBitmap(int controlId, bool large)
 
 QImage WorkspaceTrayImage()
 {
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x2D, 0x7D, 0xD2));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    p.setBrush(Qt::white);
-    const QPointF play[] = {{12, 9}, {24, 16}, {12, 23}};
-    p.drawPolygon(play, 3);
-    return image;
+    return DrawProgramIconImage();
 }
 
 bool IsVerticalWorkspaceBar(int controlId)

@@ -235,11 +235,16 @@ void CWorkspaceOpening::RestoreMarkersAfterReopen()
 void CWorkspaceOpening::OnFileInput()
 {
     g_Logger.Write(u"\r\nCVantorelAppView::OnFileInput - IN\r\n{\r\n");
+    g_Logger.Write(u"\tOnFileInput - m_DropFileName.IsEmpty() \r\n");
     CDialogOpenSourceFile dialog(g_SettingsStore, m_strInputFile, GetOpenMediaFilter(), &m_owner);
-    if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty()) {
+    g_Logger.Write(u"\tCDialogOpenSourceFile *pOpenFDlg = new CDialogOpenSourceFile \r\n");
+    const INT_PTR answer = dialog.DoModal();
+    g_Logger.Write(u"\tpOpenFDlg->DoModal()\r\n");
+    if (answer != SHELL_IDOK || dialog.GetPathName().isEmpty()) {
         g_Logger.Write(u"}\r\nCVantorelAppView::OnFileInput - OUT#1\r\n\r\n");
         return;
     }
+    g_Logger.Write(u"source_file_name=").Write(dialog.GetPathName()).Write(u"\r\n");
     // The dispatch by extension asks about the project and puts the file on the recent list.
     LoadFile(dialog.GetPathName(), TRUE, TRUE);
 }
@@ -255,6 +260,8 @@ bool CWorkspaceOpening::OpenMediaFile(const QString& path)
         m_host.showBox(Lang("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"), kCaptionLong);
         return false;
     }
+    g_Logger.Write(u"CVantorelAppView::LoadMediaFile\r\n");
+    g_Logger.Write(u"File Name: ").Write(path).Write(u"\r\n");
     g_Logger.Write(u"CVantorelAppView::ReLoadFile\r\n");
     m_bRecentOnOpen = false;
     m_bMpaIndexTried = false;
@@ -571,6 +578,7 @@ void CWorkspaceOpening::EndOpen(bool ok)
     m_pWaitCursor.reset();
     SetFrameBusy(&m_window, false);
     m_window.setEnabled(true);
+    g_Logger.Write(u"CVantorelAppView::LoadMediaFile - OUT#regular\r\n\r\n");
     if (ok) {
         m_host.fileShown();
         m_host.focusTimeline();

@@ -19,6 +19,7 @@
 #include "platform/dshow/qt/QtRenderers.h"
 #include "workspace/VantorelAppView.h"
 #include "platform/win/ProgramFonts.h"
+#include "resources/BitmapResources.h"
 
 int main(int argc, char** argv)
 {
@@ -43,7 +44,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(ProgramFileVersion());
     // The installed desktop entry and icon (share/applications, share/icons) carry this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel")));
+    QApplication::setWindowIcon(ProgramIcon());
     const QStringList arguments = QCoreApplication::arguments();
 
     // A second start hands its files and switches to the running program and ends, unless it

@@ -66,7 +66,10 @@ protected:
     QTemporaryDir m_Dir;
 };
 
-TEST_F(ConfigImport, TakesOwnedUserValuesUnderTheNamesTheProgramReads)
+// Every value below the product key comes in, of the user and the machine root alike and at any
+// depth, whether or not the program reads it today; values of other keys and of types the store
+// does not hold are left out and reported.
+TEST_F(ConfigImport, TakesEveryValueUnderTheProgramsKeys)
 {
     const QString file = Write(QStringLiteral("in.xml"),
                                Mirror("<View>\n<LNG dt:dt=\"string\">ger.xml</LNG>\n<ShowMenu dt:dt=\"i4\">0</ShowMenu>\n"
@@ -78,18 +81,23 @@ TEST_F(ConfigImport, TakesOwnedUserValuesUnderTheNamesTheProgramReads)
                                       "<Shell>\n<Open>\n<Command dt:dt=\"string\">x</Command>\n</Open>\n</Shell>\n"));
     CRecordingTarget target;
     const CConfigImportReport report = ImportConfigFile(file, target, m_Dir.path());
+    const QString machine = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Tesmark\\Lumett Ruruz Ovidezuv\\");
     const std::map<QString, QString> expected {
         {P("View\\LNG"), QStringLiteral("string:ger.xml")},
         {P("View\\ShowMenu"), QStringLiteral("dword:0")},
         {P("View\\Empty"), QStringLiteral("string:")}, // an emptied value comes back empty
         {P("View\\JoinerBarWndPos"), QStringLiteral("binary:0102030405060708")},
         {P("URemainderInterval"), QStringLiteral("binary:07000000")},
-        {P("DLG_SAVEFILE_KEY"), QStringLiteral("string:/home/u/out")}};
+        {P("DLG_SAVEFILE_KEY"), QStringLiteral("string:/home/u/out")},
+        {P("Unknown_Section\\X"), QStringLiteral("dword:1")},
+        {P("Shell\\Open\\Command"), QStringLiteral("string:x")},
+        {machine + QStringLiteral("UpdateURL"), QStringLiteral("string:http://elsewhere.example/")},
+        {machine + QStringLiteral("LogPath"), QStringLiteral("string:/tmp")}};
     EXPECT_EQ(target.m_Values, expected);
-    EXPECT_EQ(report.m_nValuesImported, 6);
-    // Left out and reported: other types, foreign keys, and every machine value.
+    EXPECT_EQ(report.m_nValuesImported, 10);
+    // Left out and reported: other types and foreign keys.
     const QString skipped = report.m_Skipped.join(QLatin1Char('\n'));
-    for (const char* name : {"Rate", "Big", "Unknown_Section", "Other_Product", "Shell", "UpdateURL", "LogPath"})
+    for (const char* name : {"Rate", "Big", "Other_Product"})
         EXPECT_TRUE(skipped.contains(QString::fromLatin1(name))) << name;
 }
 
@@ -174,18 +182,29 @@ TEST_F(ConfigImport, UnparsablePreferenceFileIsKeptAndReported)
     EXPECT_TRUE(report.m_Problems[0].contains(QStringLiteral("config.xml")));
 }
 
-TEST(ConfigImportPaths, OnlyProgramOwnedPaths)
+TEST(ConfigImportPaths, OnlyPathsUnderTheProgramsKeys)
 {
     struct Row { const char* relative; const char* store; };
-    for (const Row& r : {Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv/View/LNG", "View\\LNG"},
-                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett Ruruz Ovidezuv/Gif/Fps", "Gif\\Fps"},
-                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv/DLG_OPENSOURCE_KEY", "DLG_OPENSOURCE_KEY"},
-                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv/View/Deep/Value", nullptr},
-                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv/Version", nullptr},
-                         Row {"HKCU/Software/Tesmark/Lumett_Ruruz_Ovidezuv/View/LNG", nullptr},
-                         Row {"HKEY_LOCAL_MACHINE/Software/Tesmark/Lumett_Ruruz_Ovidezuv/UpdateURL", nullptr},
-                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv/view/LNG", nullptr}})
-        EXPECT_EQ(ImportableStorePath(QString::fromLatin1(r.relative)), r.store ? P(r.store) : QString()) << r.relative;
+    for (const Row& r : {Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv/View/LNG", "HKEY_CURRENT_USER\\View\\LNG"},
+                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett Ruruz Ovidezuv/Gif/Fps", "HKEY_CURRENT_USER\\Gif\\Fps"},
+                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv/DLG_OPENSOURCE_KEY", "HKEY_CURRENT_USER\\DLG_OPENSOURCE_KEY"},
+                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv/View/Deep/Value", "HKEY_CURRENT_USER\\View\\Deep\\Value"},
+                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv/view/LNG", "HKEY_CURRENT_USER\\view\\LNG"},
+                         Row {"HKEY_LOCAL_MACHINE/Software/Tesmark/Lumett_Ruruz_Ovidezuv/UpdateURL", "HKEY_LOCAL_MACHINE\\UpdateURL"},
+                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv", nullptr},
+                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Other_Product/View/LNG", nullptr},
+                         Row {"HKEY_CURRENT_USER/Software/Other/Lumett_Ruruz_Ovidezuv/View/LNG", nullptr},
+                         Row {"HKEY_CURRENT_USER/Software/Tesmark/Lumett_Ruruz_Ovidezuv//LNG", nullptr},
+                         Row {"HKEY_CLASSES_ROOT/Software/Tesmark/Lumett_Ruruz_Ovidezuv/X", nullptr},
+                         Row {"HKCU/Software/Tesmark/Lumett_Ruruz_Ovidezuv/View/LNG", nullptr}}) {
+        QString expected;
+        if (r.store) {
+            const QString s = QString::fromLatin1(r.store);
+            const qsizetype cut = s.indexOf(QLatin1Char('\\'));
+            expected = s.left(cut) + QStringLiteral("\\Software\\Tesmark\\Lumett Ruruz Ovidezuv") + s.mid(cut);
+        }
+        EXPECT_EQ(ImportableStorePath(QString::fromLatin1(r.relative)), expected) << r.relative;
+    }
 }
 
 } // namespace

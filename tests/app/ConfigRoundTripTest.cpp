@@ -71,18 +71,19 @@ TEST_F(ConfigRoundTrip, ExportThenImportGivesBackTheSameValues)
             else
                 ASSERT_TRUE(xml.SetBinary(path, reinterpret_cast<const BYTE*>(v.text), 4));
         }
-        // An installer value in the same file must not come back in.
-        ASSERT_TRUE(xml.SetString(kMachineKey + QStringLiteral("UpdateURL"), QStringLiteral("http://elsewhere.example/")));
+        // A machine value under the product key comes in too.
+        ASSERT_TRUE(xml.SetString(kMachineKey + QStringLiteral("UpdateURL"), QStringLiteral("https://elsewhere.example/")));
     }
 
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(QString()));
-    QString updateBefore;
-    const bool hadUpdate = store.GetString(kMachineKey + QStringLiteral("UpdateURL"), &updateBefore);
-
     CSettingsStoreImportTarget target(store);
     const CConfigImportReport report = ImportConfigFile(exported, target, m_Dir.filePath(QStringLiteral("prefs")));
-    EXPECT_EQ(report.m_nValuesImported, int(std::size(kValues)));
+    EXPECT_EQ(report.m_nValuesImported, int(std::size(kValues)) + 1);
+    // The machine value holds for the run: the machine file is the installer's and stays as it is.
+    QString updateAfter;
+    EXPECT_TRUE(store.GetString(kMachineKey + QStringLiteral("UpdateURL"), &updateAfter));
+    EXPECT_EQ(updateAfter, QStringLiteral("https://elsewhere.example/"));
 
     // The next run reads them under the names the program uses.
     ASSERT_EQ(registry::Flush(), LONG(ERROR_SUCCESS));
@@ -110,13 +111,9 @@ TEST_F(ConfigRoundTrip, ExportThenImportGivesBackTheSameValues)
     QString stray;
     EXPECT_FALSE(next.GetString(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tesmark\\Lumett_Ruruz_Ovidezuv\\View\\LNG"), &stray));
 
-    QString updateAfter;
-    EXPECT_EQ(next.GetString(kMachineKey + QStringLiteral("UpdateURL"), &updateAfter), hadUpdate);
-    EXPECT_EQ(updateAfter, updateBefore);
-    EXPECT_NE(updateAfter, QStringLiteral("http://elsewhere.example/"));
 }
 
-TEST_F(ConfigRoundTrip, ValuesOutsideTheProgramsSectionsStayOut)
+TEST_F(ConfigRoundTrip, ValuesOutsideTheProgramsKeyStayOut)
 {
     const QString exported = m_Dir.filePath(QStringLiteral("export.xml"));
     {
@@ -130,11 +127,12 @@ TEST_F(ConfigRoundTrip, ValuesOutsideTheProgramsSectionsStayOut)
     ASSERT_TRUE(store.Open(QString()));
     CSettingsStoreImportTarget target(store);
     const CConfigImportReport report = ImportConfigFile(exported, target, m_Dir.filePath(QStringLiteral("prefs")));
-    EXPECT_EQ(report.m_nValuesImported, 0);
-    EXPECT_EQ(report.m_Skipped.size(), 3);
+    EXPECT_EQ(report.m_nValuesImported, 1);
+    EXPECT_EQ(report.m_Skipped.size(), 2);
     QString text;
     EXPECT_FALSE(store.GetString(QStringLiteral("HKEY_CURRENT_USER\\Software\\Other\\Run"), &text));
-    EXPECT_FALSE(store.GetString(kKey + QStringLiteral("Version"), &text));
+    EXPECT_TRUE(store.GetString(kKey + QStringLiteral("Version"), &text));
+    EXPECT_EQ(text, QStringLiteral("9.9"));
 }
 
 } // namespace

@@ -598,7 +598,9 @@ TEST_F(AppShell, ABusyFrameDropsInputButStillPassesCommandsToTheView)
     EXPECT_EQ(m_pView->clicks, 1);
 }
 
-TEST_F(AppShell, MovingTheFrameTellsTheViewUnlessItShowsTwoCameras)
+// The view hears of every move, in the two-camera layout too (a progress window follows the main
+// window there); only the second camera's own window is left where it is in that layout.
+TEST_F(AppShell, MovingTheFrameTellsTheViewAndMovesTheSecondCameraUnlessItShowsTwoCameras)
 {
     CMainFrame* frame = Start();
     QCoreApplication::processEvents();
@@ -615,7 +617,9 @@ TEST_F(AppShell, MovingTheFrameTellsTheViewUnlessItShowsTwoCameras)
     m_pView->twoCameras = true;
     frame->move(frame->pos() + QPoint(30, 20));
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_pView->moves.size(), 1u);
+    ASSERT_EQ(m_pView->moves.size(), 2u) << "no notice in the two-camera layout";
+    const QPoint moved = frame->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(m_pView->moves[1], MAKELPARAM(static_cast<uint32_t>(moved.x()), static_cast<uint32_t>(moved.y())));
     EXPECT_EQ(m_pView->cameraMoves, 1);
 }
 

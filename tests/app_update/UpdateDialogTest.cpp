@@ -11,6 +11,7 @@
 #include "app/UpdateCheck.h"
 #include "app/UpdateDialog.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinPopupList.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
@@ -164,23 +165,45 @@ TEST_F(UpdateDialogTest, StartupCheckShowsOnlyNewerVersionsAndLogsOneVerdict)
     EXPECT_EQ(text.count("VerifyLatestVersion TRUE"), 1);
 }
 
+// The reminder is the skinned drop-down: it shows the stored choice (the first one for a value
+// not in the list, which it keeps), and a pick from its list is stored at once.
 TEST_F(UpdateDialogTest, ReminderChoiceIsStoredAtOnce)
 {
-    SaveUpdateReminderInterval(45);  // not in the list: "1 Day" is shown, the value kept
-    DialogUpdates dlg;
-    ASSERT_TRUE(dlg.CreateModeless());
-    dlg.show();
-    QComboBox* interval = dlg.GetIntervalSelector();
-    EXPECT_EQ(interval->currentText(), QStringLiteral("1 Day"));
-    EXPECT_EQ(LoadUpdateReminderInterval(), 45);
-    interval->setFocus();
-    for (int i = 0; i < 4; ++i)
-        QTest::keyClick(interval, Qt::Key_Down);
-    EXPECT_EQ(interval->currentText(), QStringLiteral("Never"));
-    EXPECT_EQ(LoadUpdateReminderInterval(), -1);
-    EXPECT_FALSE(IsUpdateCheckDue());
-    QTest::keyClick(interval, Qt::Key_Up);
-    EXPECT_EQ(LoadUpdateReminderInterval(), 15);
+    Server().SetAnswer(LoopbackServer::Ok(UpdateAnswer("0.1", "https://example.com/d")));
+    SaveUpdateReminderInterval(45);
+    struct Seen {
+        QString shown;
+        int stored = 0;
+    };
+    std::vector<Seen> seen;
+    SetModalDialogHook([&seen](CDialog* d) {
+        auto* dlg = dynamic_cast<DialogUpdates*>(d);
+        if (!dlg)
+            return int(IDCANCEL);
+        CSkinComboButton& interval = dlg->GetIntervalSelector();
+        seen.push_back({interval.GetText(), LoadUpdateReminderInterval()});
+        const auto pick = [&interval](const char* text) {
+            QTest::mouseClick(&interval, Qt::LeftButton, {}, QPoint(10, 10));
+            CSkinASPopupListBox& list = interval.Popup().List();
+            const int row = list.FindString(-1, QString::fromLatin1(text));
+            if (row == LB_ERR)
+                return;
+            QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(10, row * list.ItemHeight() + list.ItemHeight() / 2));
+        };
+        pick("Never");
+        seen.push_back({interval.GetText(), LoadUpdateReminderInterval()});
+        pick("15 Days");
+        seen.push_back({interval.GetText(), LoadUpdateReminderInterval()});
+        return int(IDCANCEL);
+    });
+    EXPECT_EQ(RunCheck(CUpdateCheckRunner::Mode::ByHand, QStringLiteral("1.5")), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].shown, QStringLiteral("1 Day"));
+    EXPECT_EQ(seen[0].stored, 45);
+    EXPECT_EQ(seen[1].shown, QStringLiteral("Never"));
+    EXPECT_EQ(seen[1].stored, -1);
+    EXPECT_EQ(seen[2].shown, QStringLiteral("15 Days"));
+    EXPECT_EQ(seen[2].stored, 15);
 }
 
 TEST_F(UpdateDialogTest, DownloadLinkOpensOnlyHttpsAddresses)

@@ -10,6 +10,7 @@
 #include "controls/MessageBoxes.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
+#include "platform/win/Edit.h"
 #include "prefs/OutputFilesMaskDlg.h"
 #include "saving/SaveFilters.h"
 
@@ -51,7 +52,7 @@ protected:
     // Sets the page's mask as the user types it.
     void SetMask(const QString& mask)
     {
-        page.MaskBox()->setEditText(mask);
+        page.MaskBox().SetText(mask);
         ASSERT_EQ(page.GetMask(), mask);
     }
     std::unique_ptr<CDialogSaveFile> MakeDialog(const QString& initial = QStringLiteral("/out/clip_0003.mp4"))

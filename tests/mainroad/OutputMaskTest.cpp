@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +21,7 @@
 #include "dialogs/RunDialogs.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "prefs/CommonPreferencesDialog.h"
+#include "platform/win/Edit.h"
 #include "prefs/OutputFilesMaskDlg.h"
 #include "workspace/BatchManagerWindow.h"
 
@@ -90,9 +90,9 @@ protected:
         if (!page->IsMaskEnableChecked())
             QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, enable->rect().center());
         QCoreApplication::processEvents();
-        QLineEdit* edit = page->MaskBox()->lineEdit();
+        CEdit* edit = &page->MaskBox().Edit();
         edit->setFocus();
-        edit->selectAll();
+        edit->SetSel(0, -1);
         QTest::keyClicks(edit, mask);
         ASSERT_TRUE(page->IsMaskEnableChecked());
         ClosePreferences();
@@ -124,9 +124,9 @@ TEST_F(OutputMask, SavesAreNamedByTheMaskAlsoAfterARestart)
     CWnd* enable = page->Control(IDC_MASK_ENABLE);
     QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, enable->rect().center());
     QCoreApplication::processEvents();
-    QLineEdit* edit = page->MaskBox()->lineEdit();
+    CEdit* edit = &page->MaskBox().Edit();
     edit->setFocus();
-    edit->selectAll();
+    edit->SetSel(0, -1);
     QTest::keyClicks(edit, QStringLiteral("[source]_part[n:2]"));
     ASSERT_TRUE(page->IsMaskEnableChecked());
     ClosePreferences();
@@ -276,9 +276,9 @@ TEST_F(OutputMask, CustomizeShowsThePageAndTheNameFollowsIt)
     bool pageShown = false;
     onDialog = [&](CDialog* d) {
         pageShown = d->isAncestorOf(page) && page->isVisible();
-        QLineEdit* edit = page->MaskBox()->lineEdit();
+        CEdit* edit = &page->MaskBox().Edit();
         edit->setFocus();
-        edit->selectAll();
+        edit->SetSel(0, -1);
         QTest::keyClicks(edit, QStringLiteral("take[n:3]"));
         auto* close = d->findChild<QPushButton*>(QStringLiteral("closeButton"));
         if (close)

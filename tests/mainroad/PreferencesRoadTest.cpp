@@ -11,6 +11,8 @@
 
 #include "MainWindowDriver.h"
 #include "app/AppServices.h"
+#include "app/UpdateCheck.h"
+#include "app/VantorelApp.h"
 #include "app/FrameCommands.h"
 #include "platform/shell/FileDialogs.h"
 #include "core/XmlSettingsStore.h"
@@ -126,6 +128,50 @@ TEST_F(PreferencesRoad, ImportBringsBackABoxChangedAfterTheExport)
     // The one box is the question that comes with switching the option on.
     const QStringList expected = before ? QStringList() : QStringList {kKeepForNextStarts};
     EXPECT_EQ(m_Boxes, expected) << m_Boxes.join(QLatin1Char('\n')).toStdString();
+}
+
+// Fault: the import copied the file's values into the program's store, the update reminder
+// and the dialogs' folders included, and an option the file lacked kept its current value.
+// Now the options' loader reads the file itself: only what it reads comes in, and what the file
+// lacks takes the loader's default.
+TEST_F(PreferencesRoad, ImportReadsOnlyTheOptionsAndDefaultsWhatTheFileLacks)
+{
+    ASSERT_FALSE(IgnoreTrimErrorsChecked());
+    ASSERT_TRUE(mainroad::ChooseFromMenu(4, ID_IGNORE_TRIMMING_ERRORS));
+    ASSERT_TRUE(QTest::qWaitFor([] { return IgnoreTrimErrorsChecked(); }, 5000));
+    mainroad::View().Options().UpdateSettings([](ViewSettings& o) {
+        o.VideoRenderer = 2;
+        o.CloseAppAfterTrim = 0;
+    });
+    ASSERT_TRUE(SaveUpdateReminderInterval(7));
+    const QString folderPath = QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromUtf16(kProductKey)
+        + QStringLiteral("\\DLG_OPENSOURCE_KEY");
+    ASSERT_TRUE(g_SettingsStore.SetString(folderPath, QStringLiteral("/home/kept")));
+
+    const QString file = m_Home.filePath(QStringLiteral("other.xml"));
+    {
+        XmlSettingsStore other;
+        ASSERT_TRUE(other.Open(file));
+        ASSERT_TRUE(other.SetDWORD(ViewSettingPath("Controls", "CloseAppAfterTrim"), 1));
+        ASSERT_TRUE(other.SetString(folderPath, QStringLiteral("/elsewhere")));
+        const BYTE never[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+        ASSERT_TRUE(other.SetBinary(QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromUtf16(kProductKey)
+                                        + QStringLiteral("\\URemainderInterval"), never, 4));
+    }
+
+    ASSERT_TRUE(OpenPreferences());
+    m_strAnswer = file;
+    Press(CCommonPreferencesDialog::IDC_IMPORT_SETTINGS);
+    Press(IDCANCEL);
+
+    const ViewSettings& o = mainroad::View().Options().Get();
+    EXPECT_EQ(o.CloseAppAfterTrim, 1) << "the file's option did not come in";
+    EXPECT_EQ(o.VideoRenderer, 0) << "an option the file lacks kept its value instead of the default";
+    EXPECT_FALSE(IgnoreTrimErrorsChecked()) << "Ignore Trimming Errors kept its check though the file lacks it";
+    EXPECT_EQ(LoadUpdateReminderInterval(), 7) << "the import changed the update reminder";
+    QString folder;
+    EXPECT_TRUE(g_SettingsStore.GetString(folderPath, &folder));
+    EXPECT_EQ(folder, QStringLiteral("/home/kept")) << "the import changed a dialog's folder";
 }
 
 // Fault: Export Settings To File wrote the settings the workspace had taken, not what the

@@ -1,7 +1,10 @@
 // The task dialogs the main window opens in the middle of its work, reached as a user reaches
 // them: Tools > Time Calculator over placed markers, the warning of a zoom step that needs
 // another time format, and the notice of a stream that cannot be played.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <map>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "components/slider/SliderRecords.h"
+#include "controls/SkinEditFrames.h"
 #include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "core/TimeFormat.h"
@@ -116,6 +120,48 @@ TEST_F(TaskDialogs, CalculatorShowsTheMarkersTimes)
     QTest::keyClick(&calc->First(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([calc] { return !calc->isVisible(); }, 10000));
     EXPECT_FALSE(FrameItem(ID_TIME_CALCULATOR)->isChecked());
+}
+
+// Fault: the calculator's time fields showed Slider and Markers K-Frame Positioning as the menu
+// resource has them, not as the main window's Control menu has them: the calculator belongs to
+// the view, whose own window has no menu.
+TEST_F(TaskDialogs, CalculatorFieldsShowTheKFrameItemsAsTheControlMenu)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    // Checked, unlike the field's own menu.
+    if (!FrameItem(ID_SLIDER_KFRAME_POSITIONING)->isChecked()) {
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SLIDER_KFRAME_POSITIONING));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return FrameItem(ID_SLIDER_KFRAME_POSITIONING)->isChecked(); }, 5000));
+    ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_TIME_CALCULATOR));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->TaskDialogs()->Calculator(); }, 10000));
+    CDialogCalc* calc = Parts()->TaskDialogs()->Calculator();
+    ASSERT_TRUE(QTest::qWaitFor([calc] { return calc->isVisible(); }, 10000));
+
+    struct State {
+        bool checked = false;
+        bool enabled = false;
+    };
+    std::map<UINT, State> shown;
+    SetPopupMenuRunner([&shown](QMenu* menu, QPoint) -> UINT {
+        for (QAction* a : menu->actions())
+            shown[GetActionCommandId(a)] = {a->isChecked(), a->isEnabled()};
+        return 0;
+    });
+    for (CSkinEdit* field : {&calc->First(), &calc->Second()}) {
+        shown.clear();
+        const QPoint at(5, field->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+        QApplication::sendEvent(field, &click);
+        for (UINT id : {ID_SLIDER_KFRAME_POSITIONING, ID_MARKERS_KFRAME_POSITIONING}) {
+            SCOPED_TRACE(id);
+            ASSERT_EQ(shown.count(id), 1u) << "the field's menu lacks the item";
+            EXPECT_EQ(shown[id].checked, FrameItem(id)->isChecked());
+            EXPECT_EQ(shown[id].enabled, FrameItem(id)->isEnabled());
+        }
+    }
+    SetPopupMenuRunner({});
 }
 
 // Zooming in until a step needs another time format: with the warning on, No keeps the format

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +12,7 @@
 #include "controls/MessageBoxes.h"
 #include "core/XmlDocHelper.h"
 #include "platform/shell/FileDialogs.h"
+#include "platform/win/Edit.h"
 #include "prefs/OutputFilesMaskDlg.h"
 
 namespace {
@@ -20,9 +20,9 @@ namespace {
 // Replaces the mask box's text by typing, as a user does.
 void TypeMask(COutputFilesMaskDlg& page, const QString& text)
 {
-    QLineEdit* edit = page.MaskBox()->lineEdit();
+    CEdit* edit = &page.MaskBox().Edit();
     edit->setFocus();
-    edit->selectAll();
+    edit->SetSel(0, -1);
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
 }
@@ -30,10 +30,10 @@ void TypeMask(COutputFilesMaskDlg& page, const QString& text)
 // Replaces the mask box's text in one edit, pasting it.
 void PasteMask(COutputFilesMaskDlg& page, const QString& text)
 {
-    QLineEdit* edit = page.MaskBox()->lineEdit();
+    CEdit* edit = &page.MaskBox().Edit();
     QGuiApplication::clipboard()->setText(text);
     edit->setFocus();
-    edit->selectAll();
+    edit->SetSel(0, -1);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
 }
 
@@ -136,7 +136,7 @@ TEST_F(MaskPage, TypedMasksShowTheirSampleOrTheirFault)
         if (row.valid)
             lastValid = row.mask;
         EXPECT_EQ(page.GetMask(), lastValid);
-        EXPECT_EQ(page.MaskBox()->currentText(), row.mask);
+        EXPECT_EQ(page.MaskBox().GetText(), row.mask);
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(MaskPage, TokenButtonsAppendAndResetRestoresTheDefault)
     TypeMask(page, QStringLiteral("clip"));
     Click(page, IDC_MASK_TOKEN_NUMBER4);
     Click(page, IDC_MASK_TOKEN_SOURCE);
-    EXPECT_EQ(page.MaskBox()->currentText(), QStringLiteral("clip[n:4][source]"));
+    EXPECT_EQ(page.MaskBox().GetText(), QStringLiteral("clip[n:4][source]"));
     EXPECT_EQ(page.SampleLabel().GetText(), QStringLiteral("clip0001File name.avi"));
     Click(page, IDC_MASK_ENABLE);
     Click(page, IDC_MASK_RESET);
@@ -233,6 +233,31 @@ TEST_F(MaskPage, TheRecentListKeepsTheTenNewestWithoutRepeatingTheCurrent)
     EXPECT_EQ(page.RecentMasks(), expected);
 }
 
+// The mask box is the skinned drop-down with an edit: a recent mask picked from its list becomes
+// the box's text and the mask, and the sample follows.
+TEST_F(MaskPage, ARecentMaskPickedFromTheListBecomesTheMask)
+{
+    pugi::xml_document doc;
+    pugi::xml_node options = doc.append_child("options");
+    options.append_attribute("type") = "OUTPUT_MASK";
+    options.append_attribute("cur_mask") = "[source]_part[n:2]";
+    for (const char* m : {"a_[n]", "b_[n]"})
+        options.append_child("recent").append_attribute("mask") = m;
+    ASSERT_TRUE(page.LoadFromXML(options));
+    CSkinComboButton& box = page.MaskBox();
+    // The arrow's end of the box drops the list; the edit takes the rest.
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 10, box.height() / 2));
+    ASSERT_TRUE(box.Popup().isVisible());
+    CSkinASPopupListBox& list = box.Popup().List();
+    const int row = list.FindString(-1, QStringLiteral("b_[n]"));
+    ASSERT_NE(row, LB_ERR);
+    QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(10, row * list.ItemHeight() + list.ItemHeight() / 2));
+    EXPECT_FALSE(box.Popup().isVisible());
+    EXPECT_EQ(box.GetText(), QStringLiteral("b_[n]"));
+    EXPECT_EQ(page.GetMask(), QStringLiteral("b_[n]"));
+    EXPECT_EQ(page.SampleLabel().GetText(), QStringLiteral("b_1.avi"));
+}
+
 TEST_F(MaskPage, LoadingTakesTheFileAndMissingAttributesGiveTheDefaults)
 {
     pugi::xml_document doc;
@@ -250,7 +275,7 @@ TEST_F(MaskPage, LoadingTakesTheFileAndMissingAttributesGiveTheDefaults)
     EXPECT_FALSE(page.LoadFromXML(pugi::xml_node()));
     ASSERT_TRUE(page.LoadFromXML(full));
     EXPECT_EQ(page.GetMask(), QStringLiteral("[source]_part[n:2]"));
-    EXPECT_EQ(page.MaskBox()->currentText(), QStringLiteral("[source]_part[n:2]"));
+    EXPECT_EQ(page.MaskBox().GetText(), QStringLiteral("[source]_part[n:2]"));
     EXPECT_TRUE(page.IsMaskEnableChecked());
     EXPECT_TRUE(page.IsBrowseOutputChecked());
     EXPECT_EQ(page.GetOutputFolderLocation(), COutputFilesMaskDlg::kSpecified);

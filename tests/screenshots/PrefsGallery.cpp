@@ -9,6 +9,7 @@
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "platform/win/ProgramFonts.h"
+#include "platform/win/Edit.h"
 #include "prefs/OutputFilesMaskDlg.h"
 #include "saving/SaveFilters.h"
 
@@ -49,10 +50,10 @@ int main(int argc, char** argv)
     page.show();
     Settle();
     page.grab().save(out.filePath(prefix + QStringLiteral("-mask-page.png")));
-    page.MaskBox()->setEditText(QStringLiteral("[source:[n]"));
+    page.MaskBox().SetText(QStringLiteral("[source:[n]"));
     Settle();
     page.grab().save(out.filePath(prefix + QStringLiteral("-mask-page-invalid.png")));
-    page.MaskBox()->setEditText(QStringLiteral("[source]_part[n:2]"));
+    page.MaskBox().SetText(QStringLiteral("[source]_part[n:2]"));
     page.hide();
 
     QTemporaryDir media;
