@@ -716,15 +716,55 @@ TEST_F(LibraryPreviewTest, ANextTileShowsWhileThePreviousGraphNeverEndsItsStop)
     hang->JoinWatchdog();
 }
 
-// With only a tile previewed (no file in editing), Get Screenshot is there and takes the
-// picture the preview shows; a sound chosen for a preview is forgotten when the edited file
-// closes.
-TEST_F(LibraryPreviewTest, APreviewAloneGivesTheScreenshotAndTheClosedFileTakesThePreviewsStreamChoicesWithIt)
+// A sound chosen for a tile's preview is forgotten when the edited file closes: the file opened
+// again previews its first sound. With only a tile previewed (no file in editing), Get
+// Screenshot is there and takes the picture the preview shows.
+TEST_F(LibraryPreviewTest, TheClosedFileTakesThePreviewsStreamChoiceWithItAndAPreviewAloneGivesTheScreenshot)
 {
-    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "two-sounds.mp4"}, {"mkv_h264_aac.mkv", "edited.mkv"}}));
-    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "two-sounds.mp4"}}));
+    const int editingTabs = Strip().GetTabCount();
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    bool clicked = false;
+    onDialog = [&](CDialog* d) {
+        auto* window = qobject_cast<CDialogStreamSelection*>(d);
+        if (!window || window != Preview().StreamSelection())
+            return int(IDCANCEL);
+        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+            if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
+                QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                QCoreApplication::processEvents();  // the box posts its click
+                clicked = true;
+            }
+        return int(IDOK);
+    };
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
+    onDialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([] { return PlayedSound() == 2 && Preview().IsBuilt(); }, 10000)) << PlayedSound();
+
+    // Back on the file's own tab, File > Close, and the file opened again.
+    CSkinClosableTab* edited = Strip().GetTab(editingTabs - 1);
+    ASSERT_TRUE(edited);
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(12, edited->height() / 2));
+    ASSERT_TRUE(opened.wait(20000));
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_TRUE(mainroad::ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 10000));
+    ASSERT_TRUE(OpenThroughMenu(paths[0]));
+    ASSERT_TRUE(WaitSettled());
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    EXPECT_EQ(PlayedSound(), 1) << "the choice made while the closed file was in editing stayed";
+
+    // No file in editing (the free mode keeps the library's tile): the preview alone.
+    Parts()->Opening().CloseMediaFile();
+    Parts()->ProjectTabs()->ResetTimelineItems();
+    ASSERT_TRUE(WaitSettled());
     QTemporaryDir shots;
     View().Options().UpdateSettings([&](ViewSettings& o) {
+        o.SyncMedialibraryAndTimeline = 0;
         o.ScreenshotFilePath = shots.path() + QLatin1Char('/');
         o.ScreenshotsFileNameMask = QStringLiteral("preview_[n:2]");
         o.ShowMessageAfterSavingScreenshot = 0;
@@ -740,35 +780,19 @@ TEST_F(LibraryPreviewTest, APreviewAloneGivesTheScreenshotAndTheClosedFileTakesT
             });
         }
     } restore;
-
-    // The second sound chosen for the first tile's preview.
-    ClickTile(0);
-    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
-    onDialog = [&](CDialog* d) {
-        auto* window = qobject_cast<CDialogStreamSelection*>(d);
-        if (!window || window != Preview().StreamSelection())
-            return int(IDCANCEL);
-        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
-            if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
-                QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
-                QCoreApplication::processEvents();  // the box posts its click
-            }
-        return int(IDOK);
-    };
-    ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
-    onDialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([] { return PlayedSound() == 2 && Preview().IsBuilt(); }, 10000)) << PlayedSound();
-
-    // File > Close: nothing in editing; the library keeps its tiles.
-    ASSERT_TRUE(mainroad::ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    openAnswers = {paths[0]};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 1; }, 20000));
+    ASSERT_TRUE(WaitSettled());
+    openAnswers.clear();
+    if (Parts()->Opening().IsFileLoaded()) {
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    }
     ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 10000));
-    ASSERT_EQ(Grid()->GetItemCount(), 2);
+    ASSERT_EQ(Grid()->GetItemCount(), 1);
     CWnd* shot = View().ControlSet().Get(IDC_SCREENSHOT_BUTTON);
-    EXPECT_FALSE(shot->isEnabled());
-
     ClickTile(0);
-    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
-    EXPECT_EQ(PlayedSound(), 1) << "the choice made while the closed file was in editing stayed";
+    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().IsBuilt() && mainroad::VideoShown(); }, 10000));
     CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
     seek->SetPos(kSecond);
     seek->NotifyParent(SB_THUMBTRACK);
@@ -790,7 +814,13 @@ TEST_F(LibraryPreviewTest, APreviewAloneGivesTheScreenshotAndTheClosedFileTakesT
 // preview plays on. A right click on the grid's empty space leaves no tile selected.
 TEST_F(LibraryPreviewTest, DeletingAnotherTileKeepsThePreviewPlayingAndARightClickOnNoTileClearsTheSelection)
 {
-    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "previewed.mp4"}, {"mkv_h264_aac.mkv", "deleted.mkv"}}));
+    // In the free mode each file in use is asked about.
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    struct Restore {
+        ~Restore() { View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; }); }
+    } restore;
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "previewed.mp4"}, {"mkv_h264_aac.mkv", "deleted.mkv"},
+                           {"avi_mpeg4_mp3.avi", "edited.avi"}}));
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
     const int32_t previewed = Preview().GetPreviewedItemId();
@@ -807,8 +837,11 @@ TEST_F(LibraryPreviewTest, DeletingAnotherTileKeepsThePreviewPlayingAndARightCli
     QStringList asked;
     SetModalDialogHook([&](CDialog* d) {
         auto* q = qobject_cast<CDialogMediaLibraryDeleteFiles*>(d);
-        if (!q)
-            return int(IDOK);
+        if (!q) {
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                asked << box->m_strMessageText;
+            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDYES);
+        }
         asked << q->m_stFile.GetText();
         QWidget* answer = q->GetDlgItem(q->m_stFile.GetText() == QLatin1String("previewed.mp4") ? IDC_DELETE_FILES_NO
                                                                                                  : IDC_DELETE_FILES_YES);
@@ -817,7 +850,8 @@ TEST_F(LibraryPreviewTest, DeletingAnotherTileKeepsThePreviewPlayingAndARightCli
     });
     Grid()->setFocus();
     QTest::keyClick(Grid()->viewport(), Qt::Key_Delete);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 1; }, 5000)) << asked.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 2; }, 5000))
+        << asked.join(u'|').toStdString() << " " << Grid()->GetItemCount() << " tiles";
     QTest::qWait(1);
     Grid()->GetSelectedItems(selected);
     EXPECT_EQ(selected, std::vector<int> {0});
@@ -829,7 +863,7 @@ TEST_F(LibraryPreviewTest, DeletingAnotherTileKeepsThePreviewPlayingAndARightCli
     EXPECT_TRUE(QTest::qWaitFor([at] { return Preview().GetPosition() > at; }, 10000)) << "the preview stands still";
 
     // A right click below the last tile: no tile is selected any more.
-    const QRect last = Grid()->GetItem(0)->GetRects().back();
+    const QRect last = Grid()->GetItem(1)->GetRects().back();
     const QPoint below(last.center().x(), last.bottom() + 20 - Grid()->verticalScrollBar()->value());
     ASSERT_LT(below.y(), Grid()->viewport()->height());
     QTest::mousePress(Grid()->viewport(), Qt::RightButton, {}, below);

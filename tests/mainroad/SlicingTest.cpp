@@ -40,10 +40,9 @@ class Slicing : public MainWindowTest {
 protected:
     void TearDown() override
     {
-        if (CDialogSplitByTimeSizeParts* d = Dialog()) {
-            d->RunCommand(ID_SPLIT_CLEAR_LIST);
-            d->hide();
-        }
+        // Closed as the user closes it: the next test's window starts empty.
+        if (CDialogSplitByTimeSizeParts* d = Dialog())
+            d->RunCommand(IDCANCEL);
         if (CTaskListDialog* manager = View().BatchManagerWindow().GetBatchManager()) {
             manager->ClearTaskList();
             manager->SetSaved(true);
@@ -729,9 +728,10 @@ TEST_F(Slicing, ASplitToASoundOnlyTypeWritesOneSoundOfThatType)
             EXPECT_EQ(probe.streams[0].type, QStringLiteral("audio"));
             EXPECT_EQ(probe.streams[0].codec, QString::fromLatin1(row.codec));
         }
-        // The next row starts as the next test would: an empty list, no file open.
-        d.RunCommand(ID_SPLIT_CLEAR_LIST);
-        d.hide();
+        // The next row starts as the next test would: the window closed, no file open, and the
+        // fixture's answers to the file dialogs again.
+        d.RunCommand(IDCANCEL);
+        MainWindowTest::SetUp();
         Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
