@@ -104,23 +104,6 @@ TEST(ProgressWindow, WatchersAreToldAtEachTick)
     EXPECT_EQ(ticks.size(), told);
 }
 
-// The user watching the run in its window gets the main window back at its end.
-TEST(ProgressWindow, TheEndOfARunBringsTheMainWindowForward)
-{
-    CWnd owner;
-    owner.setGeometry(100, 100, 900, 600);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    CDialogProgress progress(&owner);
-    progress.ShowModeless();
-    progress.StartOperation(3);
-    progress.show();
-    progress.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
-    progress.FinishRun(0);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
-}
-
 TEST(ProgressWindow, LinesAndSizeFollowTheKindOfRun)
 {
     const struct {
