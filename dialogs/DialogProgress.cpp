@@ -3,12 +3,14 @@
 #include "DialogSkin.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QEvent>
 #include <QPointer>
 #include <utility>
 #include <QTimerEvent>
 
 #include "SeparateInitialPath.h"
+#include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
 #include "resources/BitmapResources.h"
@@ -16,6 +18,10 @@
 namespace {
 
 constexpr int kWidth = 463;
+constexpr COLORREF kProgressFrame = 0x808080, kProgressLine = 0x313131, kProgressBackground = 0x464646;
+// The details button's pictures: the lines shown, the lines collapsed.
+constexpr UINT IDB_PROGRESS_DETAILS_EXPANDED = 498, IDB_PROGRESS_DETAILS_COLLAPSED = 499;
+constexpr int kDetailsTextMargin = 43;
 
 // Whether the details are collapsed, kept for the next run and the next start of the program.
 QString DetailsStatePath()
@@ -46,7 +52,11 @@ CDialogProgress::CDialogProgress(CWnd* owner, int operation)
     m_clock->start();
 }
 
-CDialogProgress::~CDialogProgress() = default;
+CDialogProgress::~CDialogProgress()
+{
+    if (m_bInitialized)
+        DestroyWindow();
+}
 
 BOOL CDialogProgress::OnInitDialog()
 {
@@ -56,6 +66,7 @@ BOOL CDialogProgress::OnInitDialog()
         engine::SetupDialogLabel(this, s, id, QRect(0, 0, 10, 10), nullptr, false, right);
     };
     label(m_stStatus, IDC_PROGRESS_STATUS);
+    m_stStatus.SetAlignCenter(TRUE);
     label(m_stPercent, IDC_PROGRESS_PERCENT, true);
     label(m_stTask, IDC_PROGRESS_TASK);
     label(m_stInputCaption, IDC_PROGRESS_INPUT_CAPTION);
@@ -66,18 +77,28 @@ BOOL CDialogProgress::OnInitDialog()
     label(m_stRemaining, IDC_PROGRESS_REMAINING);
     label(m_stListCaption, IDC_PROGRESS_LIST_CAPTION, true);
     label(m_stListName, IDC_PROGRESS_LIST_NAME);
+    const LOGFONTW status = engine::DialogFont("Calibri", -18, FW_BOLD);
+    m_stStatus.SetTextFont(&status);
+    const LOGFONTW percent = engine::DialogFont("Calibri", -14, FW_BOLD);
+    m_stPercent.SetTextFont(&percent);
+    for (CSkinStatic* s : {&m_stStatus, &m_stPercent, &m_stTask, &m_stInputCaption, &m_stInputFile, &m_stOutputCaption,
+                           &m_stOutputFile, &m_stElapsed, &m_stRemaining, &m_stListCaption, &m_stListName})
+        s->SetBkColor(kProgressBackground, TRUE);
+    m_stRemaining.SetTextColor(0x808080);
     for (auto [bar, id] : {std::pair {&m_barTotal, IDC_PROGRESS_TOTAL}, {&m_barInput, IDC_PROGRESS_INPUT},
                            {&m_barOutput, IDC_PROGRESS_OUTPUT}}) {
         bar->Create(this, QRect(0, 0, 10, 10), UINT(id));
         bar->SetBitmap(IDB_PROGRESS);
     }
-    const LOGFONTW lf = engine::DialogFont("Verdana", -12, FW_BOLD);
+    const LOGFONTW lf = engine::DialogFont("Verdana", -11, FW_BOLD);
     auto button = [&](CSkinButton& b, int id, UINT bitmap, const QString& text) {
         engine::SetupDialogButton(this, b, id, bitmap, lf, text);
     };
     button(m_btnCancel, IDC_PROGRESS_CANCEL, IDB_BUTTON_PRIMARY, QString());
     button(m_btnHide, IDC_PROGRESS_HIDE, IDB_BUTTON_SECONDARY, QString());
-    button(m_btnDetails, IDC_PROGRESS_DETAILS, IDB_BUTTON_SECONDARY, QString());
+    button(m_btnDetails, IDC_PROGRESS_DETAILS, m_bCollapsed ? IDB_PROGRESS_DETAILS_COLLAPSED : IDB_PROGRESS_DETAILS_EXPANDED,
+           QString());
+    m_btnDetails.SetTextMargins(kDetailsTextMargin, -1, -1, -1);
     LocalizeButtons();
     Layout();
     RefreshLines();
@@ -303,6 +324,8 @@ void CDialogProgress::StartOperation(int kind)
 
 void CDialogProgress::FinishRun(int code)
 {
+    // The user watched the run here: its end gives the main window back to the user.
+    const bool wasForeground = isVisible() && isActiveWindow();
     StopTimer(m_bStopped);
     {
         std::lock_guard lock(m_textLock);
@@ -315,8 +338,14 @@ void CDialogProgress::FinishRun(int code)
     hide();
     // The run's end brings the program back, as from the notification area.
     ReturnWithProgram(true);
-    if (m_pOwner)
+    if (m_pOwner) {
         m_pOwner->setEnabled(true);
+        if (wasForeground) {
+            QWidget* main = m_pOwner->window();
+            main->raise();
+            main->activateWindow();
+        }
+    }
     emit runFinished();
 }
 
@@ -367,6 +396,8 @@ void CDialogProgress::SetDetailsCollapsed(bool collapsed)
 {
     if (collapsed != std::exchange(m_bCollapsed, collapsed))
         g_SettingsStore.SetDWORD(DetailsStatePath(), collapsed ? 1 : 0);
+    if (m_bInitialized)
+        m_btnDetails.SetBitmaps(collapsed ? IDB_PROGRESS_DETAILS_COLLAPSED : IDB_PROGRESS_DETAILS_EXPANDED, FALSE);
     Layout();
     RefreshLines();
 }
@@ -405,17 +436,36 @@ BOOL CDialogProgress::PreTranslateMessage(MSG* pMsg)
     return CDialogMovingParent::PreTranslateMessage(pMsg);
 }
 
-void CDialogProgress::OnButtonCancel()
+HRESULT CDialogProgress::OnButtonCancel()
 {
-    // The window stays until the run's end comes back; a second press does nothing more.
-    if (m_bCancelled)
-        return;
+    // A run already stopped here has nothing more to stop.
+    if (m_bStopped && m_bCancelled)
+        return S_OK;
     m_bCancelled = true;
-    m_bStopped = true;
-    if (m_pControl)
-        m_pControl->Stop();
-    m_btnCancel.EnableWindow(FALSE);
+    const int k = m_nOperation;
+    // Validation, the GPS preparation and the adds of files run no engine.
+    const bool engineRun = !(k == 8 || k == 10 || k == 11 || (k >= 15 && k <= 17));
+    if (engineRun && m_pControl) {
+        g_Logger.Write(u" CDialogProgress::OnButtonCancel m_pITrimmerObjControl->Stop begin \r\n");
+        const HRESULT hr = m_pControl->Stop();
+        // The run goes on: the window stays as it is, and the caller hears why.
+        if (FAILED(hr))
+            return hr;
+        g_Logger.Write(u" CDialogProgress::OnButtonCancel m_pITrimmerObjControl->Stop end \r\n");
+    }
     emit cancelled();
+    m_bStopped = true;
+    FinishRun(2);
+    return S_OK;
+}
+
+void CDialogProgress::OnDestroy()
+{
+    StopTimer(m_bStopped);
+    m_nInputProgress = m_nOutputProgress = 0;
+    m_nInputIndex = m_nOutputIndex = m_nTaskIndex = m_nTaskCount = 0;
+    RefreshLines();
+    CDialogMovingParent::OnDestroy();
 }
 
 void CDialogProgress::Layout()
@@ -426,29 +476,39 @@ void CDialogProgress::Layout()
     const bool task = details && HasTask();
     const bool input = details && HasInput();
     const bool output = details && HasOutput();
+    const int width = kWidth;
     const int height = (task ? 199 : 174) + (input ? 65 : 0) + (output ? 65 : 0);
-    resize(kWidth, height);
-    // The batch list's name over the status line, shortened from the front to fit.
+    resize(width, height);
+    // The batch list's caption and name on one line, centred together; the name loses its
+    // front behind an ellipsis until both fit.
     const bool list = !m_strBatchListName.isEmpty();
     m_stListCaption.setVisible(list);
     m_stListName.setVisible(list);
     if (list) {
-        constexpr int kCaptionWidth = 110, kTop = 3, kLine = 16;
-        m_stListCaption.setGeometry(24, kTop, kCaptionWidth, kLine);
-        const int nameWidth = kWidth - 48 - kCaptionWidth - 6;
-        m_stListName.setGeometry(24 + kCaptionWidth + 6, kTop, nameWidth, kLine);
-        m_stListName.SetText(m_stListName.fontMetrics().elidedText(m_strBatchListName, Qt::ElideLeft, nameWidth));
+        const QFontMetrics captionFont = m_stListCaption.fontMetrics(), nameFont = m_stListName.fontMetrics();
+        const QString caption = m_stListCaption.GetText();
+        const int captionWidth = captionFont.horizontalAdvance(caption + QLatin1Char(' '));
+        QString name = m_strBatchListName;
+        for (int cut = 1; captionWidth + nameFont.horizontalAdvance(name) > width - 58 && cut < m_strBatchListName.size(); ++cut)
+            name = QChar(0x2026) + m_strBatchListName.mid(cut);
+        const int nameWidth = nameFont.horizontalAdvance(name);
+        const int left = (width - captionWidth - nameWidth) / 2;
+        m_stListCaption.setGeometry(left, 18, captionWidth, 14);
+        m_stListName.setGeometry(left + captionWidth, 18, nameWidth + 1, 14);
+        m_stListName.SetText(name);
     }
-    m_stStatus.setGeometry(24, 20, 300, 18);
-    m_stPercent.setGeometry(kWidth - 24 - 60, 20, 60, 18);
-    m_barTotal.setGeometry(24, 44, kWidth - 48, 12);
-    m_stElapsed.setGeometry(24, 62, kWidth / 2 - 24, 18);
-    m_stRemaining.setGeometry(kWidth / 2, 62, kWidth / 2 - 24, 18);
-    int y = 90;
+    m_stStatus.setGeometry(2, 2, width - 4, 69);
+    m_stPercent.setGeometry(2, 87, 45, 20);
+    m_barTotal.move(52, 94);
+    m_barTotal.resize(width - 147, m_barTotal.height());
+    const int elapsedWidth = m_stElapsed.fontMetrics().horizontalAdvance(QStringLiteral("00:00"));
+    m_stElapsed.setGeometry(width - 90, 87, elapsedWidth, 20);
+    m_stRemaining.setGeometry(width - 90 + elapsedWidth, 87, 88 - elapsedWidth, 20);
+    int y = 133;
     m_stTask.setVisible(task);
     if (task) {
-        m_stTask.setGeometry(24, y, kWidth - 48, 18);
-        y += 25;
+        m_stTask.setGeometry(29, y, width - 58, 14);
+        y = 158;
     }
     auto group = [&](bool shown, CSkinStatic& caption, CSkinStatic& file, CSkinProgress& bar, bool withBar) {
         caption.setVisible(shown);
@@ -456,10 +516,11 @@ void CDialogProgress::Layout()
         bar.setVisible(shown && withBar);
         if (!shown)
             return;
-        caption.setGeometry(24, y, kWidth - 48, 18);
-        file.setGeometry(24, y + 20, kWidth - 48, 18);
-        bar.setGeometry(24, y + 42, kWidth - 48, 12);
-        y += 65;
+        caption.setGeometry(29, y, width - 58, 14);
+        file.setGeometry(29, y + 20, width - 58, 14);
+        bar.move(29, y + 40);
+        bar.resize(width - 58, bar.height());
+        y += 64;
     };
     const int k = m_nOperation;
     group(input, m_stInputCaption, m_stInputFile, m_barInput, !(k == 11 || (k >= 15 && k <= 17)));
@@ -470,15 +531,15 @@ void CDialogProgress::Layout()
                                             : Lang("spl_status_fewer_details", "Fewer details"));
     const int by = height - 8 - m_btnCancel.height();
     if (detailsButton) {
-        m_btnCancel.move(kWidth - m_btnCancel.width() - 24, by);
-        m_btnHide.move(m_btnCancel.x() - 2 - m_btnHide.width(), by);
-        m_btnDetails.move(24, by);
+        m_btnCancel.move(width - m_btnCancel.width() - 24, by);
+        m_btnHide.move(m_btnCancel.x() - 2 - m_btnHide.width(), m_btnCancel.y());
+        m_btnDetails.move(24, height - 8 - m_btnDetails.height());
     } else {
-        m_btnHide.move(kWidth / 2 - 1 - m_btnHide.width(), by);
-        m_btnCancel.move(kWidth / 2 + 1, by);
+        m_btnHide.move(width / 2 - 1 - m_btnHide.width(), by);
+        m_btnCancel.move(width / 2 + 1, by);
     }
     if (m_pOwner)
-        move(m_pOwner->window()->geometry().center() - QPoint(kWidth / 2, height / 2));
+        move(m_pOwner->window()->geometry().center() - QPoint(width / 2, height / 2));
     update();
 }
 
@@ -539,13 +600,24 @@ void CDialogProgress::UpdateTimes(bool first)
 
 void CDialogProgress::timerEvent(QTimerEvent* e)
 {
-    if (e->timerId() == m_nTimer)
+    if (e->timerId() == m_nTimer) {
+        emit ticked();
         RefreshLines();
+    }
     else
         CDialogMovingParent::timerEvent(e);
 }
 
 void CDialogProgress::paintEvent(QPaintEvent*)
 {
-    engine::PaintFrameAndBand(this, 3);
+    QPainter p(this);
+    p.fillRect(rect(), ColorFromRef(kProgressBackground));
+    // A 2-pixel frame one pixel inside the edge; the buttons' band under a line, and the
+    // detail lines under another when the run has them.
+    p.setPen(QPen(ColorFromRef(kProgressFrame), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+    p.fillRect(QRect(3, height() - 53, width() - 6, 1), ColorFromRef(kProgressLine));
+    if (HasInput() || HasOutput())
+        p.fillRect(QRect(3, 121, width() - 6, 1), ColorFromRef(kProgressLine));
 }

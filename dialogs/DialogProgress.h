@@ -72,8 +72,9 @@ public:
     // Elapsed milliseconds stored by FinishRun.
     quint32 GetElapsed() const { return m_nElapsed; }
     void SetDetailsCollapsed(bool collapsed);
-    // As the Cancel button.
-    void CancelRun() { OnButtonCancel(); }
+    // As the Cancel button: the engine stopped, the window hidden; a failed stop leaves the
+    // run and the window going and gives the engine's error.
+    HRESULT CancelRun() { return OnButtonCancel(); }
     // Cancel and Hide in the current language.
     void LocalizeButtons();
 
@@ -91,6 +92,9 @@ public:
     void RefreshLines();
 
 signals:
+    // Every tick of the window's timer while it shows.
+    void ticked();
+    // Cancel pressed, before the window goes.
     void cancelled();
     void hideRequested();
     // FinishRun ended the run shown.
@@ -109,8 +113,10 @@ protected:
     void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
+    void OnDestroy() override;
+
 private:
-    void OnButtonCancel();
+    HRESULT OnButtonCancel();
     static void Raise(std::atomic<int>& value, int n);
     bool HasTask() const;
     bool HasInput() const;

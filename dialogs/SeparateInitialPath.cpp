@@ -321,8 +321,10 @@ void CDialogSaveFile::SelectType(int typeNumber)
     Changed();
 }
 
-void CDialogSaveFile::TypeChanged(bool)
+void CDialogSaveFile::TypeChanged(bool force)
 {
+    if (m_fnTypeChanged)
+        m_fnTypeChanged(m_nTypeNumber, force);
     // The last type of the table (all files) keeps whatever extension the name has.
     if (!m_params.pFilterMap || m_nTypeNumber == int(m_params.pFilterMap->entries.size()))
         return;

@@ -127,6 +127,8 @@ public:
     std::function<QString()> m_fnDefaultOutputName;   // the view's default output name
     // Shows the stream selection; answers the type number to select afterwards, or 0.
     std::function<int(int typeNumber)> m_fnSelectStreams;
+    // The save-as type became typeNumber (forced: as the dialog opens): the streams kept follow it.
+    std::function<void(int typeNumber, bool force)> m_fnTypeChanged;
     // The interface language's name: the Russian texts need a wider window.
     QString m_strLanguageName;
 

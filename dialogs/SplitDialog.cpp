@@ -291,15 +291,16 @@ void CDialogSplitByTimeSizeParts::AppendEntries(const std::vector<SplitFileEntry
     }
 }
 
-void CDialogSplitByTimeSizeParts::AddPaths(const QStringList& paths)
+void CDialogSplitByTimeSizeParts::AddPaths(const QStringList& paths, bool withProgress)
 {
     if (paths.isEmpty())
         return;
     if (m_pAddWorker && m_pAddWorker->IsRunning()) {
         m_pendingPaths << paths;
+        m_bPendingProgress = m_bPendingProgress || withProgress;
         return;
     }
-    StartAddWorker(paths, paths.size() > 1);
+    StartAddWorker(paths, withProgress);
 }
 
 void CDialogSplitByTimeSizeParts::StartAddWorker(const QStringList& paths, bool withProgress)
@@ -337,8 +338,10 @@ void CDialogSplitByTimeSizeParts::StartAddWorker(const QStringList& paths, bool 
     connect(m_pAddWorker.get(), &CSplitAddFilesWorker::finished, this, [this, withProgress](bool cancelled) {
         if (!cancelled && withProgress && m_pAddProgress)
             m_pAddProgress->StopTimer(true);
-        if (cancelled)
+        if (cancelled) {
             m_pendingPaths.clear();
+            m_bPendingProgress = false;
+        }
         OnAddFilesFinished(withProgress);
     });
     m_pAddWorker->Start(paths);
@@ -355,7 +358,7 @@ void CDialogSplitByTimeSizeParts::OnAddFilesFinished(bool withProgress)
     UpdateFileInfo();
     if (!m_pendingPaths.isEmpty()) {
         const QStringList next = std::exchange(m_pendingPaths, {});
-        StartAddWorker(next, next.size() > 1);
+        StartAddWorker(next, std::exchange(m_bPendingProgress, false));
     }
 }
 
@@ -367,7 +370,8 @@ void CDialogSplitByTimeSizeParts::DropPaths(const QStringList& names)
     m_stDropHint.setVisible(false);
     m_btnAddLarge.setVisible(false);
     m_btnAddFolderLarge.setVisible(false);
-    AddPaths(paths);
+    // One dropped file is added at once; more show the progress window.
+    AddPaths(paths, paths.size() > 1);
     UpdateFileInfo();
 }
 
@@ -398,8 +402,9 @@ void CDialogSplitByTimeSizeParts::OnAddFiles()
     QStringList chosen;
     if (RunFileDialog(request, chosen) != SHELL_IDOK)
         return;
-    // Paths as the dialog gives them: ':' is an ordinary character here.
-    AddPaths(chosen);
+    // Paths as the dialog gives them: ':' is an ordinary character here. Each is added as a
+    // single file: no progress window, however many were chosen.
+    AddPaths(chosen, false);
 }
 
 void CDialogSplitByTimeSizeParts::OnAddFolder()
@@ -610,6 +615,7 @@ void CDialogSplitByTimeSizeParts::OnClose()
     EditorsToSettings();
     SaveSettings();
     m_pendingPaths.clear();
+    m_bPendingProgress = false;
     m_pAddWorker.reset();
     // A Start still analysing its first file asks nothing once the window is closed.
     m_FirstFileWorker.Cancel();

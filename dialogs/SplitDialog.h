@@ -119,9 +119,9 @@ public:
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
     // Paths analysed on the worker and appended in order; the last row is selected when they
-    // are in. One path goes without the progress window. Paths given while a worker runs wait
-    // for it.
-    void AddPaths(const QStringList& paths);
+    // are in. Paths given while a worker runs wait for it. withProgress: the progress window
+    // and its Cancel show while they are analysed.
+    void AddPaths(const QStringList& paths, bool withProgress);
     // Many paths through the worker, with the progress window and its Cancel.
     void RunAddFilesThread(const QStringList& paths) { StartAddWorker(paths, true); }
     bool IsAddingFiles() const { return (m_pAddWorker && m_pAddWorker->IsRunning()) || !m_pendingPaths.isEmpty(); }
@@ -216,6 +216,7 @@ private:
     std::unique_ptr<CDialogProgress> m_pAddProgress;
     QPointer<CDialogProgress> m_pAddProgressWatch;
     QStringList m_pendingPaths;  // given while the worker was busy
+    bool m_bPendingProgress = false;  // one of them asked for the progress window
 
     CSkinListCtrl m_List;
     CSkinButton m_btnStart, m_btnCancel, m_btnAdd, m_btnAddLarge, m_btnAddFolder, m_btnAddFolderLarge, m_btnRemove,

@@ -171,6 +171,15 @@ bool MediaLibThumbnailWorker::IsCurrent(uint64_t token) const
     return m_current != 0 && m_current == token;
 }
 
+void MediaLibThumbnailWorker::SetIndexing(uint64_t token, bool indexing)
+{
+    std::lock_guard lock(m_csQueue);
+    if (indexing)
+        m_indexing.insert(token);
+    else
+        m_indexing.erase(token);
+}
+
 void MediaLibThumbnailWorker::Stop()
 {
     {
@@ -196,6 +205,9 @@ void MediaLibThumbnailWorker::Drain()
             }
             job = std::move(m_queue.front());
             m_queue.pop_front();
+            // Asked as the entry is taken: its indexing may have begun since it was pushed.
+            if (m_indexing.count(job.token))
+                continue;
             m_current = job.token;
         }
         Work(job);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/JobThread.h"
@@ -66,6 +67,9 @@ public:
     // As Remove without waiting: a frame in progress ends the entry (token 0: every entry).
     void Forget(uint64_t token);
     bool IsCurrent(uint64_t token) const;
+    // The entry's file is being indexed: a job of it is left alone when the worker takes it
+    // (it is pushed again with its index). Owner's thread.
+    void SetIndexing(uint64_t token, bool indexing);
     void Stop();
 
     // 32-bit BGRx pixels to 16-bit 5-6-5, low byte first; floor(length / 4) pixels.
@@ -89,6 +93,7 @@ private:
     bool m_bPaused = false;
     bool m_bStop = false;
     bool m_bDraining = false;        // a drain job is posted or runs
+    std::set<uint64_t> m_indexing;   // tokens of entries being indexed
     std::atomic<bool> m_bAbortCurrent{false};  // read by the worker between frames
 
     CJobThread m_worker;             // last: joined before the rest goes

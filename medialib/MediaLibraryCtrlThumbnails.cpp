@@ -229,6 +229,7 @@ void CMediaLibraryCtrlThumbnails::RemoveAllItems(bool keepCache)
     for (MLCThumbnailsItem* entry : m_items) {
         if (CIndexingTask* task = entry->GetIndexingTask(); task && task->GetState() <= INDEXING_RUNNING)
             task->Abort();
+        m_pWorker->SetIndexing(entry->GetToken(), false);
         delete entry;
     }
     m_items.clear();
@@ -256,14 +257,14 @@ void CMediaLibraryCtrlThumbnails::RebuildItems(const std::vector<MediaLibraryIte
         if (std::find(records.begin(), records.end(), record) == records.end())
             continue;  // RemoveAllItems stops it
         running[{record, entry->GetPath()}] = ComPtr<CIndexingTask>(entry->GetIndexingTask());
-        entry->SetIndexingTask(nullptr);
+        SetEntryIndexing(entry, nullptr);
     }
     RemoveAllItems(true);
     for (MediaLibraryItem* record : records) {
         MLCThumbnailsItem* entry = AddItem(record->m_strPath, false);
         AttachLibraryItem(entry, record);
         if (const auto task = running.find({record, record->m_strPath}); task != running.end()) {
-            entry->SetIndexingTask(task->second);
+            SetEntryIndexing(entry, task->second);
             running.erase(task);
         }
         PushThumbTaskForItem(entry);

@@ -174,6 +174,8 @@ private:
     void StartRowDrag();
     void OnIndexingTick();
     void EndIndexing(MLCThumbnailsItem* entry, bool abort);
+    // The entry's indexing task (null: none), told to the thumbnail worker too.
+    void SetEntryIndexing(MLCThumbnailsItem* entry, ComPtr<CIndexingTask> task);
     void LayoutProgressPanel();
 
     std::vector<MLCThumbnailsItem*> m_items;   // owned, library order

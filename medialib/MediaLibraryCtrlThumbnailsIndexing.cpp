@@ -68,7 +68,7 @@ bool CMediaLibraryCtrlThumbnails::IndexItems(const std::vector<int>& indices)
         if (!record || entry->IsIndexing())
             continue;
         record->m_bIndexWanted = 1;
-        entry->SetIndexingTask(m_pQueue->AddTask(record->m_strPath, record->m_llFileSize, record->GetIndexFile(),
+        SetEntryIndexing(entry, m_pQueue->AddTask(record->m_strPath, record->m_llFileSize, record->GetIndexFile(),
             record->m_MediaInfo.IsMPAFile()));
         added = true;
     }
@@ -134,6 +134,12 @@ void CMediaLibraryCtrlThumbnails::LayoutProgressPanel()
         m_pPanel->setGeometry(0, height() - 38, width(), 38);
 }
 
+void CMediaLibraryCtrlThumbnails::SetEntryIndexing(MLCThumbnailsItem* entry, ComPtr<CIndexingTask> task)
+{
+    m_pWorker->SetIndexing(entry->GetToken(), bool(task));
+    entry->SetIndexingTask(std::move(task));
+}
+
 void CMediaLibraryCtrlThumbnails::EndIndexing(MLCThumbnailsItem* entry, bool abort)
 {
     CIndexingTask* task = entry->GetIndexingTask();
@@ -147,7 +153,12 @@ void CMediaLibraryCtrlThumbnails::EndIndexing(MLCThumbnailsItem* entry, bool abo
         if (finished)
             record->m_bUseIndexFile = 1;
     }
-    entry->SetIndexingTask(nullptr);
+    SetEntryIndexing(entry, nullptr);
+    if (record && finished && !record->GetIndexFile().isEmpty()) {
+        // Frames taken before the index existed go: the strip is taken again with it.
+        m_pWorker->Forget(entry->GetToken());
+        RemoveThumbnails(CacheKey(entry->GetPath()));
+    }
     entry->PrepareThumbnailTimes();
     if (record && finished && !record->GetIndexFile().isEmpty()) {
         // Durations and positions of the file come from its index from now on.

@@ -127,6 +127,11 @@ void CMediaLibraryCtrlThumbnails::mousePressEvent(QMouseEvent* e)
             m_nAnchor = position;
             Notify(NotifySelection);
             viewport()->update();
+        } else if (!m_pHover && !m_selection.empty()) {
+            // Empty space under the click: the menu that follows is about no tile.
+            ClearSelection(false);
+            Notify(NotifySelection);
+            viewport()->update();
         }
         return;
     }

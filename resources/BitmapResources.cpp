@@ -451,6 +451,15 @@ QImage ArrowButton(int fw, int fh, Dir d, bool accent = false)
     });
 }
 
+// The progress window's details button: the arrow in the 43 pixels left of its text points
+// where the lines go.
+QImage DetailsButton(int fw, int fh, Dir d)
+{
+    return ButtonStrip(fw, fh, false, 3, [d](QPainter& p, const QRectF& r, const PlateColors& c) {
+        Arrow(p, QPointF(r.left() + 22, r.center().y()), d, r.height() * 0.32, c.glyph);
+    });
+}
+
 // Combo-style button: a plate whose right end holds a drop arrow.
 QImage ComboButton(int fw, int fh)
 {
@@ -626,6 +635,8 @@ std::map<UINT, Entry> BuiltIn()
         {IDB_SCROLLBAR, {24, [] { return ScrollStrip(16); }}},
         {IDB_BUTTON_SECONDARY, {24, [] { return ButtonStrip(120, 34, false, 4); }}},
         {IDB_BUTTON_PRIMARY, {24, [] { return ButtonStrip(120, 34, true, 4); }}},
+        {498, {24, [] { return DetailsButton(150, 34, Dir::Up); }}},    // progress details shown
+        {499, {24, [] { return DetailsButton(150, 34, Dir::Down); }}},  // progress details collapsed
         {407, {24, [] { return ButtonStrip(180, 30, false, 4); }}},  // preferences: Import, Export, the pages' Reset
         {585, {24, [] { return ButtonStrip(120, 34, false, 4); }}},  // about box: three buttons fit 399 pixels
         {586, {24, [] { return ButtonStrip(150, 34, false, 4); }}},

@@ -346,11 +346,10 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
     bool previewGone = false;
     std::vector<int> touched;  // the items that lose files
     m_tabs.StoreTimelineItemState();
-    // A preview may show a file that goes: it ends, and the editing item decides below.
+    // A preview may show a file that goes: it ends, and the editing item decides below. A
+    // preview of a file that stays plays on.
     previewing = m_tabs.GetPlayerItem() != 0 && m_tabs.GetCurrentItem() == m_tabs.GetPlayerItem();
     previewGone = m_tabs.GetPlayerItem() != 0 && preview && doomedIds.count(preview->GetPreviewedItemId()) != 0;
-    if (previewing && !previewGone)
-        m_tabs.ResetPlayerItem();
     // The items whose timelines lose clips: a file may be there under another record.
     std::map<int, QString> texts;
     for (const int item : m_tabs.GetEditingItems())
@@ -377,6 +376,9 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
         // The highest first, so the lower positions stay; only the last deletion redraws.
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
             grid->DeleteItem(*it, std::next(it) == rows.rend());
+        // The previewed tile stays the one selected while its preview goes on.
+        if (preview && preview->IsPreviewing() && !previewGone)
+            grid->SelectItemsById({preview->GetPreviewedItemId()});
         for (int index = 0; index < grid->GetItemCount(); ++index)
             if (std::find(doomed.begin(), doomed.end(), grid->GetLibraryItemAt(index)) != doomed.end())
                 rebuildGrid = true;  // a row the search filter hides

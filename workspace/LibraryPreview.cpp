@@ -35,6 +35,8 @@
 #include "project/TimeLines.h"
 #include "project/XTLParser.h"
 #include "resources/BitmapResourcesFrames.h"
+#include "saving/Screenshot.h"
+#include "dialogs/StreamSelection.h"
 
 OAHWND CLibraryPreview::WindowHandle(CWnd* w)
 {
@@ -236,6 +238,9 @@ bool CLibraryPreview::CreatePreviewPlayer(const std::vector<const MediaLibraryIt
         if (w)
             w->setEnabled(true);
     SetFieldsReadOnly(true);
+    for (CWnd* w : {m_controls.screenshot.data(), m_controls.browseScreenshots.data()})
+        if (w)
+            w->EnableWindow(TRUE);
     // A newer choice (a new generation) replaces a build still waiting.
     auto build = [this, clips, start, generation = m_nGeneration] {
         if (generation == m_nGeneration)
@@ -404,6 +409,26 @@ void CLibraryPreview::OnBuilt(HRESULT hr, int64_t start)
     PlaceSlider();
 }
 
+bool CLibraryPreview::GetShownPicture(engine::ScreenshotSource& source)
+{
+    if (!m_pPlayer || m_Clips.empty())
+        return false;
+    // The clip under the preview's position, and the time within it.
+    int64_t t = std::max<int64_t>(GetPosition(), 0);
+    size_t i = 0;
+    for (; i + 1 < m_Clips.size() && t >= m_Clips[i].duration; ++i)
+        t -= std::max<int64_t>(m_Clips[i].duration, 0);
+    const PreviewClip& clip = m_Clips[i];
+    source.file = clip.path;
+    source.indexFile = clip.index;
+    source.position = t;
+    if (const MediaLibraryItem* item = FindLibraryItemById(m_host.GetLibraryItems(), clip.id))
+        source.fileType = item->m_MediaInfo.GetFileType();
+    if (m_pStreams && m_pStreams->AreStreamsSet())
+        source.videoStream = m_pStreams->GetActiveStreamIndex(0);
+    return true;
+}
+
 void CLibraryPreview::DropPlayer()
 {
     ++m_nGeneration;
@@ -447,6 +472,9 @@ void CLibraryPreview::DestroyPreviewPlayer()
     EndCameraState();
     m_cameras.SetPreviewedItem(-1);
     m_cameras.UpdateCameraButtons();
+    // Without a file in editing there is no picture left to take.
+    if (CWnd* shot = m_controls.screenshot; shot && !m_siblings.opening.IsFileLoaded())
+        shot->EnableWindow(FALSE);
     if (std::exchange(m_bHidVideo, false) && m_siblings.opening.IsFileLoaded())
         if (CWnd* video = m_controls.video)
             video->show();

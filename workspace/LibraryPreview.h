@@ -45,6 +45,10 @@ class CSimpleSliderMediaLibraryPlayer;
 class MediaLibraryItem;
 struct QVL_TimeLines;
 
+namespace engine {
+struct ScreenshotSource;
+}
+
 class CLibraryPreview final : public QObject, public INavigationPlayer, public IMpegPlayerAdvCB {
     Q_OBJECT
 public:
@@ -121,6 +125,11 @@ public:
     bool IsPairShown() const { return m_bPair; }
     // The temporary project the player plays; empty while no preview exists.
     const QString& GetProjectFile() const { return m_strProjectFile; }
+    // The previewed file at the picture shown: its file, index, media type, picture stream and
+    // media time; false while no preview exists.
+    bool GetShownPicture(engine::ScreenshotSource& source);
+    // The file in editing closed: the streams chosen for previews are forgotten with it.
+    void ForgetPreviewStreams() { m_SavedStreams.clear(); }
     // The preview's player, for reading what it shows; null while none is built.
     const CMpegPlayerAdv* Player() const { return m_pPlayer.get(); }
     int32_t GetPreviewedItemId() const { return m_nItemId; }

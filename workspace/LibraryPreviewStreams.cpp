@@ -23,6 +23,8 @@ void CLibraryPreview::BuildStreamSelection(const MediaLibraryItem& item)
         // The window makes its default choice as it is made; it stays hidden until asked for.
         m_pStreams->CreateModeless();
         m_pStreams->hide();
+        // A previewed file is not cut: its window chooses what plays, not what is kept.
+        m_pStreams->SetEditingEnabled(false);
         if (auto it = m_SavedStreams.find(item.m_strPath); it != m_SavedStreams.end())
             m_pStreams->SetActiveStreams(it->second[0], it->second[1], it->second[2]);
         m_pStreams->SetChangeHandler([this](int kind, int, int index) {

@@ -361,6 +361,8 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
                            wnd(IDC_PREV_FRAME_BUTTON)};
     preview.linkSecondCamera = wnd(IDC_LINK_SECOND_CAMERA_BUTTON);
     preview.cameraTabs = qobject_cast<CSkinMapTab*>(m_ControlSet.Get(IDC_CAMERA_TABS));
+    preview.screenshot = wnd(IDC_SCREENSHOT_BUTTON);
+    preview.browseScreenshots = wnd(IDC_BROWSE_SCREENSHOTS_BUTTON);
 
     c.saveCommands = {wnd(IDC_OUTPUT_BUTTON), wnd(IDC_SCREENSHOT_BUTTON), wnd(IDC_BROWSE_SCREENSHOTS_BUTTON),
                       label(IDC_OUTPUT_SIZE)};

@@ -44,9 +44,28 @@ CViewSlicing::CViewSlicing(Siblings editing, CWnd& owner, CBatchManagerWindow& b
 {
 }
 
+namespace {
+
+bool SamePath(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+} // namespace
+
 CViewSlicing::~CViewSlicing()
 {
     m_tray.SetSplitWindow(nullptr);
+    delete m_pFirstStreams.data();
+}
+
+SplitAnalysisOptions CViewSlicing::AnalysisOptions()
+{
+    SplitAnalysisOptions options;
+    options.profile = EngineProfile();
+    options.componentsKey = ComponentsKey();
+    options.mpaIndexing = MpaIndexingOn();
+    return options;
 }
 
 CDialogSplitByTimeSizeParts& CViewSlicing::EnsureDialog()
@@ -55,11 +74,6 @@ CDialogSplitByTimeSizeParts& CViewSlicing::EnsureDialog()
         m_pDialog = std::make_unique<CDialogSplitByTimeSizeParts>(&m_owner);
         m_pDialog->SetHost(this);
         m_pDialog->SetConfigFile(ConfigFile());
-        SplitAnalysisOptions options;
-        options.profile = EngineProfile();
-        options.componentsKey = ComponentsKey();
-        options.mpaIndexing = MpaIndexingOn();
-        m_pDialog->SetAnalysisOptions(options);
         m_tray.SetSplitWindow(m_pDialog.get());
     }
     return *m_pDialog;
@@ -75,6 +89,9 @@ void CViewSlicing::OnSlicing()
         dialog.activateWindow();
         return;
     }
+    // The options as they stand at this open: an MPEG-audio index is looked for only while
+    // the option is on.
+    dialog.SetAnalysisOptions(AnalysisOptions());
     const QStringList files = OpenMediaFiles();
     if (files.isEmpty())
         dialog.ClearCurrentFile();
@@ -83,9 +100,6 @@ void CViewSlicing::OnSlicing()
     const bool first = !dialog.testAttribute(Qt::WA_WState_Created) || !dialog.GetDlgItem(IDC_SPLIT_START);
     if (first)
         dialog.CreateModeless();
-    // The open file is the first one to split.
-    if (!files.isEmpty() && dialog.Entries().empty())
-        dialog.AddPaths(files);
     dialog.CenterWindow();
     dialog.show();
     dialog.raise();
@@ -111,10 +125,9 @@ bool CViewSlicing::EditSlicingTask(QVL_TimeLine& task)
 {
     CDialogSplitByTimeSizeParts dialog(m_batch.GetBatchManager() ? static_cast<CWnd*>(m_batch.GetBatchManager())
                                                                  : &m_owner);
-    SplitAnalysisOptions options;
-    options.profile = EngineProfile();
-    options.componentsKey = ComponentsKey();
-    dialog.SetAnalysisOptions(options);
+    dialog.SetAnalysisOptions(AnalysisOptions());
+    // The values the user last chose come in under the task's own, as in the window's other use.
+    dialog.SetConfigFile(ConfigFile());
     dialog.SetTask(&task);
     if (dialog.DoModal() != IDOK)
         return false;
@@ -214,15 +227,23 @@ void CViewSlicing::OnFinishOperation()
 
 void CViewSlicing::ApplyStreamSelectionToTrack(QVL_TimeLineTrack& track)
 {
-    // The choice was made among the open file's streams; stream numbers of one file would pick
-    // other streams (or none) in another, so other files keep every stream.
+    // A choice is made among one file's streams; stream numbers of one file would pick other
+    // streams (or none) in another, so files without a choice of their own keep every stream.
+    if (track.clips.empty())
+        return;
+    const QString file = track.clips.front().src;
     const CDialogStreamSelection* window = m_siblings.streams.StreamSelection();
-    if (track.clips.empty() || !window || !window->AreStreamsSet())
+    if (window && window->AreStreamsSet() && SamePath(file, m_siblings.opening.InputFile())) {
+        engine::FillTrackStreams(track, m_siblings.streams.ChosenStreams(), engine::kStreamModeAll);
         return;
-    const QString open = m_siblings.opening.InputFile();
-    if (open.isEmpty() || QFileInfo(track.clips.front().src).absoluteFilePath() != QFileInfo(open).absoluteFilePath())
-        return;
-    engine::FillTrackStreams(track, m_siblings.streams.ChosenStreams(), engine::kStreamModeAll);
+    }
+    if (m_pFirstStreams && m_pFirstStreams->AreStreamsSet() && SamePath(file, m_strFirstStreamsOf)) {
+        engine::ChosenStreams chosen;
+        m_pFirstStreams->GetEnabledStreams(0, chosen.video, false);
+        m_pFirstStreams->GetEnabledStreams(1, chosen.audio, false);
+        m_pFirstStreams->GetEnabledStreams(2, chosen.text, false);
+        engine::FillTrackStreams(track, chosen, engine::kStreamModeAll);
+    }
 }
 
 int CViewSlicing::AddTaskToBatch(const QVL_TimeLine& task)
@@ -233,9 +254,27 @@ int CViewSlicing::AddTaskToBatch(const QVL_TimeLine& task)
     return batch->AddTask(task);
 }
 
+void CViewSlicing::BuildFirstFileStreams(const QString& file, const CMediaTypeChecker& analysis)
+{
+    // Built once for each first file: a choice made in it stays while that file leads the list.
+    if (m_pFirstStreams && m_strFirstStreamsOf == file)
+        return;
+    delete m_pFirstStreams.data();
+    m_strFirstStreamsOf = file;
+    m_pFirstStreams = new CDialogStreamSelection(&m_owner);
+    m_pFirstStreams->SetStreams(StreamSelectionFromAnalysis(analysis, file));
+    // The window makes its default choice as it is made; it stays hidden.
+    m_pFirstStreams->CreateModeless();
+    m_pFirstStreams->hide();
+}
+
 bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOutputParams& out)
 {
     g_Logger.Write(u"CDialogSplitByTimeSizeParts::AskDestFileParams\r\n");
+    // A first file that is not the open one gets a stream choice of its own; the open file's
+    // choice in the main window stays as the user left it.
+    if (in.firstAnalysis && !SamePath(in.firstFile, m_siblings.opening.InputFile()))
+        BuildFirstFileStreams(in.firstFile, *in.firstAnalysis);
     const QString ext = GetFileExtension(in.firstFile);
     const QString folder = QFileInfo(in.firstFile).path();
     const QString base = GetFileNamePart(in.firstFile, true);
@@ -316,4 +355,10 @@ bool CViewSlicing::MpaIndexingOn()
 void CViewSlicing::OnSplitDialogClosed()
 {
     m_owner.activateWindow();
+    // Close ends the window: its list, its files and the outputs it remembered go with it, and
+    // the next Slicing opens an empty one.
+    if (m_pDialog) {
+        m_tray.SetSplitWindow(nullptr);
+        m_pDialog.release()->deleteLater();
+    }
 }

@@ -15,6 +15,8 @@
 #include "dialogs/SplitDialog.h"
 
 class CBatchManagerWindow;
+class CDialogStreamSelection;
+class CMediaTypeChecker;
 class CWorkspaceTray;
 class CViewOutputNames;
 class CViewOptions;
@@ -75,6 +77,9 @@ public:
 
 private:
     CDialogSplitByTimeSizeParts& EnsureDialog();
+    SplitAnalysisOptions AnalysisOptions();
+    // The stream choice of a first listed file that is not the open one.
+    void BuildFirstFileStreams(const QString& file, const CMediaTypeChecker& analysis);
     // The media files the workspace shows: the open file, or the files of the tab's clips.
     QStringList OpenMediaFiles() const;
 
@@ -85,6 +90,8 @@ private:
     CWorkspaceTray& m_tray;
     CViewOutputNames& m_naming;
     std::unique_ptr<CDialogSplitByTimeSizeParts> m_pDialog;
+    QPointer<CDialogStreamSelection> m_pFirstStreams;  // owned; a child of the view's window
+    QString m_strFirstStreamsOf;
     std::mutex m_errorLock;  // guards the two fields below (engine thread and UI thread)
     HRESULT m_hrError = S_OK;
     QString m_strError;

@@ -66,6 +66,9 @@ struct LibraryPreviewControls {
     std::array<QPointer<CWnd>, 4> stepButtons;
     QPointer<CWnd> linkSecondCamera;
     QPointer<CSkinMapTab> cameraTabs;
+    // Get and browse screenshot: a preview gives the picture when no file is in editing.
+    QPointer<CWnd> screenshot;
+    QPointer<CWnd> browseScreenshots;
 };
 
 struct SaveCommandControls {

@@ -138,7 +138,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         CWorkspaceStreamChoice::ViewParts {hosts.owner, hosts.openedFile, hosts.layout, hosts.menus, hosts.options, hosts.library,
                                            hosts.accuracy, hosts.telemetry, hosts.cameras});
     CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *m_pSaving, *m_pStreamChoice, m_pTabs,
-                                             m_pTaskDialogs, m_pProjects,
+                                             m_pTaskDialogs, m_pProjects, m_pLibraryPreview,
                                              [this] { PausePlayer(); },
                                              [this](int64_t time) { SeekTimeline(time); },
                                              [this] { UpdateMovieInformation(); }};

@@ -623,8 +623,10 @@ bool CWorkspaceOpening::CloseMediaFile()
     if (m_host.engineRunning())
         return false;
     // The library preview ends with the workspace's file, and before an editing item comes back.
-    if (m_siblings.libraryPreview)
+    if (m_siblings.libraryPreview) {
         m_siblings.libraryPreview->DestroyPreviewPlayer();
+        m_siblings.libraryPreview->ForgetPreviewStreams();
+    }
     if (m_pMpaIndexing)
         m_pMpaIndexing->Cancel();
     ReleasePlayer();

@@ -28,6 +28,7 @@
 #include "ViewTaskDialogs.h"
 #include "WorkspaceOpening.h"
 #include "WorkspaceProjects.h"
+#include "LibraryPreview.h"
 #include "WorkspaceSaving.h"
 #include "WorkspaceStreamChoice.h"
 #include "dialogs/SaveRun.h"
@@ -222,8 +223,16 @@ bool CWorkspaceSaveCommands::AskOutputName(const QString& title, const QString& 
     params.saveCutFragments = m_bSaveCutFragments ? 1 : 0;
     int32_t ownCounter = m_nFragmentCounter;
     m_naming.SetSaveDialogOptions(dialog, params, counter ? *counter : ownCounter);
-    if (const CDialogStreamSelection* streams = m_siblings.streams.StreamSelection(); streams && streams->AreStreamsSet())
+    if (CDialogStreamSelection* streams = m_siblings.streams.StreamSelection(); streams && streams->AreStreamsSet()) {
         dialog.m_fnSelectStreams = [this, &map](int typeNumber) { return SelectStreamsForType(map, typeNumber); };
+        // The type the dialog opens on is the choice's key; each type chosen then keeps its
+        // own streams, and the streams a type last had come back with it.
+        streams->SetPresetKey(dialog.GetTypeNumber());
+        dialog.m_fnTypeChanged = [this, &map](int typeNumber, bool force) {
+            if (QPointer<CDialogStreamSelection> panel = m_siblings.streams.StreamSelection())
+                panel->ApplyStreamPreset(typeNumber, PresetOfType(map, typeNumber), force);
+        };
+    }
     const int answer = dialog.DoModal();
     if (fragments) {
         m_bSaveKeptFragments = dialog.GetSaveKeptFragments();
@@ -471,11 +480,8 @@ void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engi
     }, true);
 }
 
-int CWorkspaceSaveCommands::SelectStreamsForType(const engine::SaveFilterMap& map, int typeNumber)
+StreamPreset CWorkspaceSaveCommands::PresetOfType(const engine::SaveFilterMap& map, int typeNumber)
 {
-    QPointer<CDialogStreamSelection> panel = m_siblings.streams.StreamSelection();
-    if (!panel)
-        return 0;
     StreamPreset preset;
     if (const auto entry = map.entries.find(typeNumber); entry != map.entries.end()) {
         preset.mode = entry->second.streamMode;
@@ -483,7 +489,15 @@ int CWorkspaceSaveCommands::SelectStreamsForType(const engine::SaveFilterMap& ma
             if (streamKind >= 0 && streamKind < 3)
                 preset.indexes[size_t(streamKind)] = std::vector<int>(indexes.begin(), indexes.end());
     }
-    panel->ApplyStreamPreset(typeNumber, preset, false);
+    return preset;
+}
+
+int CWorkspaceSaveCommands::SelectStreamsForType(const engine::SaveFilterMap& map, int typeNumber)
+{
+    QPointer<CDialogStreamSelection> panel = m_siblings.streams.StreamSelection();
+    if (!panel)
+        return 0;
+    panel->ApplyStreamPreset(typeNumber, PresetOfType(map, typeNumber), false);
     // Previewing a stream would change the picture under the save dialog.
     panel->SetPreviewEnabled(false);
     const QString caption = panel->windowTitle();
@@ -622,18 +636,28 @@ void CWorkspaceSaveCommands::OnLoadTaskList()
 
 void CWorkspaceSaveCommands::TakeScreenshot()
 {
-    if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_view.controlSet.Slider())
-        return;
     if (!m_pShot) {
         m_pShot = new engine::CScreenshot(&m_view.owner, this);
         connect(m_pShot, &engine::CScreenshot::finished, this, &CWorkspaceSaveCommands::OnScreenshotDone);
     }
-    const CMpegPlayerAdv& player = *m_siblings.session.Player();
     const ViewSettings& options = m_view.options.Get();
     engine::ScreenshotSettings settings;
     settings.folder = options.ScreenshotFilePath;
     settings.mask = options.ScreenshotsFileNameMask;
     settings.outputFileName = m_view.openedFile.GetOutputFileName();
+    // While the library's preview holds the picture, the picture is the one it shows.
+    CLibraryPreview* preview = m_siblings.libraryPreview.get();
+    if (preview && preview->IsPreviewing() && (m_siblings.session.IsReleased() || !m_siblings.opening.IsFileLoaded())) {
+        engine::ScreenshotSource source;
+        if (!preview->GetShownPicture(source))
+            return;
+        settings.inputFileName = source.file;
+        m_pShot->Take(source, settings, m_nScreenshotCounter);
+        return;
+    }
+    if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_view.controlSet.Slider())
+        return;
+    const CMpegPlayerAdv& player = *m_siblings.session.Player();
     settings.inputFileName = m_view.openedFile.GetInputFileName();
     engine::ScreenshotSource source = engine::ScreenshotAt(*m_view.controlSet.Slider(), m_view.openedFile.GetInputFileName());
     if (source.file == m_view.openedFile.GetInputFileName()) {

@@ -28,6 +28,8 @@
 
 class CBatchManagerWindow;
 class CCommandTable;
+class CLibraryPreview;
+struct StreamPreset;
 class CMediaType;
 class CTaskListDialog;
 class CPreviewSession;
@@ -76,6 +78,7 @@ public:
         const std::unique_ptr<CProjectTabs>& tabs;
         const std::unique_ptr<CViewTaskDialogs>& taskDialogs;
         const std::unique_ptr<CWorkspaceProjects>& projects;
+        const std::unique_ptr<CLibraryPreview>& libraryPreview;  // the picture when the edited graph has let go
         std::function<void()> pausePlayer;
         std::function<void(int64_t time)> seekTimeline;
         std::function<void()> updateMovieInformation;
@@ -185,6 +188,7 @@ private:
     // streams of the chosen type; answers the subtitles-only type when only subtitles are
     // chosen, else 0.
     int SelectStreamsForType(const engine::SaveFilterMap& map, int typeNumber);
+    static StreamPreset PresetOfType(const engine::SaveFilterMap& map, int typeNumber);
     // The subtitles-only type of the table when only subtitle streams are chosen, else 0.
     int SubtitlesTypeForChoice(const engine::SaveFilterMap& map) const;
     // The per-fragment save (or queueing) the fragments switches ask for.

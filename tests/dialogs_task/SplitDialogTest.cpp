@@ -237,6 +237,13 @@ TEST_F(SplitDialogFixture, AddButtonAnalysesOffTheUiThreadAndKeepsTheOrderOfQuic
     EXPECT_EQ(Paths(), QStringList({"/m/a.mp4", "/m/b.mp4"}));
     EXPECT_EQ(dialog->SelectedRows(), std::vector<int>({1}));
     EXPECT_EQ(dialog->AddFilesProgress(), nullptr) << "one file at a time needs no progress window";
+    // Several files chosen at once are each added as a single file: still no progress window.
+    ClickAdd({QStringLiteral("/m/c.mp4"), QStringLiteral("/m/d.mp4")});
+    gate.Release();
+    gate.Release();
+    ASSERT_TRUE(WaitForEvents([&] { return !dialog->IsAddingFiles(); }, 10000));
+    EXPECT_EQ(Paths(), QStringList({"/m/a.mp4", "/m/b.mp4", "/m/c.mp4", "/m/d.mp4"}));
+    EXPECT_EQ(dialog->AddFilesProgress(), nullptr) << "the Add button's files showed the progress window";
     std::lock_guard lock(threadsLock);
     for (Qt::HANDLE t : threads)
         EXPECT_NE(t, QThread::currentThreadId()) << "a file was analysed on the UI thread";

@@ -14,6 +14,7 @@
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
+#include "MediaOracle.h"
 #include "PlayerTestSupport.h"
 #include "StopsOnlyWhenLetOut.h"
 #include "controls/SkinEditFrames.h"
@@ -27,6 +28,7 @@
 #include "platform/dshow/qt/QtRenderers.h"
 #include "project/XTLParser.h"
 #include "workspace/LibraryPreview.h"
+#include "workspace/DialogMediaLibraryDeleteFiles.h"
 #include "workspace/PreviewSession.h"
 #include "workspace/ProjectTabs.h"
 #include "app/Splash.h"
@@ -37,6 +39,7 @@
 #include "workspace/WorkspaceProjects.h"
 #include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/WorkspaceStreamChoice.h"
+#include "saving/Screenshot.h"
 
 namespace {
 
@@ -391,11 +394,14 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     QSignalSpy rebuilt(&Preview(), &CLibraryPreview::shown);
     bool clicked = false;
     int sounds = 0;
+    int editable = 0;
     onDialog = [&](CDialog* d) {
         auto* window = qobject_cast<CDialogStreamSelection*>(d);
         if (!window || window != Preview().StreamSelection())
             return int(IDCANCEL);
         sounds = window->GetStreamCount(1);
+        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+            editable += row->GetEditingBox()->isEnabled() ? 1 : 0;
         for (CStreamElement* row : window->GetTracksPanel()->GetRows())
             if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
                 QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -408,6 +414,7 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
     ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
     onDialog = nullptr;
     EXPECT_EQ(sounds, 2);
+    EXPECT_EQ(editable, 0) << "a previewed file is not cut: no stream of it is chosen for keeping";
     // Built again on the choice, at the picture it showed.
     ASSERT_TRUE(rebuilt.size() > 0 || rebuilt.wait(10000));
     EXPECT_EQ(rebuilt.takeFirst().at(0).value<HRESULT>(), S_OK);
@@ -820,6 +827,162 @@ TEST_F(LibraryPreviewTest, ANextTileShowsWhileThePreviousGraphNeverEndsItsStop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return hang->Stopping(); }, 10000)) << "the old graph is asked to stop";
     EXPECT_FALSE(hang->WatchdogFired());
     hang->JoinWatchdog();
+}
+
+// A sound chosen for a tile's preview is forgotten when the edited file closes: the file opened
+// again previews its first sound. With only a tile previewed (no file in editing), Get
+// Screenshot is there and takes the picture the preview shows.
+TEST_F(LibraryPreviewTest, TheClosedFileTakesThePreviewsStreamChoiceWithItAndAPreviewAloneGivesTheScreenshot)
+{
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "two-sounds.mp4"}}));
+    const int editingTabs = Strip().GetTabCount();
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    bool clicked = false;
+    onDialog = [&](CDialog* d) {
+        auto* window = qobject_cast<CDialogStreamSelection*>(d);
+        if (!window || window != Preview().StreamSelection())
+            return int(IDCANCEL);
+        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+            if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
+                QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                QCoreApplication::processEvents();  // the box posts its click
+                clicked = true;
+            }
+        return int(IDOK);
+    };
+    ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
+    onDialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([] { return PlayedSound() == 2 && Preview().IsBuilt(); }, 10000)) << PlayedSound();
+
+    // Back on the file's own tab, File > Close, and the file opened again.
+    CSkinClosableTab* edited = Strip().GetTab(editingTabs - 1);
+    ASSERT_TRUE(edited);
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(12, edited->height() / 2));
+    ASSERT_TRUE(opened.wait(20000));
+    ASSERT_TRUE(WaitSettled());
+    ASSERT_TRUE(mainroad::ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 10000));
+    ASSERT_TRUE(OpenThroughMenu(paths[0]));
+    ASSERT_TRUE(WaitSettled());
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    EXPECT_EQ(PlayedSound(), 1) << "the choice made while the closed file was in editing stayed";
+
+    // No file in editing (the free mode keeps the library's tile): the preview alone.
+    Parts()->Opening().CloseMediaFile();
+    Parts()->ProjectTabs()->ResetTimelineItems();
+    ASSERT_TRUE(WaitSettled());
+    QTemporaryDir shots;
+    View().Options().UpdateSettings([&](ViewSettings& o) {
+        o.SyncMedialibraryAndTimeline = 0;
+        o.ScreenshotFilePath = shots.path() + QLatin1Char('/');
+        o.ScreenshotsFileNameMask = QStringLiteral("preview_[n:2]");
+        o.ShowMessageAfterSavingScreenshot = 0;
+    });
+    struct Restore {
+        ~Restore()
+        {
+            View().Options().UpdateSettings([](ViewSettings& o) {
+                o.SyncMedialibraryAndTimeline = 1;
+                o.ScreenshotFilePath = QStringLiteral("user_pictures_dir");
+                o.ScreenshotsFileNameMask = QStringLiteral("[time]");
+                o.ShowMessageAfterSavingScreenshot = 1;
+            });
+        }
+    } restore;
+    openAnswers = {paths[0]};
+    ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 1; }, 20000));
+    ASSERT_TRUE(WaitSettled());
+    openAnswers.clear();
+    if (Parts()->Opening().IsFileLoaded()) {
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 10000));
+    ASSERT_EQ(Grid()->GetItemCount(), 1);
+    CWnd* shot = View().ControlSet().Get(IDC_SCREENSHOT_BUTTON);
+    ClickTile(0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().IsBuilt() && mainroad::VideoShown(); }, 10000));
+    CSimpleSliderMediaLibraryPlayer* seek = Preview().GetPositionSlider();
+    seek->SetPos(kSecond);
+    seek->NotifyParent(SB_THUMBTRACK);
+    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(PreviewFrame() - 25) <= 1; }, 5000)) << PreviewFrame();
+    ASSERT_TRUE(shot->isEnabled());
+    EXPECT_TRUE(View().ControlSet().Get(IDC_BROWSE_SCREENSHOTS_BUTTON)->isEnabled());
+    QSignalSpy done(Parts()->SaveCommands(), &CWorkspaceSaveCommands::screenshotFinished);
+    QTest::mouseClick(shot, Qt::LeftButton);
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(done.takeFirst().at(0).toInt(), int(engine::ScreenshotResult::Outcome::Written));
+    const QString picture = QDir(shots.path()).filePath(QStringLiteral("preview_01.jpeg"));
+    ASSERT_TRUE(QFileInfo::exists(picture));
+    const DecodedVideo frames = DecodeFrameNumbers(picture);
+    ASSERT_EQ(frames.frames.size(), 1u);
+    EXPECT_EQ(frames.frames.front(), PreviewFrame());
+}
+
+// Another tile deleted while one previews: the previewed tile stays the one selected and its
+// preview plays on. A right click on the grid's empty space leaves no tile selected.
+TEST_F(LibraryPreviewTest, DeletingAnotherTileKeepsThePreviewPlayingAndARightClickOnNoTileClearsTheSelection)
+{
+    // In the free mode each file in use is asked about.
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    struct Restore {
+        ~Restore() { View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 1; }); }
+    } restore;
+    ASSERT_TRUE(OpenTiles({{"mp4_h264_2aac.mp4", "previewed.mp4"}, {"mkv_h264_aac.mkv", "deleted.mkv"},
+                           {"avi_mpeg4_mp3.avi", "edited.avi"}}));
+    ClickTile(0);
+    ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
+    const int32_t previewed = Preview().GetPreviewedItemId();
+    QTest::mouseClick(View().ControlSet().Get(IDC_PLAY_BUTTON), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Preview().IsPreviewPlaying(); }, 10000));
+    // The other tile joins the selection: the first one goes on playing.
+    ClickTile(1, Qt::ControlModifier);
+    std::vector<int> selected;
+    Grid()->GetSelectedItems(selected);
+    ASSERT_EQ(selected.size(), 2u);
+    ASSERT_EQ(Preview().GetPreviewedItemId(), previewed);
+
+    // Delete: the previewed file is kept (No), the other one goes (Yes).
+    QStringList asked;
+    SetModalDialogHook([&](CDialog* d) {
+        auto* q = qobject_cast<CDialogMediaLibraryDeleteFiles*>(d);
+        if (!q) {
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+                asked << box->m_strMessageText;
+            return qobject_cast<CDlgOK*>(d) ? int(IDOK) : int(IDYES);
+        }
+        asked << q->m_stFile.GetText();
+        QWidget* answer = q->GetDlgItem(q->m_stFile.GetText() == QLatin1String("previewed.mp4") ? IDC_DELETE_FILES_NO
+                                                                                                 : IDC_DELETE_FILES_YES);
+        QTest::mouseClick(answer, Qt::LeftButton, {}, answer->rect().center());
+        return 0;
+    });
+    Grid()->setFocus();
+    QTest::keyClick(Grid()->viewport(), Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Grid()->GetItemCount() == 2; }, 5000))
+        << asked.join(u'|').toStdString() << " " << Grid()->GetItemCount() << " tiles";
+    QTest::qWait(1);
+    Grid()->GetSelectedItems(selected);
+    EXPECT_EQ(selected, std::vector<int> {0});
+    EXPECT_EQ(Grid()->GetLibraryItem(0)->m_strPath, paths[0]);
+    EXPECT_TRUE(Preview().IsPreviewing()) << "the preview ended with another file";
+    EXPECT_EQ(Preview().GetPreviewedItemId(), previewed);
+    EXPECT_TRUE(Preview().IsPreviewPlaying());
+    const int64_t at = Preview().GetPosition();
+    EXPECT_TRUE(QTest::qWaitFor([at] { return Preview().GetPosition() > at; }, 10000)) << "the preview stands still";
+
+    // A right click below the last tile: no tile is selected any more.
+    const QRect last = Grid()->GetItem(1)->GetRects().back();
+    const QPoint below(last.center().x(), last.bottom() + 20 - Grid()->verticalScrollBar()->value());
+    ASSERT_LT(below.y(), Grid()->viewport()->height());
+    QTest::mousePress(Grid()->viewport(), Qt::RightButton, {}, below);
+    QTest::mouseRelease(Grid()->viewport(), Qt::RightButton, {}, below);
+    Grid()->GetSelectedItems(selected);
+    EXPECT_TRUE(selected.empty());
 }
 
 } // namespace

@@ -40,10 +40,9 @@ class Slicing : public MainWindowTest {
 protected:
     void TearDown() override
     {
-        if (CDialogSplitByTimeSizeParts* d = Dialog()) {
-            d->RunCommand(ID_SPLIT_CLEAR_LIST);
-            d->hide();
-        }
+        // Closed as the user closes it: the next test's window starts empty.
+        if (CDialogSplitByTimeSizeParts* d = Dialog())
+            d->RunCommand(IDCANCEL);
         if (CTaskListDialog* manager = View().BatchManagerWindow().GetBatchManager()) {
             manager->ClearTaskList();
             manager->SetSaved(true);
@@ -55,12 +54,16 @@ protected:
 
     // The output named in the save dialog with "Don't start now" cleared, as a user who wants
     // the run now leaves it: the slicing window keeps that box from its last save dialog.
-    // The split window opened from the Edit menu with the open file listed, set to split into parts.
-    static void OpenSplitIntoParts(CDialogSplitByTimeSizeParts*& dialog)
+    // The split window opened from the Edit menu, the open file listed through its Add button,
+    // set to split into parts.
+    void OpenSplitIntoParts(CDialogSplitByTimeSizeParts*& dialog)
     {
         ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
         ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
         CDialogSplitByTimeSizeParts& d = *Dialog();
+        ASSERT_TRUE(d.Entries().empty()) << "the window opens on an empty list";
+        openAnswer = Parts()->Opening().InputFile();
+        QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_ADD), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 1; }, 20000));
         auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
         ASSERT_TRUE(parts);
@@ -81,7 +84,7 @@ protected:
         });
     }
 
-    // The open file, then two more through the Add button's open dialog.
+    // The open file and two more, each through the Add button's open dialog.
     CDialogSplitByTimeSizeParts* OpenWithThreeFiles(const QStringList& sources)
     {
         yesNoAnswer = IDNO;  // the finish question: do not open the file manager
@@ -95,7 +98,7 @@ protected:
         if (!d)
             return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
-        for (const QString& more : sources.mid(1)) {
+        for (const QString& more : sources) {
             openAnswer = more;
             QTest::mouseClick(d->GetDlgItem(IDC_SPLIT_ADD), Qt::LeftButton);
         }
@@ -309,6 +312,51 @@ TEST_F(Slicing, StartLaterQueuesTheTasksInTheBatchManager)
     }
 }
 
+// A first listed file that is not the open one gets a stream choice of its own: its task keeps
+// the streams that choice makes (the first of two pictures), not every stream; the open file
+// listed after it keeps every stream.
+TEST_F(Slicing, AFirstListedFileThatIsNotTheOpenOneHasItsOwnStreamChoice)
+{
+    const QStringList sources = {FixturePath("mp4_h264_2aac.mp4"), FixturePath("mkv_two_video.mkv")};
+    for (const QString& s : sources)
+        if (!QFileInfo::exists(s))
+            GTEST_SKIP() << "fixture missing: " << s.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Saving().IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
+    yesNoAnswer = IDNO;
+    ASSERT_TRUE(OpenThroughMenu(sources[0])) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
+    CDialogSplitByTimeSizeParts& d = *Dialog();
+    for (const QString& file : {sources[1], sources[0]}) {
+        openAnswer = file;
+        QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_ADD), Qt::LeftButton);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 2; }, 20000));
+    ASSERT_EQ(d.Entries().front().path, sources[1]);
+    auto* parts = qobject_cast<CSkinASButtonParts*>(d.GetDlgItem(IDC_SPLIT_INTO_PARTS));
+    ASSERT_TRUE(parts);
+    QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QTemporaryDir out;
+    AnswerSaveToRunLater(QDir(out.path()).filePath(QStringLiteral("queued.mkv")));
+    CTaskListDialog& manager = *View().BatchManagerWindow().GetBatchManager();
+    const int before = manager.GetTaskCount();
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == before + 2; }, 20000))
+        << manager.GetTaskCount() << " tasks; " << boxes.join(u'|').toStdString();
+    const QVL_TimeLine* first = nullptr;
+    const QVL_TimeLine* open = nullptr;
+    ASSERT_TRUE(manager.GetTask(before, &first) && first);
+    ASSERT_TRUE(manager.GetTask(before + 1, &open) && open);
+    const QVL_TimeLineTrack& firstTrack = first->groups.at(0).tracks.at(0);
+    EXPECT_EQ(firstTrack.clips.at(0).src, sources[1]);
+    EXPECT_EQ(firstTrack.video, 1) << "the first file's task keeps every picture";
+    EXPECT_TRUE(firstTrack.video_list.empty());
+    const QVL_TimeLineTrack& openTrack = open->groups.at(0).tracks.at(0);
+    EXPECT_EQ(openTrack.clips.at(0).src, sources[0]);
+    EXPECT_EQ(openTrack.video, 1) << "the open file takes the main window's choice";
+    EXPECT_EQ(openTrack.audio, 1);
+}
+
 // A split queued with "Don't start now" waits in the batch manager as a slicing task: Edit
 // Task, a double click and Enter on its row each open the split window on the task, and its OK
 // replaces the task with the values chosen there.
@@ -455,6 +503,8 @@ TEST_F(Slicing, TheSaveDialogOffersTheFirstFilesStreamsOnceItsAnalysisIsIn)
     ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
     ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
     CDialogSplitByTimeSizeParts& d = *Dialog();
+    openAnswer = source;
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_ADD), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 1; }, 20000));
     int saveDialogs = 0;
     QString offered;
@@ -476,8 +526,9 @@ TEST_F(Slicing, TheSaveDialogOffersTheFirstFilesStreamsOnceItsAnalysisIsIn)
 }
 
 // A tab that plays through its own "timelines" file (here after a second sound was chosen for
-// the preview) opens the split window on the tab's media file, not on nothing.
-TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineListsTheTabsFile)
+// the preview) opens the split window naming the tab's media file, not its timeline file; the
+// list starts empty all the same, and Close ends the window with its list.
+TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineNamesTheTabsFileAndStartsEmpty)
 {
     const QString source = FixturePath("mp4_h264_2aac.mp4");
     if (!QFileInfo::exists(source))
@@ -510,10 +561,25 @@ TEST_F(Slicing, TheSplitWindowOfATabPlayedThroughItsTimelineListsTheTabsFile)
 
     ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
     ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
-    CDialogSplitByTimeSizeParts& d = *Dialog();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && !d.Entries().empty(); }, 20000)) << "the list is empty";
-    ASSERT_EQ(d.Entries().size(), 1u);
-    EXPECT_EQ(d.Entries().front().path, source);
+    CDialogSplitByTimeSizeParts* d = Dialog();
+    EXPECT_TRUE(d->Entries().empty());
+    EXPECT_TRUE(d->GetDlgItem(IDC_SPLIT_DROP_HINT)->isVisible());
+    auto* name = qobject_cast<CSkinStatic*>(d->GetDlgItem(IDC_SPLIT_FILE_NAME));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->GetText(), QFileInfo(source).fileName());
+
+    // A file listed, then Close: the next Slicing opens an empty window again.
+    openAnswer = source;
+    QTest::mouseClick(d->GetDlgItem(IDC_SPLIT_ADD), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->IsAddingFiles() && d->Entries().size() == 1; }, 20000));
+    QPointer<CDialogSplitByTimeSizeParts> closed(d);
+    QWidget* cancel = d->GetDlgItem(IDCANCEL);
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closed; }, 5000)) << "the closed window lives on";
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
+    EXPECT_TRUE(Dialog()->Entries().empty()) << "the list outlived its window";
 }
 
 // Fault: the engine ends a run on a full disk with one stop, while the split run waited for a
@@ -662,9 +728,10 @@ TEST_F(Slicing, ASplitToASoundOnlyTypeWritesOneSoundOfThatType)
             EXPECT_EQ(probe.streams[0].type, QStringLiteral("audio"));
             EXPECT_EQ(probe.streams[0].codec, QString::fromLatin1(row.codec));
         }
-        // The next row starts as the next test would: an empty list, no file open.
-        d.RunCommand(ID_SPLIT_CLEAR_LIST);
-        d.hide();
+        // The next row starts as the next test would: the window closed, no file open, and the
+        // fixture's answers to the file dialogs again.
+        d.RunCommand(IDCANCEL);
+        MainWindowTest::SetUp();
         Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());

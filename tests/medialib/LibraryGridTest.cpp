@@ -2,6 +2,7 @@
 // mouse and keys, row drops, the empty hint and the strips the worker fills, with the
 // notifications the parent window receives.
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <QApplication>
 #include <QScrollBar>
@@ -536,6 +537,100 @@ TEST(LibraryGridLifetime, DestroyedWhileJobsRunAndAPaintIsPendingEndsQuickly)
 // The strip filled from the first picture stream when the user chose the second: the first
 // stream's frames still coming filled the second stream's strip, whose own frames were then not
 // taken, so the tiles kept showing the first camera.
+namespace {
+
+// Frames that say whether they were taken with an index: green with one, red without.
+class CIndexColourFrames final : public IThumbnailFrameSource {
+public:
+    bool Open(const ThumbJob& job) override
+    {
+        m_indexed = !job.indexFile.isEmpty();
+        return true;
+    }
+    QImage Take(int64_t) override
+    {
+        QImage image(kLibraryThumbWidth, kLibraryThumbHeight, QImage::Format_RGB32);
+        image.fill(m_indexed ? kIndexed : kUnindexed);
+        return image;
+    }
+    void Close() override {}
+    static constexpr QRgb kIndexed = 0xFF20C040u, kUnindexed = 0xFFC02020u;
+
+private:
+    bool m_indexed = false;
+};
+
+// An indexing run that ends when the test says so, its index made.
+struct FinishingRun final : IIndexingRun {
+    QString index;
+    std::atomic<ITrimmerObjControlCB*>* started;
+    FinishingRun(QString i, std::atomic<ITrimmerObjControlCB*>* s) : index(std::move(i)), started(s) {}
+    HRESULT Start(const QString&, bool, QString& indexPath, ITrimmerObjControlCB* cb, const IndexNameAsker&) override
+    {
+        indexPath = index;
+        cb->OnStart();
+        *started = cb;
+        return S_OK;
+    }
+    bool GetProgress(int32_t* percent) override
+    {
+        *percent = 100;
+        return true;
+    }
+    void Abort() override {}
+};
+
+}  // namespace
+
+// A strip taken before the file had its index is taken again with the index once it exists.
+TEST(LibraryGridIndexing, TheStripIsTakenAgainWithTheIndexOnceItExists)
+{
+    CWnd parent;
+    auto* grid = new CMediaLibraryCtrlThumbnails(&parent, std::make_unique<CIndexColourFrames>());
+    grid->SetListMode(false);
+    grid->SetAnalyser([](const QString&, const QString&, int32_t, const QString&) { return std::optional<CMediaTypeChecker>(); });
+    parent.resize(400, 300);
+    grid->setGeometry(0, 0, 400, 300);
+    parent.show();
+    MediaAnalysisResult analysis;
+    analysis.m_rtDuration = 100000000;  // 10 s
+    analysis.m_videoSubtype = MEDIASUBTYPE_H264;
+    MediaLibraryItem record;
+    record.m_strPath = QStringLiteral("/m/ride.mpg");
+    record.m_llFileSize = 1000;
+    record.m_MediaInfo = CMediaTypeChecker(analysis);
+    grid->RebuildItems({&record});
+    const auto filled = [&](QRgb colour) {
+        int n = 0;
+        const auto strip = grid->GetThumbnails({record.m_strPath, 0}, grid->GetItem(0)->GetThumbnailCount());
+        for (const auto& [t, frame] : strip)
+            n += !frame.isNull() && frame.toImage().pixel(5, 5) == colour;
+        return std::pair {n, int(strip.size())};
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        grid->viewport()->repaint();
+        const auto [n, size] = filled(CIndexColourFrames::kUnindexed);
+        return size > 1 && n == size;
+    }, 20000));
+
+    QTemporaryDir dir;
+    const QString index = dir.filePath(QStringLiteral("ride.mlmix"));
+    std::atomic<ITrimmerObjControlCB*> run {nullptr};
+    grid->SetIndexingRuns([index, &run] { return std::make_unique<FinishingRun>(index, &run); });
+    ASSERT_TRUE(grid->IndexItems({0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.load() != nullptr; }, 20000));
+    QTest::qWait(50);  // the run's start has returned its index's name
+    run.load()->OnStop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->GetItem(0)->IsIndexing(); }, 20000));
+    EXPECT_EQ(record.GetIndexFile(), index);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        grid->viewport()->repaint();
+        const auto [n, size] = filled(CIndexColourFrames::kIndexed);
+        return size > 1 && n == size;
+    }, 20000)) << filled(CIndexColourFrames::kIndexed).first << " frames taken with the index";
+    delete grid;
+}
+
 TEST(LibraryGridStreams, FramesStillComingFromTheStreamShownBeforeStayOutOfTheChosenStreamsStrip)
 {
     CWnd parent;

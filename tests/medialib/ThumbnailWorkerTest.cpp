@@ -153,6 +153,29 @@ TEST(ThumbnailWorker, PausedWorkerEndsItsEntryAndWaits)
     EXPECT_TRUE(Eventually([&] { return delivered.Of(2) == 1; }));
 }
 
+// Whether an entry is being indexed is asked when the worker takes it, not when it was pushed:
+// an entry whose indexing began while it waited gets no frames without its index.
+TEST(ThumbnailWorker, AnEntryWhoseIndexingBeganWhileItWaitedIsLeftAlone)
+{
+    auto gated = std::make_unique<CGatedFrames>();
+    CGatedFrames* frames = gated.get();
+    Delivered delivered;
+    MediaLibThumbnailWorker worker(std::move(gated), [&](uint64_t token, int32_t, int64_t t, const QImage&) { delivered.Add(token, t); });
+    worker.Start();
+    worker.Pause();
+    worker.Push(Job(1, {1, 2}));
+    worker.Push(Job(2, {1, 2}));
+    worker.SetIndexing(1, true);
+    frames->Release(8);
+    worker.Resume();
+    ASSERT_TRUE(Eventually([&] { return delivered.Of(2) == 2; }));
+    EXPECT_EQ(delivered.Of(1), 0u) << "frames taken without the index being made";
+    // Its indexing ended: the entry pushed again gets its frames.
+    worker.SetIndexing(1, false);
+    worker.Push(Job(1, {1, 2}));
+    EXPECT_TRUE(Eventually([&] { return delivered.Of(1) == 2; }));
+}
+
 TEST(ThumbnailWorker, StopsWhileAFrameIsBeingTaken)
 {
     auto gated = std::make_unique<CGatedFrames>();

@@ -2,6 +2,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -25,27 +26,82 @@ TEST(ProgressWindow, RemainingTimeNeverDividesByZero)
     EXPECT_EQ(CDialogProgress::FormatSeconds(6'000'000), QStringLiteral("100:00"));
 }
 
-TEST(ProgressWindow, CancelStopsTheEngineOnce)
+// Cancel stops the engine once, tells the run and hides the window; a stop the engine refuses
+// leaves the run, and the window over it, as they were.
+TEST(ProgressWindow, CancelStopsTheEngineAndHidesTheWindowUnlessTheStopFails)
+{
+    for (const HRESULT stop : {S_OK, E_FAIL}) {
+        SCOPED_TRACE(stop == S_OK ? "stopped" : "stop failed");
+        CWnd owner;
+        auto* engine = new CFakeEngine();
+        engine->stopResult = stop;
+        CDialogProgress progress(&owner);
+        progress.SetTrimmerObjControl(engine);
+        progress.ShowModeless();
+        progress.StartOperation(3);
+        progress.show();
+        EXPECT_FALSE(owner.isEnabled());
+        QSignalSpy cancelled(&progress, &CDialogProgress::cancelled);
+        QWidget* cancel = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        EXPECT_EQ(engine->stops.load(), 1);
+        EXPECT_TRUE(progress.IsCancelled());
+        EXPECT_TRUE(progress.IsRunComplete());
+        if (SUCCEEDED(stop)) {
+            EXPECT_EQ(cancelled.size(), 1);
+            EXPECT_TRUE(progress.IsStopped());
+            EXPECT_FALSE(progress.isVisible());
+            EXPECT_TRUE(owner.isEnabled());
+            EXPECT_EQ(progress.CancelRun(), S_OK);
+            EXPECT_EQ(engine->stops.load(), 1) << "a run stopped once is not stopped again";
+        } else {
+            EXPECT_TRUE(cancelled.isEmpty());
+            EXPECT_FALSE(progress.IsStopped());
+            EXPECT_TRUE(progress.isVisible());
+            EXPECT_FALSE(owner.isEnabled());
+            EXPECT_EQ(progress.CancelRun(), E_FAIL);
+            EXPECT_EQ(engine->stops.load(), 2) << "Cancel again tries the stop again";
+        }
+        // The run's own end after the cancel.
+        progress.FinishRun(SUCCEEDED(stop) ? 2 : 0);
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_TRUE(owner.isEnabled());
+        engine->Release();
+    }
+}
+
+// The adds of files run no engine: their Cancel only tells the adding worker and hides the window.
+TEST(ProgressWindow, CancelOfAnAddLeavesTheEngineAlone)
 {
     CWnd owner;
     auto* engine = new CFakeEngine();
     CDialogProgress progress(&owner);
     progress.SetTrimmerObjControl(engine);
-    engine->Release();  // the window holds it now
+    progress.ShowModeless();
+    progress.StartOperation(17);
+    progress.show();
+    QSignalSpy cancelled(&progress, &CDialogProgress::cancelled);
+    QTest::mouseClick(progress.GetDlgItem(IDC_PROGRESS_CANCEL), Qt::LeftButton);
+    EXPECT_EQ(engine->stops.load(), 0);
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_FALSE(progress.isVisible());
+    engine->Release();
+}
+
+// The window's timer tells its watchers at every tick while it shows, and no more once hidden.
+TEST(ProgressWindow, WatchersAreToldAtEachTick)
+{
+    CDialogProgress progress;
+    QSignalSpy ticks(&progress, &CDialogProgress::ticked);
     progress.ShowModeless();
     progress.StartOperation(3);
     progress.show();
-    EXPECT_FALSE(owner.isEnabled());
-    QWidget* cancel = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
-    ASSERT_NE(cancel, nullptr);
-    QTest::mouseClick(cancel, Qt::LeftButton);
-    QTest::mouseClick(cancel, Qt::LeftButton);
-    EXPECT_EQ(engine->stops.load(), 1);
-    EXPECT_TRUE(progress.IsCancelled());
-    EXPECT_TRUE(progress.IsRunComplete());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 2; }, 30000));
     progress.FinishRun(0);
-    EXPECT_FALSE(progress.isVisible());
-    EXPECT_TRUE(owner.isEnabled());
+    const int told = ticks.size();
+    QTest::qWait(300);
+    EXPECT_EQ(ticks.size(), told);
 }
 
 TEST(ProgressWindow, LinesAndSizeFollowTheKindOfRun)
@@ -72,6 +128,24 @@ TEST(ProgressWindow, LinesAndSizeFollowTheKindOfRun)
         EXPECT_EQ(shown(IDC_PROGRESS_INPUT_FILE), row.input) << row.kind;
         EXPECT_EQ(shown(IDC_PROGRESS_INPUT), row.inputBar) << row.kind;
         EXPECT_EQ(shown(IDC_PROGRESS_OUTPUT), row.output) << row.kind;
+        EXPECT_EQ(progress.GetDlgItem(IDC_PROGRESS_TOTAL)->geometry().topLeft(), QPoint(52, 94)) << row.kind;
+        EXPECT_EQ(progress.GetDlgItem(IDC_PROGRESS_TOTAL)->width(), progress.width() - 147) << row.kind;
+        EXPECT_EQ(progress.GetDlgItem(IDC_PROGRESS_STATUS)->geometry(), QRect(2, 2, progress.width() - 4, 69)) << row.kind;
+        const QWidget* button = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
+        EXPECT_EQ(button->geometry().bottom() + 1, progress.height() - 8) << row.kind;
+        if (row.task)
+            EXPECT_EQ(progress.GetDlgItem(IDC_PROGRESS_TASK)->y(), 133);
+        if (row.input)
+            EXPECT_EQ(progress.GetDlgItem(IDC_PROGRESS_INPUT_CAPTION)->y(), row.task ? 158 : 133) << row.kind;
+        // The frame, the line over the buttons' band, and the line over the details of a run
+        // that has them.
+        const QImage shot = progress.grab().toImage();
+        const bool detailsButton = row.input || row.output || row.kind == 4 || row.kind == 14 || row.kind == 17;
+        EXPECT_EQ(shot.pixelColor(1, progress.height() / 2), QColor(0x80, 0x80, 0x80)) << row.kind;
+        EXPECT_EQ(shot.pixelColor(0, progress.height() / 2), QColor(0x46, 0x46, 0x46)) << row.kind;
+        EXPECT_EQ(shot.pixelColor(progress.width() / 2, progress.height() - 53), QColor(0x31, 0x31, 0x31)) << row.kind;
+        if (progress.height() - 53 != 121)  // the lowest window's band line stands there itself
+            EXPECT_EQ(shot.pixelColor(progress.width() / 2, 121) == QColor(0x31, 0x31, 0x31), detailsButton) << row.kind;
     }
 }
 

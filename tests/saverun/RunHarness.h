@@ -48,7 +48,7 @@ struct BoxRecorder {
 // own, which calls back as the real engine does.
 class CFakeEngine final : public ITrimmerObjControl, public IModuleConfig {
 public:
-    HRESULT startResult = S_OK, taskResult = S_OK;
+    HRESULT startResult = S_OK, taskResult = S_OK, stopResult = S_OK;
     // The task as the worker reads it: a failure ends the run with that error and one stop,
     // without a start, as the real engine ends a task it cannot read.
     HRESULT readResult = S_OK;
@@ -142,7 +142,7 @@ public:
         std::lock_guard<std::mutex> lock(m_holdLock);
         ++stops;
         m_holdChanged.notify_all();
-        return S_OK;
+        return stopResult;
     }
     HRESULT GetProgress(int32_t* percent) override
     {

@@ -1444,6 +1444,49 @@ TEST_F(SaveCommandsWindow, TheMenusStreamSelectionShowsEveryStreamAfterASaveDial
     EXPECT_EQ(pictureOffered, (std::vector<int> {0, 1})) << "the sound's type keeps the picture out; the menu's window has it";
 }
 
+// A save-as type chosen in the save dialog takes that type's streams at once (the sound's type
+// keeps the picture out), and the type the dialog opened on gets its own choice back.
+TEST_F(SaveCommandsWindow, TheSaveAsTypeChosenTakesItsStreamsAtOnce)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac_srt.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    OpenAndMark(fixture);
+    const CDialogStreamSelection* panel = Parts()->StreamChoice()->StreamSelection();
+    ASSERT_TRUE(panel && panel->AreStreamsSet());
+    struct Seen {
+        int pictureKept, pictureOffered, soundKept;
+    };
+    std::vector<Seen> seen;
+    SetFileDialogHook([&](const FileDialogRequest& r, QStringList&) {
+        if (!r.options)
+            return SHELL_IDCANCEL;
+        const int opened = r.options->TypeNumber();
+        const auto look = [&] {
+            CDialogStreamSelection* p = Parts()->StreamChoice()->StreamSelection();
+            seen.push_back({p->GetStreamByIndex(0, 0)->bEditing, p->GetStreamByIndex(0, 0)->bEditingEnabled,
+                            p->GetStreamByIndex(1, 0)->bEditing});
+        };
+        look();
+        for (int type = 1; type < 8; ++type) {
+            r.options->SelectType(type);
+            if (r.options->FileName().endsWith(QLatin1String(".aac")))
+                break;
+        }
+        look();
+        r.options->SelectType(opened);
+        look();
+        return SHELL_IDCANCEL;
+    });
+    ClickButton(IDC_OUTPUT_BUTTON);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].pictureKept, 1) << "the dialog's own type keeps the picture";
+    EXPECT_EQ(seen[1].pictureKept, 0) << "the sound's type keeps the picture";
+    EXPECT_EQ(seen[1].pictureOffered, 0);
+    EXPECT_EQ(seen[1].soundKept, 1);
+    EXPECT_EQ(seen[2].pictureKept, 1) << "back on the first type, its streams are not back";
+    EXPECT_EQ(seen[2].pictureOffered, 1);
+}
+
 // One subtitle stream alone: the save dialog proposes the stream's own format where the engine
 // writes it, and the file is that format; a kind that cannot stand alone keeps SubRip and the
 // run says why, writing nothing.
