@@ -232,17 +232,23 @@ void LoadMenuImages(QMenu* menu)
         }
         if (a->isSeparator())
             continue;
-        const UINT id = GetActionCommandId(a);
-        for (int i = 0; i < int(std::size(kMenuImageCommands)); ++i)
-            if (kMenuImageCommands[i] == id) {
-                a->setIcon(LoadMenuIcon(i));
-                a->setIconVisibleInMenu(true);
-                break;
-            }
+        const int image = FrameMenuImage(GetActionCommandId(a));
+        if (image >= 0) {
+            a->setIcon(LoadMenuIcon(image));
+            a->setIconVisibleInMenu(true);
+        }
     }
 }
 
 } // namespace
+
+int FrameMenuImage(UINT command)
+{
+    for (int i = 0; i < int(std::size(kMenuImageCommands)); ++i)
+        if (kMenuImageCommands[i] == command)
+            return i;
+    return -1;
+}
 
 void CMainFrame::ShowMenuBar(BOOL show)
 {

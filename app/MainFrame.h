@@ -19,6 +19,8 @@ constexpr int kInfoEntryCount = 100;
 
 // Builds menu resource 128 (the main menu) for LoadMenuResource.
 void RegisterMainMenuResource();
+// The position of a command's image in the menu icon strip; -1 for a command without one.
+int FrameMenuImage(UINT command);
 
 class CMainFrame : public CNewFrameExWnd {
     Q_OBJECT

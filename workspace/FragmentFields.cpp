@@ -175,7 +175,9 @@ void CFragmentFields::UpdateSelectionFields()
     };
     tagSLIDERMARKER a, b;
     if (first < 0) {
-        // No pair: the fields go on showing the fragment under the cursor, not a time nobody set.
+        // No pair: no marker to type a time for.
+        start->SetTime(0, TRUE);
+        stop->SetTime(0, TRUE);
         modes(true, true);
         giveBackFocus(start);
     } else if (second < 0) {

@@ -467,7 +467,12 @@ void CLibraryPreview::DestroyPreviewPlayer()
     if (m_siblings.transport)
         m_siblings.transport->Zoom().UpdateDurationText();
     UpdatePlayButtons(false);
-    EnableStepButtons(true);
+    // The transport goes back to the edited file; without one it has nothing to act on.
+    const bool fileLoaded = m_siblings.opening.IsFileLoaded();
+    EnableStepButtons(fileLoaded);
+    for (QWidget* w : {m_controls.play.data(), m_controls.stop.data()})
+        if (w)
+            w->setEnabled(fileLoaded);
     SetFieldsReadOnly(false);
     EndCameraState();
     m_cameras.SetPreviewedItem(-1);

@@ -150,6 +150,8 @@ void CVantorelAppView::OnInitialUpdate()
     m_Menus.EnableMenuItem(kEditMenu, ID_EDIT_REDO, false);
 
     m_ControlSet.Style();
+    // The timeline writes its own log beside the program's while logging is on.
+    m_pTools->PassLogFolderToTimeline();
 
     m_Menus.ShowMarkerMode(m_Menus.GetMarkerMode());
     m_Layout.SetReady();
@@ -175,6 +177,8 @@ void CVantorelAppView::OnInitialUpdate()
     m_ControlSet.Show(IDC_PAUSE_BUTTON, false);
     if (XmlSettingsStore* store = m_Options.GetSettingsStore())
         m_Options.LoadSettings(*store, false);
+    // Before any file the item offers the accuracy the next file is cut with.
+    m_FrameAccuracy.ShowStartMode();
     // The marker mode is the start's alone: an import of preferences leaves the open file's.
     m_Menus.ShowMarkerMode(m_Options.Get().SwitchMarkersType == 1 ? 1 : 0);
     m_Menus.CheckPanelMenuItems();
@@ -240,6 +244,8 @@ void CVantorelAppView::ApplyLanguage()
     m_pBatchWindow->ApplyLanguage();
     m_Options.GetPreferences()->UpdateTexts();
     m_Layout.TranslateDropZone();
+    // The labels' font follows the language's script.
+    m_ControlSet.LayoutInfoLabels(m_Layout.Scale());
     // The timeline's menu is otherwise labelled only when a file opens.
     m_Menus.InitSliderContextMenu();
     // The buttons' tips were written anew with the default keys: the current ones go back.
@@ -385,6 +391,11 @@ WorkspaceControls CVantorelAppView::ConcernControls() const
                    IDC_INVERT_FRAGMENTS_BUTTON, IDC_SAVE_BUTTON, IDC_START_PREVIEW_BUTTON, IDC_SAVE_DROPDOWN,
                    IDC_CALC_SIZE_BUTTON, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
         file.editing.push_back(wnd(id));
+    for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_KFRAME_BUTTON, IDC_PREV_KFRAME_BUTTON, IDC_PREV_FRAME_BUTTON,
+                   IDC_NEXT_FRAME_BUTTON, IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON,
+                   IDC_SLICING_BUTTON, IDC_POSITION_FIELD})
+        file.transport.push_back(wnd(id));
+    file.offWithoutFile = {wnd(IDC_REMOVE_MARKERS_BUTTON), wnd(IDC_OUTPUT_BUTTON)};
 
     MenuControls& menus = c.menus;
     menus.saveDropdown = wnd(IDC_SAVE_DROPDOWN);

@@ -7,6 +7,7 @@
 #include "FileLabelMenu.h"
 #include "SkinStaticVideoWindow.h"
 #include "WorkspaceBitmaps.h"
+#include "app/VantorelApp.h"
 #include "app/ViewControls.h"
 #include "components/slider/QVLSliderCtrl.h"
 #include "controls/BitmapPainter.h"
@@ -425,7 +426,6 @@ void CViewControlSet::Translate()
         {IDC_VIDEO_ZOOM_IN_BUTTON, "spl_zoom_video_in", "Zoom In Video", nullptr},
         {IDC_VIDEO_ZOOM_OUT_BUTTON, "spl_zoom_video_out", "Zoom Out Video", nullptr},
         {IDC_ZOOM_BUTTON, "spl_zoom", "Zoom", nullptr},
-        {IDC_MUTE_BUTTON, "spl_mute", "Mute", nullptr},
         {IDC_SAVE_CURRENT_FRAGMENT_BUTTON, "spl_save_current_fragment_as", "Save current fragment as", nullptr},
         {IDC_ENTER_FULLSCREEN_BUTTON, "spl_enter_fullscreen", "View full screen", nullptr},
         {IDC_LEAVE_FULLSCREEN_BUTTON, "spl_leave_fullscreen", "Exit full-screen mode", nullptr},
@@ -461,6 +461,14 @@ void CViewControlSet::Translate()
                      Lang("spl_right", "Right") + QStringLiteral(")"));
     setTip(IDC_PREV_FRAME_BUTTON, Lang("spl_previous_frame", "Previous Frame") + QStringLiteral(" (") + ctrl + QStringLiteral(" + ") +
                      Lang("spl_left", "Left") + QStringLiteral(")"));
+    // Mute names what a press does: the muted button (its other image) offers Unmute.
+    if (auto* mute = qobject_cast<CSkinButton*>(Get(IDC_MUTE_BUTTON))) {
+        const bool muted = mute->GetBitmapID() % int(kLargeBitmapBase) == 359;
+        mute->SetTooltipText(muted ? Lang("spl_unmute", "Unmute") : Lang("spl_mute", "Mute"));
+    }
+    for (const auto& [id, key, english] : {std::tuple {IDC_LIBRARY_EXTENDED_VIEW, "spl_medialib_extended_view", "Extended view"},
+                                           std::tuple {IDC_LIBRARY_SIMPLE_VIEW, "spl_medialib_simple_view", "Simple view"}})
+        setTip(id, Lang(key, english));
     QString all = Lang("spl_save_all_fragments_as", "Save All Fragments As...");
     all.chop(3);
     setTip(IDC_SAVE_ALL_FRAGMENTS_BUTTON, all);
@@ -491,7 +499,8 @@ void CViewControlSet::LayoutInfoLabels(int s)
         if (CWnd* wnd = Get(id))
             wnd->setGeometry(x, y, w, h);
     };
-    const int fontHeight = 12;
+    // Chinese characters need the taller cell to stay legible.
+    const int fontHeight = theApp.GetLanguageName().contains(QLatin1String("CHINESE")) ? 14 : 12;
     const LOGFONTW labelFont = MakeFont(QStringLiteral("Tahoma"), -fontHeight * s, 400);
     for (int id : {IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4,
                    IDC_OUTPUT_FILE_NAME, IDC_OUTPUT_SIZE, IDC_OUTPUT_INFO})

@@ -104,6 +104,15 @@ void CViewFrameAccuracy::OnTrimAccuracyModeChanged()
     }
 }
 
+void CViewFrameAccuracy::ShowStartMode()
+{
+    if (QAction* item = FrameAccuracyItem(m_menu)) {
+        item->setCheckable(true);
+        item->setEnabled(true);
+        item->setChecked(m_settings.Get().DefaultTrimmAccuracyMode != 0);
+    }
+}
+
 void CViewFrameAccuracy::OnSmartTrimmingCommand()
 {
     // The preferred codecs changed: the report follows the new choice once the decision is back.

@@ -43,6 +43,8 @@ public:
     void RefreshPage();
     // "WM_SMART_TRIMMING_CMD": the preferred list changed.
     void OnSmartTrimmingCommand();
+    // Before any file: the item enabled and checked by the stored accuracy.
+    void ShowStartMode();
 
 signals:
     // The decision for the open file is asked for again; it reports back through

@@ -12,6 +12,7 @@
 #include "WorkspaceLayout.h"
 #include "ViewSettings.h"
 #include "app/FrameCommands.h"
+#include "app/MainFrame.h"
 #include "app/ViewControls.h"
 #include "app/ViewMenuCommands.h"
 #include "components/slider/QVLSliderCtrl.h"
@@ -218,6 +219,18 @@ std::unique_ptr<QMenu> CViewMenus::BuildVideoWindowMenu(bool visible)
             a->setText(QString::fromLatin1(it->text));
     }
     Localise(menu.get(), kVideoMenu);
+    // Each item shows the image of the main window's command it stands for.
+    for (const auto& [item, command] : {std::pair {ID_VIDEO_ZOOM_IN, ID_ZOOM_IN}, std::pair {ID_VIDEO_ZOOM_OUT, ID_ZOOM_OUT},
+                                        std::pair {ID_VIDEO_ZOOM_RESET, ID_RESET_ZOOM}, std::pair {ID_VIDEO_STOP, ID_STOP},
+                                        std::pair {ID_VIDEO_PLAY, ID_PLAY}, std::pair {ID_VIDEO_PAUSE, ID_PAUSE},
+                                        std::pair {ID_VIDEO_OPEN_MEDIA_FILE, ID_OPEN_MEDIA_FILE},
+                                        std::pair {ID_VIDEO_SELECT_STREAMS, ID_STREAM_SELECTION},
+                                        std::pair {ID_VIDEO_EXIT, ID_APP_EXIT}})
+        if (const int image = FrameMenuImage(command); image >= 0)
+            if (QAction* a = FindMenuCommand(menu.get(), item)) {
+                a->setIcon(LoadMenuIcon(image));
+                a->setIconVisibleInMenu(true);
+            }
     auto removeAt = [&menu](int position) {
         const QList<QAction*> actions = menu->actions();
         if (position < actions.size())

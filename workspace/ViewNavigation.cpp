@@ -151,9 +151,11 @@ void CViewNavigation::SetPlayingState(bool playing)
     for (CSkinEditFramesEx* field : m_controls.fields.All())
         if (field)
             field->SetReadOnlyMode(playing ? TRUE : FALSE);
-    for (CWnd* button : {m_controls.audioSilence.data(), m_controls.markerMode.data()})
-        if (button)
-            button->setEnabled(!playing);
+    if (CWnd* markerMode = m_controls.markerMode)
+        markerMode->setEnabled(!playing);
+    // Silence needs sound to silence.
+    if (CWnd* silence = m_controls.audioSilence)
+        silence->setEnabled(!playing && IsInputOpen() && m_parts.openedFile.GetFileCaps().hasAudio);
     UpdatePlayButtons(playing);
 }
 
@@ -482,10 +484,9 @@ int64_t CViewNavigation::ShownPicture(int64_t t, bool keyFrames)
 
 int64_t CViewNavigation::FixedStep(bool keyFrame)
 {
-    if (keyFrame)
-        return kKeyFrameStep;
-    const int64_t frame = m_player.GetFrameDuration();
-    return frame > 0 ? frame : kFrameStep;
+    // Until the index is read the pictures' own times are unknown: the step is a fixed time,
+    // which the frame grid then snaps.
+    return keyFrame ? kKeyFrameStep : kFrameStep;
 }
 
 int64_t CViewNavigation::FixedStepForward(int64_t t, bool keyFrame)

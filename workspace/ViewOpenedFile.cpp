@@ -74,6 +74,11 @@ void CViewOpenedFile::SetNoFileMenuState()
         m_menus.EnableMenuItem(kNavigationMenu, id, false);
     m_menus.EnableKFrameAccuracyItems(false);
     m_menus.EnableIndexMPEG2Item(false);
+    for (CWnd* control : m_controls.transport)
+        Enable(control, false);
+    for (CWnd* control : m_controls.offWithoutFile)
+        Enable(control, false);
+    Enable(m_controls.audioSilence, false);
     // With items in the media library every File item stays as it is.
     QMenu* file = m_menus.GetSubMenu(kFileMenu);
     if (!file || !m_library.GetLibraryItems().empty())
@@ -99,6 +104,8 @@ void CViewOpenedFile::EnableEditingMenus()
         m_menus.EnableMenuItem(kEditMenu, id, true);
     m_menus.EnableMenuItem(kEditMenu, ID_SET_AUDIO_SILENCE, m_FileCaps.hasAudio);
     Enable(m_controls.audioSilence, m_FileCaps.hasAudio);
+    for (CWnd* control : m_controls.transport)
+        Enable(control, true);
     static const std::vector<int32_t> keyFrameTypes = {4, 5, 6, 7, 8, 10, 11, 12};
     const bool keyFrames = m_FileCaps.timelineObject || !m_FileCaps.hasVideo ||
                            std::find(keyFrameTypes.begin(), keyFrameTypes.end(), m_FileCaps.fileType) != keyFrameTypes.end();

@@ -91,6 +91,9 @@ void CViewOptions::LoadSettings(XmlSettingsStore& store, bool keepPlacement)
     if (placement && !keepPlacement)
         RestorePlacement();
     ShowLoadedOptions();
+    // Full screen has no menu bar; leaving it shows the bar by the option.
+    if (!m_layout.IsFullScreen())
+        theApp.ShowMenuBar(Get().ShowMenu != 0 ? TRUE : FALSE);
     // The interface size read: the controls' images follow (nothing stored).
     m_layout.SetLargeInterface(::IsTouchInterfaceMode(Get().LargeInterface != 0));
     m_layout.RecalcLayout();

@@ -121,6 +121,10 @@ struct OpenedFileControls {
     std::array<QPointer<CWnd>, 2> audioCurve;
     // The markers', fragments', save and preview buttons and the fragment's fields.
     std::vector<QPointer<CWnd>> editing;
+    // The transport, the save shortcuts and the position field: nothing to act on without a file.
+    std::vector<QPointer<CWnd>> transport;
+    // Off without a file; with one, the markers and a save decide.
+    std::vector<QPointer<CWnd>> offWithoutFile;
 };
 
 // The timeline's layer switches: each an on and an off button, one of them shown.

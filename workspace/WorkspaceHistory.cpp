@@ -34,4 +34,7 @@ void CWorkspaceEditing::OnLanguageChanged()
     if (m_pTaskDialogs)
         m_pTaskDialogs->OnLanguageChanged();
     m_pSaving->OnLanguageChanged();
+    // "from", "to" and "keep" of the fragment under the cursor, in the new words.
+    if (m_pOpening->IsFileLoaded())
+        UpdateIntervalsInfo(false);
 }

@@ -14,6 +14,7 @@
 #include "ViewMenus.h"
 #include "ViewSettings.h"
 #include "WorkspaceCommands.h"
+#include "app/VantorelApp.h"
 #include "core/XMLLangTable.h"
 #include "resources/BitmapResources.h"
 #include "platform/win/ProgramFonts.h"
@@ -23,6 +24,7 @@ namespace {
 const QColor kBackground(0x46, 0x46, 0x46);
 const QColor kSeparator(0x21, 0x21, 0x21);
 const QColor kBand(0x31, 0x31, 0x31);
+constexpr int kFullScreenLineY = 38;  // under the full-screen strip's top row
 
 constexpr UINT IDB_SEPARATOR = 394;
 constexpr UINT IDB_NO_FILE_PICTURE = 159;
@@ -108,8 +110,9 @@ void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
             p.fillRect(QRect(sliderRect.left(), sliderRect.top() - 1, sliderRect.width(), 1), kBand);
             p.fillRect(QRect(sliderRect.left(), sliderRect.bottom() + 1, sliderRect.width(), 1), Qt::black);
         }
-        if (CWnd* bar = m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON))
-            p.fillRect(QRect(0, bar->y() - 1, width, 1), separator);
+        // The main player's strip: a line under its transport row.
+        if (!m_Panes.previewSlider)
+            p.fillRect(QRect(0, kFullScreenLineY, width, 1), separator);
         return;
     }
 
@@ -174,7 +177,8 @@ void CWorkspaceLayout::PaintWorkspace(QPainter& p) const
 void CWorkspaceLayout::PaintPanelCaptions(QPainter& p) const
 {
     const int k = Scale();
-    const QString language = m_options.Get().LNG.toUpper();
+    // The interface language's own name (upper case), not its file's.
+    const QString language = theApp.GetLanguageName();
     QFont font;
     int h = m_controls.Get(IDC_INPUT_BUTTON) ? m_controls.Get(IDC_INPUT_BUTTON)->height() : 0;
     if (language.contains(QLatin1String("RUSSIAN"))) {
@@ -183,6 +187,11 @@ void CWorkspaceLayout::PaintPanelCaptions(QPainter& p) const
     } else {
         font = ProgramFont(QStringLiteral("Verdana"), (language.contains(QLatin1String("CHINESE")) ? 12 : 9) * k, QFont::Bold);
     }
+    // A translation may give the main window a font of its own, made for its script.
+    const QWidget* frame = m_owner.window();
+    if (!language.isEmpty() && !language.contains(QLatin1String("ENGLISH")) && frame && frame != &m_owner &&
+        frame->testAttribute(Qt::WA_SetFont))
+        font = frame->font();
     p.setFont(font);
     const COLORREF info = m_controls.InfoTextColor();
     p.setPen(QColor(GetRValue(info), GetGValue(info), GetBValue(info)));

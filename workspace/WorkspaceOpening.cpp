@@ -567,6 +567,8 @@ void CWorkspaceOpening::FailOpenWithBox(const QString& text, const QString& capt
     m_strInputFile.clear();
     m_openedFile.SetNoFileMenuState();
     m_openedFile.EnableTimelineControls(false);
+    if (m_siblings.transport)
+        m_siblings.transport->Navigation().UpdateStepMenuTexts(false);
     EndOpen(false);
     m_host.showBox(text, caption);
 }
@@ -629,6 +631,9 @@ bool CWorkspaceOpening::CloseMediaFile()
     }
     if (m_pMpaIndexing)
         m_pMpaIndexing->Cancel();
+    // Playing stops as Pause stops it: Play shows again and the fields take typing.
+    if (m_bFileLoaded && m_bPlaying && m_siblings.transport)
+        m_siblings.transport->Navigation().SetPlayingState(false);
     ReleasePlayer();
     if (m_bOpening) {
         EndOpen(false);
@@ -647,6 +652,9 @@ bool CWorkspaceOpening::CloseMediaFile()
             m_openedFile.ShowPreviewProject(false);
         m_openedFile.SetNoFileMenuState();
         m_openedFile.EnableTimelineControls(false);
+        // A sound file's step items read in milliseconds; the next file starts from frames.
+        if (m_siblings.transport)
+            m_siblings.transport->Navigation().UpdateStepMenuTexts(false);
         m_siblings.streamChoice->OnFileClosed();
         m_siblings.saveCommands->OnFileClosed();
     }

@@ -19,6 +19,7 @@
 #include "batch/JoinerBarDlg.h"
 #include "batch/JointDialog.h"
 #include "batch/TaskListDialog.h"
+#include "controls/SkinButton.h"
 #include "controls/SkinSearchCtrl.h"
 #include "controls/SkinStatic.h"
 #include "dialogs/DialogProgress.h"
@@ -29,6 +30,7 @@
 #include "prefs/HotKeyDialog.h"
 #include "workspace/BatchManagerWindow.h"
 #include "workspace/JoinManagerWindows.h"
+#include "workspace/ViewControlSet.h"
 #include "workspace/WorkspaceLayout.h"
 
 namespace {
@@ -77,7 +79,14 @@ protected:
                                                   R"(<Text id="spl_ctrl" text="Strg"/>)"
                                                   R"(<Text id="spl_default_profile" text="Standard"/>)"
                                                   R"(<Text id="spl_preferences_dlg_title" text="Einstellungen"/>)"
-                                                  R"(<Text id="drag_files_here" text="Dateien hierher ziehen"/>)")));
+                                                  R"(<Text id="drag_files_here" text="Dateien hierher ziehen"/>)"
+                                                  R"(<Text id="spl_mute" text="Stumm"/>)"
+                                                  R"(<Text id="spl_unmute" text="Ton an"/>)"
+                                                  R"(<Text id="spl_medialib_extended_view" text="Erweiterte Ansicht"/>)"
+                                                  R"(<Text id="spl_medialib_simple_view" text="Einfache Ansicht"/>)"
+                                                  R"(<Text id="spl_from" text="von"/>)")));
+        ASSERT_TRUE(WriteFile(program + QStringLiteral("/Lang_Splitter/chi.xml"),
+                              LangFile("Chinese", R"(<Text id="spl_medialibrary" text="Media"/>)")));
         mainroad::AnswerBoxesKeepingTexts(m_Boxes);
         ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, {}, program));
     }
@@ -350,4 +359,47 @@ TEST_F(LanguageSwitch, TheDropZoneTakesTheChosenLanguage)
     // Back to a language whose file lacks the text: the program's own words.
     ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
     EXPECT_EQ(zone->GetText(), QStringLiteral("Open or drag files for editing"));
+}
+
+// The workspace's own tips and texts with a file open: the library's view buttons, Mute as it
+// stands (a muted button offers Unmute), and the fragment under the cursor.
+TEST_F(LanguageSwitch, TheWorkspacesTipsAndFragmentTextsTakeTheNewLanguage)
+{
+    const QString fixture = QStringLiteral("mkv_h264_aac.mkv");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    theApp.ExitInstance();
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {FixturePath(fixture)}, {}, m_Home.filePath(QStringLiteral("program"))));
+    ASSERT_TRUE(QTest::qWaitFor([] { return mainroad::Parts()->Opening().IsFileLoaded(); }, 20000)) << m_Boxes.join(u'|').toStdString();
+    CViewControlSet& controls = mainroad::View().ControlSet();
+    auto tip = [&controls](int id) {
+        auto* button = qobject_cast<CSkinButton*>(controls.Get(id));
+        return button ? button->GetTooltipText() : QStringLiteral("(no button)");
+    };
+    auto* fragment = qobject_cast<CSkinStatic*>(controls.Get(IDC_OUTPUT_INFO));
+    ASSERT_TRUE(fragment);
+    ASSERT_TRUE(fragment->GetText().startsWith(QStringLiteral("from"))) << fragment->GetText().toStdString();
+    QTest::mouseClick(controls.Get(IDC_MUTE_BUTTON), Qt::LeftButton);
+    ASSERT_EQ(tip(IDC_MUTE_BUTTON), QStringLiteral("Unmute"));
+
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Deutsch")));
+    EXPECT_EQ(tip(IDC_MUTE_BUTTON), QStringLiteral("Ton an"));
+    EXPECT_EQ(tip(IDC_LIBRARY_EXTENDED_VIEW), QStringLiteral("Erweiterte Ansicht"));
+    EXPECT_EQ(tip(IDC_LIBRARY_SIMPLE_VIEW), QStringLiteral("Einfache Ansicht"));
+    EXPECT_TRUE(fragment->GetText().startsWith(QStringLiteral("von"))) << fragment->GetText().toStdString();
+
+    QTest::mouseClick(controls.Get(IDC_MUTE_BUTTON), Qt::LeftButton);
+    EXPECT_EQ(tip(IDC_MUTE_BUTTON), QStringLiteral("Stumm"));
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
+    EXPECT_EQ(tip(IDC_MUTE_BUTTON), QStringLiteral("Mute"));
+    EXPECT_EQ(tip(IDC_LIBRARY_EXTENDED_VIEW), QStringLiteral("Extended view"));
+
+    // The file's name under Input takes a taller cell for Chinese characters.
+    auto* name = qobject_cast<CSkinStatic*>(controls.Get(IDC_INPUT_FILE_NAME));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->GetLabelFont().GetLogFont().lfHeight, -12);
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("Chinese")));
+    EXPECT_EQ(name->GetLabelFont().GetLogFont().lfHeight, -14);
+    ASSERT_TRUE(ChooseLanguage(QStringLiteral("English")));
+    EXPECT_EQ(name->GetLabelFont().GetLogFont().lfHeight, -12);
+    EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(u'|').toStdString();
 }

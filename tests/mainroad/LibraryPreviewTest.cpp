@@ -804,6 +804,15 @@ TEST_F(LibraryPreviewTest, APreviewAloneGoesFullScreenByTheButtonAndByADoubleCli
     EXPECT_TRUE(QTest::qWaitFor([] { return View().Layout().IsFullScreen(); }, 10000)) << "a double click did not go in";
     QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([] { return !View().Layout().IsFullScreen(); }, 10000));
+
+    // The Player tab closed with nothing open for editing: the transport has nothing to act on.
+    CSkinClosableTab* player = Strip().GetTab(Strip().FindTab(Parts()->ProjectTabs()->GetPlayerItem()));
+    ASSERT_TRUE(player && player->GetCloseButton());
+    QTest::mouseClick(player->GetCloseButton(), Qt::LeftButton, {}, player->GetCloseButton()->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Preview().IsBuilt(); }, 10000));
+    for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_PREV_FRAME_BUTTON, IDC_NEXT_KFRAME_BUTTON,
+                   IDC_PREV_KFRAME_BUTTON})
+        EXPECT_FALSE(View().ControlSet().Get(id)->isEnabled()) << id << " enabled with no file and no preview";
 }
 
 // The next tile while the previewed one's graph hangs in its stop: the old player stops and

@@ -1,6 +1,7 @@
 // The workspace with nothing loaded, as the user meets it after File > Close or after a file
 // the program refused: the panels show no file, and the save keys do nothing.
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "controls/SkinEditFrames.h"
+#include "controls/SkinSliders.h"
 #include "controls/SkinStatic.h"
 #include "dialogs/FiltersInfo.h"
+#include "platform/win/Menu.h"
 
 namespace {
 
@@ -39,6 +42,34 @@ protected:
     }
 };
 
+// What needs a file: the transport and the position field, Set Audio Silence, the save
+// shortcuts, Remove Markers and the output button.
+constexpr int kFileControls[] = {IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_KFRAME_BUTTON, IDC_PREV_KFRAME_BUTTON,
+                                 IDC_PREV_FRAME_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_AUDIO_SILENCE_BUTTON,
+                                 IDC_SAVE_CURRENT_FRAGMENT_BUTTON, IDC_SAVE_ALL_FRAGMENTS_BUTTON, IDC_SLICING_BUTTON,
+                                 IDC_REMOVE_MARKERS_BUTTON, IDC_OUTPUT_BUTTON, IDC_POSITION_FIELD};
+
+QAction* MenuItem(UINT id)
+{
+    QMenu* bar = mainroad::Frame().GetMenu();
+    return bar ? FindMenuCommand(bar, id) : nullptr;
+}
+
+QString MenuItemText(UINT id)
+{
+    QAction* item = MenuItem(id);
+    return item ? item->text() : QStringLiteral("(no item)");
+}
+
+// As the user finds it: a time field takes typing in its inner edit.
+bool IsEnabled(int id)
+{
+    QWidget* control = mainroad::View().ControlSet().Get(id);
+    if (auto* field = qobject_cast<CSkinEditFramesEx*>(control))
+        control = CWnd::FromHandle(field->GetEditHwnd());
+    return control && control->isEnabled();
+}
+
 constexpr int kInputPanel[] = {IDC_INPUT_FILE_NAME, IDC_INPUT_INFO_1, IDC_INPUT_INFO_2, IDC_INPUT_INFO_3, IDC_INPUT_INFO_4};
 constexpr int kTimeFields[] = {IDC_POSITION_FIELD, IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD};
 
@@ -51,8 +82,9 @@ TEST_F(NothingLoaded, FileCloseLeavesTheInputPanelAndTheTimeFieldsEmpty)
     MarkFragmentCut(25, 60);
     for (int id : kInputPanel)
         ASSERT_FALSE(LabelText(id).isEmpty()) << id;
-    for (int id : kTimeFields)
-        ASSERT_FALSE(ReadsZero(FieldText(id))) << id << " " << FieldText(id).toStdString();
+    // With no marker selected the selection fields read 0 already; the position does not.
+    ASSERT_FALSE(ReadsZero(FieldText(IDC_POSITION_FIELD))) << FieldText(IDC_POSITION_FIELD).toStdString();
+    ASSERT_FALSE(LabelText(IDC_OUTPUT_INFO).isEmpty());
     ASSERT_FALSE(ReadsZero(LabelText(IDC_DURATION_LABEL)));
 
     yesNoAnswer = IDNO;  // the project's save question: Don't Save
@@ -136,6 +168,87 @@ TEST_F(NothingLoaded, ShowPreviewFiltersIsOfferedOnlyWithAFileOpen)
     QTest::qWait(1);
     EXPECT_EQ(shown, 1);
     onDialog = nullptr;
+}
+
+// File > Close while the file plays: the transport shows Play again, not a Pause that would
+// act on nothing, and the time fields take typing again.
+TEST_F(NothingLoaded, FileCloseWhilePlayingShowsPlayAgain)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
+    QWidget* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
+    QWidget* pause = View().ControlSet().Get(IDC_PAUSE_BUTTON);
+    ASSERT_TRUE(play && pause);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->IsPlaying(); }, 10000));
+    ASSERT_TRUE(pause->isVisible());
+
+    yesNoAnswer = IDNO;
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 5000));
+    EXPECT_TRUE(play->isVisible()) << "Play is not shown after the close";
+    EXPECT_FALSE(pause->isVisible()) << "Pause stays shown after the close";
+    EXPECT_FALSE(Parts()->IsPlaying());
+    for (int id : kTimeFields) {
+        auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(id));
+        ASSERT_TRUE(field);
+        EXPECT_FALSE(field->IsReadOnlyMode()) << id << " stays read-only";
+    }
+    for (int id : kFileControls)
+        EXPECT_FALSE(IsEnabled(id)) << id << " enabled after the close";
+}
+
+// Nothing that needs a file is offered without one; a file opens with them and with nothing
+// to zoom out of; a sound file's step items, which read in milliseconds and seconds, read in
+// frames again once it is closed.
+TEST_F(NothingLoaded, WithoutAFileItsControlsAreOffAndTheStepItemsReadInFrames)
+{
+    QWidget* steps = View().ControlSet().Step().get();
+    ASSERT_TRUE(steps);
+    for (int id : kFileControls)
+        EXPECT_FALSE(IsEnabled(id)) << id << " enabled with no file";
+    EXPECT_FALSE(steps->isEnabled()) << "the zoom-step slider";
+    EXPECT_TRUE(MenuItemText(ID_NEXT_FRAME).startsWith(QStringLiteral("Next Frame"))) << MenuItemText(ID_NEXT_FRAME).toStdString();
+
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    ASSERT_TRUE(OpenThroughMenu(FixturePath("audio.wav")));
+    for (int id : {IDC_PLAY_BUTTON, IDC_STOP_BUTTON, IDC_NEXT_FRAME_BUTTON, IDC_PREV_KFRAME_BUTTON, IDC_POSITION_FIELD,
+                   IDC_AUDIO_SILENCE_BUTTON})
+        EXPECT_TRUE(IsEnabled(id)) << id << " disabled with a file open";
+    EXPECT_TRUE(steps->isEnabled()) << "the zoom-step slider";
+    for (const auto& [id, enabled] : {std::pair {ID_ZOOM_IN, true}, std::pair {ID_MAXIMIZE_ZOOM, true},
+                                      std::pair {ID_ZOOM_OUT, false}, std::pair {ID_RESET_ZOOM, false}}) {
+        ASSERT_TRUE(MenuItem(id)) << id;
+        EXPECT_EQ(MenuItem(id)->isEnabled(), enabled) << "View menu item " << id << " right after the open";
+    }
+    EXPECT_TRUE(MenuItemText(ID_NEXT_FRAME).startsWith(QStringLiteral("25 Milliseconds Forward")))
+        << MenuItemText(ID_NEXT_FRAME).toStdString();
+    EXPECT_TRUE(MenuItemText(ID_PREV_KFRAME).startsWith(QStringLiteral("1 Second Backward")))
+        << MenuItemText(ID_PREV_KFRAME).toStdString();
+
+    yesNoAnswer = IDNO;
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_CLOSE_MEDIA));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 5000));
+    for (auto [id, text] : {std::pair {ID_NEXT_FRAME, "Next Frame"}, std::pair {ID_PREV_FRAME, "Previous Frame"},
+                            std::pair {ID_NEXT_KFRAME, "Next K Frame"}, std::pair {ID_PREV_KFRAME, "Previous K Frame"}})
+        EXPECT_TRUE(MenuItemText(id).startsWith(QLatin1String(text))) << MenuItemText(id).toStdString();
+    for (int id : kFileControls)
+        EXPECT_FALSE(IsEnabled(id)) << id << " enabled after the close";
+    EXPECT_FALSE(steps->isEnabled()) << "the zoom-step slider";
+}
+
+// With a file open and no marker selected there is no marker time to show or type: the two
+// selection fields read 0 once the cursor moves, not the span of the whole file.
+TEST_F(NothingLoaded, WithNoMarkerSelectedTheSelectionFieldsReadZero)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
+    QWidget* next = View().ControlSet().Get(IDC_NEXT_FRAME_BUTTON);
+    ASSERT_TRUE(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_FALSE(ReadsZero(FieldText(IDC_POSITION_FIELD))) << "the step moved nothing";
+    for (int id : {IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
+        EXPECT_TRUE(ReadsZero(FieldText(id))) << id << " shows " << FieldText(id).toStdString();
 }
 
 }  // namespace

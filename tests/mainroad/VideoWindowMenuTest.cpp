@@ -21,13 +21,17 @@ protected:
     }
 
     // A right click at the point of the widget; the items the menu that opens offers (0 for a
-    // separator), with command picked when offered. Empty when no menu opened.
-    static std::vector<UINT> RightClick(QWidget* at, QPoint point, UINT command)
+    // separator), with command picked when offered. Empty when no menu opened. The items that
+    // show an image go to withImage.
+    static std::vector<UINT> RightClick(QWidget* at, QPoint point, UINT command, std::vector<UINT>* withImage = nullptr)
     {
         std::vector<UINT> offered;
         SetPopupMenuRunner([&](QMenu* menu, QPoint shownAt) -> UINT {
-            for (QAction* a : menu->actions())
+            for (QAction* a : menu->actions()) {
                 offered.push_back(a->isSeparator() ? 0 : GetActionCommandId(a));
+                if (withImage && !a->isSeparator() && !a->icon().isNull() && a->isIconVisibleInMenu())
+                    withImage->push_back(GetActionCommandId(a));
+            }
             if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) {
                 menu->popup(shownAt);
                 Shot(offered.size() > 3 ? "video-window-menu" : "video-window-menu-hidden", menu);
@@ -60,8 +64,10 @@ TEST_F(VideoWindowMenu, TheEmptyPlaceOffersOpenAndExitAndOpenAddsToTheLibrary)
 
     const int before = Grid()->GetItemCount();
     openAnswers = {FixturePath("mp4_h264_2aac.mp4")};
-    EXPECT_EQ(RightClick(&View(), place, ID_VIDEO_OPEN_MEDIA_FILE),
+    std::vector<UINT> withImage;
+    EXPECT_EQ(RightClick(&View(), place, ID_VIDEO_OPEN_MEDIA_FILE, &withImage),
               (std::vector<UINT> {ID_VIDEO_OPEN_MEDIA_FILE, 0, ID_VIDEO_EXIT}));
+    EXPECT_EQ(withImage, (std::vector<UINT> {ID_VIDEO_OPEN_MEDIA_FILE, ID_VIDEO_EXIT})) << "the items show their commands' images";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Grid()->GetItemCount() == before + 1; }, 20000))
         << "Open Media File... added nothing to the library";
     EXPECT_TRUE(WaitSettled());
@@ -78,9 +84,12 @@ TEST_F(VideoWindowMenu, ThePictureOffersThePlayControlsAndTheStreamsAndTheyAct)
     CWnd* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
     CWnd* pause = View().ControlSet().Get(IDC_PAUSE_BUTTON);
 
-    EXPECT_EQ(RightClick(video, middle, ID_VIDEO_PLAY),
+    std::vector<UINT> withImage;
+    EXPECT_EQ(RightClick(video, middle, ID_VIDEO_PLAY, &withImage),
               (std::vector<UINT> {ID_VIDEO_STOP, ID_VIDEO_PLAY, ID_VIDEO_PAUSE, 0, ID_VIDEO_OPEN_MEDIA_FILE,
                                   ID_VIDEO_SELECT_STREAMS, 0, ID_VIDEO_EXIT}));
+    // Stop and the stream choice have no image among the menu bar's either.
+    EXPECT_EQ(withImage, (std::vector<UINT> {ID_VIDEO_PLAY, ID_VIDEO_PAUSE, ID_VIDEO_OPEN_MEDIA_FILE, ID_VIDEO_EXIT}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return pause->isVisible() && !play->isVisible(); }, 5000)) << "Play did not play";
     RightClick(video, middle, ID_VIDEO_PAUSE);
     EXPECT_TRUE(QTest::qWaitFor([&] { return play->isVisible() && !pause->isVisible(); }, 5000)) << "Pause did not pause";

@@ -62,6 +62,13 @@ TEST_F(FullScreenStripTest, TheMainWindowBecomesTheStripAlongTheScreensBottom)
     const QImage strip = view->grab().toImage();
     EXPECT_EQ(strip.pixel(5, slider->y() - 1) & 0xFFFFFF, 0x313131u);
     EXPECT_EQ(strip.pixel(5, slider->geometry().bottom() + 1) & 0xFFFFFF, 0x000000u);
+    // And the line under the top row, at y 38, wherever no control covers it.
+    int bare = -1;
+    for (int x = 0; x < view->width() && bare < 0; ++x)
+        if (!view->childAt(QPoint(x, 38)))
+            bare = x;
+    ASSERT_GE(bare, 0) << "controls cover the whole line";
+    EXPECT_EQ(strip.pixel(bare, 38) & 0xFFFFFF, 0x212121u);
 }
 
 // Entered while playing, the strip kept the Play button and hid Pause: the layout asked a playing

@@ -125,7 +125,8 @@ TEST_F(ViewTest, EngineFlagsFromTheControlMenuAndTheOptions)
         view->Options().UpdateSettings([&](ViewSettings& o) { o.KeepMPEGTSInfo = r.keepTs; });
         EXPECT_EQ(view->Menus().GetEngineTrackFlags(), r.flags) << r.hint;
     }
-    EXPECT_EQ(view->FrameAccuracy().IsFrameAccuracyChecked(), 0);
+    // The start checks the item by the stored accuracy, frame accuracy by default.
+    EXPECT_EQ(view->FrameAccuracy().IsFrameAccuracyChecked(), 1);
     view->Menus().GetSubMenu(kControlMenu)->removeAction(FindMenuCommand(view->Menus().GetSubMenu(kControlMenu), ID_FRAME_ACCURACY));
     EXPECT_EQ(view->FrameAccuracy().IsFrameAccuracyChecked(), -1);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <ostream>
 
+#include "EventWait.h"
 #include "GrabberCallback.h"
 #include "Fixtures.h"
 #include "PlayerTestSupport.h"
@@ -21,6 +22,8 @@
 #include "app/ViewControls.h"
 #include "components/filters/TimelineSource.h"
 #include "components/slider/QVLSliderCtrl.h"
+#include "components/slider/SliderRecords.h"
+#include "platform/com/Variant.h"
 #include "controls/MessageBoxes.h"
 #include "controls/SkinTabs.h"
 #include "platform/win/Gdi.h"
@@ -301,6 +304,12 @@ protected:
     }
     void Edit(int frames, int zooms)
     {
+        // A step is a whole frame once the file's index is read (until then it is 25 ms).
+        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(Slider().GetModuleConfig());
+        ASSERT_TRUE(WaitForEvents([&] {
+            CVariant v = CVariant::FromI8(0);
+            return config && SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
+        }, 20000));
         for (int i = 0; i < frames; ++i)
             Key(Qt::Key_Right, Qt::ControlModifier);
         Key(Qt::Key_N, Qt::ControlModifier);
