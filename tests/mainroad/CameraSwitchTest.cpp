@@ -1,0 +1,171 @@
+// A camera tab of a pair of two files takes the whole workspace to the chosen camera: the
+// picture, the timeline's thumbnails and length, the information panel, a save and a
+// screenshot. The rear file is the front's picture negated and shorter, so each can be told by
+// its pixels and its length.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "MainWindowFixture.h"
+#include "MediaOracle.h"
+#include "app/ViewControls.h"
+#include "components/slider/SliderControl.h"
+#include "controls/SkinStatic.h"
+#include "controls/SkinTabs.h"
+#include "core/OutputNameTemplate.h"
+#include "workspace/CameraViews.h"
+#include "workspace/ViewSettings.h"
+#include "workspace/WorkspaceSaving.h"
+
+namespace {
+
+constexpr int kRearBits = 0xFF00;  // the high blocks of a negated picture's number: all white
+
+class CameraSwitch : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        was = View().Options().Get();
+        View().Options().UpdateSettings([this](ViewSettings& o) {
+            o.ScreenshotFilePath = out.path() + QLatin1Char('/');
+            o.ScreenshotsFileNameMask = QStringLiteral("shot[n]");
+            o.ShowMessageAfterSavingScreenshot = 0;
+        });
+    }
+    void TearDown() override
+    {
+        View().Options().UpdateSettings([this](ViewSettings& o) {
+            o.ScreenshotFilePath = was.ScreenshotFilePath;
+            o.ScreenshotsFileNameMask = was.ScreenshotsFileNameMask;
+            o.ShowMessageAfterSavingScreenshot = was.ShowMessageAfterSavingScreenshot;
+        });
+        MainWindowTest::TearDown();
+    }
+
+    static QString Text(int id)
+    {
+        auto* label = qobject_cast<CSkinStatic*>(View().ControlSet().Get(id));
+        return label ? label->GetText() : QString();
+    }
+    // The high blocks of the number in a 320 x 240 picture shown whole and centred in image.
+    static int HighBlocks(const QImage& image)
+    {
+        if (image.width() < 32 || image.height() < 24)
+            return -1;
+        const double scale = std::min(image.width() / 320.0, image.height() / 240.0);
+        const QPoint origin(int((image.width() - 320 * scale) / 2), int((image.height() - 240 * scale) / 2));
+        int n = 0;
+        for (int k = 8; k < 16; ++k)
+            if (qGray(image.pixel(origin.x() + int((k * 20 + 10) * scale), origin.y() + int(60 * scale))) >= 128)
+                n |= 1 << k;
+        return n;
+    }
+    static int MainPicture() { return HighBlocks(View().ControlSet().Get(IDC_VIDEO_WINDOW)->grab().toImage()); }
+    // The timeline's thumbnails once drawn: how much of the timeline is nearly white.
+    static int WhiteOfTimeline()
+    {
+        auto* timeline = dynamic_cast<slider::CQVLSliderCtrl*>(View().ControlSet().Slider());
+        if (!timeline || !QTest::qWaitFor([timeline] { return !timeline->HasBackgroundWork(); }, 20000))
+            return -1;
+        QTest::qWait(200);  // the last pictures painted
+        const QImage image = View().ControlSet().SliderWindow()->grab().toImage();
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                white += qGray(image.pixel(x, y)) >= 200;
+        return white;
+    }
+    static bool ClickCamera(int camera)
+    {
+        auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
+        if (!tabs || tabs->GetTabCount() != 2)
+            return false;
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
+        if (opened.isEmpty() && !opened.wait(30000))
+            return false;
+        return opened.takeFirst().at(0).toBool() && View().Cameras().IsCameraMode() &&
+               View().Cameras().GetSelectedCamera() == camera &&
+               QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 20000);
+    }
+    // The screenshot button's file.
+    QString TakeScreenshot()
+    {
+        QSignalSpy shot(Parts()->SaveCommands(), &CWorkspaceSaveCommands::screenshotFinished);
+        QTest::mouseClick(View().ControlSet().Get(IDC_SCREENSHOT_BUTTON), Qt::LeftButton);
+        if (shot.isEmpty() && !shot.wait(30000))
+            return QString();
+        const QStringList files = QDir(out.path()).entryList({QStringLiteral("shot*.jpeg")}, QDir::Files, QDir::Time);
+        return files.isEmpty() ? QString() : out.filePath(files.front());
+    }
+
+    ViewSettings was;
+};
+
+TEST_F(CameraSwitch, TheRearCamerasTabTakesTheWorkspaceToItsFile)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_negated.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    QDir(out.path()).mkpath(QStringLiteral("ride"));
+    const QString frontPath = out.filePath(QStringLiteral("ride/ride_CAM1_0007.mp4"));
+    const QString rearPath = out.filePath(QStringLiteral("ride/ride_CAM2_0007.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    ASSERT_TRUE(View().Cameras().IsCameraMode());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return MainPicture() == 0; }, 5000)) << MainPicture();
+    const QString frontSize = FormatSizeAuto(QFileInfo(frontPath).size());
+    const QString rearSize = FormatSizeAuto(QFileInfo(rearPath).size());
+    ASSERT_NE(frontSize, rearSize);
+    EXPECT_EQ(Text(IDC_INPUT_INFO_2), frontSize);
+    const QString frontLength = Text(IDC_DURATION_LABEL);
+    const int frontWhite = WhiteOfTimeline();
+    ASSERT_GE(frontWhite, 0);
+
+    ASSERT_TRUE(ClickCamera(1));
+    EXPECT_TRUE(QTest::qWaitFor([] { return MainPicture() == kRearBits; }, 10000)) << MainPicture();
+    EXPECT_EQ(Text(IDC_INPUT_INFO_2), rearSize);
+    EXPECT_NE(Text(IDC_DURATION_LABEL), frontLength) << "the rear camera's 6 s, not the front's 10 s";
+    EXPECT_TRUE(Text(IDC_DURATION_LABEL).contains(QLatin1String("00:00:0"))) << Text(IDC_DURATION_LABEL).toStdString();
+    const int rearWhite = WhiteOfTimeline();
+    EXPECT_GT(rearWhite, frontWhite + frontWhite / 2 + 500) << "the thumbnails show the rear camera's white blocks";
+    // The front camera plays beside it.
+    CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
+    ASSERT_NE(extra, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HighBlocks(extra->GetVideoWindow()->grab().toImage()) == 0; }, 10000));
+
+    const QString shot = TakeScreenshot();
+    ASSERT_FALSE(shot.isEmpty());
+    EXPECT_EQ(HighBlocks(QImage(shot)), kRearBits) << "the screenshot is the rear camera's picture";
+
+    saveAnswer = out.filePath(QStringLiteral("kept.mp4"));
+    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_MEDIA_FILE_AS));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+    ASSERT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(QLatin1Char('|')).toStdString();
+    const DecodedVideo kept = DecodeFrameNumbers(saveAnswer);
+    ASSERT_TRUE(kept.opened);
+    ASSERT_FALSE(kept.frames.empty());
+    EXPECT_EQ(kept.frames.size(), 150u) << "the rear camera's 6 s";
+    for (int n : kept.frames)
+        ASSERT_EQ(n & kRearBits, kRearBits) << "a front camera's picture in the save: " << n;
+
+    // And back: the front camera's file again.
+    ASSERT_TRUE(ClickCamera(0));
+    EXPECT_TRUE(QTest::qWaitFor([] { return MainPicture() == 0; }, 10000)) << MainPicture();
+    EXPECT_EQ(Text(IDC_INPUT_INFO_2), frontSize);
+    EXPECT_EQ(Text(IDC_DURATION_LABEL), frontLength);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
