@@ -8,6 +8,7 @@
 #include "app/AboutBox.h"
 #include "app/AppServices.h"
 #include "app/ConfigImport.h"
+#include "app/DesktopRecentFiles.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
 #include "app/ShellView.h"
@@ -320,8 +321,12 @@ void CVantorelAppApp::UpdateRecentFileMenu(QMenu* menu)
 
 void CVantorelAppApp::AddToRecentFileList(const QString& path)
 {
-    if (m_pRecentFileListAdv)
-        m_pRecentFileListAdv->Add(path);
+    if (!m_pRecentFileListAdv)
+        return;
+    m_pRecentFileListAdv->Add(path);
+    // The desktop's file dialogs and managers offer it too; a list it cannot write is left alone.
+    if (!AddToDesktopRecentFiles(path))
+        g_Logger.Write(u"AddToRecentFileList: the desktop's recent files were not written\r\n");
 }
 
 void CVantorelAppApp::WriteRecentFileList()

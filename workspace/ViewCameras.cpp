@@ -98,6 +98,10 @@ CViewCameras::CViewCameras(CWnd& owner, CWorkspaceLayout& layout, CViewOptions& 
       m_bLargeInterface(largeInterface),
       m_bFullScreen(fullScreen)
 {
+    connect(&m_library.LibraryAdding(), &CLibraryAdding::addEnded, this, [this](bool intoEmptyLibrary, const QString& first) {
+        if (intoEmptyLibrary)
+            ChooseCameraOfFirstFile(first);
+    });
 }
 
 CViewCameras::~CViewCameras() = default;
@@ -277,6 +281,21 @@ void CViewCameras::RefreshCameraFiles()
     if (grid && m_nPreviewItem >= 0 && FindLibraryItemById(list, m_nPreviewItem))
         grid->SelectItemsById({m_nPreviewItem});
     emit cameraFilesRefreshed();
+}
+
+void CViewCameras::ChooseCameraOfFirstFile(const QString& path)
+{
+    // Two cameras on screen keep the camera the user chose.
+    if (m_bCameraMode || m_bStreamCameras)
+        return;
+    const int camera = QFileInfo(path).fileName().contains(QLatin1String("CAM2")) ? 1 : 0;
+    if (CSkinMapTab* tabs = m_controls.tabs) {
+        if (tabs->GetTabCount() == 0)
+            FillCameraTabs(tabs, m_bLargeInterface);
+        tabs->SelectTab(camera);
+    }
+    m_nCameraIndex = camera;
+    SelectCameraFile(m_library.GetLibraryItems(), camera);
 }
 
 void CViewCameras::UpdateCameraTabs(const QString& path)

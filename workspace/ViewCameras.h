@@ -81,6 +81,9 @@ public:
     void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen);
     // The grid shows the records of the chosen camera again (a pair was made).
     void RefreshCameraFiles();
+    // The first files of a library: a rear camera's file makes the rear camera the chosen one,
+    // any other the front camera; the records follow the choice.
+    void ChooseCameraOfFirstFile(const QString& path);
     // The second camera's window follows the main window.
     void MoveExtraCameraWindow() override;
     // The second camera has a window of its own: the view never lays two cameras out itself.
