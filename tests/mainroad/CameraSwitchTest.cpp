@@ -135,6 +135,8 @@ TEST_F(CameraSwitch, TheRearCamerasTabTakesTheWorkspaceToItsFile)
     ASSERT_TRUE(ClickCamera(1));
     EXPECT_TRUE(QTest::qWaitFor([] { return MainPicture() == kRearBits; }, 10000)) << MainPicture();
     EXPECT_EQ(Text(IDC_INPUT_INFO_2), rearSize);
+    EXPECT_TRUE(QTest::qWaitFor([] { return Text(IDC_INPUT_INFO_3) == QLatin1String("MPEG4 AVC"); }, 10000))
+        << "the rear camera's picture stream: " << Text(IDC_INPUT_INFO_3).toStdString();
     EXPECT_NE(Text(IDC_DURATION_LABEL), frontLength) << "the rear camera's 6 s, not the front's 10 s";
     EXPECT_TRUE(Text(IDC_DURATION_LABEL).contains(QLatin1String("00:00:0"))) << Text(IDC_DURATION_LABEL).toStdString();
     const int rearWhite = WhiteOfTimeline();
