@@ -467,7 +467,7 @@ TEST_F(CameraLinkRoad, ARearFileAddedFirstKeepsItsTileWhenItsFrontFileIsLinked)
     EXPECT_EQ(TileOf(frontPath), -1);
 
     ASSERT_TRUE(theApp.GetRecentFileList());
-    EXPECT_EQ(theApp.GetRecentFileList()->GetEntry(0), frontPath);
+    EXPECT_EQ(theApp.GetRecentFileList()->GetEntry(0).toStdString(), frontPath.toStdString());
     QFile desktop(DesktopRecentFilesPath());
     ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
     EXPECT_TRUE(desktop.readAll().contains(QUrl::fromLocalFile(frontPath).toEncoded()));
