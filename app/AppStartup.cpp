@@ -211,6 +211,7 @@ int CVantorelAppApp::ExitInstance()
 {
     m_pInstance.reset();
     m_pUpdateRunner.reset();  // waits for a running check, bounded by its time-out
+    m_pDesktopRecent.reset();
     delete m_pSplash.data();
     delete m_pMainWnd.data();
     registry::Flush();
@@ -324,9 +325,10 @@ void CVantorelAppApp::AddToRecentFileList(const QString& path)
     if (!m_pRecentFileListAdv)
         return;
     m_pRecentFileListAdv->Add(path);
-    // The desktop's file dialogs and managers offer it too; a list it cannot write is left alone.
-    if (!AddToDesktopRecentFiles(path))
-        g_Logger.Write(u"AddToRecentFileList: the desktop's recent files were not written\r\n");
+    // The desktop's file dialogs and managers offer it too.
+    if (!m_pDesktopRecent)
+        m_pDesktopRecent = std::make_unique<CDesktopRecentFiles>();
+    m_pDesktopRecent->Add(path);
 }
 
 void CVantorelAppApp::WriteRecentFileList()

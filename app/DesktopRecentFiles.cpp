@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "core/Logger.h"
+
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -134,4 +136,28 @@ bool AddToDesktopRecentFiles(const QString& path, const QString& list, const QDa
     if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
         return false;
     return out.commit();
+}
+
+void CDesktopRecentFiles::Add(const QString& path)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_pending << path;
+    }
+    // One job takes whatever waits: a job that replaces a waiting one loses no path. Each write
+    // is short and whole, so a job asked to stop still ends the paths it took.
+    m_worker.Post([this](const std::atomic<bool>&) {
+        for (;;) {
+            QStringList paths;
+            {
+                const std::lock_guard<std::mutex> lock(m_lock);
+                paths.swap(m_pending);
+            }
+            if (paths.isEmpty())
+                return;
+            for (const QString& p : std::as_const(paths))
+                if (!AddToDesktopRecentFiles(p))
+                    g_Logger.Write(u"the desktop's recent files were not written for ").Write(p).Write(u"\r\n");
+        }
+    });
 }

@@ -468,9 +468,11 @@ TEST_F(CameraLinkRoad, ARearFileAddedFirstKeepsItsTileWhenItsFrontFileIsLinked)
 
     ASSERT_TRUE(theApp.GetRecentFileList());
     EXPECT_EQ(theApp.GetRecentFileList()->GetEntry(0).toStdString(), frontPath.toStdString());
-    QFile desktop(DesktopRecentFilesPath());
-    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(desktop.readAll().contains(QUrl::fromLocalFile(frontPath).toEncoded()));
+    // Written on a worker of its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile desktop(DesktopRecentFilesPath());
+        return desktop.open(QIODevice::ReadOnly) && desktop.readAll().contains(QUrl::fromLocalFile(frontPath).toEncoded());
+    }, 10000)) << "not in the desktop's recent files";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
