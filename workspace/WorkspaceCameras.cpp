@@ -105,6 +105,8 @@ void CWorkspaceCameras::SwitchCameraInEditing(int camera)
     track.audio_list.clear();
     track.text_list.clear();
     timeline.groups.resize(1);
+    if (timeline.view)
+        ParkMarkersPastEnd(*timeline.view, clip.stop);
     const int sourceCamera = source == front ? 0 : 1;
     const bool wasRunning = m_file.playing();
     m_file.pause();
@@ -159,4 +161,22 @@ const MediaLibraryItem* CWorkspaceCameras::LinkPartnerRecord(const QString& sour
         return nullptr;
     m_cameras.RefreshCameraFiles();
     return FindLibraryItemByName(list, partner);
+}
+
+void CWorkspaceCameras::ParkMarkersPastEnd(QVL_TimeLineView& view, int64_t length)
+{
+    const int item = m_tabs.GetEditingItem();
+    if (item != m_nParkedItem) {
+        m_Parked.clear();
+        m_nParkedItem = item;
+    }
+    std::vector<QVL_TimeLineMarker> shown, parked;
+    for (const QVL_TimeLineMarker& m : m_Parked)
+        (m.time < length ? shown : parked).push_back(m);
+    for (const QVL_TimeLineMarker& m : view.markers) {
+        const bool inner = m.position != QVL_POSITION_BEGIN && m.position != QVL_POSITION_END;
+        (inner && m.time >= length ? parked : shown).push_back(m);
+    }
+    view.markers = std::move(shown);
+    m_Parked = std::move(parked);
 }

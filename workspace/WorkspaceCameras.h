@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "project/TimeLines.h"
 
 class CCameraLinks;
 class CLibraryPreview;
@@ -71,6 +74,9 @@ private:
     // The record of the partner camera's file, made and linked to the source's record from the
     // partner's analysis; null when that cannot be.
     const MediaLibraryItem* LinkPartnerRecord(const QString& source, const QString& partner);
+    // The markers past the end of a shorter camera's file wait for the longer one: taken off
+    // the view before it opens, put back when a camera long enough opens again.
+    void ParkMarkersPastEnd(QVL_TimeLineView& view, int64_t length);
 
     CViewCameras& m_cameras;
     CViewLibrary& m_library;
@@ -82,4 +88,6 @@ private:
     bool m_bSwitching = false;  // a chosen camera's file opens
     const CMpegPlayerAdv* m_pStopping = nullptr;  // the player that stops for it; null none
     int m_nSwitchTo = -1;       // the camera chosen meanwhile, -1 none
+    std::vector<QVL_TimeLineMarker> m_Parked;  // markers past the shown camera's end
+    int m_nParkedItem = -1;                    // the tab they belong to
 };

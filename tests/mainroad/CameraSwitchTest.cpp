@@ -15,6 +15,7 @@
 #include "MediaOracle.h"
 #include "app/ViewControls.h"
 #include "components/slider/SliderControl.h"
+#include "project/TimeLines.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
 #include "core/OutputNameTemplate.h"
@@ -131,6 +132,19 @@ TEST_F(CameraSwitch, TheRearCamerasTabTakesTheWorkspaceToItsFile)
     const QString frontLength = Text(IDC_DURATION_LABEL);
     const int frontWhite = WhiteOfTimeline();
     ASSERT_GE(frontWhite, 0);
+    // A marker one second before the front camera's end, past the rear camera's 6 s: it waits
+    // while the rear camera shows and comes back with the front one.
+    const auto markersPastSix = [] {
+        int n = 0;
+        for (const QVL_TimeLineMarker& m : View().ControlSet().Slider()->GetMarkers())
+            n += m.time > 60000000 && m.time < 99000000;
+        return n;
+    };
+    Key(Qt::Key_End);
+    for (int i = 0; i < 25; ++i)
+        Key(Qt::Key_Left, Qt::ControlModifier);
+    Key(Qt::Key_N);
+    ASSERT_EQ(markersPastSix(), 1);
 
     ASSERT_TRUE(ClickCamera(1));
     EXPECT_TRUE(QTest::qWaitFor([] { return MainPicture() == kRearBits; }, 10000)) << MainPicture();
@@ -139,6 +153,7 @@ TEST_F(CameraSwitch, TheRearCamerasTabTakesTheWorkspaceToItsFile)
         << "the rear camera's picture stream: " << Text(IDC_INPUT_INFO_3).toStdString();
     EXPECT_NE(Text(IDC_DURATION_LABEL), frontLength) << "the rear camera's 6 s, not the front's 10 s";
     EXPECT_TRUE(Text(IDC_DURATION_LABEL).contains(QLatin1String("00:00:0"))) << Text(IDC_DURATION_LABEL).toStdString();
+    EXPECT_EQ(markersPastSix(), 0);
     const int rearWhite = WhiteOfTimeline();
     EXPECT_GT(rearWhite, frontWhite + frontWhite / 2 + 500) << "the thumbnails show the rear camera's white blocks";
     // The front camera plays beside it.
@@ -167,6 +182,7 @@ TEST_F(CameraSwitch, TheRearCamerasTabTakesTheWorkspaceToItsFile)
     EXPECT_TRUE(QTest::qWaitFor([] { return MainPicture() == 0; }, 10000)) << MainPicture();
     EXPECT_EQ(Text(IDC_INPUT_INFO_2), frontSize);
     EXPECT_EQ(Text(IDC_DURATION_LABEL), frontLength);
+    EXPECT_EQ(markersPastSix(), 1) << "the marker past the rear camera's end is back";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
