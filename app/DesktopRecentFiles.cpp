@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include "core/Logger.h"
@@ -76,7 +75,7 @@ bool AddToDesktopRecentFiles(const QString& path, const QString& list, const QDa
         if (!in.open(QIODevice::ReadOnly))
             return false;
         const QByteArray bytes = in.readAll();
-        if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_declaration) ||
+        if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_full) ||
             !doc.child("xbel"))
             return false;
     }

@@ -11,15 +11,18 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "GpsRide.h"
 #include "MainWindowFixture.h"
 #include "MediaOracle.h"
 #include "app/ViewControls.h"
 #include "components/slider/SliderControl.h"
 #include "project/TimeLines.h"
+#include "telemetry/MapBrowser.h"
 #include "controls/SkinStatic.h"
 #include "controls/SkinTabs.h"
 #include "core/OutputNameTemplate.h"
 #include "workspace/CameraViews.h"
+#include "workspace/ViewTelemetry.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceSaving.h"
 
@@ -184,6 +187,34 @@ TEST_F(CameraSwitch, TheRearCamerasTabTakesTheWorkspaceToItsFile)
     EXPECT_EQ(Text(IDC_DURATION_LABEL), frontLength);
     EXPECT_EQ(markersPastSix(), 1) << "the marker past the rear camera's end is back";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+// The front camera logged the ride beside its file; the rear camera rode along: its tab keeps
+// the route on the map, where its own file has no log.
+TEST_F(CameraSwitch, TheRouteStaysWhenTheOtherCameraIsChosen)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_negated.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    const QString frontPath = out.filePath(QStringLiteral("ride_CAM1_0009.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), out.filePath(QStringLiteral("ride_CAM2_0009.mp4"))));
+    QFile log(out.filePath(QStringLiteral("ride_CAM1_0009.txt")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(mainroad::RideLog());
+    log.close();
+    const auto mapShown = [] {
+        CMapBrowser* map = View().Telemetry().GetMapBrowser();
+        return map && map->isVisible();
+    };
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(View().Cameras().IsCameraMode());
+    ASSERT_TRUE(QTest::qWaitFor(mapShown, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 20000));
+    ASSERT_TRUE(ClickCamera(1));
+    QTest::qWait(100);
+    EXPECT_TRUE(mapShown()) << "the route went with the front camera's file";
 }
 
 } // namespace
