@@ -69,6 +69,7 @@ void CWorkspaceCameras::SwitchCameraInEditing(int camera)
         return;
     }
     m_pStopping = nullptr;
+    m_nWaitingCamera = -1;
     // The library preview switches its own pair; the kept fragments playing, or a graph let go
     // of for a run, keep the file they play.
     const CMpegPlayerAdv* player = m_session.Player();
@@ -83,6 +84,11 @@ void CWorkspaceCameras::SwitchCameraInEditing(int camera)
     if (shown == source)
         return;
     const MediaLibraryItem* record = FindLibraryItemByName(m_library.GetLibraryItems(), shown);
+    if (!record && (!m_file.partnerAnalysis || !m_file.partnerAnalysis(shown))) {
+        // The partner found beside the file is still being analysed: the switch follows then.
+        m_nWaitingCamera = camera;
+        return;
+    }
     if (!record)
         record = LinkPartnerRecord(source, shown);
     QVL_TimeLine timeline = m_tabs.GetSliderTimeline();
@@ -133,6 +139,13 @@ void CWorkspaceCameras::SwitchCameraInEditing(int camera)
             self->EndSwitch(ok, -1);
         });
     });
+}
+
+void CWorkspaceCameras::OnPartnerAnalysed()
+{
+    const int camera = std::exchange(m_nWaitingCamera, -1);
+    if (camera >= 0 && camera == m_cameras.GetSelectedCamera())
+        SwitchCameraInEditing(camera);
 }
 
 void CWorkspaceCameras::EndSwitch(bool reopened, int sourceCamera)

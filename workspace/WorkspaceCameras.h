@@ -63,6 +63,8 @@ public:
     void SwitchCameraInEditing(int camera);
     // A chosen camera's file is opening.
     bool IsSwitching() const { return m_bSwitching; }
+    // The opened file's streams and its partner's are analysed: a camera chosen before is taken.
+    void OnPartnerAnalysed();
 
 private:
     // The file whose partner plays beside the workspace's: a tab's timeline of one camera file
@@ -88,6 +90,7 @@ private:
     bool m_bSwitching = false;  // a chosen camera's file opens
     const CMpegPlayerAdv* m_pStopping = nullptr;  // the player that stops for it; null none
     int m_nSwitchTo = -1;       // the camera chosen meanwhile, -1 none
+    int m_nWaitingCamera = -1;  // the camera chosen before its partner's analysis, -1 none
     std::vector<QVL_TimeLineMarker> m_Parked;  // markers past the shown camera's end
     int m_nParkedItem = -1;                    // the tab they belong to
 };

@@ -172,6 +172,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     cameraFile.resume = [this] { ResumePlayer(); };
     m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs, *m_pOpening,
                                                      std::move(cameraFile));
+    connect(m_pStreamChoice.get(), &CWorkspaceStreamChoice::streamsReady, m_pCameras.get(), &CWorkspaceCameras::OnPartnerAnalysed);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.owner, hosts.menus, hosts.controlSet, hosts.options, *m_pSession);
     m_pLibrary = std::make_unique<CLibraryCommands>(
         hosts.library, hosts.owner, hosts.controlSet, hosts.options,

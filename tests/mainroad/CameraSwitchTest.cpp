@@ -6,9 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "Fixtures.h"
 #include "GpsRide.h"
@@ -23,6 +29,7 @@
 #include "core/OutputNameTemplate.h"
 #include "workspace/CameraViews.h"
 #include "workspace/ViewTelemetry.h"
+#include "workspace/WorkspaceStreamChoice.h"
 #include "workspace/ViewSettings.h"
 #include "workspace/WorkspaceSaving.h"
 
@@ -215,6 +222,43 @@ TEST_F(CameraSwitch, TheRouteStaysWhenTheOtherCameraIsChosen)
     ASSERT_TRUE(ClickCamera(1));
     QTest::qWait(100);
     EXPECT_TRUE(mapShown()) << "the route went with the front camera's file";
+}
+
+// The rear camera's file found beside the front one joins the library once it is analysed: a
+// tab chosen before that takes the workspace to it then.
+TEST_F(CameraSwitch, ATabChosenWhileTheCamerasAreAnalysedIsTakenOnceTheyAre)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_negated.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    CWorkspaceStreamChoice* streams = Parts()->StreamChoice();
+    const CWorkspaceStreamChoice::Analyser analyse = streams->GetAnalyser();
+    const auto restore = qScopeGuard([&] { streams->SetAnalyser(analyse); });
+    auto hold = std::make_shared<std::atomic<bool>>(true);
+    streams->SetAnalyser([hold, analyse](const QString& path, const std::atomic<bool>& cancel) {
+        while (*hold && !cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return analyse(path, cancel);
+    });
+    const QString frontPath = out.filePath(QStringLiteral("ride_CAM1_0010.mp4"));
+    const QString rearPath = out.filePath(QStringLiteral("ride_CAM2_0010.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(View().Cameras().IsCameraMode());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 20000));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
+    ASSERT_TRUE(tabs && tabs->GetTabCount() == 2);
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
+    *hold = false;
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(30000)) << "the rear camera's file never opened";
+    ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+    EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return MainPicture() == kRearBits; }, 10000)) << MainPicture();
+    EXPECT_EQ(Text(IDC_INPUT_INFO_2), FormatSizeAuto(QFileInfo(rearPath).size()));
 }
 
 } // namespace
