@@ -170,7 +170,7 @@ void CViewCameras::SetCameraPair(CPreviewSession* session, const QString& path)
     m_strPairPath.clear();
     const QString partner = session ? FindCameraPartner(path) : QString();
     if (!session || !m_openedFile.GetFileCaps().hasVideo || partner.isEmpty() || partner == path) {
-        if (m_bCameraMode)
+        if (m_bCameraMode && !(m_bCameraSwitch && !session))
             SetCameraMode(false);
         // Without a player the file is on its way out: nothing to link to.
         if (session)
@@ -204,6 +204,13 @@ void CViewCameras::SetCameraPair(CPreviewSession* session, const QString& path)
         self->m_pPairSession = nullptr;
         self->SetCameraMode(false);
     });
+}
+
+void CViewCameras::SetCameraSwitching(bool switching)
+{
+    m_bCameraSwitch = switching;
+    if (!switching && m_bCameraMode && !m_pPairSession)
+        SetCameraMode(false);
 }
 
 bool CViewCameras::GetCameraPairFiles(QString& front, QString& rear) const

@@ -125,6 +125,7 @@ void CWorkspaceCameras::SwitchCameraInEditing(int camera)
         self->m_pStopping = nullptr;
         // From here every end of the open tells opened(), a failed one too.
         self->m_bSwitching = stopped;
+        self->m_cameras.SetCameraSwitching(stopped);
         if (!stopped || !self->m_tabs.ReopenCurrentItem(timeline)) {
             g_Logger.Write(u"CVantorelAppView::SwitchCameraInEditing: the tab did not open again\r\n");
             self->m_session.ResumePositioning();
@@ -151,6 +152,7 @@ void CWorkspaceCameras::OnPartnerAnalysed()
 void CWorkspaceCameras::EndSwitch(bool reopened, int sourceCamera)
 {
     m_bSwitching = false;
+    m_cameras.SetCameraSwitching(false);
     int wanted = std::exchange(m_nSwitchTo, -1);
     // The file did not change: its camera's tab comes back, and its picture to the main window.
     if (!reopened && sourceCamera >= 0 && wanted < 0)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -156,7 +157,11 @@ TEST_F(CameraSwitch, TheRearCamerasTabTakesTheWorkspaceToItsFile)
     Key(Qt::Key_N);
     ASSERT_EQ(markersPastSix(), 1);
 
+    // The second camera's window stays while the pair's player is rebuilt.
+    const QPointer<CDialogCameraExtraView> window = View().Cameras().GetExtraCameraView();
+    ASSERT_TRUE(window);
     ASSERT_TRUE(ClickCamera(1));
+    EXPECT_TRUE(window && View().Cameras().GetExtraCameraView() == window.data()) << "the window was made anew";
     EXPECT_TRUE(QTest::qWaitFor([] { return MainPicture() == kRearBits; }, 10000)) << MainPicture();
     EXPECT_EQ(Text(IDC_INPUT_INFO_2), rearSize);
     EXPECT_TRUE(QTest::qWaitFor([] { return Text(IDC_INPUT_INFO_3) == QLatin1String("MPEG4 AVC"); }, 10000))
