@@ -8,6 +8,7 @@
 #include "app/AboutBox.h"
 #include "app/AppServices.h"
 #include "app/ConfigImport.h"
+#include "app/DesktopRecentFiles.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
 #include "app/ShellView.h"
@@ -218,6 +219,7 @@ int CVantorelAppApp::ExitInstance()
 {
     m_pInstance.reset();
     m_pUpdateRunner.reset();  // waits for a running check, bounded by its time-out
+    m_pDesktopRecent.reset();
     delete m_pSplash.data();
     delete m_pMainWnd.data();
     registry::Flush();
@@ -328,8 +330,13 @@ void CVantorelAppApp::UpdateRecentFileMenu(QMenu* menu)
 
 void CVantorelAppApp::AddToRecentFileList(const QString& path)
 {
-    if (m_pRecentFileListAdv)
-        m_pRecentFileListAdv->Add(path);
+    if (!m_pRecentFileListAdv)
+        return;
+    m_pRecentFileListAdv->Add(path);
+    // The desktop's file dialogs and managers offer it too.
+    if (!m_pDesktopRecent)
+        m_pDesktopRecent = std::make_unique<CDesktopRecentFiles>();
+    m_pDesktopRecent->Add(path);
 }
 
 void CVantorelAppApp::WriteRecentFileList()

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/AppServices.h"
+#include "app/DesktopRecentFiles.h"
 #include "app/HelpLinks.h"
 #include "app/MainFrame.h"
 #include "app/RecentFileList.h"
@@ -27,6 +28,7 @@ CVantorelAppApp::~CVantorelAppApp()
 {
     // The list is written at shut-down by the view's close query, not here.
     m_pRecentFileListAdv.reset();
+    m_pDesktopRecent.reset();
 }
 
 QString CVantorelAppApp::GetString(const QString& key, const QString& defaultText) const

@@ -22,6 +22,7 @@ struct CLanguageListEntry {
 };
 
 class CMainFrame;
+class CDesktopRecentFiles;
 class CRecentFileListAdv;
 class CShellView;
 class CSingleInstance;
@@ -144,6 +145,7 @@ private:
     BOOL m_bComponentsMissing = FALSE;
     QStringList m_MissingComponents;
     std::unique_ptr<CRecentFileListAdv> m_pRecentFileListAdv;
+    std::unique_ptr<CDesktopRecentFiles> m_pDesktopRecent;  // made on the first file recorded
     QPointer<CMainFrame> m_pMainWnd;
     QPointer<SplashDlg> m_pSplash;
     std::unique_ptr<CSingleInstance> m_pInstance;

@@ -1,6 +1,7 @@
 # Sources compiled alone, outside the unity batches: each defines a file-local name that another
 # source of its program defines too (a fixture's constant, a helper of the same name).
 set(VANTOREL_UNITY_ALONE
+  tests/app/ShellTest.cpp
   tests/controls/ValueEditorsTest.cpp
   tests/editengine/MkvAccurateCutTest.cpp
   tests/editengine/Mp4BoxCutTest.cpp

@@ -306,6 +306,9 @@ gen mp4_two_video.mp4 -f lavfi -i "$vsrc" -f lavfi -i "$vsrc" -map 0:v -map 1:v 
 # the camera shown can be told from the pixels (4 s).
 gen mp4_two_cameras.mp4 -f lavfi -i "$vsrc" -filter_complex "[0:v]split[a][b];[b]negate[n]" -map "[a]" -map "[n]" \
   -t 4 "${x264[@]}" -f mp4
+# The rear camera beside mp4_h264_2aac.mp4 in a pair of two files: its picture negated and
+# shorter (6 s, no sound), so the camera shown can be told from the pixels and the length.
+gen mp4_h264_negated.mp4 -f lavfi -i "$vsrc" -vf negate -t 6 "${x264[@]}" -an -f mp4
 # An AVI whose index was cut away: the demultiplexer marks every picture of this codec a key frame.
 gen .noindex.avi -f lavfi -i "$vsrc" -c:v msmpeg4 -vtag DIV3 -g 25 -q:v 4 -f avi
 need "$out/.noindex.avi"

@@ -276,6 +276,8 @@ void CCameraLinks::OnAnalysed(const QString& path, std::shared_ptr<CMediaTypeChe
         emit linkFinished(false);
         return;
     }
+    // The linked file is one the user chose, as an opened one is.
+    theApp.AddToRecentFileList(path);
     m_cameras.RefreshCameraFiles();
     // On the Player tab the selection is previewed again, now as a pair.
     CLibraryPreview* preview = m_file.libraryPreview();

@@ -43,6 +43,8 @@ struct CLibraryAdding::Run {
     bool addToRecent = false;
     Done done;
     bool fileOpen = false;  // as the add began: beside an open file the library takes any kind
+    bool intoEmptyLibrary = false;  // the grid held no tile as the add began
+    QString firstFile;              // the first file the add was given
     LibraryAddOptions options;
     std::vector<int32_t> added;  // the ids of the new records, in their order
     std::vector<LibraryAddAnalysis> notTaken;
@@ -213,6 +215,9 @@ bool CLibraryAdding::AppendFilesToMediaLibrary(const std::vector<MediaFileEntry>
     // The add replaces nothing (the file, its tabs and the library stay), so the open project
     // is not asked about: its changes and their backup stay as they are.
     run->fileOpen = !m_openedFile.GetInputFileName().isEmpty();
+    const CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid();
+    run->intoEmptyLibrary = !grid || grid->GetItemCount() == 0;
+    run->firstFile = entries.front().m_strPath;
     run->options.profile = m_links.filterProfile();
     run->options.componentsKey = GetComponentsKeyPath(GUID_QVLComponents);
     run->options.mpaIndexing = m_options.Get().IndexMPA != 0;
@@ -431,7 +436,7 @@ void CLibraryAdding::FinishAdd()
     }
     if (ended->done)
         ended->done(positions);
-    emit addEnded();
+    emit addEnded(ended->intoEmptyLibrary, ended->firstFile);
 }
 
 void CLibraryAdding::ShowUnmatchedContentNotice()

@@ -77,8 +77,9 @@ public:
         [](const MediaFileEntry& entry, const LibraryAddOptions& options) { return AnalyseLibraryFile(entry, options); };
 
 signals:
-    // An add ended: its notices were told and its starter's own steps taken.
-    void addEnded();
+    // An add ended: its notices were told and its starter's own steps taken. intoEmptyLibrary:
+    // the grid held no tile as it began; firstFile: the first file it was given.
+    void addEnded(bool intoEmptyLibrary, const QString& firstFile);
 
 private:
     struct Run;

@@ -49,7 +49,7 @@ void CWorkspaceEditing::UpdateMovieInformation()
     CDialogStreamSelection* panel = m_pStreamChoice ? m_pStreamChoice->StreamSelection() : nullptr;
     auto stream = [&](int kind, CSkinStatic* label, const std::vector<tagVIDEOAUDIOINFO>& list) {
         // A file without such a stream shows none: not the previous file's.
-        const int i = panel ? panel->GetActiveStreamIndex(kind) : 0;
+        const int i = panel ? m_pStreamChoice->ActiveOwnStream(kind) : 0;
         if (i >= 0 && i < int(list.size()))
             show(label, list[size_t(i)].shortName, list[size_t(i)].description);
         else

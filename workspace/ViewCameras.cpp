@@ -98,6 +98,10 @@ CViewCameras::CViewCameras(CWnd& owner, CWorkspaceLayout& layout, CViewOptions& 
       m_bLargeInterface(largeInterface),
       m_bFullScreen(fullScreen)
 {
+    connect(&m_library.LibraryAdding(), &CLibraryAdding::addEnded, this, [this](bool intoEmptyLibrary, const QString& first) {
+        if (intoEmptyLibrary)
+            ChooseCameraOfFirstFile(first);
+    });
 }
 
 CViewCameras::~CViewCameras() = default;
@@ -166,7 +170,7 @@ void CViewCameras::SetCameraPair(CPreviewSession* session, const QString& path)
     m_strPairPath.clear();
     const QString partner = session ? FindCameraPartner(path) : QString();
     if (!session || !m_openedFile.GetFileCaps().hasVideo || partner.isEmpty() || partner == path) {
-        if (m_bCameraMode)
+        if (m_bCameraMode && !(m_bCameraSwitch && !session))
             SetCameraMode(false);
         // Without a player the file is on its way out: nothing to link to.
         if (session)
@@ -200,6 +204,13 @@ void CViewCameras::SetCameraPair(CPreviewSession* session, const QString& path)
         self->m_pPairSession = nullptr;
         self->SetCameraMode(false);
     });
+}
+
+void CViewCameras::SetCameraSwitching(bool switching)
+{
+    m_bCameraSwitch = switching;
+    if (!switching && m_bCameraMode && !m_pPairSession)
+        SetCameraMode(false);
 }
 
 bool CViewCameras::GetCameraPairFiles(QString& front, QString& rear) const
@@ -277,6 +288,21 @@ void CViewCameras::RefreshCameraFiles()
     if (grid && m_nPreviewItem >= 0 && FindLibraryItemById(list, m_nPreviewItem))
         grid->SelectItemsById({m_nPreviewItem});
     emit cameraFilesRefreshed();
+}
+
+void CViewCameras::ChooseCameraOfFirstFile(const QString& path)
+{
+    // Two cameras on screen keep the camera the user chose.
+    if (m_bCameraMode || m_bStreamCameras)
+        return;
+    const int camera = QFileInfo(path).fileName().contains(QLatin1String("CAM2")) ? 1 : 0;
+    if (CSkinMapTab* tabs = m_controls.tabs) {
+        if (tabs->GetTabCount() == 0)
+            FillCameraTabs(tabs, m_bLargeInterface);
+        tabs->SelectTab(camera);
+    }
+    m_nCameraIndex = camera;
+    SelectCameraFile(m_library.GetLibraryItems(), camera);
 }
 
 void CViewCameras::UpdateCameraTabs(const QString& path)

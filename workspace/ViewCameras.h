@@ -70,6 +70,9 @@ public:
     // the session's live player and shows in the second camera's window. A null session ends the
     // pair. Called again for the same file (a new live player), the chosen camera is kept.
     void SetCameraPair(CPreviewSession* session, const QString& path);
+    // The file on screen opens again as the other camera's: the tabs and the second camera's
+    // window stay while the pair's player is rebuilt. Off again without a pair, they go.
+    void SetCameraSwitching(bool switching);
     // The opened file shown with its partner as a camera pair: both files, the front camera's
     // first; false when it is not.
     bool GetCameraPairFiles(QString& front, QString& rear) const;
@@ -81,6 +84,9 @@ public:
     void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen);
     // The grid shows the records of the chosen camera again (a pair was made).
     void RefreshCameraFiles();
+    // The first files of a library: a rear camera's file makes the rear camera the chosen one,
+    // any other the front camera; the records follow the choice.
+    void ChooseCameraOfFirstFile(const QString& path);
     // The second camera's window follows the main window.
     void MoveExtraCameraWindow() override;
     // The second camera has a window of its own: the view never lays two cameras out itself.
@@ -129,6 +135,7 @@ private:
 
     bool m_bCameraMode = false;               // a pair of files on screen
     bool m_bStreamCameras = false;            // one file with two picture tracks: the tabs choose the track
+    bool m_bCameraSwitch = false;             // the pair's file opens again as the other camera's
     int m_nCameraIndex = -1;                  // the camera last chosen
     CPreviewSession* m_pPairSession = nullptr;  // the preview that shows both cameras; its owner ends the pair first
     QString m_strPairPath;                    // the opened file of the pair

@@ -3,17 +3,25 @@
 // link of a second camera's file to a library record (CCameraLinks).
 //
 // Threads: UI thread only. The link analyses its file on a worker of its own.
+#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "project/TimeLines.h"
 
 class CCameraLinks;
 class CLibraryPreview;
+class CMediaTypeChecker;
+class CMpegPlayerAdv;
+class MediaLibraryItem;
 class CPreviewSession;
 class CProjectTabs;
 class CViewCameras;
 class CViewLibrary;
+class CWorkspaceOpening;
 
 // What the cameras read of the editing road's open file, asked each time it matters.
 struct CameraFileState {
@@ -23,12 +31,20 @@ struct CameraFileState {
     std::function<QString()> filterProfile;  // the profile a chosen second file is analysed with
     // The library preview while it exists (it goes with the view before the rest).
     std::function<CLibraryPreview*()> libraryPreview;
+    // The analysis of the opened file's partner camera file, once made; null before or for
+    // another file.
+    std::function<const CMediaTypeChecker*(const QString& partner)> partnerAnalysis;
+    // The preview plays; it pauses, and plays on.
+    std::function<bool()> playing;
+    std::function<void()> pause;
+    std::function<void()> resume;
 };
 
-class CWorkspaceCameras final {
+class CWorkspaceCameras final : public QObject {
+    Q_OBJECT
 public:
     CWorkspaceCameras(CViewCameras& cameras, CViewLibrary& library, CPreviewSession& session,
-                      const CProjectTabs& tabs, CameraFileState file);
+                      CProjectTabs& tabs, CWorkspaceOpening& opening, CameraFileState file);
     ~CWorkspaceCameras();
     CWorkspaceCameras(const CWorkspaceCameras&) = delete;
     CWorkspaceCameras& operator=(const CWorkspaceCameras&) = delete;
@@ -41,15 +57,40 @@ public:
     // The preview's player was replaced: the whole source back takes its partner again; the kept
     // fragments play the opened file's camera only.
     void FollowPlayer();
+    // The camera chosen by its tab becomes the workspace's source: the tab opens again on that
+    // camera's file with its markers and cursor, so the timeline, the information panel, a save
+    // and a screenshot take that camera; its partner plays beside it again.
+    void SwitchCameraInEditing(int camera);
+    // A chosen camera's file is opening.
+    bool IsSwitching() const { return m_bSwitching; }
+    // The opened file's streams and its partner's are analysed: a camera chosen before is taken.
+    void OnPartnerAnalysed();
 
 private:
     // The file whose partner plays beside the workspace's: a tab's timeline of one camera file
     // over the whole of it plays through its timeline file, and pairs as that file.
     QString PairSource() const;
+    // The open of a chosen camera's file has ended (reopened false: it never started, the file
+    // of sourceCamera stays); a camera chosen meanwhile is taken now.
+    void EndSwitch(bool reopened, int sourceCamera);
+    // The record of the partner camera's file, made and linked to the source's record from the
+    // partner's analysis; null when that cannot be.
+    const MediaLibraryItem* LinkPartnerRecord(const QString& source, const QString& partner);
+    // The markers past the end of a shorter camera's file wait for the longer one: taken off
+    // the view before it opens, put back when a camera long enough opens again.
+    void ParkMarkersPastEnd(QVL_TimeLineView& view, int64_t length);
 
     CViewCameras& m_cameras;
+    CViewLibrary& m_library;
     CPreviewSession& m_session;
-    const CProjectTabs& m_tabs;
+    CProjectTabs& m_tabs;
+    CWorkspaceOpening& m_opening;
     const CameraFileState m_file;
     std::unique_ptr<CCameraLinks> m_pLinks;
+    bool m_bSwitching = false;  // a chosen camera's file opens
+    const CMpegPlayerAdv* m_pStopping = nullptr;  // the player that stops for it; null none
+    int m_nSwitchTo = -1;       // the camera chosen meanwhile, -1 none
+    int m_nWaitingCamera = -1;  // the camera chosen before its partner's analysis, -1 none
+    std::vector<QVL_TimeLineMarker> m_Parked;  // markers past the shown camera's end
+    int m_nParkedItem = -1;                    // the tab they belong to
 };

@@ -180,8 +180,16 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     cameraFile.busy = [this] { return m_pOpening->IsOpening() || m_pSaving->IsEngineRunning(); };
     cameraFile.filterProfile = [this] { return m_options.GetFilterProfile(); };
     cameraFile.libraryPreview = [this] { return m_pLibraryPreview.get(); };
-    m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs,
+    cameraFile.partnerAnalysis = [this](const QString& partner) -> const CMediaTypeChecker* {
+        const CWorkspaceStreamChoice* streams = m_pStreamChoice.get();
+        return streams && streams->PartnerFile() == partner ? streams->PartnerAnalysis() : nullptr;
+    };
+    cameraFile.playing = [this] { return IsPlaying(); };
+    cameraFile.pause = [this] { PausePlayer(); };
+    cameraFile.resume = [this] { ResumePlayer(); };
+    m_pCameras = std::make_unique<CWorkspaceCameras>(hosts.cameras, hosts.library, *m_pSession, *m_pTabs, *m_pOpening,
                                                      std::move(cameraFile));
+    connect(m_pStreamChoice.get(), &CWorkspaceStreamChoice::streamsReady, m_pCameras.get(), &CWorkspaceCameras::OnPartnerAnalysed);
     m_pTaskDialogs = std::make_unique<CViewTaskDialogs>(hosts.owner, hosts.menus, hosts.controlSet, hosts.options, *m_pSession);
     m_pLibrary = std::make_unique<CLibraryCommands>(
         hosts.library, hosts.owner, hosts.controlSet, hosts.options,

@@ -373,7 +373,9 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
     caps.fileType = player->GetFileType();
     m_openedFile.SetFileCaps(caps);
     m_openedFile.SetInputFileName(path);
-    m_telemetry.InitGPSParser(path);
+    // The other camera of a pair rode the same route: the track and the map stay.
+    if (!m_siblings.cameras || !m_siblings.cameras->IsSwitching())
+        m_telemetry.InitGPSParser(path);
     m_openedFile.EnableEditingMenus();
     // The File menu's commands over the open file: Save Media File As and Close.
     for (UINT id : {ID_SAVE_MEDIA_FILE_AS, ID_FILE_CLOSE_MEDIA})
@@ -642,7 +644,8 @@ bool CWorkspaceOpening::CloseMediaFile()
         m_bFileLoaded = false;
         m_strInputFile.clear();
         m_openedFile.SetInputFileName(QString());
-        m_telemetry.ClearGPS();
+        if (!m_siblings.cameras || !m_siblings.cameras->IsSwitching())
+            m_telemetry.ClearGPS();
         if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
             slider->DeleteAllMarkers();
             slider->Reset(nullptr);

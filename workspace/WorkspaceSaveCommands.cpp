@@ -664,9 +664,9 @@ void CWorkspaceSaveCommands::TakeScreenshot()
         source.fileType = player.GetFileType();
         if (source.indexFile.isEmpty())
             source.indexFile = player.GetIndexFileName();
-        const CDialogStreamSelection* streams = m_siblings.streams.StreamSelection();
-        if (streams && streams->AreStreamsSet())
-            source.videoStream = streams->GetActiveStreamIndex(0);
+        // The picture shown: a camera pair's window lists the other camera's file too.
+        if (const int shown = m_siblings.streams.ActiveOwnStream(0); shown >= 0)
+            source.videoStream = shown;
     }
     m_pShot->Take(source, settings, m_nScreenshotCounter);
 }

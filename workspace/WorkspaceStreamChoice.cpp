@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 #include "ViewCameras.h"
@@ -380,6 +381,19 @@ engine::ChosenStreams CWorkspaceStreamChoice::ChosenStreams() const
     if (chosen.text.empty() && !panelListsText && m_pAnalysis && m_pAnalysis->GetSubtitleStreamCount() > 0)
         chosen.text = {0};
     return chosen;
+}
+
+int CWorkspaceStreamChoice::ActiveOwnStream(int kind) const
+{
+    if (!m_pStreams || !m_pStreams->AreStreamsSet())
+        return -1;
+    const int active = m_pStreams->GetActiveStreamIndex(kind);
+    std::vector<tagSTREAMSELECTIONINFO*> records;
+    m_pStreams->GetStreamsOfType(kind, records);
+    if (active < 0 || active >= int(records.size()) || !records[size_t(active)]->strFile.isEmpty())
+        return -1;
+    return int(std::count_if(records.begin(), records.begin() + active,
+                             [](const tagSTREAMSELECTIONINFO* r) { return r->strFile.isEmpty(); }));
 }
 
 void CWorkspaceStreamChoice::OnStreamSelectionCommand()

@@ -96,6 +96,10 @@ public:
     CWindowsMediaRepair& Repair() const { return *m_pRepair; }
 
     CDialogStreamSelection* StreamSelection() const { return m_pStreams; }
+    // The stream of the kind the preview shows, counted among the open file's own streams (a
+    // camera pair's other file and the files beside are none of them); -1 when the window is
+    // not made yet or shows none of the file's own.
+    int ActiveOwnStream(int kind) const;
     // The stream choice made for the file: its window's, or, while a re-open rebuilds that
     // window, the one it had when it went. None for a file whose streams were never listed.
     std::optional<StreamChoice> StreamChoiceOf(const QString& path) const;

@@ -15,6 +15,7 @@ import subprocess
 import sys
 import time
 import traceback
+import urllib.parse
 
 sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -1019,6 +1020,30 @@ def empty_timeline_invites_files(desk):
     app.check_alive()
 
 
+def opened_file_joins_the_desktops_recent_files(desk):
+    """`vantorel FILE` opens the file; it joins the desktop's list of recently used files
+    (~/.local/share/recently-used.xbel, as file managers and file dialogs read it), beside
+    the entry another program put there before."""
+    path = os.path.join(desk.work, "a ride of 2 cameras.mp4")
+    shutil.copyfile(fixture("mp4_h264_2aac.mp4"), path)
+    listed = os.path.join(desk.home, ".local/share/recently-used.xbel")
+    other = '<bookmark href="file:///home/u/letter.odt" added="2025-01-01T00:00:00Z" ' \
+            'modified="2025-01-01T00:00:00Z" visited="2025-01-01T00:00:00Z"/>'
+    with open(listed, "w", encoding="utf-8") as f:
+        f.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<xbel version="1.0">\n  {other}\n</xbel>\n')
+    app = Vantorel(desk, [path])
+    app.wait_main_window()
+    app.open_to_first_picture(path)
+    href = "file://" + urllib.parse.quote(path)
+
+    def listed_with_the_other():
+        app.check_alive()
+        with open(listed, encoding="utf-8") as f:
+            text = f.read()
+        return f'href="{href}"' in text and 'href="file:///home/u/letter.odt"' in text
+    wait_for(f"{href} in {listed} beside the other program's entry", listed_with_the_other, REACT_S)
+
+
 def add_media_file_shows_a_tile(desk):
     """Started without a file: File > Add Media File... by its key (Ctrl+O), the name typed: the
     file joins the library as a tile in the library pane and shows in the library's preview;
@@ -1508,6 +1533,7 @@ CASES = {
     "EmptyTimelineInvitesFiles": empty_timeline_invites_files,
     "OpensTwoFileProjectFromTheCommandLine": opens_two_file_project_from_the_command_line,
     "AddMediaFileShowsATile": add_media_file_shows_a_tile,
+    "OpenedFileJoinsTheDesktopsRecentFiles": opened_file_joins_the_desktops_recent_files,
     "CameraWindowKeepsOffTheMap": camera_window_keeps_off_the_map,
     "ExitAsksAboutEveryChangedTab": exit_asks_about_every_changed_tab,
     "DragMarkerUndoRedo": drag_marker_undo_redo,

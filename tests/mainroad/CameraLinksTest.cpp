@@ -5,17 +5,22 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
+#include "app/DesktopRecentFiles.h"
+#include "app/RecentFileList.h"
 #include "app/ViewControls.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "workspace/CameraLinks.h"
 #include "workspace/WorkspaceCameras.h"
 #include "workspace/CameraViews.h"
+#include "workspace/LibraryAdding.h"
 #include "workspace/LibraryPreview.h"
 #include "workspace/ViewSettings.h"
 
@@ -405,6 +410,70 @@ TEST_F(CameraLinkRoad, TheTileMenuLinksTheSecondCameraOfTheSelectedTile)
     EXPECT_EQ(RecordOf(frontPath)->m_nSecondCameraId, RecordOf(rearPath)->m_nId);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
     Parts()->Opening().CloseMediaFile();
+}
+
+// A rear camera's file is the first of the library: the rear camera is the chosen one, so once
+// its front file is linked through the tile's menu the grid goes on showing the file the user
+// added (the front camera's record took its place). The linked file is one the user opened:
+// it joins the recent list and the desktop's.
+TEST_F(CameraLinkRoad, ARearFileAddedFirstKeepsItsTileWhenItsFrontFileIsLinked)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_anamorphic.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    const int32_t sync = View().Options().Get().SyncMedialibraryAndTimeline;
+    View().Options().UpdateSettings([](ViewSettings& o) { o.SyncMedialibraryAndTimeline = 0; });
+    const auto restore = qScopeGuard([sync] { View().Options().UpdateSettings([sync](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; }); });
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("front")));
+    const QString rearPath = dir.filePath(QStringLiteral("dawn_CAM2_0004.mp4"));
+    const QString frontPath = dir.filePath(QStringLiteral("front/dawn_CAM1_0004.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), rearPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_EQ(Grid()->GetItemCount(), 0);
+
+    openAnswer = rearPath;
+    QSignalSpy ended(&View().Library().LibraryAdding(), &CLibraryAdding::addEnded);
+    QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
+    ASSERT_TRUE(add && add->isVisible());
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
+    const int tile = TileOf(rearPath);
+    ASSERT_GE(tile, 0);
+    EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->LibraryPreview()->IsBuilt() && VideoShown(); }, 10000));
+
+    openAnswer = frontPath;
+    QSignalSpy finished(&Parts()->Cameras()->Links(), &CCameraLinks::linkFinished);
+    bool offered = false;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+        for (QAction* a : menu->actions())
+            offered = offered || (GetActionCommandId(a) == ID_LIBRARY_LINK_SECOND_CAMERA && a->isEnabled());
+        return offered ? ID_LIBRARY_LINK_SECOND_CAMERA : 0;
+    });
+    const QRect r = Grid()->GetItem(tile)->GetRects().front();
+    const QPoint at = QPoint(r.center().x(), r.top() + 10) - QPoint(0, Grid()->verticalScrollBar()->value());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, Grid()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Grid()->viewport(), &click);
+    const bool menuShown = QTest::qWaitFor([&] { return offered; }, 10000);
+    SetPopupMenuRunner({});
+    ASSERT_TRUE(menuShown) << "the tiles' menu offers no link";
+    ASSERT_TRUE(WaitForLink(finished)) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(finished.takeFirst().at(0).toBool()) << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(RecordOf(frontPath) && RecordOf(rearPath));
+    EXPECT_EQ(RecordOf(rearPath)->m_nSecondCameraId, RecordOf(frontPath)->m_nId);
+    EXPECT_GE(TileOf(rearPath), 0) << "the rear file the user added stays on the grid";
+    EXPECT_EQ(TileOf(frontPath), -1);
+
+    ASSERT_TRUE(theApp.GetRecentFileList());
+    EXPECT_EQ(theApp.GetRecentFileList()->GetEntry(0).toStdString(), frontPath.toStdString());
+    // Written on a worker of its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile desktop(DesktopRecentFilesPath());
+        return desktop.open(QIODevice::ReadOnly) && desktop.readAll().contains(QUrl::fromLocalFile(frontPath).toEncoded());
+    }, 10000)) << "not in the desktop's recent files";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

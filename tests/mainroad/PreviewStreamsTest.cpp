@@ -494,8 +494,8 @@ TEST_F(PreviewStreams, ThePictureStreamChosenIsTheOneTheLibraryFramesShow)
 }
 
 // Two files of one ride: the stream window lists the two cameras' pictures, the front camera
-// first, and choosing one shows it; a save writes the rear camera's fragments too, under the
-// name with "CAM2".
+// first, and choosing one shows it and makes it the file edited; a save writes the other
+// camera's fragments too, under the name with the other camera's tag.
 TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
 {
     const QString front = QStringLiteral("mp4_h264_2aac.mp4");
@@ -537,9 +537,13 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
         }
         return int(IDOK);
     };
+    QSignalSpy reopened(Parts(), &CWorkspaceEditing::opened);
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows.isEmpty(); }, 5000)) << "no stream window";
     onDialog = nullptr;
+    ASSERT_TRUE(!reopened.isEmpty() || reopened.wait(20000)) << "the rear camera's file is not opened";
+    ASSERT_TRUE(reopened.takeFirst().at(0).toBool());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 10000));
     ASSERT_EQ(videoRows.size(), 2) << videoRows.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(videoRows[0].contains(QStringLiteral("ride_CAM1_0007.mp4"))) << videoRows[0].toStdString();
     EXPECT_TRUE(videoRows[1].contains(QStringLiteral("ride_CAM2_0007.mp4"))) << videoRows[1].toStdString();
@@ -549,9 +553,10 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
     EXPECT_TRUE(QTest::qWaitFor([&] { return pictureWidth() > frontWidth + 40; }, 10000))
         << pictureWidth() << " against " << frontWidth;
 
-    ASSERT_TRUE(SaveMediaAs(QStringLiteral("trip_CAM1_cut.mp4")));
-    const QString rearOut = out.filePath(QStringLiteral("trip_CAM2_cut.mp4"));
-    ASSERT_TRUE(QFileInfo::exists(rearOut)) << "no rear camera output";
+    ASSERT_TRUE(SaveMediaAs(QStringLiteral("trip_CAM2_cut.mp4")));
+    const QString rearOut = saveAnswer;
+    const QString frontOut = out.filePath(QStringLiteral("trip_CAM1_cut.mp4"));
+    ASSERT_TRUE(QFileInfo::exists(frontOut)) << "no front camera output";
     // Each output holds its own camera's pictures, copied.
     const auto firstPicture = [](const QString& path) {
         const ProbedFile f = Probe(path);
@@ -563,14 +568,15 @@ TEST_F(StreamCameras, APairIsListedAsItsTwoCamerasAndItsSaveWritesBoth)
         const ProbedStream* video = f.ok ? f.First(QStringLiteral("video")) : nullptr;
         return video ? video->hashes : QStringList();
     };
-    const QString rearFirst = firstPicture(rearOut), frontFirst = firstPicture(saveAnswer);
+    const QString rearFirst = firstPicture(rearOut), frontFirst = firstPicture(frontOut);
     ASSERT_FALSE(rearFirst.isEmpty());
     ASSERT_FALSE(frontFirst.isEmpty());
     EXPECT_TRUE(pictures(rearPath).contains(rearFirst));
     EXPECT_TRUE(pictures(frontPath).contains(frontFirst));
-    // The rear camera's file is 2 s, the front one's 10 s: each output as long as its camera.
+    // The rear camera's file is 2 s, the front one's 10 s: the timeline is the rear camera's,
+    // and both outputs hold its whole span.
     EXPECT_EQ(pictures(rearOut).size(), pictures(rearPath).size());
-    EXPECT_EQ(pictures(saveAnswer).size(), pictures(frontPath).size());
+    EXPECT_EQ(pictures(frontOut).size(), pictures(rearPath).size());
     Parts()->Opening().CloseMediaFile();
 }
 
