@@ -3,6 +3,7 @@
 // link of a second camera's file to a library record (CCameraLinks).
 //
 // Threads: UI thread only. The link analyses its file on a worker of its own.
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,10 @@ public:
     // The preview's player was replaced: the whole source back takes its partner again; the kept
     // fragments play the opened file's camera only.
     void FollowPlayer();
+    // A file with both cameras' pictures: the chosen camera's picture goes to the main window,
+    // the other one to the second camera's window, both from the live player; after every
+    // build of its graph. False for any other file.
+    bool UpdateVideoWindows();
 
 private:
     // The file whose partner plays beside the workspace's: a tab's timeline of one camera file
@@ -52,4 +57,5 @@ private:
     const CProjectTabs& m_tabs;
     const CameraFileState m_file;
     std::unique_ptr<CCameraLinks> m_pLinks;
+    QMetaObject::Connection m_extraResized;
 };

@@ -9,6 +9,7 @@
 #include "LibraryPreview.h"
 #include "CameraLinks.h"
 #include "WorkspaceCameras.h"
+#include "ViewCameras.h"
 #include "ComponentCheck.h"
 #include "FileLabelMenu.h"
 #include "MpaOpenIndexing.h"
@@ -74,6 +75,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         state.mpegIndexing = o.IndexMPEG != 0;
         const QString& media = m_pOpening->PlayerFile();
         state.mpaIndexFile = state.mpaIndexing && !media.isEmpty() ? CMPAIndexer::GetIndexFileName(media) : QString();
+        // A camera pair on screen: the source's second picture, where it has one, is the other
+        // camera's and is rendered beside the chosen camera's.
+        state.cameraPairItem = m_cameras.IsCameraMode() || m_cameras.IsStreamPair();
+        state.selectedCamera = m_cameras.GetSelectedCamera();
     });
     m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this] { m_pSaving->RebuildPreview(); });
     CWorkspaceOpening::Host opening;
