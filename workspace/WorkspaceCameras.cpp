@@ -24,6 +24,11 @@ CWorkspaceCameras::~CWorkspaceCameras()
 
 void CWorkspaceCameras::PairOpenedFile()
 {
+    // Another file opened while both pictures of one were on screen: its own picture only, until
+    // its streams are known.
+    const CMpegPlayerAdv* player = m_session.Player();
+    if (m_cameras.IsStreamPair() && player && !player->IsCreating() && player->VideoPinCount() < 2)
+        m_cameras.ShowStreamCameras(false);
     m_cameras.SetCameraPair(&m_session, PairSource());
     UpdateVideoWindows();
 }

@@ -385,10 +385,15 @@ TEST_F(BatchRun, ADualStreamCameraTaskIsWrittenForItsFormat)
         const char* file;
         int32_t compatibility;
     };
-    for (const Row& row : {Row {"avi_xblb_two_cameras.avi", QVL_COMPAT_BLUESONIC}, Row {"avi_mpeg4_mp3.avi", QVL_COMPAT_ORIGINAL}}) {
+    for (const Row& row : {Row {"avi_mpeg4_mp3.avi", QVL_COMPAT_ORIGINAL}, Row {"avi_xblb_two_cameras.avi", QVL_COMPAT_BLUESONIC}}) {
         VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.file));
         QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
-        ASSERT_TRUE(OpenThroughMenu(FixturePath(QString::fromLatin1(row.file)))) << boxes.join(u'|').toStdString();
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        // File > Recent Files; a dual-stream camera's preview is built again on both pictures
+        // once they are known.
+        ASSERT_TRUE(mainroad::ChooseRecentFile(FixturePath(QString::fromLatin1(row.file))));
+        ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000)) << row.file;
+        ASSERT_TRUE(opened.takeFirst().at(0).toBool()) << boxes.join(u'|').toStdString();
         ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000)) << row.file;
         // Both cameras' pictures come once the preview is built again on them.
         ASSERT_TRUE(QTest::qWaitFor([] {

@@ -374,7 +374,11 @@ TEST_F(StreamCameras, ADualStreamCameraFileShowsBothCamerasFromOneGraph)
 {
     const QString file = QStringLiteral("avi_xblb_two_cameras.avi");
     VANTOREL_REQUIRE_FIXTURE(file);
-    ASSERT_TRUE(OpenThroughMenu(FixturePath(file)));
+    // File > Recent Files; the preview is built again on both pictures once they are known.
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    ASSERT_TRUE(mainroad::ChooseRecentFile(FixturePath(file)));
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
+    ASSERT_TRUE(opened.takeFirst().at(0).toBool());
     ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000)) << "two picture tracks: the camera tabs";
     CWnd* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     const auto shown = [main] {
