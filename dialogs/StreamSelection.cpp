@@ -77,6 +77,9 @@ StreamSelectionData StreamSelectionFromAnalysis(const CMediaTypeChecker& analysi
     data.m_strFile = path;
     data.m_nFileType = analysis.GetFileType();
     data.m_llDuration = analysis.GetDuration();
+    // A dual-stream camera's two pictures are previewed and kept together.
+    data.m_bVideosTogether = analysis.IsXBLBVideo() && analysis.GetStreamCount(0) == 2;
+    data.m_bMultiVideoEditing = analysis.IsXBLBVideo();
     for (int kind = 0; kind < 3; ++kind)
         for (int i = 0; i < analysis.GetStreamCount(kind); ++i)
             data.m_Streams.push_back(StreamEntry(analysis, i, kind));

@@ -336,7 +336,12 @@ HRESULT CMpegPlayerAdv::JoinSecondFile(SecondFileJoin& join)
     twinView.knownFileType = 0;
     m_twin.ViewState() = twinView;
     m_twin.SetMediaFile(join.path, QString(), nullptr);
-    return m_twin.Init();
+    const HRESULT hr = m_twin.Init();
+    // The own camera's picture is rendered anew beside the partner's chain, with its subtitles
+    // where they showed; its window is bound to the new chain afterwards.
+    if (SUCCEEDED(hr) && join.video >= 0 && m_bHasVideo)
+        SwitchVideoStream(join.video, join.video, m_bHasSubtitles != FALSE);
+    return hr;
 }
 
 HRESULT CMpegPlayerAdv::BindSecondFile(const SecondFileJoin& join)

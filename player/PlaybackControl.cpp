@@ -587,9 +587,17 @@ void CMpegPlayerAdv::ReattachVideoWindows()
     ClampVideoStreamIndex(video);
     if (video < 0)
         return;
-    const auto it = m_mapVideoWindows.find(video);
-    if (it != m_mapVideoWindows.end() && it->second)
-        AttachVideoWindow(it->second, video);
+    if (m_view.cameraPairItem) {
+        // Both cameras' pictures came from this graph: each goes back to its window.
+        const auto windows = m_mapVideoWindows;
+        for (const auto& [stream, window] : windows)
+            if (window)
+                AttachVideoWindow(window, stream);
+    } else {
+        const auto it = m_mapVideoWindows.find(video);
+        if (it != m_mapVideoWindows.end() && it->second)
+            AttachVideoWindow(it->second, video);
+    }
     ShowVideoWindows(true);
 }
 

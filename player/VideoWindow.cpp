@@ -124,6 +124,14 @@ HRESULT CMpegPlayerAdvBase<T>::SetVideoWindow(int stream, OAHWND window)
 template <class T>
 HRESULT CMpegPlayerAdvBase<T>::RepositionVideo()
 {
+    if (m_view.cameraPairItem && m_mapVideoWindows.size() > 1) {
+        // Both cameras' pictures of this graph fit their windows.
+        HRESULT hr = S_OK;
+        for (const auto& [stream, window] : m_mapVideoWindows)
+            if (window && FAILED(SetVideoWindow(stream, window)))
+                hr = E_FAIL;
+        return hr;
+    }
     int n = m_view.activeVideoStream;
     ClampVideoStreamIndex(n);
     const auto it = m_mapVideoWindows.find(n);

@@ -230,6 +230,8 @@ QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<Sli
                           const QString& output)
 {
     QVL_TimeLineTrack track;
+    if (source.outputType == 0)
+        track.compatibility = source.taskMode;
     track.accuracy = source.frameAccurate ? 1 : 0;
     track.flags = source.trackFlags;
     FillTrackStreams(track, source.streams, source.streamMode);
@@ -245,6 +247,8 @@ QVL_TimeLine MakeSaveTask(const SaveCommandSource& source, const std::vector<Sli
     QVL_TimeLineGroup group;
     group.output = output;
     group.out_type = source.outputType;
+    if (source.outputType == 0)
+        group.compatibility = source.taskMode;
     group.tracks.push_back(track);
     if (source.toSourceFiles)
         source.toSourceFiles(group);

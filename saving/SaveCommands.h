@@ -51,6 +51,9 @@ struct SaveCommandSource {
     ChosenStreams streams;
     int32_t streamMode = kStreamModeAll;
     int32_t outputType = 0;           // forced container, 0 the source's own
+    // The compatibility a task of the source's own container is written for: the dual-stream
+    // camera format's while the preview plays such a file, else the original one.
+    int32_t taskMode = QVL_COMPAT_ORIGINAL;
     bool frameAccurate = false;
     DWORD trackFlags = 0;             // the engine's flag word of the Control menu and options
     bool gpsStreamInClips = false;    // a clip comes from a camera file with a GPS data stream

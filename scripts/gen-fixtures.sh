@@ -309,6 +309,48 @@ gen mp4_two_cameras.mp4 -f lavfi -i "$vsrc" -filter_complex "[0:v]split[a][b];[b
 # The rear camera beside mp4_h264_2aac.mp4 in a pair of two files: its picture negated and
 # shorter (6 s, no sound), so the camera shown can be told from the pixels and the length.
 gen mp4_h264_negated.mp4 -f lavfi -i "$vsrc" -vf negate -t 6 "${x264[@]}" -an -f mp4
+# A dual-stream camera's AVI (4 s): both cameras' pictures (the rear one the front one negated)
+# and its data stream, a text stream whose handler is "XBLB", one record a second. FFmpeg writes
+# no text streams into AVI: the stream's header, chunks and index entries are added here.
+gen .tmp.two_cameras.avi -f lavfi -i "$vsrc" -filter_complex "[0:v]split[a][b];[b]negate[n]" -map "[a]" -map "[n]" \
+  -t 4 -c:v mpeg4 -g 25 -bf 0 -q:v 4 -f avi
+need "$out/.tmp.two_cameras.avi"
+python3 - "$out/.tmp.two_cameras.avi" "$out/.tmp.avi_xblb_two_cameras.avi" 4 <<'PY'
+import struct, sys
+src, dst, seconds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+data = open(src, 'rb').read()
+def chunks(b, off, end):
+    while off + 8 <= end:
+        size = struct.unpack_from('<I', b, off + 4)[0]
+        yield off, b[off:off + 4], size, b[off + 8:off + 12]
+        off += 8 + size + (size & 1)
+def chunk(cid, payload):
+    return cid + struct.pack('<I', len(payload)) + payload + (b'\0' if len(payload) & 1 else b'')
+top = {kind if cid == b'LIST' else cid: data[off:off + 8 + size + (size & 1)] for off, cid, size, kind in chunks(data, 12, len(data))}
+hdrl = bytearray(top[b'hdrl'][12:])
+lists = [(off, size) for off, cid, size, kind in chunks(hdrl, 0, len(hdrl)) if cid == b'LIST' and kind == b'strl']
+avih = next(off for off, cid, size, kind in chunks(hdrl, 0, len(hdrl)) if cid == b'avih') + 8
+struct.pack_into('<I', hdrl, avih + 24, len(lists) + 1)
+strh = struct.pack('<4s4sIHHIIIIIIIIhhhh', b'txts', b'XBLB', 0, 0, 0, 0, 1, 1, 0, seconds, 64, 0xFFFFFFFF, 0, 0, 0, 0, 0)
+end = lists[-1][0] + 8 + lists[-1][1] + (lists[-1][1] & 1)
+hdrl[end:end] = chunk(b'LIST', b'strl' + chunk(b'strh', strh) + chunk(b'strf', b''))
+movi = bytearray(top[b'movi'])
+idx = bytearray(top[b'idx1'][8:])
+tag = b'%02dtx' % len(lists)
+for s in range(seconds):
+    record = b'XBLB%04d' % s + bytes(56)
+    idx += struct.pack('<4sIII', tag, 0x10, len(movi) - 8, len(record))
+    movi += chunk(tag, record)
+struct.pack_into('<I', movi, 4, len(movi) - 8)
+body = b'AVI ' + chunk(b'LIST', b'hdrl' + bytes(hdrl))
+for off, cid, size, kind in chunks(data, 12, len(data)):
+    key = kind if cid == b'LIST' else cid
+    if key != b'hdrl':
+        body += bytes(movi) if key == b'movi' else chunk(b'idx1', bytes(idx)) if key == b'idx1' else data[off:off + 8 + size + (size & 1)]
+open(dst, 'wb').write(chunk(b'RIFF', body))
+PY
+mv -f "$out/.tmp.avi_xblb_two_cameras.avi" "$out/avi_xblb_two_cameras.avi"
+drop "$out/.tmp.two_cameras.avi"
 # An AVI whose index was cut away: the demultiplexer marks every picture of this codec a key frame.
 gen .noindex.avi -f lavfi -i "$vsrc" -c:v msmpeg4 -vtag DIV3 -g 25 -q:v 4 -f avi
 need "$out/.noindex.avi"

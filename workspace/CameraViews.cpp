@@ -48,6 +48,15 @@ CDialogCameraExtraView::CDialogCameraExtraView(QWidget* owner)
     m_pVideo = video;
 }
 
+bool CDialogCameraExtraView::event(QEvent* e)
+{
+    // The picture beside the main window never keeps the keys from it, also where the platform
+    // activates a window as it shows or as it is clicked.
+    if (e->type() == QEvent::WindowActivate && m_pOwner && m_pOwner->window() != this)
+        m_pOwner->window()->activateWindow();
+    return CWnd::event(e);
+}
+
 QPoint CDialogCameraExtraView::ClampPositionToScreen(QPoint topLeft, QSize size)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -46,6 +46,7 @@ public:
     static Qt::Edges CornerAt(QPoint point, QSize size);
 
 protected:
+    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void moveEvent(QMoveEvent* e) override;

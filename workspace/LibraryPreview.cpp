@@ -346,6 +346,8 @@ void CLibraryPreview::BuildPlayer(const std::vector<PreviewClip>& clips, int64_t
     }
     m_pPlayer = std::make_unique<CMpegPlayerAdv>();
     m_session.ApplyPlayerSettings(m_pPlayer->ViewState(), m_strProjectFile);
+    // The record's cameras are shown by the preview's own pair, whatever the opened file shows.
+    m_pPlayer->ViewState().cameraPairItem = false;
     m_pPlayer->SetMediaFile(m_strProjectFile, QString(), nullptr);
     m_pPlayer->SetVideoLength(total);
     // The map shows the previewed files' track, on the preview's times; a new stream choice

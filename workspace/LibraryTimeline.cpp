@@ -66,6 +66,13 @@ bool HasShownSubtitles(const CMediaTypeChecker& info)
     return info.GetSubtitleStreamCount() > 0 && subtype != GUID_NULL && !DSUtils::IsGPSDataSubtype(subtype);
 }
 
+// A dual-stream camera's file keeps its data stream along with the track.
+void KeepCameraData(QVL_TimeLineTrack& track, const CMediaTypeChecker& info)
+{
+    if (info.IsXBLBVideo() && track.text_list.empty())
+        track.text_list = {2};
+}
+
 void AppendMissing(std::vector<int32_t>& list, const std::vector<int32_t>& ids)
 {
     for (int32_t id : ids)
@@ -164,6 +171,8 @@ void InsertRecordsIntoTimeline(QVL_TimeLine& timeline, const std::vector<const M
     track.clips = InsertClipsAt(track.clips, inserted, t, split, marks);
     if (!records.empty() && !HasShownSubtitles(records.front()->m_MediaInfo))
         track.text = 0;
+    if (!records.empty())
+        KeepCameraData(track, records.front()->m_MediaInfo);
     int64_t newLength = 0;
     for (const QVL_TimeLineClip& c : track.clips)
         newLength += ClipDuration(c);
@@ -235,6 +244,7 @@ QString BuildTimelineTextForItems(const MediaLibraryList& library, const std::ve
     track.video = info.GetVideoStreamCount() > 0 ? 1 : 0;
     track.audio = info.GetAudioStreamCount() > 0 ? 1 : 0;
     track.text = HasShownSubtitles(info) ? 1 : 0;
+    KeepCameraData(track, info);
     for (const MediaLibraryItem* record : RecordsOf(library, ids))
         track.clips.push_back(MakeLibraryClip(*record, true));
     return TimelineText(timeline);

@@ -1,4 +1,5 @@
 #include "ProjectTabs.h"
+#include "StreamChange.h"
 
 #include <QDir>
 #include <QEvent>
@@ -443,6 +444,7 @@ bool CProjectTabs::ActivateEditingTab(int id, const std::optional<std::array<int
     m_strEditedTimelineFile.clear();
     QString source = first.src;
     if (!wholeFile) {
+        KeepOtherCamera(timeline.groups.front().tracks.front(), m_library.GetLibraryItems());
         QVL_TimeLines doc;
         doc.timelines.push_back(timeline);
         source = WriteEditedTimelineFile(doc);

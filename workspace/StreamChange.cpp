@@ -20,6 +20,11 @@
 
 namespace {
 
+// A camera's file that carries both cameras' pictures and the camera's data stream.
+bool IsDualStreamCamera(const CMediaTypeChecker& analysis)
+{
+    return analysis.IsXBLBVideo() && analysis.GetStreamCount(kStreamVideo) == 2;
+}
 
 // The track's 1-based field; unset reads as the first stream when the player has one.
 int32_t CurrentField(int32_t field, bool has)
@@ -44,8 +49,10 @@ void CStreamChange::OnStreamsReady()
 {
     const CMediaTypeChecker* analysis = m_siblings.streamChoice.get() ? m_siblings.streamChoice.get()->Analysis() : nullptr;
     const bool two = analysis && analysis->GetStreamCount(kStreamVideo) == 2;
+    // A dual-stream camera's file: both cameras show at once, the other one in its own window.
+    const bool both = two && IsDualStreamCamera(*analysis);
     // Tabs already shown keep the user's choice: the analysis may come from an earlier open.
-    if (two == m_cameras.HasStreamCameras())
+    if (two == m_cameras.HasStreamCameras() && both == m_cameras.IsStreamPair())
         return;
     int shown = 0;
     if (two && m_tabs.GetCurrentItem() >= 0) {
@@ -53,7 +60,12 @@ void CStreamChange::OnStreamsReady()
         if (!live.groups.empty() && !live.groups[0].tracks.empty() && live.groups[0].tracks[0].video > 0)
             shown = live.groups[0].tracks[0].video - 1;
     }
-    m_cameras.ShowStreamCameras(two, shown);
+    m_cameras.ShowStreamCameras(two, shown, both);
+    // The player was built before the file was known as both cameras': it plays both once it
+    // is built again on the chosen camera, which keeps the other one beside it.
+    const CMpegPlayerAdv* player = m_session.Player();
+    if (both && player && !player->ViewState().cameraPairItem)
+        ChangeEditingStream(kStreamVideo, shown);
 }
 
 bool CStreamChange::ChangeEditingStream(int kind, int index)
@@ -77,7 +89,7 @@ void CStreamChange::OnPanelChoice(CDialogStreamSelection* panel, int kind, int i
         if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid())
             grid->SetThumbnailStream(index);
         if (m_cameras.HasStreamCameras())
-            m_cameras.ShowStreamCameras(true, index);
+            m_cameras.ShowStreamCameras(true, index, m_cameras.IsStreamPair());
     }
     if (kind == kStreamText) {
         m_siblings.opening.OnPreviewSubtitleChanged();
@@ -112,6 +124,17 @@ void CStreamChange::ApplyPendingChoice()
     const Choice choice = std::exchange(m_Pending, Choice {kUnchanged, kUnchanged, kUnchanged});
     if (std::any_of(choice.begin(), choice.end(), [](int i) { return i != kUnchanged; }))
         ChangeEditingStreams(choice);
+}
+
+void KeepOtherCamera(QVL_TimeLineTrack& track, const MediaLibraryList& library)
+{
+    // The list the last camera choice left names the camera chosen now.
+    const bool onlyPartner = track.video_list.empty() || (track.video_list.size() == 1 && (track.video_list[0] == 1 || track.video_list[0] == 2));
+    if (!onlyPartner || (track.video != 1 && track.video != 2) || track.clips.empty())
+        return;
+    const MediaLibraryItem* record = FindLibraryItemByName(library, track.clips.front().src);
+    if (record && record->m_MediaInfo.IsXBLBVideo())
+        track.video_list = {track.video == 1 ? 2 : 1};
 }
 
 StreamChoice KeptStreamsOfTrack(const QVL_TimeLineTrack& track)
@@ -226,6 +249,7 @@ void CStreamChange::OnStopped(bool stopped, const Choice& choice, bool wasRunnin
     for (int kind = 0; kind < 3; ++kind)
         if (choice[size_t(kind)] != kUnchanged)
             *fields[kind] = choice[size_t(kind)] + 1;
+    KeepOtherCamera(track, m_library.GetLibraryItems());
     // Both cameras of a two-group timeline follow the video choice.
     if (timeline.groups.size() > 1 && !timeline.groups[1].tracks.empty())
         timeline.groups[1].tracks[0].video = track.video;

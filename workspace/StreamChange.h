@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "medialib/MediaLibraryItem.h"
+
 class CDialogStreamSelection;
 class CPreviewSession;
 struct QVL_TimeLine;
@@ -26,6 +28,9 @@ class CViewLibrary;
 // Stream kinds of a choice.
 enum StreamKind : int { kStreamVideo = 0, kStreamAudio = 1, kStreamText = 2 };
 
+// A dual-stream camera's track (its first clip's record of that format) keeps the other camera's
+// picture beside the chosen one: its further video list names the other stream.
+void KeepOtherCamera(QVL_TimeLineTrack& track, const MediaLibraryList& library);
 // The streams a track keeps (its first, 1-based, and its further ones) as the stream window's
 // choice, only for the kinds the track sets; a save of the track takes these.
 StreamChoice KeptStreamsOfTrack(const QVL_TimeLineTrack& track);

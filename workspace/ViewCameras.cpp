@@ -134,7 +134,7 @@ void CViewCameras::SetCameraMode(bool twoCameras)
 {
     m_bCameraMode = twoCameras;
     if (twoCameras)
-        m_bStreamCameras = false;  // a pair of files takes the tabs over
+        m_bStreamCameras = m_bStreamPair = false;  // a pair of files takes the tabs over
     CSkinMapTab* tabs = m_controls.tabs;
     if (tabs && twoCameras && tabs->GetTabCount() == 0) {
         FillCameraTabs(tabs, m_bLargeInterface);
@@ -225,11 +225,12 @@ bool CViewCameras::GetCameraPairFiles(QString& front, QString& rear) const
     return true;
 }
 
-void CViewCameras::ShowStreamCameras(bool show, int active)
+void CViewCameras::ShowStreamCameras(bool show, int active, bool bothPictures)
 {
     if (show && m_bCameraMode)
         return;  // the pair's tabs stay
     m_bStreamCameras = show;
+    m_bStreamPair = show && bothPictures;
     if (show) {
         // The tabs of a pair, without the pair's floating window: one player shows one track.
         CSkinMapTab* tabs = m_controls.tabs;
@@ -242,6 +243,12 @@ void CViewCameras::ShowStreamCameras(bool show, int active)
     ShowCameraTabs();
     if (CSkinMapTab* add = m_controls.addTab; add && show)
         add->hide();
+    if (m_bStreamPair) {
+        ShowExtraCameraView();
+        ShowExtraCamWindow(true);
+    } else if (!m_bCameraMode) {
+        DestroyExtraCameraView();
+    }
     m_layout.RecalcLayout();
 }
 

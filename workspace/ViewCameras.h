@@ -77,9 +77,12 @@ public:
     // first; false when it is not.
     bool GetCameraPairFiles(QString& front, QString& rear) const;
     // One file with two picture tracks: the camera tabs choose the track, active the one shown;
-    // false takes them away.
-    void ShowStreamCameras(bool show, int active = 0);
+    // false takes them away. bothPictures: a camera's file with both cameras' pictures (the
+    // dual-stream camera format), whose other picture shows in the second camera's window.
+    void ShowStreamCameras(bool show, int active = 0, bool bothPictures = false);
     bool HasStreamCameras() const { return m_bStreamCameras; }
+    // Both pictures of one file on screen, from one player.
+    bool IsStreamPair() const { return m_bStreamPair; }
     // chosen(track) runs on each camera tab the user picks on such a file, while receiver lives.
     void OnStreamCameraChosen(QObject* receiver, std::function<void(int track)> chosen);
     // The grid shows the records of the chosen camera again (a pair was made).
@@ -136,6 +139,7 @@ private:
     bool m_bCameraMode = false;               // a pair of files on screen
     bool m_bStreamCameras = false;            // one file with two picture tracks: the tabs choose the track
     bool m_bCameraSwitch = false;             // the pair's file opens again as the other camera's
+    bool m_bStreamPair = false;               // ... and the other track shows in the floating window
     int m_nCameraIndex = -1;                  // the camera last chosen
     CPreviewSession* m_pPairSession = nullptr;  // the preview that shows both cameras; its owner ends the pair first
     QString m_strPairPath;                    // the opened file of the pair

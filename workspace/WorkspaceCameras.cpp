@@ -16,6 +16,7 @@
 #include "medialib/MediaLibraryItem.h"
 #include "player/MpegPlayer.h"
 #include "project/XTLParser.h"
+#include "platform/win/Wnd.h"
 
 namespace {
 
@@ -30,13 +31,24 @@ CWorkspaceCameras::CWorkspaceCameras(CViewCameras& cameras, CViewLibrary& librar
       m_pLinks(std::make_unique<CCameraLinks>(cameras, library, session, tabs, m_file))
 {
     m_cameras.OnCameraSwitched(this, [this](int camera) { SwitchCameraInEditing(camera); });
+    // The second camera's window took a new size: its picture fits it again.
+    m_extraResized = QObject::connect(&cameras, &CViewCameras::extraVideoResized, &session, [this] { UpdateVideoWindows(); });
 }
 
-CWorkspaceCameras::~CWorkspaceCameras() = default;
+CWorkspaceCameras::~CWorkspaceCameras()
+{
+    QObject::disconnect(m_extraResized);
+}
 
 void CWorkspaceCameras::PairOpenedFile()
 {
+    // Another file opened while both pictures of one were on screen: its own picture only, until
+    // its streams are known.
+    const CMpegPlayerAdv* player = m_session.Player();
+    if (m_cameras.IsStreamPair() && player && !player->IsCreating() && player->VideoPinCount() < 2)
+        m_cameras.ShowStreamCameras(false);
     m_cameras.SetCameraPair(&m_session, PairSource());
+    UpdateVideoWindows();
 }
 
 void CWorkspaceCameras::FollowPlayer()
@@ -44,6 +56,21 @@ void CWorkspaceCameras::FollowPlayer()
     const CMpegPlayerAdv* player = m_session.Player();
     if (m_file.loaded() && player && player->GetFileName() == m_file.inputFile())
         m_cameras.SetCameraPair(&m_session, PairSource());
+    UpdateVideoWindows();
+}
+
+bool CWorkspaceCameras::UpdateVideoWindows()
+{
+    const CMpegPlayerAdv* player = m_session.Player();
+    // A player built for another file while the pair was on screen shows its own picture only.
+    if (!m_cameras.IsStreamPair() || !player || player->IsCreating() || !player->ViewState().cameraPairItem ||
+        player->VideoPinCount() < 2)
+        return false;
+    const int camera = m_cameras.GetSelectedCamera();
+    const auto handle = [](CWnd* w) { return reinterpret_cast<OAHWND>(w ? w->GetSafeHwnd() : 0); };
+    m_session.AttachVideoWindow(handle(m_cameras.GetVideoWindow(0)), camera);
+    m_session.AttachVideoWindow(handle(m_cameras.GetVideoWindow(1)), camera == 0 ? 1 : 0);
+    return true;
 }
 
 QString CWorkspaceCameras::PairSource() const

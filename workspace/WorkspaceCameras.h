@@ -65,6 +65,10 @@ public:
     bool IsSwitching() const { return m_bSwitching; }
     // The opened file's streams and its partner's are analysed: a camera chosen before is taken.
     void OnPartnerAnalysed();
+    // A file with both cameras' pictures: the chosen camera's picture goes to the main window,
+    // the other one to the second camera's window, both from the live player; after every
+    // build of its graph. False for any other file.
+    bool UpdateVideoWindows();
 
 private:
     // The file whose partner plays beside the workspace's: a tab's timeline of one camera file
@@ -93,4 +97,5 @@ private:
     int m_nWaitingCamera = -1;  // the camera chosen before its partner's analysis, -1 none
     std::vector<QVL_TimeLineMarker> m_Parked;  // markers past the shown camera's end
     int m_nParkedItem = -1;                    // the tab they belong to
+    QMetaObject::Connection m_extraResized;
 };

@@ -9,6 +9,7 @@
 #include "LibraryPreview.h"
 #include "CameraLinks.h"
 #include "WorkspaceCameras.h"
+#include "ViewCameras.h"
 #include "ComponentCheck.h"
 #include "FileLabelMenu.h"
 #include "MpaOpenIndexing.h"
@@ -86,6 +87,10 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
             if (choice->active[kStreamAudio] >= 0)
                 state.activeAudioStream = choice->active[kStreamAudio];
         }
+        // A camera pair on screen: the source's second picture, where it has one, is the other
+        // camera's and is rendered beside the chosen camera's.
+        state.cameraPairItem = m_cameras.IsCameraMode() || m_cameras.IsStreamPair();
+        state.selectedCamera = m_cameras.GetSelectedCamera();
     });
     m_viewConnections[0] = connect(&m_options, &CViewOptions::previewRebuildRequested, this, [this](bool reloadSource) {
         m_pSaving->RebuildPreview();

@@ -214,6 +214,8 @@ engine::SaveCommandSource CWorkspaceSaveCommands::CurrentSource() const
         for (int32_t i = 0; i < analysis->GetExtraStringCount(); ++i)
             s.sideFiles << analysis->GetExtraString(i);
     s.innerTextSubtitles = analysis && analysis->HasTextSubtitle();
+    if (m_siblings.session.Player() && analysis && analysis->IsXBLBVideo())
+        s.taskMode = QVL_COMPAT_BLUESONIC;
     QString front, rear;
     const CMediaTypeChecker* partner = streams.PartnerAnalysis();
     if (partner && m_view.cameras.GetCameraPairFiles(front, rear) &&

@@ -196,7 +196,7 @@ struct ClipDecoder {
 // The clips of a timelines file's first track, with their sources made absolute, and the
 // times each gives as written (positions and byte offsets become times once the file is open).
 HRESULT ListClips(const QString& path, std::vector<TimelineClip>& listed, std::vector<QVL_TimeLineClip>& given, bool& noAudio,
-                  bool& noVideo)
+                  bool& noVideo, std::vector<int32_t>& moreVideo)
 {
     std::vector<QVL_TimeLine> timelines;
     QStringList warnings;
@@ -221,6 +221,7 @@ HRESULT ListClips(const QString& path, std::vector<TimelineClip>& listed, std::v
     }
     noAudio = audio == 0;
     noVideo = video == 0;
+    moreVideo = timelines[0].groups[0].tracks[0].video_list;
     return S_OK;
 }
 
@@ -269,9 +270,11 @@ CMediaType AudioType()
 
 class CTimelineSource::COutputPin final : public CBaseOutputPin {
 public:
-    COutputPin(CTimelineSource* src, bool video, const CMediaType& mt)
-        : CBaseOutputPin(src, &src->m_filterLock, video ? QStringLiteral("Video") : QStringLiteral("Audio")),
-          m_src(src), m_video(video), m_type(mt)
+    // stream: the n-th video stream of every clip's file this pin shows; -1 the track's choice.
+    COutputPin(CTimelineSource* src, bool video, const CMediaType& mt, int stream = -1)
+        : CBaseOutputPin(src, &src->m_filterLock,
+                         !video ? QStringLiteral("Audio") : stream < 0 ? QStringLiteral("Video") : QStringLiteral("Video %1").arg(stream + 1)),
+          m_src(src), m_video(video), m_nStream(stream), m_type(mt)
     {
     }
     ~COutputPin() override { StopThread(); }
@@ -321,6 +324,7 @@ private:
 
     CTimelineSource* m_src;
     bool m_video;
+    int m_nStream;
     CMediaType m_type;
     std::atomic<bool> m_abort {false};
     std::thread m_thread;  // owned: joined by StopThread
@@ -444,12 +448,14 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             break;
         const REFERENCE_TIME localFrom = clip.start + std::max<REFERENCE_TIME>(0, from - offset);
         ClipDecoder d;
+        // A further camera's picture beside the track's own one is shown where the clip has it.
+        const bool further = m_video && m_nStream >= 0 && m_nStream != clip.videoStream;
         if (!d.Open(clip.path, m_video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, localFrom, &m_abort,
-                    m_video ? clip.videoStream : clip.audioStream)) {
+                    m_video ? (m_nStream >= 0 ? m_nStream : clip.videoStream) : clip.audioStream)) {
             // An open cut short by a stop is no failure of the file (its probe reads as bad data).
             if (m_abort)
                 return;
-            if (m_video) {  // a clip without the stream: its time passes in silence for audio only
+            if (m_video && !further) {  // a clip without the stream: its time passes in silence for audio only
                 m_src->SetError(d.error.ToString());
                 m_src->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
                 return;
@@ -457,7 +463,8 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             offset += length;
             continue;
         }
-        (m_video ? m_src->m_nVideoSourceStream : m_src->m_nAudioSourceStream) = d.stream;
+        if (!further)
+            (m_video ? m_src->m_nVideoSourceStream : m_src->m_nAudioSourceStream) = d.stream;
         const REFERENCE_TIME frameDur = m_src->m_rtFrame;
         const ff::Orientation turn = m_video ? ff::OrientationOf(d.input()->streams[d.stream]) : ff::Orientation {};
         AudioRun run {clip, localFrom, offset, from, (clip.stop - localFrom) * kAudioRate / 10000000};
@@ -476,7 +483,7 @@ void CTimelineSource::COutputPin::Stream(REFERENCE_TIME from, REFERENCE_TIME sto
             }
             return DeliverAudio(f, t, run, &d.error);
         });
-        if ((!ok || d.error.IsError()) && !m_abort) {
+        if ((!ok || d.error.IsError()) && !m_abort && !further) {
             m_src->SetError(d.error.ToString());
             if (m_video) {
                 m_src->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
@@ -541,7 +548,8 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
     std::vector<QVL_TimeLineClip> given;  // the listed clips' times as the project wrote them
     bool noAudio = false;
     bool noVideo = false;  // the track chose no picture: the timeline plays as sound alone
-    if (HRESULT hr = ListClips(path, listed, given, noAudio, noVideo); FAILED(hr)) {
+    std::vector<int32_t> moreVideo;  // the track's further video streams, 1-based
+    if (HRESULT hr = ListClips(path, listed, given, noAudio, noVideo, moreVideo); FAILED(hr)) {
         SetError(QStringLiteral("Can't read the timelines file %1").arg(path));
         return hr;
     }
@@ -591,9 +599,24 @@ HRESULT CTimelineSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
         SetError(QStringLiteral("The first clip of %1 has no picture size").arg(path));
         return E_FAIL;
     }
+    // A track that keeps further video streams (a camera's second picture) gives the file's video
+    // streams up to the last one it keeps, one pin each, numbered as the file numbers them; the
+    // pins not rendered stay idle.
+    const int chosen = clips.front().videoStream;
+    int lastStream = chosen;
+    bool further = false;
+    for (int32_t s : moreVideo)
+        if (s > 0 && int(s) - 1 != chosen) {
+            further = true;
+            lastStream = std::max(lastStream, int(s) - 1);
+        }
     CAutoLock lock(m_filterLock);
-    if (!noVideo)
+    if (!noVideo && chosen >= 0 && further) {
+        for (int s = 0; s <= lastStream; ++s)
+            m_outputs.push_back(std::make_unique<COutputPin>(this, true, VideoType(m_width, m_height, m_rtFrame), s));
+    } else if (!noVideo) {
         m_outputs.push_back(std::make_unique<COutputPin>(this, true, VideoType(m_width, m_height, m_rtFrame)));
+    }
     if (anyAudio)
         m_outputs.push_back(std::make_unique<COutputPin>(this, false, AudioType()));
     m_clips = std::move(clips);

@@ -1,6 +1,8 @@
 #include "FfmpegDemux.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <QList>
 #include <algorithm>
 
@@ -200,6 +202,52 @@ std::vector<int64_t> IndexTimes(AVStream* st, REFERENCE_TIME origin)
             times.push_back(ff::ToRefTime(entry->timestamp, st->time_base) - origin);
     return times;
 }
+
+// The handler each stream header of an AVI file names for a text stream ("txts"), in stream
+// order, 0 for the other streams; libavformat keeps no handler for the streams it cannot decode.
+// Empty when the headers cannot be read.
+std::vector<uint32_t> AviTextHandlers(const QString& path)
+{
+    constexpr qint64 kMostHeader = 1 << 20;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = f.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
+        return {};
+    auto word = [](const char* p) { return qFromLittleEndian<uint32_t>(p); };
+    // The header list comes first; its chunks hold one stream list each.
+    QByteArray hdrl;
+    while (hdrl.isEmpty()) {
+        const QByteArray ch = f.read(12);
+        if (ch.size() < 12)
+            return {};
+        const uint32_t size = word(ch.constData() + 4);
+        if (ch.startsWith("LIST") && ch.mid(8, 4) == "hdrl") {
+            if (size < 4 || size - 4 > kMostHeader)
+                return {};
+            hdrl = f.read(size - 4);
+            if (hdrl.size() < qint64(size - 4))
+                return {};
+        } else if (!f.seek(f.pos() - 4 + size + (size & 1))) {
+            return {};
+        }
+    }
+    std::vector<uint32_t> handlers;
+    for (qint64 at = 0; at + 8 <= hdrl.size();) {
+        const char* ch = hdrl.constData() + at;
+        const uint32_t size = word(ch + 4);
+        if (QByteArray(ch, 4) == "LIST" && size >= 4 && at + 8 + qint64(size) <= hdrl.size() && QByteArray(ch + 8, 4) == "strl") {
+            uint32_t handler = 0;
+            // The stream header is the list's first chunk.
+            if (size >= 4 + 8 + 8 && QByteArray(ch + 12, 4) == "strh" && QByteArray(ch + 20, 4) == "txts")
+                handler = word(ch + 24);
+            handlers.push_back(handler);
+        }
+        at += 8 + qint64(size) + (size & 1);
+    }
+    return handlers;
+}
 } // namespace
 
 HRESULT CFfmpegDemux::Open(const QString& path)
@@ -239,10 +287,12 @@ HRESULT CFfmpegDemux::Open(const QString& path)
             ++counts[2];
     }
     int ordinals[3] = {};
+    const std::vector<uint32_t> textHandlers =
+        QByteArray(input->iformat->name).split(',').contains("avi") && counts[2] > 0 ? AviTextHandlers(path) : std::vector<uint32_t>();
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         AVStream* st = input->streams[i];
         CMediaType mt;
-        if (!BuildMediaType(st, input->iformat->name, &mt)) {
+        if (!BuildMediaType(st, input->iformat->name, &mt, i < textHandlers.size() ? textHandlers[i] : 0)) {
             st->discard = AVDISCARD_ALL;
             continue;
         }

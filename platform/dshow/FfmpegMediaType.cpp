@@ -316,11 +316,17 @@ REFERENCE_TIME FrameTimeOf(AVRational fr)
     return av_rescale(10000000, fr.den, fr.num);
 }
 
-bool BuildMediaType(const AVStream* st, const char* formatName, CMediaType* mt)
+bool BuildMediaType(const AVStream* st, const char* formatName, CMediaType* mt, uint32_t riffTextHandler)
 {
     FreeMediaType(*mt);
     bool ok = false;
-    switch (st->codecpar->codec_type) {
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && st->codecpar->codec_id == AV_CODEC_ID_NONE && riffTextHandler) {
+        mt->majortype = MEDIATYPE_Text;
+        mt->subtype = FourCCGuid(riffTextHandler);
+        mt->formattype = FORMAT_None;
+        ok = true;
+    }
+    switch (ok ? AVMEDIA_TYPE_UNKNOWN : st->codecpar->codec_type) {
     case AVMEDIA_TYPE_VIDEO:
         ok = !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && BuildVideo(st, formatName, mt);
         break;

@@ -27,7 +27,10 @@ struct SUBTITLEINFO {
 
 // Fills mt for the stream; false when the stream has no media type we hand on (data streams,
 // attachments, unknown codecs).
-bool BuildMediaType(const AVStream* st, const char* formatName, CMediaType* mt);
+// riffTextHandler: the handler an AVI stream header names for a text stream ("txts") that
+// libavformat does not decode; such a stream is handed on as text of that FourCC subtype (the
+// cameras' data streams).
+bool BuildMediaType(const AVStream* st, const char* formatName, CMediaType* mt, uint32_t riffTextHandler = 0);
 // The codec parameters carried by a type built above; null for a foreign type.
 const AVCodecParameters* CodecParametersOf(const AM_MEDIA_TYPE& mt);
 // How the pictures of a type built above are turned for display; identity for a foreign type.

@@ -406,6 +406,29 @@ TEST(StreamSelectionFixtures, TwoAudioMp4KeepsBothAndTheUserDropsOne)
     EXPECT_TRUE(w.Row(1, 0)->GetRecord()->strInfo.endsWith(QStringLiteral("samplerate: 48000")));
 }
 
+// A dual-stream camera's file lists both cameras' pictures, previewed and kept together: one
+// click on a picture's preview box takes both out of the preview, the next brings both back;
+// a file with two picture tracks of no camera keeps and previews its first only.
+TEST(StreamSelectionFixtures, BothPicturesOfADualStreamCameraGoTogether)
+{
+    for (const char* f : {"avi_xblb_two_cameras.avi", "mp4_two_cameras.mp4"})
+        VANTOREL_REQUIRE_FIXTURE(f);
+    Window camera(Analyse("avi_xblb_two_cameras.avi"));
+    ASSERT_EQ(camera.dlg.GetStreamCount(0), 2);
+    EXPECT_EQ(camera.Enabled(0), (std::vector<int> {0, 1}));
+    EXPECT_EQ(camera.dlg.GetActiveStreamIndex(0), 0);
+    Click(camera.Row(0, 1)->GetPreviewBox());
+    EXPECT_EQ(camera.dlg.GetActiveStreamIndex(0), -1);
+    Click(camera.Row(0, 0)->GetPreviewBox());
+    EXPECT_EQ(camera.dlg.GetActiveStreamIndex(0), 0);
+    EXPECT_EQ(camera.changes, (std::vector<std::array<int, 3>> {{0, 0, -1}, {0, -1, 0}}));
+
+    Window plain(Analyse("mp4_two_cameras.mp4"));
+    EXPECT_EQ(plain.Enabled(0), (std::vector<int> {0}));
+    Click(plain.Row(0, 1)->GetPreviewBox());
+    EXPECT_EQ(plain.dlg.GetActiveStreamIndex(0), 1);
+}
+
 // Each entry reads "Video (format)" with ", Prg. #n" where the file has several streams of a
 // kind, over the stream's size and rate or its channels and sample rate.
 TEST(StreamSelectionFixtures, EntriesShowFormatProgramPictureAndSound)

@@ -28,7 +28,10 @@
 #include "dialogs/SeparateInitialPath.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
+#include "player/MpegPlayer.h"
 #include "project/XTLParser.h"
+#include "workspace/ViewCameras.h"
+#include "workspace/WorkspaceStreamChoice.h"
 #include "saving/EngineConnection.h"
 #include "app/RecentFileList.h"
 #include "platform/win/RegisteredMessages.h"
@@ -374,6 +377,42 @@ TEST_F(BatchRun, ManagerPreferencesShowItsKeysAndCarryThemWithTheSettings)
 
 // Control > Update Batch Task writes the edit into the selected task at once: the user named
 // the command, nothing is asked, and the task then holds what the timeline shows.
+// A task of a dual-stream camera's file is written for that format (its compatibility), a task
+// of another file for the original one.
+TEST_F(BatchRun, ADualStreamCameraTaskIsWrittenForItsFormat)
+{
+    struct Row {
+        const char* file;
+        int32_t compatibility;
+    };
+    for (const Row& row : {Row {"avi_mpeg4_mp3.avi", QVL_COMPAT_ORIGINAL}, Row {"avi_xblb_two_cameras.avi", QVL_COMPAT_BLUESONIC}}) {
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(row.file));
+        QSignalSpy analysed(Parts()->StreamChoice(), &CWorkspaceStreamChoice::streamsReady);
+        QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+        // File > Recent Files; a dual-stream camera's preview is built again on both pictures
+        // once they are known.
+        ASSERT_TRUE(mainroad::ChooseRecentFile(FixturePath(QString::fromLatin1(row.file))));
+        ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000)) << row.file;
+        ASSERT_TRUE(opened.takeFirst().at(0).toBool()) << boxes.join(u'|').toStdString();
+        ASSERT_TRUE(!analysed.isEmpty() || analysed.wait(20000)) << row.file;
+        // Both cameras' pictures come once the preview is built again on them.
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            const CMpegPlayerAdv* player = Parts()->Session().Player();
+            return !View().Cameras().IsStreamPair() ||
+                   (player && !player->IsCreating() && player->ViewState().cameraPairItem && !Parts()->Opening().IsOpening());
+        }, 20000)) << row.file;
+        MarkFragmentCut(25, 60);
+        saveAnswer = out.filePath(QStringLiteral("task_") + QString::fromLatin1(row.file));
+        const int before = Manager().GetTaskCount();
+        ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Manager().GetTaskCount() == before + 1; }, 5000)) << boxes.join(u'|').toStdString();
+        const QVL_TimeLine* task = nullptr;
+        ASSERT_TRUE(Manager().GetTask(before, &task));
+        EXPECT_EQ(task->groups.front().compatibility, row.compatibility) << row.file;
+        EXPECT_EQ(task->groups.front().tracks.front().compatibility, row.compatibility) << row.file;
+    }
+}
+
 TEST_F(BatchRun, UpdateTaskReplacesTheSelectedTaskWithoutAQuestion)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));

@@ -1,5 +1,7 @@
 // What the preview plays after a choice of the user: another stream chosen in the stream
 // selection window, no picture at all, and a fragment marked for audio silence.
+#include <algorithm>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,7 @@
 #include "app/ViewControls.h"
 #include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/WorkspaceStreamChoice.h"
+#include "workspace/CameraViews.h"
 
 namespace {
 
@@ -272,6 +275,23 @@ protected:
         CWnd* tabs = View().ControlSet().Get(IDC_CAMERA_TABS);
         return tabs && tabs->isVisible();
     }
+    // The number of the picture the live graph's renderer bound to window shows; -1 none.
+    static int NumberShownIn(CWnd* window)
+    {
+        const CMpegPlayerAdv* player = Parts()->Session().Player();
+        IGraphBuilder* graph = player && !player->IsCreating() ? player->Graph() : nullptr;
+        ComPtr<IEnumFilters> filters;
+        if (!window || !graph || FAILED(graph->EnumFilters(filters.GetAddressOf())))
+            return -1;
+        for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK;) {
+            const ComPtr<IBaseFilter> held = ComPtr<IBaseFilter>::Attach(f);
+            OAHWND owner = 0;
+            if (auto* r = dynamic_cast<CVideoRenderer*>(f); r && SUCCEEDED(r->get_Owner(&owner)) &&
+                                                           owner == reinterpret_cast<OAHWND>(window->GetSafeHwnd()))
+                return r->LastFrame().isNull() ? -1 : FrameNumberOfImage(r->LastFrame());
+        }
+        return -1;
+    }
 };
 
 TEST_F(StreamCameras, EachTabShowsItsPictureTrack)
@@ -344,6 +364,50 @@ TEST_F(StreamCameras, AFileWithBothCamerasOffersNoLinkOverItsTabs)
     ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
     EXPECT_TRUE(QTest::qWaitFor([] { return ShownNumber() == 0xFFFF; }, 5000)) << ShownNumber();
     EXPECT_FALSE(link->isVisible());
+}
+
+// A dual-stream camera's file (its data stream of the cameras' kind): one graph renders both
+// pictures, the chosen camera's in the main window and the other one in the second camera's
+// window, a tab swaps them, and a save, whose rebuilt graph binds both windows again, writes
+// both pictures.
+TEST_F(StreamCameras, ADualStreamCameraFileShowsBothCamerasFromOneGraph)
+{
+    const QString file = QStringLiteral("avi_xblb_two_cameras.avi");
+    VANTOREL_REQUIRE_FIXTURE(file);
+    // File > Recent Files; the preview is built again on both pictures once they are known.
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    ASSERT_TRUE(mainroad::ChooseRecentFile(FixturePath(file)));
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(20000));
+    ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+    ASSERT_TRUE(QTest::qWaitFor(TabsShown, 10000)) << "two picture tracks: the camera tabs";
+    CWnd* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
+    const auto shown = [main] {
+        CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
+        return std::pair {NumberShownIn(main), NumberShownIn(extra ? extra->GetVideoWindow() : nullptr)};
+    };
+    // Frame 0 of the rear (negated) camera has every number block white.
+    const auto showsBoth = [&](int camera) {
+        const std::pair<int, int> expected = camera == 0 ? std::pair {0, 0xFFFF} : std::pair {0xFFFF, 0};
+        return QTest::qWaitFor([&] { return shown() == expected; }, 20000);
+    };
+    ASSERT_TRUE(showsBoth(0)) << shown().first << " / " << shown().second;
+    EXPECT_TRUE(View().Cameras().GetExtraCameraView()->isVisible());
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
+    ASSERT_NE(tabs, nullptr);
+    for (int camera : {1, 0, 1}) {
+        QTest::mouseClick(tabs->GetTab(camera), Qt::LeftButton, {}, tabs->GetTab(camera)->rect().center());
+        EXPECT_TRUE(showsBoth(camera)) << "camera " << camera << ": " << shown().first << " / " << shown().second;
+    }
+
+    ASSERT_TRUE(SaveMediaAs(QStringLiteral("ride_cut.avi")));
+    EXPECT_TRUE(showsBoth(1)) << "after the save: " << shown().first << " / " << shown().second;
+    const ProbedFile saved = Probe(out.filePath(QStringLiteral("ride_cut.avi")), false);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(std::count_if(saved.streams.begin(), saved.streams.end(), [](const ProbedStream& s) { return s.type == QLatin1String("video"); }),
+              2);
+    // Two pictures are cut on key frames: the save says so, and nothing else.
+    for (const QString& box : boxes)
+        EXPECT_TRUE(box.contains(QStringLiteral("more than one video stream"))) << box.toStdString();
 }
 
 TEST_F(StreamCameras, OnePictureTrackGetsNoTabs)

@@ -11,6 +11,7 @@
 #include "Fixtures.h"
 #include "ToolProcess.h"
 #include "core/Logger.h"
+#include "media/DSUtils.h"
 #include "media/MediaTypeChecker.h"
 #include "media/MediaTypeCheckerInternal.h"
 #include "media/ProfileParser.h"
@@ -212,6 +213,34 @@ TEST(CameraPairs, PartnerFileFoundOnlyWhenItExists)
     CMediaTypeChecker unpaired(plain, 0, &hr, Profile(), QString(), 0, 1);
     EXPECT_FALSE(unpaired.HasSecondCameraFile());
     EXPECT_FALSE(IsTwoCameraFileName(unpaired));
+}
+
+// A dual-stream camera's AVI: its data stream ("txts" with the handler "XBLB") is the text
+// stream of that subtype, which marks the file as both cameras' pictures; another AVI is not.
+TEST(CameraPairs, DualStreamCameraFileIsKnownByItsDataStream)
+{
+    struct Row {
+        const char* file;
+        int32_t video, text;
+        bool dualStream;
+    };
+    for (const Row& row : {Row {"avi_xblb_two_cameras.avi", 2, 1, true}, Row {"avi_mpeg4_mp3.avi", 1, 0, false}}) {
+        VANTOREL_REQUIRE_FIXTURE(row.file);
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker checker(FixturePath(row.file), 0, &hr, Profile(), QString(), 0, 1);
+        ASSERT_EQ(hr, S_OK) << row.file;
+        EXPECT_EQ(checker.GetFileType(), MFT_AVI) << row.file;
+        EXPECT_EQ(checker.GetVideoStreamCount(), row.video) << row.file;
+        EXPECT_EQ(checker.GetSubtitleStreamCount(), row.text) << row.file;
+        EXPECT_EQ(checker.IsXBLBVideo(), row.dualStream) << row.file;
+        if (!row.dualStream)
+            continue;
+        CMediaType text;
+        ASSERT_EQ(checker.GetStreamMediaType(2, 0, &text), S_OK);
+        EXPECT_EQ(text.majortype, MEDIATYPE_Text);
+        EXPECT_EQ(text.subtype, FourCCGuid(MakeFourCC('X', 'B', 'L', 'B')));
+        EXPECT_TRUE(DSUtils::IsGPSDataSubtype(text.subtype)) << "never drawn as subtitles";
+    }
 }
 
 // ---- Copies and the flat record ----

@@ -195,6 +195,31 @@ std::unique_ptr<MediaLibraryItem> Analysed(const char* fixture, int32_t id)
     return item;
 }
 
+// A dual-stream camera's record put on a timeline, as a new tab's or into the live one: its
+// data stream is kept (the track's text list), never shown as subtitles; another file's track
+// keeps no such list.
+TEST(GroupByTab, ADualStreamCameraRecordKeepsItsDataStreamOnTheTimeline)
+{
+    for (const char* f : {"avi_xblb_two_cameras.avi", "avi_mpeg4_mp3.avi"})
+        VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(f));
+    std::vector<std::unique_ptr<MediaLibraryItem>> owned;
+    owned.push_back(Analysed("avi_xblb_two_cameras.avi", 0));
+    owned.push_back(Analysed("avi_mpeg4_mp3.avi", 1));
+    MediaLibraryList library;
+    for (auto& item : owned)
+        library.push_back(item.get());
+    for (const auto& [id, list] : {std::pair {0, std::vector<int32_t> {2}}, std::pair {1, std::vector<int32_t> {}}}) {
+        std::vector<QVL_TimeLine> built;
+        ASSERT_TRUE(SUCCEEDED(ReadTimelineListText(BuildTimelineTextForItems(library, {id}), built)));
+        EXPECT_EQ(built[0].groups[0].tracks[0].text, 0) << id;
+        EXPECT_EQ(built[0].groups[0].tracks[0].text_list, list) << id;
+
+        QVL_TimeLine live = TenSeconds({}, true, 0);
+        InsertRecordsIntoTimeline(live, {owned[size_t(id)].get()}, 0, false);
+        EXPECT_EQ(live.groups[0].tracks[0].text_list, list) << id;
+    }
+}
+
 TEST(GroupByTab, RecordsJoinEveryTabTheyFitAndTheRestFormGroupsOfTheirOwn)
 {
     for (const char* f : {"mkv_h264_aac.mkv", "mkv_h264_aac_srt.mkv", "mkv_h264_aac_small.mkv", "ts_h264_aac.ts"})
