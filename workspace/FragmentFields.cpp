@@ -175,9 +175,7 @@ void CFragmentFields::UpdateSelectionFields()
     };
     tagSLIDERMARKER a, b;
     if (first < 0) {
-        // No pair: no marker to type a time for.
-        start->SetTime(0, TRUE);
-        stop->SetTime(0, TRUE);
+        // No pair: the fields go on showing the fragment under the cursor, not a time nobody set.
         modes(true, true);
         giveBackFocus(start);
     } else if (second < 0) {

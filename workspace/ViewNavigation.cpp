@@ -484,9 +484,12 @@ int64_t CViewNavigation::ShownPicture(int64_t t, bool keyFrames)
 
 int64_t CViewNavigation::FixedStep(bool keyFrame)
 {
-    // Until the index is read the pictures' own times are unknown: the step is a fixed time,
-    // which the frame grid then snaps.
-    return keyFrame ? kKeyFrameStep : kFrameStep;
+    if (keyFrame)
+        return kKeyFrameStep;
+    // Until the index is read, the player's picture duration: a fixed 25 ms would put the
+    // cursor, and the markers set there, between pictures.
+    const int64_t frame = m_player.GetFrameDuration();
+    return frame > 0 ? frame : kFrameStep;
 }
 
 int64_t CViewNavigation::FixedStepForward(int64_t t, bool keyFrame)

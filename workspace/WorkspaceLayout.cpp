@@ -168,17 +168,13 @@ bool CWorkspaceLayout::IsOnTimelineSplitter(QPoint point) const
     return !m_bFullScreen && m_rcTimelineSplitter.contains(point);
 }
 
-void CWorkspaceLayout::OnResize(QSize, QSize now)
+void CWorkspaceLayout::OnResize(QSize old, QSize now)
 {
-    // The timeline gets the height its rows need, the upper area the rest; a collapsed timeline
-    // leaves it all to the upper area. The full-screen strip keeps the height saved for after it.
-    if (m_bLayoutReady && !m_bFullScreen && now != m_Panes.stripSize) {
-        const int B = BarThickness(m_controls.Get(IDC_COLLAPSE_TIMELINE_BUTTON));
-        const int T = HeaderHeight(0);
-        const int needed = m_controls.Slider() ? m_controls.Slider()->GetRequiredHeight() : 0;
-        const int height = m_bTimelineExpanded ? now.height() - needed - B - T - 50 : now.height() - B - T - 2;
-        m_options.UpdateSettings([height](ViewSettings& o) { o.MediaLibraryHeight = height; });
-    }
+    // The timeline keeps the height the user gave it; the upper area takes the change.
+    if (m_bLayoutReady && m_bTimelineExpanded && old.isValid() && old.height() > 0 && !m_bFullScreen && old != m_Panes.stripSize)
+        m_options.UpdateSettings([grown = now.height() - old.height()](ViewSettings& o) {
+            o.MediaLibraryHeight = std::max(kMinUpperAreaHeight, o.MediaLibraryHeight + grown);
+        });
     RecalcLayout();
 }
 

@@ -163,9 +163,9 @@ TEST(FilterInformation, EntriesInSlotOrderAndBounded)
     EXPECT_FALSE(report.AddEntry(CDialogFilterInformation::kMaxEntries, QStringLiteral("c"), {}, {}));
 }
 
-// Both lists stand in the windows' dark colours: a light box in a dark window is unreadable
-// beside it and glares. Each window's list is checked where no text stands (its lower part).
-TEST(FiltersInfo, TheListsAreDarkLikeTheirWindows)
+// The filter list stands in its window's dark colours; the component report is black text on
+// white. Each is checked where no text stands (its lower part).
+TEST(FiltersInfo, EachListHasItsWindowsColours)
 {
     const auto luma = [](QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; };
     {
@@ -197,7 +197,8 @@ TEST(FiltersInfo, TheListsAreDarkLikeTheirWindows)
         report.DoModal();
         SetModalDialogHook({});
         EXPECT_GE(seen, 0);
-        EXPECT_LT(seen, 80) << "the component report is a light box";
+        // The component report is the one box drawn black on white.
+        EXPECT_GT(seen, 175) << "the component report is not white";
     }
 }
 

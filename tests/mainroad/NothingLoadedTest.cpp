@@ -237,18 +237,4 @@ TEST_F(NothingLoaded, WithoutAFileItsControlsAreOffAndTheStepItemsReadInFrames)
     EXPECT_FALSE(steps->isEnabled()) << "the zoom-step slider";
 }
 
-// With a file open and no marker selected there is no marker time to show or type: the two
-// selection fields read 0 once the cursor moves, not the span of the whole file.
-TEST_F(NothingLoaded, WithNoMarkerSelectedTheSelectionFieldsReadZero)
-{
-    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
-    ASSERT_TRUE(OpenThroughMenu(FixturePath("mp4_h264_2aac.mp4")));
-    QWidget* next = View().ControlSet().Get(IDC_NEXT_FRAME_BUTTON);
-    ASSERT_TRUE(next);
-    QTest::mouseClick(next, Qt::LeftButton);
-    ASSERT_FALSE(ReadsZero(FieldText(IDC_POSITION_FIELD))) << "the step moved nothing";
-    for (int id : {IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD})
-        EXPECT_TRUE(ReadsZero(FieldText(id))) << id << " shows " << FieldText(id).toStdString();
-}
-
 }  // namespace

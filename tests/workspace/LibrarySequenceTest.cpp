@@ -326,13 +326,18 @@ void LibrarySequence::Run(uint32_t seed, int steps)
                 QTest::keyClick(Grid(), Qt::Key_Delete);
                 ASSERT_TRUE(WaitSettled());
             }
+            // The preview ends when its own file goes; another file's deletion leaves it playing,
+            // its tile the selection.
+            const bool previewGone = r.selected.count(r.previewed) != 0;
             for (const QString& f : r.selected) {
                 r.files.removeAll(f);
                 r.indexed.erase(f);
             }
             r.selected.clear();
-            // The preview ends with a deletion while it plays.
-            r.previewed.clear();
+            if (previewGone)
+                r.previewed.clear();
+            else if (!r.previewed.isEmpty())
+                r.selected = {r.previewed};
         } else if (what < 40 && !shown.isEmpty()) {
             // A click previews the tile; Ctrl adds it to the selection or takes it out.
             const int position = pick(int(shown.size()));

@@ -167,14 +167,14 @@ TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
     Key(Qt::Key_M);
     ASSERT_EQ(slider->GetMarkerCount(), 4);
     // Back inside the fragment: the label shows it; no marker pair is selected, so the two
-    // fields have no marker time to show (0) and take no typing.
+    // fields go on showing the fragment under the cursor and take no typing.
     for (int i = 0; i < 5; ++i)
         Key(Qt::Key_Left, Qt::ControlModifier);
     const std::string cut = "from\t00:00:00,421\r\nto\t00:00:01,221\r\ncut out";
     const std::string kept = "from\t00:00:00,421\r\nto\t00:00:01,221\r\nkeep";
     EXPECT_EQ(InfoText().toStdString(), cut);
-    EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->GetTime(), 0);
-    EXPECT_EQ(Field(IDC_FRAGMENT_END_FIELD)->GetTime(), 0);
+    EXPECT_EQ(Field(IDC_FRAGMENT_START_FIELD)->GetTime(), StartOf(10));
+    EXPECT_EQ(Field(IDC_FRAGMENT_END_FIELD)->GetTime(), StartOf(30));
     EXPECT_TRUE(Field(IDC_FRAGMENT_START_FIELD)->IsReadOnlyMode());
     EXPECT_TRUE(Field(IDC_FRAGMENT_END_FIELD)->IsReadOnlyMode());
 
@@ -196,7 +196,7 @@ TEST_F(OpenedWorkspace, FragmentFieldsAndTextsFollowTheMarkers)
              view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
              view->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
          },
-         "from\t00:00:00,421\r\nto\t00:00:09,981\r\ncut out", 0, 0, true},
+         "from\t00:00:00,421\r\nto\t00:00:09,981\r\ncut out", StartOf(10), 99810000 /* the end */, true},
     };
     for (const Row& r : rows) {
         r.gesture();

@@ -38,17 +38,10 @@ TEST_F(StoredViewTest, TheTimelineSplitterMovesTheBorderAndTheNextRunRestoresIt)
     // The next run starts with the border where it was left.
     Build(false);
     EXPECT_EQ(view->ControlSet().Get(IDC_TIMELINE_SLIDER)->geometry(), moved);
-    // A window resized gives the timeline the height its rows need and the upper area the rest,
-    // whatever the splitter made of them before.
-    int grown = 0;
-    for (int grow : {100, -40}) {
-        grown += grow;
-        view->resize(view->width(), view->height() + grow);
-        Pump();
-        EXPECT_EQ(view->ControlSet().Get(IDC_TIMELINE_SLIDER)->geometry().height(),
-                  view->ControlSet().Slider()->GetRequiredHeight()) << grow;
-        EXPECT_EQ(view->ControlSet().Get(IDC_TIMELINE_SLIDER)->geometry().bottom(), moved.bottom() + grown) << grow;
-    }
+    // A taller window keeps the timeline's height; the upper area takes the change.
+    view->resize(view->width(), view->height() + 100);
+    Pump();
+    EXPECT_EQ(view->ControlSet().Get(IDC_TIMELINE_SLIDER)->geometry().height(), moved.height());
 }
 
 TEST_F(ViewTest, CollapsingTheTimelineGivesTheVideoTheHeightAndExpandingGivesItBack)
