@@ -226,5 +226,18 @@ TEST_F(SkinnedControlsRoad, TheTimelineBarsTopRowsBesideTheGripDragTheSplitter)
         EXPECT_EQ(bar->y(), top + c.dy);
         EXPECT_FALSE(bar->IsPressedFlag()) << "the grip took the press";
     }
+    // The grip collapses the timeline; a drag up from the collapsed bar's top rows opens it again.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, grip.center());
+    auto* collapsed = qobject_cast<CSkinThinButton*>(View().ControlSet().Get(IDC_EXPAND_TIMELINE_BUTTON));
+    ASSERT_TRUE(QTest::qWaitFor([collapsed] { return collapsed && collapsed->isVisible(); }, 5000)) << "the grip did not collapse the timeline";
+    const int bottom = collapsed->y();
+    const QPoint at = collapsed->mapTo(&Frame(), QPoint(collapsed->GetImageRect().left() - 10, 1));
+    QTest::mouseMove(window, at);
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseMove(window, at + QPoint(0, -40));
+    QTest::mouseMove(window, at + QPoint(0, -80));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at + QPoint(0, -80));
+    EXPECT_TRUE(bar->isVisible() && !collapsed->isVisible()) << "the drag did not open the timeline";
+    EXPECT_LT(bar->y(), bottom);  // at least as high as the timeline's rows need
     Frame().resize(size);
 }
