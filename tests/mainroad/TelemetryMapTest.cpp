@@ -396,7 +396,9 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         ASSERT_NE(tabs, nullptr);
         for (int tab : {1, 0}) {
             QTest::mouseClick(tabs->GetTab(tab), Qt::LeftButton, {}, tabs->GetTab(tab)->rect().center());
-            QTest::qWait(300);
+            // A tab click opens the file again as that camera's: the next play waits for it.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [] { return !Parts()->Cameras()->IsSwitching() && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
             EXPECT_FALSE(Map()->isVisible()) << "after the tab of camera " << tab + 1;
         }
         for (int i = 0; i < 2; ++i)
