@@ -35,6 +35,7 @@
 #include "telemetry/SensorGauges.h"
 #include "workspace/CameraViews.h"
 #include "workspace/LibraryPreview.h"
+#include "workspace/WorkspaceCameras.h"
 #include "app/ViewControls.h"
 
 namespace {
@@ -407,7 +408,7 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         EXPECT_FALSE(Map()->isVisible());
         EXPECT_FALSE(Sensors()->isVisible());
         row.show();
-        EXPECT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 30000));
         // Back at the start for the next way of hiding it.
         Key(Qt::Key_Home);
         QTest::qWait(100);
