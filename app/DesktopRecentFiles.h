@@ -1,7 +1,6 @@
 #pragma once
-// The desktop's own list of recently used files (the XBEL file of the freedesktop.org
-// bookmark specification, $XDG_DATA_HOME/recently-used.xbel), which file managers and file
-// dialogs read. A file opened or saved here joins it beside what other programs put there.
+// The desktop's own list of recently used files (the freedesktop.org XBEL bookmark file
+// $XDG_DATA_HOME/recently-used.xbel), which file managers and file dialogs read. A file opened or saved here joins it beside what other programs put there.
 //
 // Threads: AddToDesktopRecentFiles on any thread; CDesktopRecentFiles on its owner's.
 #include <QDateTime>
