@@ -148,7 +148,15 @@ void CFullscreenWnd::mouseMoveEvent(QMouseEvent* e)
 
 void CFullscreenWnd::wheelEvent(QWheelEvent* e)
 {
-    if (m_pOwnerWnd && e->angleDelta().y() != 0)
-        m_pOwnerWnd->PostMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint32_t>(static_cast<int16_t>(e->angleDelta().y()))),
-            PointToLParam(e->globalPosition().toPoint()));
+    if (!m_pOwnerWnd || e->angleDelta().y() == 0)
+        return;
+    // The keys held go with the turn, as the view's own wheel has them: Ctrl and the wheel step
+    // frames in full screen too.
+    UINT keys = 0;
+    if (e->modifiers() & Qt::ShiftModifier)
+        keys |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier)
+        keys |= MK_CONTROL;
+    m_pOwnerWnd->PostMessage(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<uint32_t>(static_cast<int16_t>(e->angleDelta().y()))),
+        PointToLParam(e->globalPosition().toPoint()));
 }

@@ -377,14 +377,15 @@ void CLibraryPreview::OnBuilt(HRESULT hr, int64_t start)
     m_bShown = false;
     const CMpegPlayerAdv* watched = m_pPlayer.get();
     QPointer<CLibraryPreview> self(this);
-    m_pPlayer->SetStateHandler([self, watched](LONG state) {
+    const auto reached = [self, watched](LONG state) {
         if (!self || self->m_pPlayer.get() != watched || self->m_bShown)
             return;
         if (state == DSUtils::CDSPlayer::StatePaused || state == DSUtils::CDSPlayer::StateRunning) {
             self->m_bShown = true;
             emit self->shown(S_OK);
         }
-    });
+    };
+    m_pPlayer->SetStateHandler(reached);
     if (CWnd* video = m_controls.video; video && m_pPlayer->HasVideo()) {
         video->show();
         m_bHidVideo = false;
@@ -409,6 +410,8 @@ void CLibraryPreview::OnBuilt(HRESULT hr, int64_t start)
     ShowCameraState();
     UpdateLibraryButtons();
     PlaceSlider();
+    // A graph that settled during its build told nobody, and a pause of it changes nothing.
+    reached(m_pPlayer->ReachedState());
 }
 
 bool CLibraryPreview::GetShownPicture(engine::ScreenshotSource& source)

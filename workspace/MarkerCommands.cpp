@@ -733,6 +733,7 @@ int32_t CMarkerCommands::MoveMarkerTo(int32_t index, int64_t time)
 void CMarkerCommands::OnSelectNextMarker(bool next)
 {
     m_slider.SelectNextMarker(next ? TRUE : FALSE);
+    m_host.ResetJumpBase();
     const int64_t cursor = m_slider.GetCursorTime();
     m_host.SeekPlayer(cursor);
     m_slider.SetCursorTime(std::max<int64_t>(0, m_host.SnapToFrame(cursor)));
@@ -748,6 +749,7 @@ void CMarkerCommands::OnSelectSliderCursor()
     const int64_t cursor = m_slider.GetCursorTime();
     m_slider.SetCursorTime(cursor);
     m_host.ForgetActiveMarker();
+    m_host.ResetJumpBase();
     m_host.SeekPlayer(cursor);
     m_host.UpdateRemoveMarkersState();
 }

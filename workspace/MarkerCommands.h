@@ -27,6 +27,8 @@ public:
     virtual void SeekPlayer(int64_t time) = 0;
     // The steps and jumps move the cursor again, not the marker they moved last.
     virtual void ForgetActiveMarker() = 0;
+    // The cursor moved by a command that is no jump: the next jump starts from where it stands.
+    virtual void ResetJumpBase() = 0;
     // The position field shows the cursor's time.
     virtual void ShowCursorPosition() = 0;
     // The time for a new marker at the cursor: the marker key frame, snapped to its frame.

@@ -70,6 +70,7 @@ void CMarkerCommands::AfterHistoryStep()
     // cursor wherever the step left it.
     m_host.ProjectChanged();
     if (m_host.IsInputOpen()) {
+        m_host.ResetJumpBase();
         m_host.SeekPlayer(m_slider.GetCursorTime());
         m_host.ShowCursorPosition();
     }

@@ -12,7 +12,34 @@ BOOL CVantorelAppView::PreTranslateMessage(MSG* pMsg)
 LRESULT CVantorelAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
-    return m_Routing.OnMessage(message, wParam, lParam, &result) ? result : CShellView::WindowProc(message, wParam, lParam);
+    if (m_Routing.OnMessage(message, wParam, lParam, &result))
+        return result;
+    // Mouse messages sent or posted here (a grip beside a splitter, the full-screen window) are
+    // the view's own mouse events: the base class's window procedure has no place for them.
+    const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    const UINT flags = static_cast<UINT>(wParam);
+    switch (message) {
+    case WM_MOUSEMOVE:
+        OnMouseMove(flags, point);
+        return 0;
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(flags, point);
+        return 0;
+    case WM_LBUTTONUP:
+        OnLButtonUp(flags, point);
+        return 0;
+    case WM_RBUTTONDOWN:
+        OnRButtonDown(flags, point);
+        return 0;
+    case WM_RBUTTONUP:
+        OnRButtonUp(flags, point);
+        return 0;
+    case WM_MOUSEWHEEL:  // the key flags below, the turn above; the point on the screen
+        OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), point);
+        return 0;
+    default:
+        return CShellView::WindowProc(message, wParam, lParam);
+    }
 }
 
 BOOL CVantorelAppView::OnMouseWheel(UINT flags, short zDelta, QPoint screenPoint)

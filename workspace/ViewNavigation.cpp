@@ -182,7 +182,7 @@ void CViewNavigation::Play(bool fromStart)
     m_nActiveMarker = -1;
     if (fromStart)
         m_player.Seek(0);
-    FragmentChanged();
+    ResetJumpBase();
     m_player.Run();
 }
 
@@ -205,6 +205,7 @@ void CViewNavigation::OnStop()
     if (!IsInputOpen() || !m_player.Exists())
         return;
     m_nActiveMarker = -1;
+    ResetJumpBase();
     const bool wasPlaying = m_bPlaying;
     // The graph stays built: Stop leaves the picture of the start on screen.
     m_player.Pause();
@@ -221,7 +222,7 @@ void CViewNavigation::OnPlaybackTick()
 {
     if (m_bCursorDragging)
         return;
-    FragmentChanged();
+    ResetJumpBase();
     const int64_t t = PlayerTimelinePosition();
     m_slider.SetCursorTime(t);
     // The frame shown, not only its second: t is already on the frame grid.
@@ -241,7 +242,7 @@ void CViewNavigation::SyncCursorToPlayer()
 {
     if (m_bCursorDragging)
         return;
-    FragmentChanged();
+    ResetJumpBase();
     int64_t t = std::min(PlayerTimelinePosition(), GetDurationInTimeline());
     if (m_bPlayerEnded.load())
         t = PlayEnd();
@@ -378,9 +379,19 @@ bool CViewNavigation::IsControlItemChecked(UINT item) const
     return a && a->isChecked();
 }
 
-void CViewNavigation::FragmentChanged()
+void CViewNavigation::ResetSliderCurrentInterval()
 {
-    // The control recomputes its current fragment around the cursor; the jump base goes with it.
+    if (!IsInputOpen())
+        return;
+    BOOL cursorActive = FALSE;
+    m_slider.GetCursorMode(&cursorActive);
+    int32_t index = -1, kind = 0;
+    m_slider.GetCurrentObject(&index, &kind);
+    if (!cursorActive && kind == 1 && index >= 0) {
+        const int64_t none = -1;
+        m_slider.SetMarkerFields(index, nullptr, &none, nullptr, nullptr, nullptr);
+        return;
+    }
     m_rtJumpBase = -1;
 }
 
@@ -509,7 +520,7 @@ void CViewNavigation::StepForward(bool keyFrame)
         StepMarkerForward(m_nActiveMarker, keyFrame);
         return;
     }
-    FragmentChanged();
+    ResetJumpBase();
     int64_t t = m_slider.GetCursorTime();
     int64_t target;
     if (HasKeyFrameNavigation()) {
@@ -535,7 +546,7 @@ void CViewNavigation::StepBackward(bool keyFrame)
         StepMarkerBackward(m_nActiveMarker, keyFrame);
         return;
     }
-    FragmentChanged();
+    ResetJumpBase();
     int64_t t = m_slider.GetCursorTime();
     int64_t target;
     if (HasKeyFrameNavigation()) {
@@ -634,7 +645,7 @@ void CViewNavigation::JumpBy(bool forward, int64_t amount)
 
 void CViewNavigation::JumpToEdge(bool end)
 {
-    FragmentChanged();
+    ResetJumpBase();
     const int64_t target = Snap(end ? GetDurationInTimeline() : 0);
     m_rtRequested = target;
     if (MarkerMoves()) {
@@ -685,7 +696,7 @@ void CViewNavigation::SeekTo(int64_t t)
     if (!IsInputOpen())
         return;
     SetKeyFramePositioning(false);
-    FragmentChanged();
+    ResetJumpBase();
     const int64_t end = std::max<int64_t>(GetDurationInTimeline(), 0);
     t = std::clamp<int64_t>(t, 0, end);
     if (m_player.HasVideo() || m_player.HasAudio()) {
@@ -724,7 +735,9 @@ void CViewNavigation::OnFieldTime(int fieldId)
     // The fields name times on the full axis (collapsed fragments keep their length there).
     const int64_t typed = m_slider.FullToTimeline(field->GetTime());
     if (fieldId == kPositionField) {
-        FragmentChanged();
+        // The typed time moves the cursor: its own base goes too when a marker is current.
+        ResetSliderCurrentInterval();
+        ResetJumpBase();
         int64_t t = typed;
         if (m_player.HasVideo() || m_player.HasAudio()) {
             t = TypedTimeTarget(t);

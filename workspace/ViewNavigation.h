@@ -97,8 +97,11 @@ public:
     void SetCursorDragging(bool on) { m_bCursorDragging = on; }
     void SetActiveMarker(int32_t marker) { m_nActiveMarker = marker; }
     int32_t GetActiveMarker() const { return m_nActiveMarker; }
-    // The view's reset of the current fragment forgets the jump base.
+    // A move of the cursor that is not a jump: the next jump starts from where it now stands.
     void ResetJumpBase() { m_rtJumpBase = -1; }
+    // The cursor pressed, dragged or let go of: the current marker's jump base goes when a
+    // marker is current and the cursor is not, the cursor's own otherwise.
+    void ResetSliderCurrentInterval();
 
     void SetPlayingState(bool playing);
     bool IsPlaying() const { return m_bPlaying; }
@@ -210,7 +213,6 @@ private:
     // The graph stopped on an error: playing ends as Stop ends it, and the user is told.
     void OnPlaybackFailed();
     bool MarkerMoves();
-    void FragmentChanged();
     // The time field with that control id, null for another id.
     CSkinEditFramesEx* TimeField(int fieldId) const;
 

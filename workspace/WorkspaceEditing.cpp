@@ -603,6 +603,12 @@ void CWorkspaceEditing::ForgetActiveMarker()
         m_pTransport->Navigation().SetActiveMarker(-1);
 }
 
+void CWorkspaceEditing::ResetJumpBase()
+{
+    if (m_pTransport)
+        m_pTransport->Navigation().ResetJumpBase();
+}
+
 void CWorkspaceEditing::SeekPlayer(int64_t time)
 {
     m_pSession->Seek(time);
@@ -642,6 +648,8 @@ int64_t CWorkspaceEditing::PictureBefore(int64_t t)
 
 void CWorkspaceEditing::OnCursorMoving()
 {
+    if (m_pTransport)
+        m_pTransport->Navigation().ResetSliderCurrentInterval();
     if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
         SeekPlayer(slider->GetCursorTime());
         if (m_pTransport)
@@ -651,8 +659,10 @@ void CWorkspaceEditing::OnCursorMoving()
 
 void CWorkspaceEditing::OnCursorDown()
 {
-    if (m_pTransport)
-        m_pTransport->Navigation().SetCursorDragging(true);
+    if (!m_pTransport)
+        return;
+    m_pTransport->Navigation().SetCursorDragging(true);
+    m_pTransport->Navigation().ResetSliderCurrentInterval();
 }
 
 void CWorkspaceEditing::OnCursorMoved()

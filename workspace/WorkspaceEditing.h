@@ -176,6 +176,7 @@ private:
     int64_t SnapToFrame(int64_t time) override;
     bool CopyFocusedTimeField() override;
     void ForgetActiveMarker() override;
+    void ResetJumpBase() override;
     void ShowMarkerMode(int32_t mode) override { m_timeline.ShowMarkerMode(mode); }
     void SetKeyFrameMenuCheck(unsigned command, bool checked) override;
     bool DontAddMarkerOnMarker() override { return m_settings.Get().DontAddMarkerOnMarker != 0; }

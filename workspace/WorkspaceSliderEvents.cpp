@@ -74,6 +74,7 @@ void CWorkspaceEditing::OnGoToMarker(int32_t marker)
     tagSLIDERMARKER m;
     if (!slider || !m_pOpening->IsFileLoaded() || !m_pTransport || !m_pMarkers || !slider->GetMarker(marker, m))
         return;
+    m_pTransport->Navigation().ResetJumpBase();
     slider->SetCursorTime(m.time);
     SeekPlayer(m.time);
     m_pMarkers->ReadSelectedPair();

@@ -3,13 +3,20 @@
 // show the player's state after leaving, whatever changed in full screen.
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/Splash.h"
+#include "app/FrameCommands.h"
 #include "app/ViewControls.h"
+#include "components/slider/SliderControl.h"
 #include "controls/SkinButton.h"
+#include "controls/SkinEditFrames.h"
+#include "platform/com/ModuleConfig.h"
+#include "platform/com/Variant.h"
 
 namespace {
 
@@ -113,6 +120,40 @@ TEST_F(FullScreen, PlayAndPauseShowThePlayersStateAfterLeaving)
     EXPECT_TRUE(Frame().isVisible() && ButtonsShow(false))
         << "Play " << Button(IDC_PLAY_BUTTON)->isVisible() << ", Pause " << Button(IDC_PAUSE_BUTTON)->isVisible();
     Shot("fullscreen-3-left-paused", &Frame());
+}
+
+// Fault: the full-screen window passed the wheel on without the keys held, and the view dropped
+// it: Ctrl and the wheel over the picture stepped no frame in full screen.
+TEST_F(FullScreen, CtrlAndTheWheelOverThePictureStepAFrame)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));  // 25 pictures a second, a key frame every 25
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    ASSERT_TRUE(QTest::qWaitFor([slider] {
+        ComPtr<IModuleConfig> config = ComPtr<IModuleConfig>::Attach(slider->GetModuleConfig());
+        CVariant v = CVariant::FromI8(0);
+        return config && SUCCEEDED(config->GetValue(&SLP_NextKeyFrame, &v));
+    }, 20000)) << "the key frames were not read";
+    QAction* keyFrames = FindMenuCommand(View().Menus().GetSubMenu(kControlMenu), ID_SLIDER_KFRAME_POSITIONING);
+    ASSERT_TRUE(keyFrames);
+    constexpr int64_t kFrame = 400000;
+    const int64_t step = keyFrames->isChecked() ? 25 * kFrame : kFrame;
+    Enter();
+    // As the window system delivers it, over the middle of the picture.
+    const auto turn = [](int delta) {
+        const QPoint middle = Full().rect().center();
+        QWidget* under = Under(middle);
+        const QPointF at = under->mapFrom(&Full(), middle);
+        QWheelEvent wheel(at, under->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(under, &wheel);
+    };
+    const int64_t start = slider->GetCursorTime();
+    turn(120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() == start + step; }, 5000)) << slider->GetCursorTime();
+    turn(-120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() == start; }, 5000)) << slider->GetCursorTime();
+    EXPECT_TRUE(View().Layout().IsFullScreen()) << "the wheel left full screen";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "Fixtures.h"
@@ -112,6 +113,32 @@ protected:
     }
 
     // The sound stream (1-based, 0 none) the preview's project plays; -1 without a track.
+    // Edit > Stream Selection: the preview box of the stream of that kind and number is clicked
+    // as the user does. Only the preview's own window is worked when previewOnly; inspect sees
+    // the window first.
+    void ClickStreamPreviewBox(int kind, int index, bool previewOnly = true,
+                               const std::function<void(CDialogStreamSelection*)>& inspect = {})
+    {
+        bool clicked = false;
+        onDialog = [&](CDialog* d) {
+            auto* window = qobject_cast<CDialogStreamSelection*>(d);
+            if (!window || (previewOnly && window != Preview().StreamSelection()))
+                return int(previewOnly ? IDCANCEL : IDOK);
+            if (inspect)
+                inspect(window);
+            for (CStreamElement* row : window->GetTracksPanel()->GetRows())
+                if (row->GetRecord() == window->GetStreamByIndex(kind, index)) {
+                    QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
+                    QCoreApplication::processEvents();  // the box posts its click
+                    clicked = true;
+                }
+            return int(IDOK);
+        };
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
+        onDialog = nullptr;
+    }
+
     static int PlayedSound()
     {
         const std::vector<QVL_TimeLine> timelines = PlayedProject();
@@ -392,27 +419,13 @@ TEST_F(LibraryPreviewTest, ASoundChosenForThePreviewPlaysWhereItStoodAndStaysWit
 
     // Edit > Stream Selection shows the previewed file's streams; its second sound is chosen.
     QSignalSpy rebuilt(&Preview(), &CLibraryPreview::shown);
-    bool clicked = false;
     int sounds = 0;
     int editable = 0;
-    onDialog = [&](CDialog* d) {
-        auto* window = qobject_cast<CDialogStreamSelection*>(d);
-        if (!window || window != Preview().StreamSelection())
-            return int(IDCANCEL);
+    ASSERT_NO_FATAL_FAILURE(ClickStreamPreviewBox(1, 1, true, [&](CDialogStreamSelection* window) {
         sounds = window->GetStreamCount(1);
         for (CStreamElement* row : window->GetTracksPanel()->GetRows())
             editable += row->GetEditingBox()->isEnabled() ? 1 : 0;
-        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
-            if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
-                QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
-                QCoreApplication::processEvents();  // the box posts its click
-                clicked = true;
-            }
-        return int(IDOK);
-    };
-    ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
-    onDialog = nullptr;
+    }));
     EXPECT_EQ(sounds, 2);
     EXPECT_EQ(editable, 0) << "a previewed file is not cut: no stream of it is chosen for keeping";
     // Built again on the choice, at the picture it showed.
@@ -492,20 +505,7 @@ TEST_F(LibraryPreviewTest, ATabSwitchedToTakesTheSoundChosenWhereItsFileHasIt)
 
     // Edit > Stream Selection on the live tab: the second sound previewed.
     QSignalSpy reopened(Parts(), &CWorkspaceEditing::opened);
-    bool clicked = false;
-    onDialog = [&](CDialog* d) {
-        if (auto* window = qobject_cast<CDialogStreamSelection*>(d))
-            for (CStreamElement* row : window->GetTracksPanel()->GetRows())
-                if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
-                    QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
-                    QCoreApplication::processEvents();  // the box posts its click
-                    clicked = true;
-                }
-        return int(IDOK);
-    };
-    ASSERT_TRUE(mainroad::ChooseFromSubMenu(kEditMenu, ID_STREAM_SELECTION));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
-    onDialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickStreamPreviewBox(1, 1, false));
     ASSERT_TRUE(!reopened.isEmpty() || reopened.wait(20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainroad::StreamsListed() && activeSound() == 1; }, 20000)) << activeSound();
 
@@ -533,22 +533,7 @@ TEST_F(LibraryPreviewTest, APictureStreamChosenForThePreviewIsTheOneTheTilesShow
     ClickTile(0);
     ASSERT_TRUE(QTest::qWaitFor([] { return Preview().StreamSelection() && Preview().StreamSelection()->AreStreamsSet(); }, 10000));
     ASSERT_EQ(Grid()->CacheKey(paths[0]).second, 0);
-    bool clicked = false;
-    onDialog = [&](CDialog* d) {
-        auto* window = qobject_cast<CDialogStreamSelection*>(d);
-        if (!window || window != Preview().StreamSelection())
-            return int(IDCANCEL);
-        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
-            if (row->GetRecord() == window->GetStreamByIndex(0, 1)) {
-                QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
-                QCoreApplication::processEvents();  // the box posts its click
-                clicked = true;
-            }
-        return int(IDOK);
-    };
-    ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
-    onDialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickStreamPreviewBox(0, 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Grid()->CacheKey(paths[0]).second == 1; }, 5000));
 }
 
@@ -847,22 +832,7 @@ TEST_F(LibraryPreviewTest, TheClosedFileTakesThePreviewsStreamChoiceWithItAndAPr
     const int editingTabs = Strip().GetTabCount();
     ClickTile(0);
     ASSERT_TRUE(Shows(paths[0], 0)) << PreviewFrame();
-    bool clicked = false;
-    onDialog = [&](CDialog* d) {
-        auto* window = qobject_cast<CDialogStreamSelection*>(d);
-        if (!window || window != Preview().StreamSelection())
-            return int(IDCANCEL);
-        for (CStreamElement* row : window->GetTracksPanel()->GetRows())
-            if (row->GetRecord() == window->GetStreamByIndex(1, 1)) {
-                QTest::mouseClick(row->GetPreviewBox(), Qt::LeftButton, {}, QPoint(5, 5));
-                QCoreApplication::processEvents();  // the box posts its click
-                clicked = true;
-            }
-        return int(IDOK);
-    };
-    ASSERT_TRUE(mainroad::ChooseFromSubMenu(1, ID_STREAM_SELECTION));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 5000));
-    onDialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickStreamPreviewBox(1, 1));
     ASSERT_TRUE(QTest::qWaitFor([] { return PlayedSound() == 2 && Preview().IsBuilt(); }, 10000)) << PlayedSound();
 
     // Back on the file's own tab, File > Close, and the file opened again.

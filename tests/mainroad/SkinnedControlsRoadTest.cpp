@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -14,6 +15,7 @@
 #include "SkinnedListBar.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
+#include "controls/SkinClosableTab.h"
 #include "controls/SkinPopupList.h"
 #include "controls/SkinScrollBar.h"
 #include "controls/SkinSliders.h"
@@ -185,4 +187,57 @@ TEST_F(SkinnedControlsRoad, TheLibraryScrollsWithItsSkinnedBar)
     EXPECT_GT(own->value(), 0);
     EXPECT_EQ(bar->GetScrollInfo().nPos, own->value());
     Shot("skinned-library", &Frame());
+}
+
+// Fault: the grip bar over the timeline passed a press and the moves on its top rows beside the
+// grip to the view, which dropped them: the timeline's splitter could not be dragged from there.
+TEST_F(SkinnedControlsRoad, TheTimelineBarsTopRowsBesideTheGripDragTheSplitter)
+{
+    auto* bar = qobject_cast<CSkinThinButton*>(View().ControlSet().Get(IDC_COLLAPSE_TIMELINE_BUTTON));
+    ASSERT_TRUE(bar && bar->isVisible()) << "the timeline is not expanded";
+    const QRect grip = bar->GetImageRect();
+    ASSERT_GT(grip.left(), 20);
+    ASSERT_LT(grip.right(), bar->width() - 20);
+    struct Case {
+        const char* where;
+        int x;
+        int dy;
+    };
+    // Up first: the upper area gets the room a taller window gives, then the timeline.
+    const Case cases[] = {
+        {"left of the grip, upwards", grip.left() - 10, -20},
+        {"right of the grip, downwards", grip.right() + 10, 20},
+    };
+    const QSize size = Frame().size();
+    Frame().resize(size + QSize(0, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->y() > 0 && Frame().height() == size.height() + 100; }, 5000));
+    // Through the window, as the window system delivers the mouse: to the widget that holds it.
+    QWindow* window = Frame().windowHandle();
+    ASSERT_TRUE(window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const int top = bar->y();
+        const QPoint at = bar->mapTo(&Frame(), QPoint(c.x, 1));
+        QTest::mouseMove(window, at);
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::mouseMove(window, at + QPoint(0, c.dy / 2));
+        QTest::mouseMove(window, at + QPoint(0, c.dy));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at + QPoint(0, c.dy));
+        EXPECT_EQ(bar->y(), top + c.dy);
+        EXPECT_FALSE(bar->IsPressedFlag()) << "the grip took the press";
+    }
+    // The grip collapses the timeline; a drag up from the collapsed bar's top rows opens it again.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, grip.center());
+    auto* collapsed = qobject_cast<CSkinThinButton*>(View().ControlSet().Get(IDC_EXPAND_TIMELINE_BUTTON));
+    ASSERT_TRUE(QTest::qWaitFor([collapsed] { return collapsed && collapsed->isVisible(); }, 5000)) << "the grip did not collapse the timeline";
+    const int bottom = collapsed->y();
+    const QPoint at = collapsed->mapTo(&Frame(), QPoint(collapsed->GetImageRect().left() - 10, 1));
+    QTest::mouseMove(window, at);
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseMove(window, at + QPoint(0, -40));
+    QTest::mouseMove(window, at + QPoint(0, -80));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at + QPoint(0, -80));
+    EXPECT_TRUE(bar->isVisible() && !collapsed->isVisible()) << "the drag did not open the timeline";
+    EXPECT_LT(bar->y(), bottom);  // at least as high as the timeline's rows need
+    Frame().resize(size);
 }

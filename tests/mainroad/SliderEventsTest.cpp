@@ -674,3 +674,31 @@ TEST_F(SliderEvents, ASoundsWaveformFillsTheRowsBetweenTheRulerAndTheTrack)
     Parts()->Opening().CloseMediaFile();
     Parts()->ProjectTabs()->ResetTimelineItems();
 }
+
+// Fault: a jump kept its base after the cursor was clicked elsewhere: the next jump (Page Up,
+// 1/20 of the file forward) started from the earlier jump's place, not from the clicked one.
+TEST_F(SliderEvents, AJumpAfterAClickOnTheTimelineStartsFromTheClickedPlace)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString source = out.filePath(QStringLiteral("jumps.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    // The click lands on a picture once the timeline has read the frames.
+    ASSERT_TRUE(QTest::qWaitFor(KeyFramesKnown, 20000));
+    const int64_t step = View().ControlSet().Slider()->GetTimelineLength() / 20;
+    ASSERT_GT(step, 4 * kFrame);
+    for (int i = 0; i < 2; ++i)
+        Key(Qt::Key_PageUp);
+    const int64_t jumped = PositionShown();
+    ASSERT_GE(jumped, 2 * step);
+
+    const int64_t clicked = 5 * kFrame;
+    QTest::mouseClick(Timeline(), Qt::LeftButton, {}, PointAt(clicked));
+    ASSERT_EQ(PositionShown(), clicked);
+    Key(Qt::Key_PageUp);
+    // One step on, at most to the next picture's start.
+    EXPECT_GE(PositionShown(), clicked + step);
+    EXPECT_LE(PositionShown(), clicked + step + kFrame);
+    EXPECT_EQ(View().ControlSet().Slider()->GetCursorTime(), PositionShown());
+}

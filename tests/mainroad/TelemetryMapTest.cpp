@@ -35,6 +35,7 @@
 #include "telemetry/SensorGauges.h"
 #include "workspace/CameraViews.h"
 #include "workspace/LibraryPreview.h"
+#include "workspace/WorkspaceCameras.h"
 #include "app/ViewControls.h"
 
 namespace {
@@ -396,7 +397,9 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         ASSERT_NE(tabs, nullptr);
         for (int tab : {1, 0}) {
             QTest::mouseClick(tabs->GetTab(tab), Qt::LeftButton, {}, tabs->GetTab(tab)->rect().center());
-            QTest::qWait(300);
+            // A tab click opens the file again as that camera's: the next play waits for it.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [] { return !Parts()->Cameras()->IsSwitching() && Parts()->Opening().IsFileLoaded() && Settled(); }, 30000));
             EXPECT_FALSE(Map()->isVisible()) << "after the tab of camera " << tab + 1;
         }
         for (int i = 0; i < 2; ++i)
@@ -405,7 +408,7 @@ TEST_F(TelemetryMap, AMapHiddenInTheTwoCameraLayoutStaysHiddenWhileThePairPlays)
         EXPECT_FALSE(Map()->isVisible());
         EXPECT_FALSE(Sensors()->isVisible());
         row.show();
-        EXPECT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return Map()->isVisible() && Sensors()->isVisible(); }, 30000));
         // Back at the start for the next way of hiding it.
         Key(Qt::Key_Home);
         QTest::qWait(100);

@@ -11,6 +11,7 @@ struct BareMarkerHost : IMarkerCommandsHost {
     void ResumePlayer() override {}
     void SeekPlayer(int64_t) override {}
     void ForgetActiveMarker() override {}
+    void ResetJumpBase() override {}
     void ShowCursorPosition() override {}
     // A bare timeline knows no frames: times stay as they are.
     int64_t NewMarkerTime(int64_t cursor) override { return cursor; }
