@@ -204,7 +204,7 @@ HRESULT CDSPlayer::Stop(BOOL bAsync)
 LONG CDSPlayer::GetGraphState(LONG msTimeout)
 {
     // The wait for the graph happens outside the lock, so it holds up no other caller.
-    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    const auto mc = LockedMediaControl();
     if (!mc)
         return StateNoGraph;
     OAFilterState fs = 0;
@@ -222,7 +222,7 @@ bool CDSPlayer::WaitForOperationCompleted()
 {
     // The graph's GetState blocks on its renderers' own notice of the cue: no polling here.
     NoteWait();
-    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    const auto mc = LockedMediaControl();
     OAFilterState fs;
     if (!mc || mc->GetState(kTransitionSteps * 100, &fs) != VFW_S_STATE_INTERMEDIATE)
         return true;
@@ -311,7 +311,7 @@ HRESULT CDSPlayer::OnStart()
 {
     if (!m_bCreated)
         return E_FAIL;
-    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    const auto mc = LockedMediaControl();
     if (!mc)
         return E_FAIL;
     LONG running = StateRunning;
@@ -348,7 +348,7 @@ HRESULT CDSPlayer::OnPause()
         LONG old = m_lState, now = StateTransition;
         OnStateChanged(&old, &now);
     }
-    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    const auto mc = LockedMediaControl();
     const HRESULT hr = mc ? mc->Pause() : E_FAIL;
     if (SUCCEEDED(hr)) {
         m_lState = StateTransition;  // the settle wait publishes the state reached
@@ -365,7 +365,7 @@ HRESULT CDSPlayer::OnPause()
 HRESULT CDSPlayer::OnStop()
 {
     // No lock is held here: the graph's stop may wait seconds for its streams to end.
-    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    const auto mc = LockedMediaControl();
     const HRESULT hr = mc ? mc->Stop() : E_FAIL;
     if (SUCCEEDED(hr)) {
         LONG old = m_lState, now = StateStopped;
@@ -449,7 +449,7 @@ void CDSPlayer::WakeLoop()
 
 bool CDSPlayer::InstallGraphWake()
 {
-    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    const auto mc = LockedMediaControl();
     ComPtr<IMediaEventWake> waker;
     if (!mc || FAILED(mc->QueryInterface(IID_IMediaEventWake, reinterpret_cast<void**>(waker.GetAddressOf()))) || !waker)
         return false;

@@ -401,32 +401,70 @@ void CDSGraph::Reset()
     ComPtr<IMediaEventEx> mediaEvent;
     ComPtr<IGraphConfig> graphConfig;
     ComPtr<IGraphBuilder> graph;
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
-    m_bCreated = false;
-    enumFilters = std::move(m_pEnumFilters);
-    mediaControl = std::move(m_pMediaControl);
-    mediaSeeking = std::move(m_pMediaSeeking);
-    mediaEvent = std::move(m_pMediaEvent);
-    graphConfig = std::move(m_pGraphConfig);
-    graph = std::move(m_pGraph);
+    {
+        SdkUtils::CW32AutoLock lock(m_GraphLock);
+        m_bCreated = false;
+        enumFilters = std::move(m_pEnumFilters);
+        mediaControl = std::move(m_pMediaControl);
+        mediaSeeking = std::move(m_pMediaSeeking);
+        mediaEvent = std::move(m_pMediaEvent);
+        graphConfig = std::move(m_pGraphConfig);
+        graph = std::move(m_pGraph);
+    }
+    m_pLending->WaitForOthers();
 }
 
-ComPtr<IMediaControl> CDSGraph::LockedMediaControl() const
+void CDSGraph::Lending::Lend()
 {
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
-    return m_pMediaControl;
+    std::lock_guard lk(mutex);
+    holders.push_back(std::this_thread::get_id());
 }
 
-ComPtr<IMediaSeeking> CDSGraph::LockedMediaSeeking() const
+void CDSGraph::Lending::GiveBack()
 {
-    SdkUtils::CW32AutoLock lock(m_GraphLock);
-    return m_pMediaSeeking;
+    {
+        std::lock_guard lk(mutex);
+        const auto it = std::find(holders.begin(), holders.end(), std::this_thread::get_id());
+        if (it != holders.end())
+            holders.erase(it);
+    }
+    back.notify_all();
 }
 
-ComPtr<IMediaEventEx> CDSGraph::LockedMediaEvent() const
+void CDSGraph::Lending::WaitForOthers()
+{
+    // A reference this thread holds itself comes back only after it returns.
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock lk(mutex);
+    back.wait(lk, [&] { return std::all_of(holders.begin(), holders.end(), [&](std::thread::id t) { return t == self; }); });
+}
+
+template <class T>
+CDSGraph::Borrowed<T> CDSGraph::Lend(const ComPtr<T>& p) const
+{
+    // Called under the graph lock, so a reset cannot slip between the copy and the count.
+    if (!p)
+        return Borrowed<T>(nullptr, nullptr);
+    m_pLending->Lend();
+    return Borrowed<T>(p, m_pLending);
+}
+
+CDSGraph::Borrowed<IMediaControl> CDSGraph::LockedMediaControl() const
 {
     SdkUtils::CW32AutoLock lock(m_GraphLock);
-    return m_pMediaEvent;
+    return Lend(m_pMediaControl);
+}
+
+CDSGraph::Borrowed<IMediaSeeking> CDSGraph::LockedMediaSeeking() const
+{
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    return Lend(m_pMediaSeeking);
+}
+
+CDSGraph::Borrowed<IMediaEventEx> CDSGraph::LockedMediaEvent() const
+{
+    SdkUtils::CW32AutoLock lock(m_GraphLock);
+    return Lend(m_pMediaEvent);
 }
 
 HRESULT CDSGraph::QueryInterfaces()
@@ -558,7 +596,7 @@ HRESULT CDSGraph::GetGraphEvent(LONG* plCode, LONG msTimeout, LONG_PTR* pParam1,
         return E_POINTER;
     *plCode = 0;
     // The player thread asks while the graph may be reset on another.
-    const ComPtr<IMediaEventEx> events = LockedMediaEvent();
+    const auto events = LockedMediaEvent();
     if (!events)
         return E_FAIL;
     LONG_PTR p1 = 0, p2 = 0;

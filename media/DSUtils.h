@@ -3,7 +3,12 @@
 // graph and the template-method graph, and helpers to find pins and classify subtypes.
 // Not thread-safe by themselves; CDSGraph owns the graph lock that the state poll takes.
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "SdkUtils.h"
 #include "platform/dshow/BaseClasses.h"
@@ -75,7 +80,40 @@ private:
 };
 
 class CDSGraph {
+    // Which threads hold a lent reference; shared, so one given back after the graph went is safe.
+    struct Lending {
+        std::mutex mutex;
+        std::condition_variable back;
+        std::vector<std::thread::id> holders;
+        void Lend();
+        void GiveBack();
+        void WaitForOthers();
+    };
+
 public:
+    // A reference lent to another thread. A reset waits for every one lent elsewhere to come
+    // back, so the graph goes on the thread that resets it, which may then report it gone.
+    template <class T>
+    class Borrowed {
+    public:
+        Borrowed(ComPtr<T> p, std::shared_ptr<Lending> lending) : m_p(std::move(p)), m_lending(std::move(lending)) {}
+        Borrowed(const Borrowed&) = delete;
+        Borrowed& operator=(const Borrowed&) = delete;
+        ~Borrowed()
+        {
+            m_p.Reset();
+            if (m_lending)
+                m_lending->GiveBack();
+        }
+        T* operator->() const { return m_p.Get(); }
+        T* Get() const { return m_p.Get(); }
+        explicit operator bool() const { return bool(m_p); }
+
+    private:
+        ComPtr<T> m_p;
+        std::shared_ptr<Lending> m_lending;  // null when nothing was lent
+    };
+
     CDSGraph();
     virtual ~CDSGraph();
     CDSGraph(const CDSGraph&) = delete;
@@ -101,10 +139,10 @@ public:
     IMediaSeeking* MediaSeeking() const { return m_pMediaSeeking.Get(); }
     IMediaEventEx* MediaEvent() const { return m_pMediaEvent.Get(); }
     // For any other thread: a reference taken under the graph lock, so a reset meanwhile
-    // leaves it usable; null when there is no graph.
-    ComPtr<IMediaControl> LockedMediaControl() const;
-    ComPtr<IMediaSeeking> LockedMediaSeeking() const;
-    ComPtr<IMediaEventEx> LockedMediaEvent() const;
+    // leaves it usable (and waits for it); null when there is no graph.
+    Borrowed<IMediaControl> LockedMediaControl() const;
+    Borrowed<IMediaSeeking> LockedMediaSeeking() const;
+    Borrowed<IMediaEventEx> LockedMediaEvent() const;
     bool IsCreated() const { return m_bCreated.load(); }
 
 protected:
@@ -116,6 +154,11 @@ protected:
     ComPtr<IMediaSeeking> m_pMediaSeeking;
     ComPtr<IMediaEventEx> m_pMediaEvent;
     ComPtr<IGraphConfig> m_pGraphConfig;
+
+private:
+    template <class T>
+    Borrowed<T> Lend(const ComPtr<T>& p) const;
+    std::shared_ptr<Lending> m_pLending = std::make_shared<Lending>();
 };
 
 // A graph built in steps: each derived graph creates and connects its own filters.

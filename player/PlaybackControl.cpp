@@ -122,7 +122,7 @@ LONG CMpegPlayerAdv::GetGraphState(LONG msTimeout)
     if (state != StateCantCue)
         return state;
     // A graph that cannot cue (a live source) is still in the state it reports.
-    const ComPtr<IMediaControl> mc = LockedMediaControl();
+    const auto mc = LockedMediaControl();
     OAFilterState fs = 0;
     return mc && SUCCEEDED(mc->GetState(0, &fs)) ? LONG(fs) : state;
 }
@@ -132,8 +132,8 @@ HRESULT CMpegPlayerAdv::SeekBase(REFERENCE_TIME position, REFERENCE_TIME stop)
 {
     // Taken under the lock (a release on the worker may reset the graph meanwhile), called
     // without it: the seek waits for a stop under way, and every caller of the lock with it.
-    const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
-    const ComPtr<IMediaControl> control = LockedMediaControl();
+    const auto seeking = LockedMediaSeeking();
+    const auto control = LockedMediaControl();
     if (!IsCreated() || !seeking)
         return E_FAIL;
     // Playing, the seek is made paused and plays on once its first picture has cued: a seek
@@ -214,7 +214,7 @@ HRESULT CMpegPlayerAdv::GetRate(double* rate)
 HRESULT CMpegPlayerAdv::SetPlaybackRate(double rate)
 {
     return Command([this, rate] {
-        const ComPtr<IMediaSeeking> seeking = LockedMediaSeeking();
+        const auto seeking = LockedMediaSeeking();
         return seeking ? seeking->SetRate(rate) : E_FAIL;
     }, FALSE);
 }
@@ -363,7 +363,7 @@ HRESULT CMpegPlayerAdv::StopAndSeek(REFERENCE_TIME position, REFERENCE_TIME stop
     const LONG state = DSUtils::CDSPlayer::GetGraphState(0);
     HRESULT hr = S_OK;
     if (state != StateStopped) {
-        const ComPtr<IMediaControl> mc = LockedMediaControl();
+        const auto mc = LockedMediaControl();
         hr = mc ? mc->Stop() : E_FAIL;
         if (FAILED(hr))
             return hr;

@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "Fixtures.h"
 #include "media/DSUtils.h"
 #include "platform/dshow/BuiltinFilters.h"
@@ -34,6 +38,70 @@ public:
 private:
     QString m_path;
 };
+
+// Notes the thread the graph leaves it on: the one that lets the graph go.
+class CLeavingFilter final : public CBaseFilter {
+public:
+    CLeavingFilter() : CBaseFilter(QStringLiteral("leaving"), &m_lock, GUID {}) {}
+    int GetPinCount() override { return 0; }
+    CBasePin* GetPin(int) override { return nullptr; }
+    HRESULT JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override
+    {
+        if (!graph && Graph())
+            left = std::this_thread::get_id();
+        return CBaseFilter::JoinFilterGraph(graph, name);
+    }
+    std::atomic<std::thread::id> left {};
+
+private:
+    CCritSec m_lock;
+};
+
+// A reference lent to another thread holds a reset until it comes back, so the graph (and the
+// files its filters hold) goes on the resetting thread before the reset returns; a thread
+// that holds one itself is not held up by it.
+TEST(DSGraph, AResetWaitsForReferencesLentToOtherThreads)
+{
+    CDSGraph g;
+    ASSERT_EQ(g.CreateGraph(), S_OK);
+    auto leaving = ComPtr<CLeavingFilter>::Attach(new CLeavingFilter);
+    ASSERT_EQ(g.Graph()->AddFilter(leaving.Get(), u"leaving"), S_OK);
+    std::promise<void> lent, giveBack;
+    std::thread borrower([&] {
+        const auto mc = g.LockedMediaControl();
+        EXPECT_TRUE(mc);
+        lent.set_value();
+        giveBack.get_future().wait();
+    });
+    lent.get_future().wait();
+    std::atomic<bool> reset {false};
+    std::thread resetter([&] {
+        g.Reset();
+        reset = true;
+    });
+    const std::thread::id resetterId = resetter.get_id();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(reset.load()) << "the reset did not wait for the lent reference";
+    EXPECT_FALSE(g.IsCreated());
+    EXPECT_FALSE(g.LockedMediaControl()) << "a reference lent after the reset began";
+    giveBack.set_value();
+    resetter.join();
+    borrower.join();
+    EXPECT_TRUE(reset.load());
+    EXPECT_EQ(leaving->left.load(), resetterId) << "the graph went on the borrower's thread";
+
+    ASSERT_EQ(g.CreateGraph(), S_OK);
+    auto again = ComPtr<CLeavingFilter>::Attach(new CLeavingFilter);
+    ASSERT_EQ(g.Graph()->AddFilter(again.Get(), u"leaving"), S_OK);
+    std::thread self([&] {
+        const auto mc = g.LockedMediaControl();
+        g.Reset();  // returns, though mc is still held
+        EXPECT_EQ(again->left.load(), std::thread::id {});
+    });
+    const std::thread::id selfId = self.get_id();
+    self.join();
+    EXPECT_EQ(again->left.load(), selfId);
+}
 
 TEST(DSGraph, AddingUnderAUsedNameSucceedsAndReleaseRemovesFromTheGraph)
 {
