@@ -343,6 +343,9 @@ public:
     void CreateGraphAsync(std::function<void(HRESULT)> done);
     // True while the worker builds or changes the graph: the owner leaves the player alone.
     bool IsCreating() const { return m_bCreating.load(); }
+    // Play or pause asked by the owner while the worker has the graph: given once the worker is
+    // done, where the job's own resume (a second camera joining) would otherwise undo it.
+    void AskAfterJobs(LONG state) { m_lAskedAfterJobs = state; }
     // The owner is done with the player. At once its pictures leave their windows, its sound
     // goes silent and no report comes any more; jobs still waiting are dropped. After the job
     // under way, the worker stops the graph, however long that takes, and releases it; gone
@@ -530,6 +533,7 @@ private:
     bool m_bLetGo = false;           // owner's thread
     // True from the owner's request of a job until its last report is in.
     std::atomic<bool> m_bCreating {false};
+    LONG m_lAskedAfterJobs = StateNoGraph;  // owner's thread
     std::timed_mutex m_graphJobMutex;  // a worker's job or a positioning seek; never the owner's thread
     struct PendingSeek {
         REFERENCE_TIME position = 0;

@@ -189,6 +189,9 @@ void CMpegPlayerAdv::WorkerLoop()
             if (m_jobs.empty()) {
                 m_bCreating = false;
                 PutVolume();  // a level asked for while the worker had the graph
+                const LONG asked = std::exchange(m_lAskedAfterJobs, StateNoGraph);
+                if (asked != StateNoGraph && IsGraphCreated() && !m_bTemporaryDestroyed)
+                    asked == StateRunning ? Run(TRUE) : Pause(TRUE);
             } else {
                 RunNextJob();
             }
@@ -315,7 +318,8 @@ HRESULT CMpegPlayerAdv::JoinSecondFile(SecondFileJoin& join)
     const CPerfScope timed("CMpegPlayerAdv::LoadSecondFile");
     if (IMediaSeeking* seeking = MediaSeeking())
         seeking->GetCurrentPosition(&join.position);
-    join.wasRunning = GetGraphState(kStateWaitMs) == StateRunning;
+    // A play asked and not yet served counts: the resume after the join gives it.
+    join.wasRunning = AskedState() == StateRunning || GetGraphState(kStateWaitMs) == StateRunning;
     join.before = FilterSet(Graph());
 
     // Stopped before anything joins the graph; bounded, and no messages are pumped here.
@@ -376,7 +380,8 @@ HRESULT CMpegPlayerAdv::ResumeAfterSecondFile(const SecondFileJoin& join, HRESUL
         LONGLONG position = join.position, stop = 0;
         seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
     }
-    if (join.wasRunning)
+    // The join stopped the graph: a play asked since (held while the worker had the graph) stands.
+    if (join.wasRunning || AskedState() == StateRunning)
         Run(FALSE);
     else
         Pause(FALSE);

@@ -155,6 +155,8 @@ void CPreviewSession::Run()
     // stop would pause the graph behind it.
     if (m_bStopping)
         m_fnAfterStop = [this] { Run(); };
+    else if (m_pPlayer->IsCreating())
+        m_pPlayer->AskAfterJobs(DSUtils::CDSPlayer::StateRunning);
     else
         m_pPlayer->Run(FALSE);
 }
@@ -165,6 +167,8 @@ void CPreviewSession::Pause()
         return;
     if (m_bStopping)
         m_fnAfterStop = [this] { Pause(); };
+    else if (m_pPlayer->IsCreating())
+        m_pPlayer->AskAfterJobs(DSUtils::CDSPlayer::StatePaused);
     else
         m_pPlayer->Pause(FALSE);
 }

@@ -87,11 +87,16 @@ QString CWorkspaceCameras::PairSource() const
     return clips.size() == 1 && clips.front().start == 0 ? clips.front().src : input;
 }
 
+bool CWorkspaceCameras::IsSwitching() const
+{
+    // (A stop that the file's close cut short ends nothing: its player is gone.)
+    return m_bSwitching || (m_pStopping && m_session.Player() == m_pStopping);
+}
+
 void CWorkspaceCameras::SwitchCameraInEditing(int camera)
 {
-    // A tab chosen while the last choice still opens is taken once that open has ended. (A
-    // stop that the file's close cut short ends nothing: its player is gone.)
-    if (m_bSwitching || (m_pStopping && m_session.Player() == m_pStopping)) {
+    // A tab chosen while the last choice still opens is taken once that open has ended.
+    if (IsSwitching()) {
         m_nSwitchTo = camera;
         return;
     }
@@ -150,6 +155,9 @@ void CWorkspaceCameras::SwitchCameraInEditing(int camera)
         if (!self)
             return;
         self->m_pStopping = nullptr;
+        // Play pressed while the old camera stopped is what the user wants of the new one.
+        const bool play = wasRunning || self->m_file.playing();
+        self->m_file.pause();  // the chosen camera's file opens paused, and plays once open
         // From here every end of the open tells opened(), a failed one too.
         self->m_bSwitching = stopped;
         self->m_cameras.SetCameraSwitching(stopped);
@@ -160,9 +168,9 @@ void CWorkspaceCameras::SwitchCameraInEditing(int camera)
             return;
         }
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(&self->m_opening, &CWorkspaceOpening::opened, self, [self, once, wasRunning](bool ok) {
+        *once = connect(&self->m_opening, &CWorkspaceOpening::opened, self, [self, once, play](bool ok) {
             QObject::disconnect(*once);
-            if (ok && wasRunning)
+            if (ok && play)
                 self->m_file.resume();
             self->EndSwitch(ok, -1);
         });

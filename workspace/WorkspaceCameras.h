@@ -62,7 +62,8 @@ public:
     // and a screenshot take that camera; its partner plays beside it again.
     void SwitchCameraInEditing(int camera);
     // A chosen camera's file is opening.
-    bool IsSwitching() const { return m_bSwitching; }
+    // From the tab's click: the old camera's stop, then the open of the chosen one's file.
+    bool IsSwitching() const;
     // The opened file's streams and its partner's are analysed: a camera chosen before is taken.
     void OnPartnerAnalysed();
     // A file with both cameras' pictures: the chosen camera's picture goes to the main window,

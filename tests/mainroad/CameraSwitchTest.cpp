@@ -266,4 +266,33 @@ TEST_F(CameraSwitch, ATabChosenWhileTheCamerasAreAnalysedIsTakenOnceTheyAre)
     EXPECT_EQ(Text(IDC_INPUT_INFO_2), FormatSizeAuto(QFileInfo(rearPath).size()));
 }
 
+// Play pressed at once after a camera's tab, while the old camera still stops: the chosen
+// camera's file opens and plays.
+TEST_F(CameraSwitch, PlayPressedWhileTheCameraSwitchesPlaysTheChosenCamera)
+{
+    const QString front = QStringLiteral("mp4_h264_2aac.mp4");
+    const QString rear = QStringLiteral("mp4_h264_negated.mp4");
+    VANTOREL_REQUIRE_FIXTURE(front);
+    VANTOREL_REQUIRE_FIXTURE(rear);
+    const QString frontPath = out.filePath(QStringLiteral("ride_CAM1_0011.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(front), frontPath));
+    ASSERT_TRUE(QFile::copy(FixturePath(rear), out.filePath(QStringLiteral("ride_CAM2_0011.mp4"))));
+    ASSERT_TRUE(OpenThroughMenu(frontPath));
+    ASSERT_TRUE(View().Cameras().IsCameraMode());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().Player()->IsCreating(); }, 20000));
+    auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
+    ASSERT_TRUE(tabs && tabs->GetTabCount() == 2);
+    QSignalSpy opened(Parts(), &CWorkspaceEditing::opened);
+    QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
+    CWnd* play = View().ControlSet().Get(IDC_PLAY_BUTTON);
+    ASSERT_TRUE(play->isVisible() && play->isEnabled());
+    QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(30000)) << "the rear camera's file never opened";
+    ASSERT_TRUE(opened.takeFirst().at(0).toBool());
+    const auto cursor = [] { return double(View().ControlSet().Slider()->GetCursorTime()) / 1e7; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cursor() > 1; }, 10000)) << "still at " << cursor();
+    EXPECT_TRUE(QTest::qWaitFor([] { return MainPicture() == kRearBits; }, 10000)) << MainPicture();
+    QTest::mouseClick(View().ControlSet().Get(IDC_PAUSE_BUTTON), Qt::LeftButton);
+}
+
 } // namespace
