@@ -415,6 +415,7 @@ BOOL CMainFrame::AskToStopJoining()
     }
     CDlgYesNo box(this);
     box.m_strCaption = QString::fromUtf16(kProductFullName);
+    box.m_eIcon = BoxIcon::Warning;
     box.m_strMessageText = Lang("spl_wr_joining_task_is_in_progress",
         QStringLiteral("The joining task is in progress.\r\n Would you like to terminate joining process and exit program?"));
     if (box.DoModal() != IDYES) {

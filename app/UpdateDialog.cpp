@@ -251,5 +251,6 @@ void ShowUpdateErrorMessage(QWidget* owner, const QString& reason)
     if (!reason.isEmpty())
         box.m_strMessageText += QStringLiteral("\n") + reason;
     box.m_strCaption = QString::fromUtf16(kProductShortName);
+    box.m_eIcon = BoxIcon::Stop;
     box.DoModal();
 }
