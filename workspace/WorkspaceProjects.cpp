@@ -164,8 +164,10 @@ void CWorkspaceProjects::BindCommands(CCommandTable& table)
     table.Bind(this, ID_SAVE_PROJECT_AS, [this] { SaveProjectAs(); });
     // The check mark is the option.
     table.Bind(this, ID_AUTO_OUTPUT_NAMING, [this] {
-        if (const std::optional<bool> on = m_menuItems.FlipCheck(ID_AUTO_OUTPUT_NAMING))
+        if (const std::optional<bool> on = m_menuItems.FlipCheck(ID_AUTO_OUTPUT_NAMING)) {
             m_settings.UpdateSettings([on = *on](ViewSettings& o) { o.BatchAutoFileNaming = on ? 1 : 0; });
+            m_settings.StoreSettings();  // kept even if the program does not close normally
+        }
     });
     table.Bind(this, ID_SAVE_TASK_LIST, [this] { SaveTaskList(false); });
     table.Bind(this, ID_SAVE_TASK_LIST_AS, [this] { SaveTaskList(true); });

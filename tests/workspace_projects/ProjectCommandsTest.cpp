@@ -1337,7 +1337,7 @@ TEST_F(Projects, BackupAfterABurstOfEditsHoldsTheLatestMarkers)
 }
 
 // Menu options whose items sit in another menu than their stored group: each is read into its
-// item's check at start and written from it at close, after the user flips it in its menu.
+// item's check at start, stored as the user flips it in its menu, and written from it at close.
 TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
 {
     struct Row {
@@ -1368,6 +1368,9 @@ TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
             SetPopupMenuRunner({});
             QTest::qWait(20);
             QCoreApplication::processEvents();
+            DWORD now = 9;
+            EXPECT_TRUE(g_SettingsStore.GetDWORD(path, &now));
+            EXPECT_EQ(now, stored == 1 ? 0u : 1u) << row.id << " stored at once, not only at close";
             View().Options().StoreSettings(store);
             DWORD written = 9;
             EXPECT_TRUE(store.GetDWORD(path, &written));
