@@ -211,7 +211,9 @@ void CProjectTabs::FollowCameraFile(int id, const QString& from, const QString& 
         return;
     const QFileInfo was(from), now(to);
     CSkinProjectTab* strip = Strip();
-    if (const int index = strip ? strip->FindTab(id) : -1; index >= 0 && strip->GetTabText(index) == was.fileName()) {
+    // A tab showing a project's name keeps it.
+    if (const int index = strip ? strip->FindTab(id) : -1;
+        index >= 0 && project->title == was.fileName() && strip->GetTabText(index).compare(was.fileName(), Qt::CaseInsensitive) == 0) {
         project->title = now.fileName();
         strip->SetTabText(index, project->title);
         UpdateTabTooltips();

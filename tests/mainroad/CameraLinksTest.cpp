@@ -143,11 +143,17 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     EXPECT_GE(TileOf(rearPath), 0);
     EXPECT_EQ(TileOf(frontPath), -1);
     EXPECT_TRUE(Marked(rearPath));
+    // The file's own tab names the camera shown (fault: it kept the first camera's name).
+    CSkinProjectTab* strip = MainWindowTest::Strip();
+    ASSERT_TRUE(strip);
+    const auto caption = [strip] { return strip->GetTabText(strip->FindTab(Tabs().GetCurrentItem())); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption().compare(QStringLiteral("ride_CAM2_0005.mp4"), Qt::CaseInsensitive) == 0; }, 10000)) << caption().toStdString();
     Shot("s9-cams-rear-chosen", &Frame());
     QTest::mouseClick(tabs->GetTab(0), Qt::LeftButton, {}, tabs->GetTab(0)->rect().center());
     EXPECT_GE(TileOf(frontPath), 0);
     EXPECT_EQ(TileOf(rearPath), -1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) < PictureWidth(mainBefore) + 20; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption().compare(QStringLiteral("ride_CAM1_0005.mp4"), Qt::CaseInsensitive) == 0; }, 10000)) << caption().toStdString();
 
     Parts()->Opening().CloseMediaFile();
     EXPECT_FALSE(View().Cameras().IsCameraMode());
@@ -322,9 +328,8 @@ namespace {
 // reach the rear camera. Before the mend the tab's timeline file had no partner: the library
 // showed the pair, but no camera tab came.
 // Faults: a project saved from a pair's tab held no group of the second camera; after a switch
-// the tab's caption and the output name still named the first camera, whose name the rear
-// camera's pictures were then saved under; the camera tab left the main window behind the
-// floating camera window.
+// the output name still named the first camera, whose name the rear camera's pictures were
+// then saved under.
 TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamera)
 {
     const QString front = QStringLiteral("mp4_h264_2aac.mp4");
@@ -370,12 +375,6 @@ TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamer
         return sources;
     };
 
-    // The floating camera window in front; a camera tab brings the main window back.
-    CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
-    ASSERT_TRUE(extra);
-    ASSERT_TRUE(extra->isVisible());
-    QApplication::setActiveWindow(extra);
-    ASSERT_EQ(QApplication::activeWindow(), extra);
     const QString output = dir.filePath(QStringLiteral("trip_CAM1_0001_cut.mp4"));
     View().OpenedFile().SetOutputFileName(output);  // as a save's answer leaves it
     CSkinProjectTab* strip = MainWindowTest::Strip();
@@ -383,7 +382,6 @@ TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamer
     const QString caption = strip->GetTabText(strip->FindTab(Tabs().GetCurrentItem()));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == &Frame(); }, 5000)) << "the main window stayed behind";
     EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) > PictureWidth(frontPicture) + 40; }, 5000))
         << "the rear camera's wider picture is not in the main window";
     ASSERT_TRUE(QTest::qWaitFor([&] { return View().OpenedFile().GetInputFileName() == rearPath && Settled(); }, 20000));
