@@ -217,6 +217,21 @@ void MLCThumbnailsItem::CameraMarkRects(const QRect& r, int scale, QRect* cam1, 
     *cam1 = QRect(QPoint(left1, top), QSize(right1 - left1, h));
 }
 
+QRect MLCThumbnailsItem::CameraMarkAt(QPoint content, int scale, bool listMode) const
+{
+    if (m_rects.empty() || !ShowsCameraMarks())
+        return {};
+    QRect header = m_rects.front();
+    if (!listMode)
+        header.setHeight(header.height() - kLibraryThumbHeight);
+    QRect cam1, cam2;
+    CameraMarkRects(header, scale, &cam1, &cam2);
+    for (const QRect& mark : {cam1, cam2})
+        if (!mark.isEmpty() && mark.contains(content))
+            return mark;
+    return {};
+}
+
 void MLCThumbnailsItem::Paint(QPainter& p, int scale, bool listMode, int indexInList)
 {
     if (m_rects.empty())

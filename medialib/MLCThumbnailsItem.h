@@ -84,6 +84,8 @@ public:
     bool IsCameraChecked(int camera) const;
     // The marks' rectangles in content coordinates for the row rectangle r (empty: no width).
     static void CameraMarkRects(const QRect& r, int scale, QRect* cam1, QRect* cam2);
+    // The shown mark under a point in content coordinates; empty over none.
+    QRect CameraMarkAt(QPoint content, int scale, bool listMode) const;
 
     // Indexing: the task of the file while it is indexed, and its last percent shown.
     void SetIndexingTask(ComPtr<CIndexingTask> task)

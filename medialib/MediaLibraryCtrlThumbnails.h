@@ -183,6 +183,7 @@ private:
     std::vector<MLCThumbnailsItem*> m_shown;   // the filter's matches
     std::vector<MLCThumbnailsItem*> m_selection;
     MLCThumbnailsItem* m_pHover = nullptr;
+    QRect m_HoverMark;  // the hover entry's camera mark under the mouse, in content coordinates
     int m_nContentHeight = 0;
     int m_nScrollPos[2] = {0, 0};             // per mode
     int m_nAnchor = -1;

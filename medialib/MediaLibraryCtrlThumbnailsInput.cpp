@@ -92,8 +92,17 @@ int CMediaLibraryCtrlThumbnails::DropTarget(QPoint pt) const
 void CMediaLibraryCtrlThumbnails::UpdateHover(QPoint pt)
 {
     MLCThumbnailsItem* hover = GetItem(HitTest(pt));
-    if (hover == m_pHover)
+    // The camera marks tell what they are; the rest of the row its file's path.
+    const QRect mark = hover ? hover->CameraMarkAt(pt + QPoint(0, verticalScrollBar()->value()), m_bLarge ? 2 : 1, m_nMode == 1)
+                             : QRect();
+    if (hover == m_pHover && mark == m_HoverMark)
         return;
+    m_HoverMark = mark;
+    if (hover == m_pHover) {
+        QToolTip::hideText();
+        m_tooltipTimer.start();
+        return;
+    }
     if (m_pHover)
         m_pHover->SetHover(false);
     m_pHover = hover;
@@ -112,6 +121,13 @@ void CMediaLibraryCtrlThumbnails::ShowHoverTooltip()
 {
     if (!m_pHover || m_pHover->GetRects().empty())
         return;
+    if (!m_HoverMark.isEmpty()) {
+        QToolTip::showText(QCursor::pos(),
+                           GetLanguageString(QStringLiteral("spl_stream_selection_ed_stream_editing"),
+                                             QStringLiteral("Enable/disable stream for editing")),
+                           viewport(), m_HoverMark.translated(0, -verticalScrollBar()->value()), kTooltipAutoPopMs);
+        return;
+    }
     const QRect row = m_pHover->GetRects().front().translated(0, -verticalScrollBar()->value());
     QToolTip::showText(QCursor::pos(), m_pHover->GetPath(), viewport(), row, kTooltipAutoPopMs);
 }

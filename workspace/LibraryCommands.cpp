@@ -395,27 +395,21 @@ void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records
         return;
     }
     // Each item that lost files changed: a save writes it without them. One left without any
-    // goes from the strip with its project (its files' going was the question).
-    std::vector<int> emptied;
+    // stays on the strip with its project, an empty timeline.
     const int live = m_tabs.GetEditingItem();
     std::optional<QVL_TimeLine> liveTimeline;
     for (const int item : touched) {
         std::vector<QVL_TimeLine> stored;
-        if (FAILED(ReadTimelineListText(m_tabs.GetStoredText(item), stored)) || stored.empty() || !HasClips(stored.front())) {
-            emptied.push_back(item);
-            continue;
-        }
         if (CWorkspaceProjects* projects = m_siblings.projects.get())
             projects->OnItemFilesRemoved(item, removedPaths);
         if (item == live)
-            liveTimeline = stored.front();
+            liveTimeline = SUCCEEDED(ReadTimelineListText(m_tabs.GetStoredText(item), stored)) && !stored.empty() ? stored.front()
+                                                                                                               : QVL_TimeLine();
     }
     // The live timeline comes back from its stored text without them (left for the Player
     // tab, when its item is next activated).
-    if (liveTimeline && !previewing)
-        m_tabs.ReopenCurrentItem(*liveTimeline);
-    if (!emptied.empty())
-        m_tabs.CloseItems(emptied);
+    if (liveTimeline && !previewing && !m_tabs.ReopenCurrentItem(*liveTimeline) && !HasClips(*liveTimeline))
+        m_siblings.opening.CloseMediaFile();
     if (previewGone)
         m_tabs.ClosePlayerItem();
 }

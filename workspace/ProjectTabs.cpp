@@ -204,6 +204,36 @@ void CProjectTabs::ShowProjectName(int id, const QString& projectPath)
     PlaceStrip();
 }
 
+void CProjectTabs::FollowCameraFile(int id, const QString& from, const QString& to)
+{
+    OpenProject* project = m_Projects.Find(id);
+    if (!project || from == to)
+        return;
+    const QFileInfo was(from), now(to);
+    CSkinProjectTab* strip = Strip();
+    // A tab showing a project's name keeps it.
+    if (const int index = strip ? strip->FindTab(id) : -1;
+        index >= 0 && project->title == was.fileName() && strip->GetTabText(index).compare(was.fileName(), Qt::CaseInsensitive) == 0) {
+        project->title = now.fileName();
+        strip->SetTabText(index, project->title);
+        UpdateTabTooltips();
+        PlaceStrip();
+    }
+    if (id != m_nOutputItem)
+        return;
+    const QString output = m_openedFile.GetOutputFileName();
+    const QFileInfo out(output);
+    QString name = out.fileName();
+    const QString front = QStringLiteral("CAM1"), rear = QStringLiteral("CAM2");
+    const auto tag = [&](const QString& file) { return file.contains(front) ? front : file.contains(rear) ? rear : QString(); };
+    if (!was.completeBaseName().isEmpty() && name.contains(was.completeBaseName()))
+        name.replace(was.completeBaseName(), now.completeBaseName());
+    else if (const QString a = tag(was.fileName()), b = tag(now.fileName()); !a.isEmpty() && !b.isEmpty() && a != b)
+        name.replace(a, b);
+    if (!output.isEmpty() && name != out.fileName())
+        m_openedFile.SetOutputFileName(QDir(out.path()).filePath(name));
+}
+
 void CProjectTabs::OnOpened(bool ok)
 {
     m_bLastOpenReopened = false;
@@ -349,6 +379,16 @@ void CProjectTabs::SwitchToTimelineItem(int id)
     m_nCurrentItem = id;
     if (strip->GetActiveTabID() != id)
         strip->SelectTabByID(id);
+    QVL_TimeLine stored;
+    if (ReadStoredTimeline(GetStoredText(id), stored) && !HasClips(stored)) {
+        // A tab whose files all went is an empty workspace until files are put on it; its own
+        // history is the Edit menu's.
+        m_opening.CloseMediaFile();
+        if (m_siblings.markers.get())
+            m_siblings.markers.get()->SetCurrentItem(id);
+        UpdateEditMenu();
+        return;
+    }
     if (!ActivateEditingTab(id, streams)) {
         // Nothing was re-opened: the live timeline is still the previous item's.
         m_nCurrentItem = previous;
@@ -549,39 +589,6 @@ bool CProjectTabs::MayCloseItem(int id)
         return false;
     CWorkspaceProjects* projects = m_siblings.projects.get();
     return !projects || projects->AskSaveItem(id);
-}
-
-void CProjectTabs::CloseItems(const std::vector<int>& ids)
-{
-    CSkinProjectTab* strip = Strip();
-    const int editing = GetEditingItem();
-    bool liveGone = false;
-    for (const int id : ids) {
-        if (id == m_nPlayerItem || !m_Projects.Contains(id))
-            continue;
-        liveGone = liveGone || id == editing;
-        if (strip)
-            strip->RemoveTab(id);
-        if (CWorkspaceProjects* projects = m_siblings.projects.get())
-            projects->DropItem(id);
-        m_Projects.All().erase(id);
-        if (m_siblings.markers.get())
-            m_siblings.markers.get()->GetUndoStack(id).Clear();
-    }
-    if (liveGone) {
-        const bool previewing = m_nPlayerItem != 0 && m_nCurrentItem == m_nPlayerItem;
-        m_strEditedTimelineFile.clear();
-        m_opening.CloseMediaFile();
-        const std::vector<int> left = GetEditingItems();
-        if (previewing) {
-            m_nEditingItem = left.empty() ? -1 : left.front();
-        } else {
-            m_nCurrentItem = -1;
-            if (!left.empty())
-                SwitchToTimelineItem(left.front());
-        }
-    }
-    ShowProjectStrip();
 }
 
 LRESULT CProjectTabs::OnNotify(WPARAM, LPARAM lParam)

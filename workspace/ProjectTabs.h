@@ -95,6 +95,9 @@ public:
     bool IsReopeningItem() const { return m_nActivating >= 0; }
     // The tab shows the name of the project file it was saved to.
     void ShowProjectName(int id, const QString& projectPath);
+    // The item's file gave way to its other camera's: a caption that named the file names the
+    // camera shown, and the output name follows it (its save holds that camera's pictures).
+    void FollowCameraFile(int id, const QString& from, const QString& to);
     // Adds a tab for the timeline and makes it live; returns its id, -1 when refused.
     int AddTimelineItem(const QVL_TimeLine& timeline, const QString& title);
     void SwitchToTimelineItem(int id);
@@ -120,9 +123,6 @@ public:
     // The file the Player tab previews left the library: the tab goes, and the item it was
     // opened from comes back.
     void ClosePlayerItem();
-    // Items whose every file left the library: their tabs, projects and backups go as a closed
-    // tab's do (the deletion was the question); a neighbour takes the live one's place.
-    void CloseItems(const std::vector<int>& ids);
     int GetPlayerItem() const { return m_nPlayerItem; }
     // The editing item the workspace's file belongs to: the current one, or while the Player
     // tab is current the one it was opened from.

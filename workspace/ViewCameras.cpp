@@ -108,7 +108,14 @@ CViewCameras::~CViewCameras() = default;
 
 void CViewCameras::BindCommands(CCommandTable& table)
 {
-    table.Bind(this, IDC_CAMERA_TABS, [this] { OnCameraSelected(GetSelectedCamera()); });
+    table.Bind(this, IDC_CAMERA_TABS, [this] {
+        OnCameraSelected(GetSelectedCamera());
+        // The floating camera window may stand over it: the main window comes to the front.
+        if (QWidget* top = m_controls.tabs ? m_controls.tabs->window() : nullptr) {
+            top->raise();
+            top->activateWindow();
+        }
+    });
 }
 
 int CViewCameras::GetSelectedCamera() const

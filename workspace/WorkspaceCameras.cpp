@@ -151,7 +151,7 @@ void CWorkspaceCameras::SwitchCameraInEditing(int camera)
     m_pStopping = player;
     m_nSwitchTo = -1;
     QPointer<CWorkspaceCameras> self(this);
-    m_session.StopThen(kStopWaitMs, [self, timeline, wasRunning, sourceCamera](bool stopped) {
+    m_session.StopThen(kStopWaitMs, [self, timeline, wasRunning, sourceCamera, source, shown](bool stopped) {
         if (!self)
             return;
         self->m_pStopping = nullptr;
@@ -168,8 +168,10 @@ void CWorkspaceCameras::SwitchCameraInEditing(int camera)
             return;
         }
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(&self->m_opening, &CWorkspaceOpening::opened, self, [self, once, play](bool ok) {
+        *once = connect(&self->m_opening, &CWorkspaceOpening::opened, self, [self, once, play, source, shown](bool ok) {
             QObject::disconnect(*once);
+            if (ok)
+                self->m_tabs.FollowCameraFile(self->m_tabs.GetEditingItem(), source, shown);
             if (ok && play)
                 self->m_file.resume();
             self->EndSwitch(ok, -1);

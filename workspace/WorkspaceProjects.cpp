@@ -493,6 +493,9 @@ QVL_TimeLines CWorkspaceProjects::BuildProject() const
                     files << sourceClip.src;
     }
     doc.timelines.push_back(MakeProjectTimeline(*slider, source, m_openedFile.GetOutputFileName(), files));
+    // A second camera linked to the file: its clips, the same stretches of the partner, are
+    // the project's second group.
+    engine::AddSecondCameraGroup(doc.timelines.back(), source);
     // The preview streams chosen go along: the project opens showing them again.
     if (const CWorkspaceStreamChoice* streams = m_siblings.streamChoice.get())
         doc.timelines.back().view->preview_streams = streams->ProjectPreviewStreams();

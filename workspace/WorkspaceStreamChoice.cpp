@@ -17,6 +17,7 @@
 #include "WorkspaceLayout.h"
 #include "ViewFrameAccuracy.h"
 #include "ViewLibrary.h"
+#include "CameraLinks.h"
 #include "ViewMenus.h"
 #include "ViewOptions.h"
 #include "ViewSettings.h"
@@ -255,7 +256,19 @@ void CWorkspaceStreamChoice::BuildStreamSelection()
     const QString path = m_view.openedFile.GetInputFileName();
     m_strStreamsOf = path;
     QString front, rear;
-    if (m_pPartnerAnalysis && m_view.cameras.GetCameraPairFiles(front, rear) && (front == path || rear == path))
+    // The pair's front and rear records of the library name the two cameras; a partner found
+    // beside the file and not in the library yet, the camera pair on screen.
+    const MediaLibraryList& list = m_view.library.GetLibraryItems();
+    const MediaLibraryItem* record = FindLibraryItemByName(list, path);
+    const MediaLibraryItem* frontRecord = GetCameraRecord(list, record, 1);
+    const MediaLibraryItem* rearRecord = GetCameraRecord(list, record, 2);
+    if (frontRecord && rearRecord) {
+        front = frontRecord->m_strPath;
+        rear = rearRecord->m_strPath;
+    }
+    const bool pair = m_pPartnerAnalysis && ((frontRecord && rearRecord) || m_view.cameras.GetCameraPairFiles(front, rear)) &&
+                      (front == path || rear == path) && (front == m_strPartner || rear == m_strPartner);
+    if (pair)
         m_pStreams->SetStreams(StreamSelectionForCameraPair(*m_pAnalysis, path, *m_pPartnerAnalysis, m_strPartner, front == path));
     else
         m_pStreams->SetStreams(StreamSelectionFromAnalysis(*m_pAnalysis, path));

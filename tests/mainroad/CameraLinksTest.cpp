@@ -11,6 +11,11 @@
 #include <QTest>
 #include <QUrl>
 
+#include "project/XTLParser.h"
+#include "controls/SkinTabs.h"
+#include "app/FrameCommands.h"
+#include <QApplication>
+#include <QFileInfo>
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/DesktopRecentFiles.h"
@@ -138,11 +143,17 @@ TEST_F(CameraLinkRoad, ARearFileLinkedThroughTheAddTabShowsBothCamerasAndTheTabs
     EXPECT_GE(TileOf(rearPath), 0);
     EXPECT_EQ(TileOf(frontPath), -1);
     EXPECT_TRUE(Marked(rearPath));
+    // The file's own tab names the camera shown (fault: it kept the first camera's name).
+    CSkinProjectTab* strip = MainWindowTest::Strip();
+    ASSERT_TRUE(strip);
+    const auto caption = [strip] { return strip->GetTabText(strip->FindTab(Tabs().GetCurrentItem())); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption().compare(QStringLiteral("ride_CAM2_0005.mp4"), Qt::CaseInsensitive) == 0; }, 10000)) << caption().toStdString();
     Shot("s9-cams-rear-chosen", &Frame());
     QTest::mouseClick(tabs->GetTab(0), Qt::LeftButton, {}, tabs->GetTab(0)->rect().center());
     EXPECT_GE(TileOf(frontPath), 0);
     EXPECT_EQ(TileOf(rearPath), -1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) < PictureWidth(mainBefore) + 20; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption().compare(QStringLiteral("ride_CAM1_0005.mp4"), Qt::CaseInsensitive) == 0; }, 10000)) << caption().toStdString();
 
     Parts()->Opening().CloseMediaFile();
     EXPECT_FALSE(View().Cameras().IsCameraMode());
@@ -316,6 +327,9 @@ namespace {
 // pair's tab plays the front file through its timeline file, and the camera tabs over the video
 // reach the rear camera. Before the mend the tab's timeline file had no partner: the library
 // showed the pair, but no camera tab came.
+// Faults: a project saved from a pair's tab held no group of the second camera; after a switch
+// the output name still named the first camera, whose name the rear camera's pictures were
+// then saved under.
 TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamera)
 {
     const QString front = QStringLiteral("mp4_h264_2aac.mp4");
@@ -343,10 +357,39 @@ TEST_F(CameraLinkRoad, APairAddedWithCtrlOGetsTheCameraTabsThatReachTheRearCamer
     QWidget* main = View().ControlSet().Get(IDC_VIDEO_WINDOW);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lit(main) > 0.05 && !Parts()->Session().Player()->IsCreating(); }, 10000));
     const QImage frontPicture = main->grab().toImage();
+
+    // Save Project: the other camera's clips are the project's second group.
+    const QString project = dir.filePath(QStringLiteral("pair.ssp"));
+    const auto savedGroups = [&] {
+        saveAnswer = project;
+        QFile::remove(project);
+        std::vector<QString> sources;
+        CXTLParser reader;
+        QVL_TimeLine saved;
+        if (!ChooseFromFileMenu(ID_SAVE_PROJECT) || !QTest::qWaitFor([&] { return QFileInfo::exists(project); }, 5000) ||
+            FAILED(reader.LoadXTLFile(project)) || FAILED(reader.ReadTimeline(saved)))
+            return sources;
+        for (const QVL_TimeLineGroup& group : saved.groups)
+            sources.push_back(group.tracks.empty() || group.tracks.front().clips.empty() ? QString()
+                                                                                          : group.tracks.front().clips.front().src);
+        return sources;
+    };
+
+    const QString output = dir.filePath(QStringLiteral("trip_CAM1_0001_cut.mp4"));
+    View().OpenedFile().SetOutputFileName(output);  // as a save's answer leaves it
+    CSkinProjectTab* strip = MainWindowTest::Strip();
+    ASSERT_TRUE(strip);
+    const QString caption = strip->GetTabText(strip->FindTab(Tabs().GetCurrentItem()));
     QTest::mouseClick(tabs->GetTab(1), Qt::LeftButton, {}, tabs->GetTab(1)->rect().center());
     EXPECT_EQ(View().Cameras().GetSelectedCamera(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return PictureWidth(main->grab().toImage()) > PictureWidth(frontPicture) + 40; }, 5000))
         << "the rear camera's wider picture is not in the main window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().OpenedFile().GetInputFileName() == rearPath && Settled(); }, 20000));
+    EXPECT_EQ(strip->GetTabText(strip->FindTab(Tabs().GetCurrentItem())), caption) << "a project's name is its own";
+    const QString rearOutput = dir.filePath(QStringLiteral("trip_CAM2_0001_cut.mp4"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View().OpenedFile().GetOutputFileName() == rearOutput; }, 10000))
+        << View().OpenedFile().GetOutputFileName().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return savedGroups() == std::vector<QString> {rearPath, frontPath}; }, 10000));
     Shot("s14-pair-added-cam2", &Frame());
     View().Options().UpdateSettings([sync](ViewSettings& o) { o.SyncMedialibraryAndTimeline = sync; });
 }

@@ -153,11 +153,16 @@ TEST_F(LibraryCommands, DeleteWithYesToAllTakesTheTileItsClipsAndTheirHistory)
         for (int32_t id : ids)
             EXPECT_TRUE(FindLibraryItemById(View().Library().GetLibraryItems(), id)) << item << " " << id;
     }
-    // The live timeline and the first tab held only the deleted file: they went with it, and
-    // the tab left is shown.
+    // The live timeline and the first tab held only the deleted file: they stay, empty, the
+    // live one shown without a file; the mkv's tab plays it still.
     ASSERT_TRUE(WaitSettled());
-    EXPECT_EQ(tabs->GetEditingItems().size(), 1u);
-    EXPECT_TRUE(Parts()->Opening().IsFileLoaded());
+    EXPECT_EQ(tabs->GetEditingItems().size(), 3u);
+    EXPECT_EQ(tabs->GetCurrentItem(), three);
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
+    const int own = tabs->FindFileItem(mkv);
+    ASSERT_GT(own, 0);
+    ASSERT_TRUE(ClickTab(own));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded() && Settled(); }, 20000));
     EXPECT_EQ(View().OpenedFile().GetInputFileName(), mkv);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }

@@ -152,7 +152,7 @@ protected:
     // The backups of the tabs with changes, by tab, as written.
     std::map<int, QString> ChangedTabBackups() const;
     // Every backup of a changed tab taken before is still there while its tab is open, and each
-    // tab on the strip has a timeline with files.
+    // tab on the strip has a timeline with files, unless its files were taken off.
     void CheckKept(const std::map<int, QString>& before);
     void LibraryDelete(int tile, bool yes);
     void AbandonedLoad();
@@ -254,16 +254,14 @@ void ProjectTabsSequence::LibraryDelete(int tile, bool yes)
         Note("deleted " + name.toStdString() + ", the last file");
         return;
     }
-    // The tabs it was on changed without the user's keys: their record starts again, and a
-    // tab left without files went with it.
+    // The tabs it was on changed without the user's keys: their record starts again; a tab
+    // left without files stays on the strip, empty.
     const std::vector<int> ids = Tabs().GetEditingItems();
     for (const int id : on) {
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
-            model.erase(id);
-            continue;
-        }
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "tab " << id << " went with its files; " << Trail();
         model[id] = TabRecord();
         model[id].changed = Parts()->Projects()->IsItemModified(id);
+        model[id].emptied = ClipsOf(id).isEmpty();
     }
     Note("deleted " + name.toStdString());
     CheckKept(backups);

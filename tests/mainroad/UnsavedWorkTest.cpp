@@ -329,7 +329,8 @@ TEST_F(UnsavedWork, ClosingATabThatIsNotShownNamesItInTheQuestion)
 // Fault: with the library and the timeline kept in step, Delete on a changed tab's file took
 // it from the timeline unasked; the tab stayed on the strip doing nothing when clicked, and
 // Save Project wrote it as it was before.
-TEST_F(UnsavedWork, DeletingAChangedTabsFileAsksAndTheTabGoesWithIt)
+// Fault: a tab whose only file the library deleted went from the strip with its project.
+TEST_F(UnsavedWork, DeletingAChangedTabsOnlyFileAsksAndTheTabStaysEmpty)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_mov_text.mp4"));
@@ -358,17 +359,25 @@ TEST_F(UnsavedWork, DeletingAChangedTabsFileAsksAndTheTabGoesWithIt)
     EXPECT_EQ(TabIds().size(), 2u);
     EXPECT_TRUE(Parts()->Projects()->IsItemModified(one));
 
-    // Yes: the file, its tab and the tab's backup go; the other tab is shown with its marks.
+    // Yes: the file goes; its tab stays, current and empty, with its project.
     deleteTile(IDC_DELETE_FILES_YES);
     EXPECT_EQ(asked, QStringList {QStringLiteral("one.mp4")});
     EXPECT_FALSE(FindLibraryItemByName(View().Library().GetLibraryItems(), path));
-    EXPECT_EQ(TabIds(), std::vector<int> {two}) << "a tab without a file stayed on the strip";
-    EXPECT_FALSE(QFileInfo::exists(oneBackup));
+    EXPECT_EQ(TabIds().size(), 2u) << "the tab without a file left the strip";
+    EXPECT_EQ(Tabs().GetCurrentItem(), one);
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
+    EXPECT_TRUE(View().OpenedFile().GetInputFileName().isEmpty());
+    EXPECT_TRUE(Parts()->Projects()->IsItemModified(one));
+    // The other tab is shown with its file; the empty one can be chosen again.
+    ASSERT_TRUE(ClickTab(two));
     ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded() && Settled(); }, 20000));
-    // With the other tab's name free, the backup may take it: it is the tab's backup still.
-    EXPECT_TRUE(QTest::qWaitFor([two] { return QFileInfo::exists(Parts()->Projects()->Backups().GetPath(two)); }, 5000));
     EXPECT_EQ(Tabs().GetCurrentItem(), two);
     EXPECT_EQ(QFileInfo(View().OpenedFile().GetInputFileName()).fileName(), QStringLiteral("two.mp4"));
+    ASSERT_TRUE(ClickTab(one));
+    EXPECT_EQ(Tabs().GetCurrentItem(), one);
+    EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
+    ASSERT_TRUE(ClickTab(two));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded() && Settled(); }, 20000));
     // Save Project writes what the strip shows.
     saveAnswer = out.filePath(QStringLiteral("after-delete.ssp"));
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
@@ -377,7 +386,8 @@ TEST_F(UnsavedWork, DeletingAChangedTabsFileAsksAndTheTabGoesWithIt)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(saved.readAll().constData()));
     EXPECT_FALSE(text.contains(QStringLiteral("one.mp4")));
-    EXPECT_FALSE(Parts()->Projects()->IsModified());
+    EXPECT_FALSE(Parts()->Projects()->IsItemModified(two));
+    EXPECT_TRUE(Parts()->Projects()->IsItemModified(one));
 }
 
 // Fault: deleting the file the library previewed left a black "PLAYER" tab with that file's

@@ -383,6 +383,30 @@ TEST_F(LibraryGrid, HoverTooltipShowsThePathAfterItsShortDelay)
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
+// A camera mark tells what it is for; off the marks the row shows its path again.
+TEST_F(LibraryGrid, TheCameraMarksTooltipNamesTheirUseAndTheRestOfTheRowItsPath)
+{
+    Add(QStringLiteral("/m/ride_CAM1_0001.mp4"));
+    MLCThumbnailsItem* entry = grid->GetItem(0);
+    ASSERT_TRUE(entry->ShowsCameraMarks());
+    QRect header = entry->GetRects().front();
+    header.setHeight(header.height() - kLibraryThumbHeight);
+    QRect cam1, cam2;
+    MLCThumbnailsItem::CameraMarkRects(header, 1, &cam1, &cam2);
+    const QPoint scroll(0, grid->verticalScrollBar()->value());
+    const auto tipAt = [&](QPoint at) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
+        QTest::mouseMove(grid->viewport(), at - scroll);
+        return QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000) ? QToolTip::text() : QString();
+    };
+    const QString marks = QStringLiteral("Enable/disable stream for editing");
+    EXPECT_EQ(tipAt(cam1.center()), marks);
+    EXPECT_EQ(tipAt(cam2.center()), marks);
+    EXPECT_EQ(tipAt(QPoint(header.left() + 20, header.center().y())), QStringLiteral("/m/ride_CAM1_0001.mp4"));
+    EXPECT_EQ(tipAt(cam2.center()), marks);
+}
+
 TEST_F(LibraryGrid, DeletingTheHoveredRowClearsTheHover)
 {
     AddFive();

@@ -462,8 +462,8 @@ TEST_P(LibraryDeletion, TheAnswerDecidesWhatLeavesTheLibraryAndTheTimelines)
     EXPECT_EQ(asked, r.asked);
     EXPECT_EQ(Position("mp4_h264_2aac.mp4") >= 0, r.mp4Kept);
     EXPECT_EQ(FindLibraryItemByName(view->Library().GetLibraryItems(), FixturePath(QStringLiteral("mp4_h264_2aac.mp4"))) != nullptr, r.mp4Kept);
-    // The first tab held the deleted file alone: it went with it.
-    EXPECT_EQ(Strip().GetTabCount(), r.mp4Kept ? 2 : 1);
+    // The first tab held the deleted file alone: it stays, without it.
+    EXPECT_EQ(Strip().GetTabCount(), 2);
     const QString first = editing->ProjectTabs()->GetStoredText(Strip().GetTabID(0));
     EXPECT_EQ(first.contains(QStringLiteral("mp4_h264_2aac.mp4")), r.mp4Kept);
     EXPECT_EQ(LiveSources(), (std::vector<QString> {"mkv_h264_aac_srt.mkv"})) << "the live timeline is the other file's";
