@@ -47,7 +47,7 @@ TEST_F(SettingsTest, RegistryBackEndTypeRules)
     ASSERT_TRUE(r.OpenKey(u"Software\\Test", HKEY_CURRENT_USER));
     EXPECT_EQ(r.GetValueSize(u"Text"), 6);
     EXPECT_EQ(r.GetString(u"Text", u"d"), QStringLiteral("abc"));
-    EXPECT_EQ(r.GetString(u"Empty", u"d"), QString()) << "an emptied text reads back as empty";
+    EXPECT_EQ(r.GetString(u"Empty", u"d"), QStringLiteral("d")) << "a stored size of 0 reads as the default";
     EXPECT_EQ(r.GetString(u"Expand", u"d"), QStringLiteral("d"));
     EXPECT_EQ(r.GetString(u"Number", u"d"), QStringLiteral("d"));
     EXPECT_EQ(r.GetDWORD(u"Four", 99), 99u) << "4 bytes of binary are not a DWORD";
@@ -224,7 +224,7 @@ TEST_F(SettingsTest, WalkReportsValuesUnderTheNamesTheProgramReads)
     r.WalkValues(&paths, r.GetCurrentPath() + QLatin1String("HKEY_CURRENT_USER"));
     const QString view = kBase + QLatin1String("/HKEY_CURRENT_USER/Software/Tesmark/Lumett Ruruz Ovidezuv/View/");
     EXPECT_EQ(paths.value(0), view + QLatin1String("LNG"));
-    EXPECT_TRUE(paths.contains(view + QLatin1String("Emptied"))) << "an emptied text is still a value";
+    EXPECT_FALSE(paths.contains(view + QLatin1String("Emptied"))) << "a value without text is not collected";
     EXPECT_FALSE(paths.contains(view + QLatin1String("EmptyKey"))) << "an empty key is not a value";
     EXPECT_TRUE(paths.contains(kBase + QLatin1String("/HKEY_CURRENT_USER/Software/Tesmark/Lumett Ruruz Ovidezuv/Dialog Folders/Last Open")));
     // What the import does with a walked path: read it relative to the reader's path.
@@ -393,3 +393,23 @@ TEST(SettingsText, DecimalText)
 }
 
 } // namespace
+
+TEST_F(SettingsTest, WriterOnAMissingFileFailsEveryWriteAndWritesNothing)
+{
+    const QString file = FilePath("new.xml");
+    save_t writer;
+    ASSERT_TRUE(writer.Open(u"", file)) << "it opens at the empty key";
+    EXPECT_FALSE(writer.SetDWORD(u"HKEY_CURRENT_USER/Software/V", 1)) << "the base path cannot be made";
+    EXPECT_FALSE(writer.SetString(u"Top", u"x"));
+    writer.Close();
+    save_t keyed;
+    EXPECT_FALSE(keyed.Open(u"HKEY_CURRENT_USER\\Software", file)) << "a key below a root cannot be made";
+    keyed.Close();
+
+    XmlSettingsStore store;
+    EXPECT_TRUE(store.Open(file));
+    EXPECT_FALSE(store.SetDWORD(QStringLiteral("HKCU\\Software\\V"), 1));
+    DWORD v = 0;
+    EXPECT_FALSE(store.GetDWORD(QStringLiteral("HKCU\\Software\\V"), &v));
+    EXPECT_FALSE(QFile::exists(file)) << "nothing is written to disk";
+}
