@@ -16,23 +16,6 @@ namespace {
 
 const char kBasePath[] = "/preferences/RegistrySettings";
 
-using FileState = XmlFile::LoadStatus;
-
-FileState LoadXml(const QString& path, pugi::xml_document& doc, QString* error = nullptr)
-{
-    return XmlFile::Load(path, &doc, error);
-}
-
-pugi::xml_node FindOptions(const pugi::xml_document& doc, const QString& type)
-{
-    const QByteArray wanted = type.toUtf8();
-    const pugi::xml_node preferences = doc.child("preferences");
-    for (pugi::xml_node options = preferences.child("options"); options; options = options.next_sibling("options"))
-        if (wanted == options.attribute("type").value())
-            return options;
-    return {};
-}
-
 } // namespace
 
 QString ImportableStorePath(const QString& relativeName)

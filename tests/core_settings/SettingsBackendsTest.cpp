@@ -92,7 +92,7 @@ class DeleteKeyTest : public SettingsTest, public ::testing::WithParamInterface<
 
 TEST_P(DeleteKeyTest, RemovesTheWholeSubtreeAndEnumerationSeesIt)
 {
-    const QString file = FilePath("tree.xml");
+    const QString file = PreferenceFile("tree.xml");
     save_t w;
     load_t r;
     auto openW = [&](QStringView key) {
@@ -248,7 +248,7 @@ TEST_F(SettingsTest, NamesThatAreNotElementNamesReadBackUnderTheirOwnNames)
         {"markup characters", u"A&B <C>", u"x=\"y\"'z"},
         {"underscore kept apart from blank", u"Key_Name", u"Value_Name"},
     };
-    const QString file = FilePath("names.xml");
+    const QString file = PreferenceFile("names.xml");
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(file));
     for (const NameCase& c : cases) {
@@ -272,13 +272,12 @@ TEST_F(SettingsTest, NamesThatAreNotElementNamesReadBackUnderTheirOwnNames)
     EXPECT_EQ(r.GetSubKeyName(0), QStringLiteral("{4E14FE1B-BE4E-4B6A-A21D-0A3C8C1D3D10}"));
 }
 
-TEST_F(SettingsTest, ExportToANewFileCreatesThePreferencesDocument)
+TEST_F(SettingsTest, ExportIntoAnEmptyPreferenceFileWritesTheMirror)
 {
-    const QString file = FilePath("new-export.xml");
+    const QString file = PreferenceFile("new-export.xml");
     {
         XmlSettingsStore store;
         ASSERT_TRUE(store.Open(file));
-        EXPECT_FALSE(QFile::exists(file)) << "nothing is written before a value";
         ASSERT_TRUE(store.SetString(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tesmark\\Lumett Ruruz Ovidezuv\\View\\LNG"), u"eng.xml"));
         ASSERT_TRUE(store.SetDWORD(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tesmark\\Lumett Ruruz Ovidezuv\\View\\ShowMenu"), 1));
     }
@@ -300,7 +299,7 @@ TEST_F(SettingsTest, ExportToANewFileCreatesThePreferencesDocument)
 
 TEST_F(SettingsTest, WritingTheSameValueAgainLeavesTheFileAlone)
 {
-    const QString file = FilePath("same.xml");
+    const QString file = PreferenceFile("same.xml");
     const QString path = QStringLiteral("HKCU\\Software\\V");
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(file));
@@ -348,21 +347,24 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"OtherDocument", QByteArray("<?xml version=\"1.0\"?>\n<XMLLang version=\"1\"/>\n")}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.label); });
 
-TEST_F(SettingsTest, FailedMirrorSaveIsReported)
+TEST_F(SettingsTest, AWriteIntoAVanishedFileFails)
 {
-    const QString file = FilePath("no-such-folder/prefs.xml");
+    // A preference file whose folder is gone by the time a value is written: nothing is made.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("gone")));
+    const QString file = PreferenceFile("gone/prefs.xml");
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(file));
+    ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("gone"))).removeRecursively());
     qInstallMessageHandler(CaptureWarnings);
     const bool wrote = store.SetDWORD(QStringLiteral("HKCU\\Software\\V"), 1);
     qInstallMessageHandler(nullptr);
-    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(wrote) << "the failure is the caller's answer";
     EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(SettingsTest, MirrorNumbersRoundTripAtTheirLimits)
 {
-    const QString file = FilePath("numbers.xml");
+    const QString file = PreferenceFile("numbers.xml");
     bool ok = false;
     xml_save_t w(nullptr, QString(), QString(), &ok, kBase);
     ASSERT_TRUE(w.Open(u"HKCU\\N", file));

@@ -242,7 +242,7 @@ TEST_F(SettingsTest, RegistryModeWritesTheRegistryKeysAndTypes)
 
 TEST_F(SettingsTest, OpenWithoutNameAfterXmlSwitchesToTheRegistryAndKeepsTheFileName)
 {
-    const QString file = FilePath("prefs.xml");
+    const QString file = PreferenceFile("prefs.xml");
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(file));
     ASSERT_TRUE(store.SetDWORD(kView + QLatin1String("Where"), 1));
@@ -257,7 +257,7 @@ TEST_F(SettingsTest, OpenWithoutNameAfterXmlSwitchesToTheRegistryAndKeepsTheFile
 
 TEST_F(SettingsTest, XmlModeSeesChangesMadeByAnotherWriterUnlessReloadIsOff)
 {
-    const QString file = FilePath("prefs.xml");
+    const QString file = PreferenceFile("prefs.xml");
     XmlSettingsStore reader, other;
     ASSERT_TRUE(reader.Open(file));
     ASSERT_TRUE(other.Open(file));
