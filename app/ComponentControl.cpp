@@ -1,6 +1,7 @@
 #include "ComponentControl.h"
 
 #include "app/AppGlobals.h"
+#include "core/Logger.h"
 #include "platform/win/Wnd.h"
 
 void CComponentControlWnd::DestroyWindow()
@@ -11,22 +12,14 @@ void CComponentControlWnd::DestroyWindow()
     m_nID = 0;
 }
 
-HRESULT CreateComponentControl(const CComponentRequest& request, CComponentControlWnd& control, int id,
-                               QWidget* parent, DWORD style)
+namespace {
+
+// Makes the control's window a child of parent under id; false when the control gives none.
+bool CreateControlWindow(IComponentControl* pControl, CComponentControlWnd& control, int id, QWidget* parent, DWORD style)
 {
-    CComponentRequest asControl = request;
-    asControl.m_Iid = IID_IComponentControl;
-    g_ControlModulePath = GetComponentDllName(request.m_Clsid).value_or(QString());
-
-    IComponentControl* pControl = nullptr;
-    CComponentResult result(&pControl);
-    if (FAILED(CreateComponentObject(asControl, result)) || !pControl)
-        return E_FAIL;
-    const auto owned = ComPtr<IComponentControl>::Attach(pControl);
-
     QWidget* window = pControl->CreateControlWindow(parent);
     if (!window)
-        return E_FAIL;
+        return false;
     if (parent && window->parentWidget() != parent)
         window->setParent(parent);
     window->setProperty(kControlIdProperty, id);
@@ -34,10 +27,54 @@ HRESULT CreateComponentControl(const CComponentRequest& request, CComponentContr
         wnd->SetDlgCtrlID(id);
     window->setGeometry(10, 10, 190, 190);
     window->setVisible((style & WS_VISIBLE_STYLE) != 0);
+    control.Attach(window, pControl, id);
+    return true;
+}
 
-    control.DestroyWindow();
-    control.m_pWindow = window;
-    control.m_pControl = ComPtr<IUnknown>(static_cast<IUnknown*>(pControl));
-    control.m_nID = id;
+} // namespace
+
+void CComponentControlWnd::Attach(QWidget* window, IComponentControl* pControl, int id)
+{
+    DestroyWindow();
+    m_pWindow = window;
+    m_pControl = ComPtr<IUnknown>(static_cast<IUnknown*>(pControl));
+    m_nID = id;
+}
+
+HRESULT CreateControlFromModule(const QString& modulePath, REFCLSID clsid, CComponentControlWnd& control, int id,
+                                QWidget* parent, DWORD style)
+{
+    if (modulePath.isEmpty())
+        return E_FAIL;
+    IComponentControl* pControl = nullptr;
+    if (FAILED(CreateComponentFromNamedDll(modulePath, clsid, IID_IComponentControl, reinterpret_cast<void**>(&pControl))) ||
+        !pControl) {
+        // The module is not there: the control comes from its registration.
+        CComponentRequest registered;
+        registered.Init(GUID_NULL, clsid, IID_IComponentControl);
+        CComponentResult result(&pControl);
+        if (FAILED(CreateComponentObject(registered, result)) || !pControl)
+            return E_FAIL;
+        const auto owned = ComPtr<IComponentControl>::Attach(pControl);
+        return CreateControlWindow(pControl, control, id, parent, style) ? S_OK : E_FAIL;
+    }
+    const auto owned = ComPtr<IComponentControl>::Attach(pControl);
+    g_ControlModulePath = modulePath;
+    if (!CreateControlWindow(pControl, control, id, parent, style)) {
+        g_Logger.Write(u"COCXHelper::Create pOCXObject->CreateControl FAILED").Write(u"\r\n");
+        return E_FAIL;
+    }
     return S_OK;
+}
+
+HRESULT CreateComponentControl(const CComponentRequest& request, CComponentControlWnd& control, int id,
+                               QWidget* parent, DWORD style)
+{
+    // The module beside the program first, then the one the product registered.
+    HRESULT hr = CreateControlFromModule(GetComponentDllName(request.m_Clsid).value_or(QString()), request.m_Clsid,
+                                         control, id, parent, style);
+    if (SUCCEEDED(hr) || request.m_Kind == GUID_NULL)
+        return hr;
+    return CreateControlFromModule(GetComponentsPath(GetComponentsKeyPath(request.m_Kind), request.m_Clsid),
+                                   request.m_Clsid, control, id, parent, style);
 }

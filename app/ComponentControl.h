@@ -21,8 +21,10 @@ public:
     // Destroys the widget and releases the component.
     void DestroyWindow();
 
+    // Takes the control's window and a reference to the control, destroying an earlier one.
+    void Attach(QWidget* window, IComponentControl* pControl, int id);
+
 private:
-    friend HRESULT CreateComponentControl(const CComponentRequest&, CComponentControlWnd&, int, QWidget*, DWORD);
     QPointer<QWidget> m_pWindow;
     ComPtr<IUnknown> m_pControl;
     int m_nID = 0;
@@ -37,3 +39,8 @@ inline constexpr char kControlIdProperty[] = "vantorelControlId";
 // window. UI thread.
 HRESULT CreateComponentControl(const CComponentRequest& request, CComponentControlWnd& control, int id,
                                QWidget* parent, DWORD style);
+// The control from the component standing for the module (sets g_ControlModulePath), or from
+// the class id's registration when no component stands for it; E_FAIL for an empty path or
+// when no window comes of it (logged when the module's control gave none).
+HRESULT CreateControlFromModule(const QString& modulePath, REFCLSID clsid, CComponentControlWnd& control, int id,
+                                QWidget* parent, DWORD style);

@@ -16,23 +16,6 @@ namespace {
 
 const char kBasePath[] = "/preferences/RegistrySettings";
 
-using FileState = XmlFile::LoadStatus;
-
-FileState LoadXml(const QString& path, pugi::xml_document& doc, QString* error = nullptr)
-{
-    return XmlFile::Load(path, &doc, error);
-}
-
-pugi::xml_node FindOptions(const pugi::xml_document& doc, const QString& type)
-{
-    const QByteArray wanted = type.toUtf8();
-    const pugi::xml_node preferences = doc.child("preferences");
-    for (pugi::xml_node options = preferences.child("options"); options; options = options.next_sibling("options"))
-        if (wanted == options.attribute("type").value())
-            return options;
-    return {};
-}
-
 } // namespace
 
 QString ImportableStorePath(const QString& relativeName)
@@ -105,10 +88,11 @@ void ImportRegistrySettings(const QString& path, const QString& rootName, IConfi
 bool CopyPreferencesOptions(const QString& source, const QString& type, const QString& targetFile,
                             CConfigImportReport& report)
 {
-    pugi::xml_document sourceDoc;
-    if (LoadXml(source, sourceDoc) != FileState::Ok)
+    static constexpr QStringView kOptions = u"preferences/options";
+    CXmlDocHelper sourceXml;
+    if (!sourceXml.Load(source, false))
         return false;
-    const pugi::xml_node found = FindOptions(sourceDoc, type);
+    const pugi::xml_node found = sourceXml.SelectOrCreateNode(kOptions, u"type", type, false);
     if (!found)
         return false;
     if (targetFile.isEmpty()) {
@@ -116,31 +100,26 @@ bool CopyPreferencesOptions(const QString& source, const QString& type, const QS
         return false;
     }
 
-    pugi::xml_document targetDoc;
-    QString error;
-    switch (LoadXml(targetFile, targetDoc, &error)) {
-    case FileState::Ok:
-    case FileState::Missing:
-        break;
-    case FileState::Unreadable:
-    case FileState::Malformed:
-        report.m_Problems << targetFile + QStringLiteral(" was not changed: it cannot be read (") + error + QLatin1Char(')');
-        return false;
-    }
-    pugi::xml_node preferences = targetDoc.child("preferences");
-    if (!preferences) {
-        if (targetDoc.document_element()) {
-            report.m_Problems << targetFile + QStringLiteral(" was not changed: it is not a preference file");
+    // A target that exists but does not load is left as it is: the user's keys stay theirs.
+    CXmlDocHelper targetXml;
+    if (!targetXml.Load(targetFile, false)) {
+        if (QFileInfo::exists(targetFile)) {
+            report.m_Problems << targetFile + QStringLiteral(" was not changed: it cannot be read");
             return false;
         }
-        auto decl = targetDoc.append_child(pugi::node_declaration);
-        decl.append_attribute("version") = "1.0";
-        preferences = targetDoc.append_child("preferences");
+        targetXml.Load(targetFile, true);
     }
-    if (const pugi::xml_node old = FindOptions(targetDoc, type))
-        preferences.remove_child(old);
-    preferences.append_copy(found);
-    if (!XmlFile::Save(targetDoc, targetFile, &error)) {
+    const pugi::xml_node root = targetXml.GetDocument()->document_element();
+    if (root && QByteArrayView(root.name()) != QByteArrayView("preferences")) {
+        report.m_Problems << targetFile + QStringLiteral(" was not changed: it is not a preference file");
+        return false;
+    }
+    if (!root)
+        targetXml.GetDocument()->append_child(pugi::node_declaration).append_attribute("version") = "1.0";
+    targetXml.RemoveNode(kOptions, u"type", type);
+    targetXml.SelectNode(u"preferences", true).append_copy(found);
+    QString error;
+    if (!XmlFile::Save(*targetXml.GetDocument(), targetFile, &error)) {
         report.m_Problems << targetFile + QStringLiteral(" could not be written: ") + error;
         return false;
     }

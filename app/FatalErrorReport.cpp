@@ -9,6 +9,11 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <algorithm>
+
 #include "core/Logger.h"
 
 namespace {
@@ -50,7 +55,7 @@ void OnFatalSignal(int sig)
         std::raise(sig);
         return;
     }
-    ShowStackTrace(SignalName(sig));
+    ShowStackTrace(SignalName(sig), true);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -68,36 +73,33 @@ size_t FormatStackTrace(char* buffer, size_t size, int skipFrames)
     for (int i = skipFrames; i < count; ++i) {
         Dl_info info {};
         const char* name = "<unknown>";
-        const char* module = "<unknown>";
-        uintptr_t offset = 0;
         if (::dladdr(frames[i], &info) != 0) {
-            if (info.dli_fname)
-                module = info.dli_fname;
             if (info.dli_sname) {
                 size_t length = sizeof g_DemangleBuffer;
                 int status = -1;
                 // With a buffer large enough the demangler writes in place.
                 char* demangled = abi::__cxa_demangle(info.dli_sname, g_DemangleBuffer, &length, &status);
                 name = status == 0 && demangled == g_DemangleBuffer ? g_DemangleBuffer : info.dli_sname;
-                offset = reinterpret_cast<uintptr_t>(frames[i]) - reinterpret_cast<uintptr_t>(info.dli_saddr);
-            } else if (info.dli_fbase) {
-                offset = reinterpret_cast<uintptr_t>(frames[i]) - reinterpret_cast<uintptr_t>(info.dli_fbase);
             }
         }
+        // No reader of the debug line tables here: the file and line stay unknown.
         char line[16384];
-        const int n = info.dli_sname
-            ? std::snprintf(line, sizeof line, "#%d %s+0x%lx (%s)\n", i - skipFrames, name, static_cast<unsigned long>(offset), module)
-            : std::snprintf(line, sizeof line, "#%d <unknown> (%s+0x%lx)\n", i - skipFrames, module, static_cast<unsigned long>(offset));
-        if (n <= 0 || used + static_cast<size_t>(n) >= size)
-            break;
-        std::memcpy(buffer + used, line, static_cast<size_t>(n));
-        used += static_cast<size_t>(n);
+        const int n = info.dli_sname ? std::snprintf(line, sizeof line, "Procedure: %s, File: <unknown>, Line: <unknown>\n", name)
+                                     : std::snprintf(line, sizeof line, "Procedure: <unknown>, File: <unknown>, Line: <unknown>\n");
+        if (n <= 0)
+            continue;
+        // What does not fit is cut; the buffer always ends with its terminator.
+        const size_t take = std::min(static_cast<size_t>(n), std::min(sizeof line - 1, size - 1 - used));
+        std::memcpy(buffer + used, line, take);
+        used += take;
         buffer[used] = '\0';
+        if (used + 1 >= size)
+            break;
     }
     return used;
 }
 
-void ShowStackTrace(const char* reason)
+void ShowStackTrace(const char* reason, bool toLog)
 {
     g_Reporting = 1;
     char header[512];
@@ -105,6 +107,8 @@ void ShowStackTrace(const char* reason)
     const size_t length = FormatStackTrace(g_Report, kReportSize, 1);
     WriteAll(STDERR_FILENO, header, h > 0 ? static_cast<size_t>(h) : 0);
     WriteAll(STDERR_FILENO, g_Report, length);
+    if (!toLog)
+        return;
     // The log takes a lock that a failed thread may hold: an alarm ends a report that hangs.
     ::alarm(5);
     g_Logger.Write(header).Write(g_Report);
@@ -113,7 +117,14 @@ void ShowStackTrace(const char* reason)
 
 void OnPureCall()
 {
-    ShowStackTrace("pure virtual function call");
+    // Nothing goes to disk; the frames are shown in a plain box when the call came on the
+    // UI thread (no other thread may show a window).
+    ShowStackTrace("pure virtual function call", false);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app && QThread::currentThread() == app->thread()) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("StackTrace"), QString::fromLocal8Bit(g_Report), QMessageBox::Ok);
+        box.exec();
+    }
     std::signal(SIGABRT, SIG_DFL);
     std::abort();
 }

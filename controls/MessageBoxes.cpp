@@ -12,7 +12,8 @@
 namespace {
 
 // The message's distance from the box's sides, and the widest a box grows before it wraps.
-constexpr int kTextMargin = 20;
+constexpr int kTextLeft = 2;   // the message starts inside the frame
+constexpr int kTextRight = 4;  // the message ends client width - 6 + 2
 constexpr int kMaxWidth = 720;
 constexpr int kIconSize = 32;
 constexpr int kIconGap = 12;
@@ -22,6 +23,7 @@ QStyle::StandardPixmap IconPixmap(BoxIcon icon)
     switch (icon) {
     case BoxIcon::Stop: return QStyle::SP_MessageBoxCritical;
     case BoxIcon::Warning: return QStyle::SP_MessageBoxWarning;
+    case BoxIcon::Question: return QStyle::SP_MessageBoxQuestion;
     default: return QStyle::SP_MessageBoxInformation;
     }
 }
@@ -101,8 +103,8 @@ BOOL CDlgSmallWnd::OnInitDialog()
 
     const DialogViewInfo view = GetDialogViewInfo();
     // A sign takes its place left of the message.
-    const int textLeft = kTextMargin + (m_eIcon != BoxIcon::None ? kIconSize + kIconGap : 0);
-    m_stMessage.Create(this, QRect(textLeft, 22, width() - textLeft - kTextMargin, height() - 96), IDC_MESSAGE_LABEL,
+    const int textLeft = kTextLeft + (m_eIcon != BoxIcon::None ? kIconGap + kIconSize + kIconGap : 0);
+    m_stMessage.Create(this, QRect(textLeft, 22, width() - textLeft - kTextRight, height() - 96), IDC_MESSAGE_LABEL,
         QStringLiteral("Static"));
     m_stMessage.m_bFormatted = TRUE;
     m_stMessage.SetFontHeight(14);
@@ -117,10 +119,10 @@ BOOL CDlgSmallWnd::OnInitDialog()
     int longest = 0;
     for (const QString& line : QString(m_strMessageText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n'))
         longest = std::max(longest, fm.horizontalAdvance(line));
-    const int wanted = std::min(longest + 4 + textLeft + kTextMargin, std::max(width(), kMaxWidth));
+    const int wanted = std::min(longest + 4 + textLeft + kTextRight, std::max(width(), kMaxWidth));
     if (wanted > width()) {
         resize(wanted, height());
-        m_stMessage.resize(width() - textLeft - kTextMargin, m_stMessage.height());
+        m_stMessage.resize(width() - textLeft - kTextRight, m_stMessage.height());
     }
     const QStringList lines = WrapLines(m_strMessageText, fm, m_stMessage.width() - 4);
     const int needed = int(lines.size()) * fm.height();
@@ -134,7 +136,7 @@ BOOL CDlgSmallWnd::OnInitDialog()
     if (!m_strLinkText.isEmpty()) {
         const int c = height() - 74;
         m_pLink = std::make_unique<CHyperlink>(this);
-        m_pLink->Create(this, QRect(QPoint(kTextMargin, c + 3), QPoint(width() - kTextMargin - 1, c + 20 - 1)), IDC_MESSAGE_LINK, QString(), false);
+        m_pLink->Create(this, QRect(QPoint(kTextLeft, c + 3), QPoint(width() - 4 - 1, c + 20 - 1)), IDC_MESSAGE_LINK, QString(), false);
         m_pLink->SetWindowText(m_strLinkText);
         m_pLink->SetTextLayout(3, 1);
         m_pLink->SetHoverColor(0x986342);
@@ -175,7 +177,7 @@ QRect CDlgSmallWnd::IconRect() const
         return {};
     // Beside the message's first lines.
     const int top = m_stMessage.y() + std::max(0, std::min(m_stMessage.height(), 2 * kIconSize) - kIconSize) / 2;
-    return QRect(kTextMargin, top, kIconSize, kIconSize);
+    return QRect(kTextLeft + kIconGap, top, kIconSize, kIconSize);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -278,10 +278,26 @@ QString GetComponentProductName(const QString& modulePath)
     return c ? c->strProductName : QString();
 }
 
+LONG GetComponentServerPath(REFCLSID clsid, QString* path)
+{
+    if (path)
+        path->clear();
+    if (GuidToString(clsid).isEmpty())
+        return -1;
+    const QString registered = GetRegisteredServerPath(clsid);
+    if (registered.isEmpty())
+        return LONG(ERROR_FILE_NOT_FOUND);
+    if (path)
+        *path = registered;
+    return 0;
+}
+
 QString GetInprocServerPath(REFCLSID clsid, const QString& componentsKeyPath)
 {
-    const QString path = GetComponentsPath(componentsKeyPath, clsid);
-    return path.isEmpty() ? GetRegisteredServerPath(clsid) : path;
+    QString path = GetComponentsPath(componentsKeyPath, clsid);
+    if (path.isEmpty())
+        GetComponentServerPath(clsid, &path);
+    return path;
 }
 
 QString GetComponentFileVersionByClsid(REFCLSID clsid, const QString& componentsKeyPath)

@@ -115,6 +115,9 @@ HRESULT CreateComponentFromRegisteredPath(REFGUID kind, REFCLSID clsid, REFIID i
 HRESULT CreateComponentFromNamedDll(const QString& modulePath, REFCLSID clsid, REFIID iid, void** ppv);
 // The module path that ordinary activation reports for a class id; empty when none.
 QString GetRegisteredServerPath(REFCLSID clsid);
+// The registered server path of a class id into path: 0, or the registry's error
+// (ERROR_FILE_NOT_FOUND when nothing provides the class id); -1 when it has no text form.
+LONG GetComponentServerPath(REFCLSID clsid, QString* path);
 QString GetComponentFileVersion(REFCLSID clsid);
 QString GetModuleFileVersion(const QString& modulePath);
 QString GetComponentProductName(const QString& modulePath);

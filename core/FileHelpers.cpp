@@ -115,8 +115,9 @@ uint64_t GetFreeDiskBytes(const QString& path)
     const QStorageInfo storage(existing);
     if (!storage.isValid())
         return 0;
-    const qint64 available = storage.bytesAvailable();
-    return available > 0 ? static_cast<uint64_t>(available) : 0;
+    // The disk's free bytes, not what the user's quota leaves.
+    const qint64 free = storage.bytesFree();
+    return free > 0 ? static_cast<uint64_t>(free) : 0;
 }
 
 QString GetFileNameWithExt(const QString& path)

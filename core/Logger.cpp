@@ -258,13 +258,16 @@ QString CLogger::ResolveLogFolder(const QString& logPathValue, const QString& pr
         else if (!programFolder.isEmpty())
             candidate = programFolder + u'/' + value;
         candidate = QDir::cleanPath(candidate);
-        // The value comes from outside the program; the log folder gets cleared by the
-        // program, so it must not point at anyone else's files.
-        if (!candidate.isEmpty() && IsPathInsideFolders(candidate, userOwnFolders))
+        // The value comes from outside the program and Clear Logs empties the log folder, so
+        // it must lie below the user's own folders (not be one of them) and not be the program's.
+        bool ownRoot = candidate == QDir::cleanPath(programFolder);
+        for (const QString& root : userOwnFolders)
+            ownRoot = ownRoot || candidate == QDir::cleanPath(root);
+        if (!candidate.isEmpty() && !ownRoot && IsPathInsideFolders(candidate, userOwnFolders))
             return candidate;
     }
     if (documentsFolder.isEmpty())
-        return QString();
+        return programFolder;
     const QString sub = documentsSubFolder.isEmpty() ? QStringLiteral("Quorvel Multimedia") : documentsSubFolder;
     return QDir::cleanPath(documentsFolder) + u'/' + sub + QLatin1String("/Logs");
 }

@@ -40,9 +40,9 @@ public:
     // Creates folder with its missing parents and opens folder/name + ".log" on logger.
     static bool OpenLogFile(const QString& folder, const QString& name, CLogger& logger, bool overwrite);
     // The log folder: the machine value "LogPath" below productKey when it names a folder
-    // inside the user's own folders (a relative value is taken from the program folder), else
-    // documents/subFolder/Logs ("Quorvel Multimedia" when subFolder is empty). Empty when
-    // neither is available: the log is never put in the program folder.
+    // below the user's own folders (a relative value is taken from the program folder), else
+    // documents/subFolder/Logs ("Quorvel Multimedia" when subFolder is empty), else the
+    // program folder.
     static QString GetLogFolder(const QString& productKey, const QString& documentsSubFolder);
     // The rule of GetLogFolder over given inputs.
     static QString ResolveLogFolder(const QString& logPathValue, const QString& programFolder,

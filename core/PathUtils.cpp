@@ -161,10 +161,11 @@ int CompareVersionStrings(const QString& a, const QString& b)
     static const QRegularExpression separators(QStringLiteral("[.,]"));
     const QStringList ta = a.split(separators, Qt::SkipEmptyParts);
     const QStringList tb = b.split(separators, Qt::SkipEmptyParts);
-    const qsizetype n = std::max(ta.size(), tb.size());
+    // Only the tokens both texts have are compared: 1.2 and 1.2.5 are equal.
+    const qsizetype n = std::min(ta.size(), tb.size());
     for (qsizetype i = 0; i < n; ++i) {
-        const int64_t va = i < ta.size() ? ParseLeadingInteger(ta[i]) : 0;
-        const int64_t vb = i < tb.size() ? ParseLeadingInteger(tb[i]) : 0;
+        const int64_t va = ParseLeadingInteger(ta[i]);
+        const int64_t vb = ParseLeadingInteger(tb[i]);
         if (va != vb)
             return va > vb ? 1 : -1;
     }

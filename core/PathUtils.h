@@ -44,7 +44,7 @@ using TextWidthFunction = std::function<int(const QString& text)>;
 // Shortens name with "..." before its extension until it fits width.
 QString FitFileNameToWidth(const TextWidthFunction& measure, int width, const QString& name);
 
-// 1 when a is the newer version, -1 when b is, 0 when equal; missing components count as 0.
+// 1 when a is the newer version, -1 when b is, 0 when equal as far as both go (1.2 = 1.2.5).
 int CompareVersionStrings(const QString& a, const QString& b);
 
 // "%.2f" + " " + "GB"/"MB"/"KB"/"Bytes".

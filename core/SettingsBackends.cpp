@@ -273,9 +273,9 @@ QString reg_load_t::GetString(QStringView name, QStringView def)
     DWORD type = 0, size = 0;
     if (RegQueryValueEx(m_hKey, name, nullptr, &type, nullptr, &size) != LONG(ERROR_SUCCESS) || type != REG_SZ)
         return def.toString();
-    // An emptied text is a value like any other: it reads back as "".
+    // An emptied text (size 0) is refused: through the store it reads as missing.
     if (size == 0)
-        return QString();
+        return def.toString();
     std::vector<WCHAR> buffer(size_t(size) + 1, 0);  // size / 2 characters plus a terminator
     DWORD got = size;
     if (RegQueryValueEx(m_hKey, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got) !=

@@ -521,11 +521,7 @@ void xml_load_t::WalkValues(QStringList* list, QStringView path) const
     const pugi::xml_node e = FindPath(path);
     if (!e)
         return;
-    // A typed element without text is an emptied value: it is collected too.
-    if (!e.first_child() && DataTypeAttribute(e)) {
-        list->append(path.toString());
-        return;
-    }
+    // A value element without text is not collected: an import leaves that setting alone.
     for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
             list->append(path.toString());
@@ -561,11 +557,24 @@ bool xml_save_t::Open(QStringView keyPath, QStringView fileName)
     case XmlFile::LoadStatus::Ok:
         break;
     case XmlFile::LoadStatus::Missing: {
-        // A new file: the declaration now, the elements on the way to the first value.
+        // A new file holds an empty settings document: it opens at the empty key, but nothing
+        // below the base path can be made in it, so every write fails and nothing is written.
         pugi::xml_node decl = doc->append_child(pugi::node_declaration);
         decl.append_attribute("version").set_value("1.0");
         decl.append_attribute("encoding").set_value("UTF-8");
-        break;
+        doc->append_child("XMLSettings").append_attribute("version").set_value("1.0");
+        m_pDocument = std::move(doc);
+        m_bDirty = false;
+        m_strFileName = fileName.toString();
+        m_strCurrentPath = m_strBasePath;
+        if (key == QLatin1String("/") || CreatePath(key)) {
+            m_strCurrentPath = m_strBasePath + key;
+            return true;
+        }
+        m_pDocument.reset();
+        m_strFileName.clear();
+        m_strCurrentPath.clear();
+        return false;
     }
     case XmlFile::LoadStatus::Unreadable:
     case XmlFile::LoadStatus::Malformed:

@@ -114,6 +114,7 @@ void CAudioCurveSettingsDlg::OnReset()
     CDlgYesNo ask(this);
     ask.m_strMessageText = PageText("spl_reset_path_question", "Are you sure you want to reset waveforms files path to default?");
     ask.m_strCaption = PageText("spl_reset_path_question_title", "Reset waveforms files path to default");
+    ask.m_eIcon = BoxIcon::Question;
     if (ask.DoModal() != IDYES)
         return;
     g_SettingsStore.SetString(StorePath("AudioCurvePeaksPath"), QString());

@@ -9,13 +9,13 @@ BOOL CGifExportSettingsDlg::OnInitDialog()
     SetupLabel(m_stTitle, IDC_TITLE, QRect(16, 11, 400, 18), bold, kPageLabelText);
     SetupCheck(m_rbEquidistant, IDC_EQUIDISTANT, IDB_RADIO, QRect(16, 33, 400, 20), plain, kPageLabelText);
     // Each value after its name, as a form reads.
-    SetupLabel(m_stFrames, IDC_FRAMES_LABEL, QRect(40, 57, 180, 18), plain, kPageLabelText);
-    SetupEdit(m_edFrames, IDC_FRAMES, QRect(226, 55, 80, 20), plain, true);
-    SetupLabel(m_stDuration, IDC_DURATION_LABEL, QRect(40, 79, 180, 18), plain, kPageLabelText);
-    SetupEdit(m_edDuration, IDC_DURATION, QRect(226, 77, 80, 20), plain, true);
+    SetupLabel(m_stFrames, IDC_FRAMES_LABEL, QRect(130, 57, 156, 18), plain, kPageLabelText);
+    SetupEdit(m_edFrames, IDC_FRAMES, QRect(290, 55, 80, 20), plain, true);
+    SetupLabel(m_stDuration, IDC_DURATION_LABEL, QRect(130, 79, 156, 18), plain, kPageLabelText);
+    SetupEdit(m_edDuration, IDC_DURATION, QRect(290, 77, 80, 20), plain, true);
     SetupCheck(m_rbOverrideFps, IDC_OVERRIDE_FPS, IDB_RADIO, QRect(16, 99, 400, 20), plain, kPageLabelText);
-    SetupLabel(m_stFps, IDC_FPS_LABEL, QRect(40, 123, 180, 18), plain, kPageLabelText);
-    SetupEdit(m_edFps, IDC_FPS, QRect(226, 121, 80, 20), plain, true);
+    SetupLabel(m_stFps, IDC_FPS_LABEL, QRect(130, 123, 156, 18), plain, kPageLabelText);
+    SetupEdit(m_edFps, IDC_FPS, QRect(290, 121, 80, 20), plain, true);
     SetupCheck(m_rbKeepFps, IDC_KEEP_FPS, IDB_RADIO, QRect(16, 143, 400, 20), plain, kPageLabelText);
     // The count bounds the two paces as well: said here, where the user sets them.
     SetupLabel(m_stFramesNote, IDC_FRAMES_NOTE, QRect(16, 167, 520, 36), plain, kPageLabelText);

@@ -207,6 +207,7 @@ bool CHotKeyDialog::AskYesNo(const QString& text, const QString& caption)
     CDlgYesNo box(this);
     box.m_strMessageText = text;
     box.m_strCaption = caption;
+    box.m_eIcon = BoxIcon::Question;
     return box.DoModal() == IDYES;
 }
 
@@ -280,19 +281,23 @@ void CHotKeyDialog::OnListKeyChanged()
         if (!SaveProfileAs())
             return;
     }
-    // Every action holding the key is named in one question; No leaves every key as it was.
-    const std::vector<size_t> conflicts = m_pProfiles->FindConflicts(position, key.wVirtualKeyCode, key.wModifier);
-    if (!conflicts.empty()) {
-        QString question = Lookup("spl_hotkey_attached_to", IDS_HOTKEY_ATTACHED_TO);
-        for (size_t i : conflicts)
-            question += QStringLiteral("\n\"") + m_pProfiles->m_vecItems[i].strName + QStringLiteral("\"");
-        question += QStringLiteral("\n\n") + Lookup("spl_clear_old_horkey", IDS_CLEAR_OLD_HOTKEY);
-        if (!AskYesNo(question, GetLanguageString(QStringLiteral("spl_hotkey"), QStringLiteral("Hotkey"))))
+    // One question per action holding the key; No stops there and keys cleared before stay cleared.
+    bool cleared = false;
+    for (size_t i : m_pProfiles->FindConflicts(position, key.wVirtualKeyCode, key.wModifier)) {
+        const QString question = Lookup("spl_hotkey_attached_to", IDS_HOTKEY_ATTACHED_TO) + QStringLiteral("\n\"") +
+                                 m_pProfiles->m_vecItems[i].strName + QStringLiteral("\"\n\n") +
+                                 Lookup("spl_clear_old_horkey", IDS_CLEAR_OLD_HOTKEY);
+        if (!AskYesNo(question, GetLanguageString(QStringLiteral("spl_hotkey"), QStringLiteral("Hotkey")))) {
+            // The menus show no key that is gone.
+            if (cleared)
+                SpreadAllKeyTexts();
             return;
-    }
-    m_pProfiles->SetItemKey(position, key.wVirtualKeyCode, key.wModifier, conflicts);
-    for (size_t i : conflicts)
+        }
+        m_pProfiles->SetItemKey(i, 0, 0);
         m_list.SetRowKeyText(m_list.FindItemRow(static_cast<int>(i + 1)), QString());
+        cleared = true;
+    }
+    m_pProfiles->SetItemKey(position, key.wVirtualKeyCode, key.wModifier);
     m_list.SetRowKeyText(m_list.FindItemRow(itemNumber), GetHotKeyText(key.wVirtualKeyCode, key.wModifier));
     SpreadAllKeyTexts();
 }

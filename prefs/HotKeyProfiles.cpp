@@ -75,7 +75,8 @@ bool CHotKeyProfiles::LoadFromXML(pugi::xml_node options)
             item.wVirtualKeyCode = NumberAttribute(action, "wVirtualKeyCode");
             item.wModifier = NumberAttribute(action, "wModifier");
         }
-        m_mapProfiles.try_emplace(name, m_vecItems);
+        if (m_mapProfiles.try_emplace(name, m_vecItems).second)
+            m_listProfileOrder.append(name);
     }
     CheckProfilesOnDefaultVersionChange();
     m_vecItems.clear();
@@ -150,8 +151,11 @@ QStringList CHotKeyProfiles::GetProfileNames() const
 {
     const QString defaultName = GetDefaultProfileName();
     QStringList names{defaultName};
+    for (const QString& name : m_listProfileOrder)
+        if (name != defaultName && m_mapProfiles.count(name))
+            names.append(name);
     for (const auto& entry : m_mapProfiles)
-        if (entry.first != defaultName)
+        if (!names.contains(entry.first))
             names.append(entry.first);
     return names;
 }
@@ -160,6 +164,7 @@ bool CHotKeyProfiles::AddProfile(const QString& name)
 {
     if (!m_mapProfiles.try_emplace(name, m_vecItems).second)
         return false;
+    m_listProfileOrder.append(name);
     m_strCurProfile = name;
     return true;
 }
@@ -168,6 +173,7 @@ bool CHotKeyProfiles::RemoveProfile(const QString& name)
 {
     if (name == GetDefaultProfileName() || m_mapProfiles.erase(name) == 0)
         return false;
+    m_listProfileOrder.removeAll(name);
     if (name == m_strCurProfile)
         SelectProfile(GetDefaultProfileName());
     return true;
@@ -212,8 +218,12 @@ void CHotKeyProfiles::RefreshItemNames(const QString& oldDefaultName)
             items[i].strName = m_vecDefaultItems[i].strName;
     };
     rename(m_vecItems);
-    for (auto& entry : m_mapProfiles)
+    // After a text update the list follows the map.
+    m_listProfileOrder.clear();
+    for (auto& entry : m_mapProfiles) {
         rename(entry.second);
+        m_listProfileOrder.append(entry.first);
+    }
     const QString newDefaultName = GetDefaultProfileName();
     if (oldDefaultName == newDefaultName)
         return;

@@ -34,7 +34,7 @@ public:
     bool SelectProfile(const QString& name);
 
     // Profile names as the page lists them: the default profile's first, then the others in
-    // map order.
+    // the order they were loaded or added (map order after RefreshItemNames).
     QStringList GetProfileNames() const;
     bool IsDefaultProfileCurrent() const { return m_strCurProfile == GetDefaultProfileName(); }
     // A new profile holding the current items becomes the selected one; false when a profile
@@ -68,6 +68,7 @@ public:
     QString m_strOptionsType;  // "ALL_HOTKEYS" or "ALL_HOTKEYS_BATCHMANAGER"
 
 private:
+    QStringList m_listProfileOrder;  // the names of m_mapProfiles in the order the page lists them
     HotKeyTable m_Table;
     QString m_strCurProfile;  // the selected profile's name
 };

@@ -1,10 +1,13 @@
 #include "OutputFilesMaskDlg.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <climits>
 #include <string_view>
 
 #include "controls/MessageBoxes.h"
 #include "core/OutputNameTemplate.h"
+#include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlDocHelper.h"
 #include "platform/shell/FileDialogs.h"
@@ -183,6 +186,7 @@ bool COutputFilesMaskDlg::WarnNoEnumeration(CWnd* owner)
     ask.m_strMessageText = PageText("spl_warn_mask_without_enumeration", "Mask doesn't contain enumeration entry!") +
                            QStringLiteral("\r\n") + PageText("spl_warn_continue_question", "Continue anyway?");
     ask.m_strCaption = QString::fromUtf16(kProductFullName);
+    ask.m_eIcon = BoxIcon::Question;
     return ask.DoModal() == IDYES;
 }
 
@@ -340,9 +344,9 @@ bool COutputFilesMaskDlg::LoadFromXML(pugi::xml_node options)
     }
     SetMaskEnableCheck(enabled == QLatin1String("1"));
     CheckMask();
-    bool ok = false;
-    const int where = location.isEmpty() ? kLastOutput : location.toInt(&ok);
-    SelectOutputFolderLocation(location.isEmpty() || ok ? where : kLastOutput);
+    // Read as the C runtime reads a number: "2x" is 2, a text without digits 0.
+    SelectOutputFolderLocation(location.isEmpty() ? kLastOutput
+                                                  : int(std::clamp<int64_t>(ParseLeadingInteger(location), INT_MIN, INT_MAX)));
     m_strFolder = path;
     m_edFolder.SetWindowText(path);
     for (pugi::xml_node recent : options.children()) {

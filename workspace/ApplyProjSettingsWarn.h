@@ -5,6 +5,9 @@
 
 constexpr UINT IDD_APPLY_PROJ_SETTINGS_WARN = 451;
 constexpr int IDC_APSW_DONT_SHOW = 1182;
+constexpr int IDC_APSW_WARNING = 1184;
+constexpr int IDC_APSW_OPTION_IS_ON = 1240;
+constexpr int IDC_APSW_OPTION = 1241;
 
 class CDialogApplyProjSettingsWarn : public CDlgOK {
     Q_OBJECT
@@ -18,6 +21,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    CSkinStatic m_stWarning;
+    CSkinStatic m_stOptionIsOn;
+    CSkinStatic m_stOption;
     CSkinCheckButton m_chkDontShow;
     bool m_bDontShow = false;
 };

@@ -199,29 +199,31 @@ void CViewControlSet::CreateOwnControls()
 void CViewControlSet::CreateSlider()
 {
     RegisterSliderComponent();
-    CComponentRequest request;
-    request.Init(GUID_QVLComponents, CLSID_QVLOCXSlider, IID_IQVLSliderCtrl);
-    IQVLSliderCtrl* raw = nullptr;
-    CComponentResult result(&raw);
-    const HRESULT hr = CreateComponentObject(request, result);
-    if (FAILED(hr) || !raw) {
-        g_Logger.Write(u"CreateOCXInstance CLSID_QVLOCXSlider FAILED hr = ")
-            .Write(QString::number(static_cast<uint32_t>(hr), 16)).Write(u"\r\n");
-        return;
-    }
-    m_slider = ComPtr<IQVLSliderCtrl>::Attach(raw);
     // The control's window stands in a site window that carries its id.
     auto site = std::make_unique<CWnd>();
     site->Create(&m_owner, QRect(0, 0, 10, 10), IDC_TIMELINE_SLIDER, QString(), true);
     auto* layout = new QVBoxLayout(site.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    ComPtr<IComponentControl> control;
-    if (m_slider.As(IID_IComponentControl, control) == S_OK)
-        m_sliderWindow = control->CreateControlWindow(site.get());
-    if (m_sliderWindow)
-        layout->addWidget(m_sliderWindow);
     m_controls[IDC_TIMELINE_SLIDER] = site.get();
+    CWnd* siteWnd = site.get();
     m_owned.push_back(std::move(site));
+
+    CComponentRequest request;
+    request.Init(GUID_QVLComponents, CLSID_QVLOCXSlider, IID_IQVLSliderCtrl);
+    HRESULT hr = CreateComponentControl(request, m_sliderControl, IDC_TIMELINE_SLIDER, siteWnd,
+                                        WS_CHILD_STYLE | WS_VISIBLE_STYLE);
+    ComPtr<IQVLSliderCtrl> slider;
+    if (SUCCEEDED(hr) && m_sliderControl.GetControlUnknown())
+        hr = m_sliderControl.GetControlUnknown()->QueryInterface(IID_IQVLSliderCtrl, reinterpret_cast<void**>(slider.GetAddressOf()));
+    if (FAILED(hr) || !slider) {
+        g_Logger.Write(u"CreateOCXInstance CLSID_QVLOCXSlider FAILED hr = ")
+            .Write(QString::number(static_cast<uint32_t>(hr), 16)).Write(u"\r\n");
+        m_sliderControl.DestroyWindow();
+        return;
+    }
+    m_slider = std::move(slider);
+    m_sliderWindow = m_sliderControl.GetWindow();
+    layout->addWidget(m_sliderWindow);
     m_slider->SetBackColor(0x313131);
     m_slider->SetHints(FALSE);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ComponentControl.h"
 #include "platform/com/Unknown.h"
 #include "platform/win/Wnd.h"
 
@@ -59,6 +60,7 @@ private:
     IFrameInSecCB& m_frames;
     std::map<int, QPointer<CWnd>> m_controls;  // every child control by id
     std::vector<std::unique_ptr<CWnd>> m_owned;
+    CComponentControlWnd m_sliderControl;  // the slider's window and component
     ComPtr<IQVLSliderCtrl> m_slider;
     QPointer<QWidget> m_sliderWindow;
     std::unique_ptr<CSimpleSlider> m_volume;

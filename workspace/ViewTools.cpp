@@ -16,11 +16,13 @@
 #include "components/slider/QVLSliderCtrl.h"
 #include "app/UpdateCheck.h"
 #include "app/VantorelApp.h"
+#include "core/FileHelpers.h"
 #include "core/Logger.h"
 #include "core/NewInstance.h"
 #include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
 #include "controls/MessageBoxes.h"
+#include "platform/shell/ShellFolders.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/win/Menu.h"
 
@@ -135,8 +137,12 @@ void CViewTools::ClearLogs()
         if (m_fnSetModuleDataFolder)
             m_fnSetModuleDataFolder(QString());
     }
-    // Only the program's own logs: the folder may be one the user keeps other files in.
-    CLogger::DeleteLogFiles(m_strLogFolder);
+    // The log folder is the program's own (the engine's work files go there too); only when
+    // the log fell back to the program folder are its other files the program itself.
+    if (!m_strLogFolder.isEmpty() && QDir::cleanPath(m_strLogFolder) == QDir::cleanPath(GetProgramFolder()))
+        CLogger::DeleteLogFiles(m_strLogFolder);
+    else
+        DeleteFolderFiles(m_strLogFolder);
     if (wasOn) {
         OpenLog();
         PassLogFolderToTimeline();

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <vector>
 
 #include "app/AppGlobals.h"
 #include "app/ComponentControl.h"
+#include "core/Logger.h"
 #include "platform/win/Wnd.h"
 
 namespace {
@@ -13,6 +17,7 @@ constexpr CLSID CLSID_TestSlider = {0xA086E273, 0x774B, 0x4C18, {0x91, 0xDE, 0x8
 
 class CTestControl : public IComponentControl {
 public:
+    explicit CTestControl(bool givesWindow = true) : m_bGivesWindow(givesWindow) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         if (riid == IID_IUnknown || riid == IID_IComponentControl) {
@@ -26,10 +31,11 @@ public:
     ULONG AddRef() override { return m_ref.AddRefImpl(); }
     ULONG Release() override { return m_ref.ReleaseImpl(this); }
     // A window of the message layer, as the slider's widget is.
-    QWidget* CreateControlWindow(QWidget* parent) override { return new CWnd(parent); }
+    QWidget* CreateControlWindow(QWidget* parent) override { return m_bGivesWindow ? new CWnd(parent) : nullptr; }
 
 private:
     CRefCounted m_ref;
+    bool m_bGivesWindow;
 };
 
 // An object that is not a control.
@@ -96,6 +102,61 @@ TEST_F(ComponentControl, MissingOrNonControlComponentFails)
                                          [] { return static_cast<IUnknown*>(new CPlainObject); }));
     EXPECT_EQ(CreateComponentControl(request, control, 1172, &parent, 0x50000000), E_FAIL);
     EXPECT_FALSE(control.IsCreated());
+}
+
+struct ModuleRouteRow {
+    const char* label;
+    const char* registeredModule;  // "" for the table's module beside the program
+    bool givesWindow;
+    HRESULT expected;
+    const char* modulePath;  // g_ControlModulePath afterwards
+    bool logsFailure;
+};
+
+TEST_F(ComponentControl, TakesTheModuleFirstThenTheRegistrationAndLogsAControlWithoutWindow)
+{
+    const std::vector<ModuleRouteRow> rows = {
+        {"module beside the program", "", true, S_OK, "QVL_OCXSlider.ocx", false},
+        {"module missing: from the registration", "Elsewhere.ocx", true, S_OK, "untouched", false},
+        {"the control gives no window", "", false, E_FAIL, "QVL_OCXSlider.ocx", true},
+    };
+    for (const ModuleRouteRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        UnregisterComponentFactory(CLSID_TestSlider);
+        const bool window = row.givesWindow;
+        ASSERT_TRUE(RegisterComponentFactory(CLSID_TestSlider, QString::fromLatin1(row.registeredModule), QString(),
+                                             QString(), [window] { return static_cast<IUnknown*>(new CTestControl(window)); }));
+        QTemporaryDir logs;
+        g_Logger.m_bEnabled = TRUE;
+        ASSERT_TRUE(CLogger::OpenLogFile(logs.path(), QStringLiteral("test"), g_Logger, true));
+        g_ControlModulePath = QStringLiteral("untouched");
+        QWidget parent;
+        CComponentRequest request;
+        request.Init(GUID_ProductComponents, CLSID_TestSlider, IID_IUnknown);
+        CComponentControlWnd control;
+        EXPECT_EQ(CreateComponentControl(request, control, 1172, &parent, 0x50000000), row.expected);
+        EXPECT_EQ(control.IsCreated(), row.expected == S_OK);
+        EXPECT_EQ(g_ControlModulePath.section(QLatin1Char('/'), -1), QString::fromLatin1(row.modulePath));
+        g_Logger.CloseLog();
+        g_Logger.m_bEnabled = FALSE;
+        QFile log(logs.filePath(QStringLiteral("test.log")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_EQ(log.readAll().contains("COCXHelper::Create pOCXObject->CreateControl FAILED\r\n"), row.logsFailure);
+    }
+}
+
+TEST(ComponentServerPath, NamesTheRegisteredModuleOrTheRegistryError)
+{
+    UnregisterComponentFactory(CLSID_TestSlider);
+    QString path = QStringLiteral("stale");
+    EXPECT_EQ(GetComponentServerPath(CLSID_TestSlider, &path), LONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(path.isEmpty());
+    ASSERT_TRUE(RegisterComponentFactory(CLSID_TestSlider, QString(), QString(), QString(),
+                                         [] { return static_cast<IUnknown*>(new CTestControl); }));
+    EXPECT_EQ(GetComponentServerPath(CLSID_TestSlider, &path), 0);
+    EXPECT_TRUE(path.endsWith(QLatin1String("/QVL_OCXSlider.ocx"))) << path.toStdString();
+    EXPECT_EQ(GetInprocServerPath(CLSID_TestSlider, QString()), path) << "the server path stands in for the components key";
+    UnregisterComponentFactory(CLSID_TestSlider);
 }
 
 } // namespace

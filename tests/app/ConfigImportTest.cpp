@@ -74,7 +74,7 @@ TEST_F(ConfigImport, TakesEveryValueUnderTheProgramsKeys)
     const QString file = Write(QStringLiteral("in.xml"),
                                Mirror("<View>\n<LNG dt:dt=\"string\">ger.xml</LNG>\n<ShowMenu dt:dt=\"i4\">0</ShowMenu>\n"
                                       "<JoinerBarWndPos dt:dt=\"bin.base64\">AQIDBAUGBwg=</JoinerBarWndPos>\n"
-                                      "<Rate dt:dt=\"r8\">1.5</Rate>\n<Big dt:dt=\"i8\">5</Big>\n<Empty dt:dt=\"string\"></Empty>\n</View>\n"
+                                      "<Rate dt:dt=\"r8\">1.5</Rate>\n<Big dt:dt=\"i8\">5</Big>\n<Empty dt:dt=\"string\"></Empty>\n<Blank dt:dt=\"i4\"/>\n</View>\n"
                                       "<URemainderInterval dt:dt=\"bin.base64\">BwAAAA==</URemainderInterval>\n"
                                       "<DLG_SAVEFILE_KEY dt:dt=\"string\">/home/u/out</DLG_SAVEFILE_KEY>\n"
                                       "<Unknown_Section>\n<X dt:dt=\"i4\">1</X>\n</Unknown_Section>\n"
@@ -85,7 +85,6 @@ TEST_F(ConfigImport, TakesEveryValueUnderTheProgramsKeys)
     const std::map<QString, QString> expected {
         {P("View\\LNG"), QStringLiteral("string:ger.xml")},
         {P("View\\ShowMenu"), QStringLiteral("dword:0")},
-        {P("View\\Empty"), QStringLiteral("string:")}, // an emptied value comes back empty
         {P("View\\JoinerBarWndPos"), QStringLiteral("binary:0102030405060708")},
         {P("URemainderInterval"), QStringLiteral("binary:07000000")},
         {P("DLG_SAVEFILE_KEY"), QStringLiteral("string:/home/u/out")},
@@ -93,8 +92,9 @@ TEST_F(ConfigImport, TakesEveryValueUnderTheProgramsKeys)
         {P("Shell\\Open\\Command"), QStringLiteral("string:x")},
         {machine + QStringLiteral("UpdateURL"), QStringLiteral("string:http://elsewhere.example/")},
         {machine + QStringLiteral("LogPath"), QStringLiteral("string:/tmp")}};
+    // Values without text (Empty, Blank) are not values: the settings they name are left alone.
     EXPECT_EQ(target.m_Values, expected);
-    EXPECT_EQ(report.m_nValuesImported, 10);
+    EXPECT_EQ(report.m_nValuesImported, 9);
     // Left out and reported: other types and foreign keys.
     const QString skipped = report.m_Skipped.join(QLatin1Char('\n'));
     for (const char* name : {"Rate", "Big", "Other_Product"})

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 
+#include "PreferenceFile.h"
 #include "app/ConfigImport.h"
 #include "core/XmlSettingsStore.h"
 #include "platform/registry/Registry.h"
@@ -61,7 +62,7 @@ TEST_F(ConfigRoundTrip, ExportThenImportGivesBackTheSameValues)
     const QString exported = m_Dir.filePath(QStringLiteral("export.xml"));
     {
         XmlSettingsStore xml;
-        ASSERT_TRUE(xml.Open(exported));
+        ASSERT_TRUE(OpenStoreOnPreferenceFile(xml, exported));
         for (const Value& v : kValues) {
             const QString path = kKey + QString::fromLatin1(v.name);
             if (v.type == Value::Dword)
@@ -118,7 +119,7 @@ TEST_F(ConfigRoundTrip, ValuesOutsideTheProgramsKeyStayOut)
     const QString exported = m_Dir.filePath(QStringLiteral("export.xml"));
     {
         XmlSettingsStore xml;
-        ASSERT_TRUE(xml.Open(exported));
+        ASSERT_TRUE(OpenStoreOnPreferenceFile(xml, exported));
         ASSERT_TRUE(xml.SetString(QStringLiteral("HKEY_CURRENT_USER\\Software\\Other\\Run"), QStringLiteral("x")));
         ASSERT_TRUE(xml.SetString(kKey + QStringLiteral("Version"), QStringLiteral("9.9")));
         ASSERT_TRUE(xml.SetDWORD(kKey + QStringLiteral("View\\Big"), 0xFFFFFFFEu)); // written as -2

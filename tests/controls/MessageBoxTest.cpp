@@ -120,6 +120,11 @@ TEST(MessageBox, LinkWindowOnlyWithLinkText)
         dlg.CreateModeless();
         EXPECT_EQ(dlg.GetLink() != nullptr, !link.isEmpty());
         EXPECT_EQ(dlg.GetDlgItem(IDC_MESSAGE_LINK) != nullptr, !link.isEmpty());
+        if (dlg.GetLink()) {
+            // Under the message, inside the frame: (2, c + 3) to (width - 4, c + 20), c = height - 74.
+            const int c = dlg.height() - 74;
+            EXPECT_EQ(dlg.GetLink()->geometry(), QRect(QPoint(2, c + 3), QPoint(dlg.width() - 4 - 1, c + 20 - 1)));
+        }
     }
 }
 
@@ -230,7 +235,7 @@ TEST(MessageBox, ChildPopupHandsItsDragToTheParent)
 // hold them all, and the button stays below the last one.
 TEST(MessageBox, ALongPathIsWrappedWholeAndTheBoxGrows)
 {
-    const QString path = QStringLiteral("/home/someone/") + QStringLiteral("a-rather-long-folder-name/").repeated(6) +
+    const QString path = QStringLiteral("/home/someone/") + QStringLiteral("a-rather-long-folder-name/").repeated(14) +
                          QStringLiteral("the output file.mp4");
     const QString text = QStringLiteral("The output cannot be saved: permission denied.\nYou may not write into the folder\n") +
                          path + QStringLiteral("\nAccess is denied. HRESULT: 0x80070005");
@@ -271,10 +276,10 @@ TEST(MessageBox, ALongPathIsWrappedWholeAndTheBoxGrows)
     }
 }
 
-// Every box keeps its text off its sides, widens to a line longer than its usual width (up to
-// a bound, beyond which it wraps), and carries the product's name as its title unless given
-// one of its own.
-TEST(MessageBox, TextKeepsItsMarginsTheBoxFitsItAndTheTitleNamesTheProduct)
+// Every box paints its text inside its message label (x 2, client width - 6 wide), widens to a
+// line longer than its usual width (up to a bound, beyond which it wraps), and carries the
+// product's name as its title unless given one of its own.
+TEST(MessageBox, TextStaysInItsLabelTheBoxFitsItAndTheTitleNamesTheProduct)
 {
     const QString path = QStringLiteral("/home/someone/") + QStringLiteral("a-long-folder-name/").repeated(9) +
                          QStringLiteral("the output.mp4");
@@ -294,6 +299,8 @@ TEST(MessageBox, TextKeepsItsMarginsTheBoxFitsItAndTheTitleNamesTheProduct)
             dlg->CreateModeless();
             EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Lumett Ruruz Ovidezuv"));
             const QRect label = dlg->m_stMessage.geometry();
+            EXPECT_EQ(label.left(), 2);
+            EXPECT_EQ(label.width(), dlg->width() - 6);
             const QFontMetrics fm(dlg->m_stMessage.GetLabelFont().Font());
             const QStringList lines = dlg->m_stMessage.GetText().split(QLatin1Char('\n'));
             EXPECT_EQ(lines.size() > t.message.count(QLatin1Char('\n')) + 1, t.wraps);
@@ -301,19 +308,19 @@ TEST(MessageBox, TextKeepsItsMarginsTheBoxFitsItAndTheTitleNamesTheProduct)
                 EXPECT_LE(fm.horizontalAdvance(line), label.width()) << line.toStdString();
             // The box holds the text: the text's bounds lie inside the box, apart from its sides.
             const QRect bounds(label.topLeft(), QSize(label.width(), int(lines.size()) * fm.height()));
-            EXPECT_TRUE(dlg->rect().adjusted(12, 12, -12, -12).contains(bounds));
-            // No text is painted in the margins left and right of the message.
+            EXPECT_TRUE(dlg->rect().adjusted(2, 12, -4, -12).contains(bounds));
+            // No text is painted outside the label (the frame's columns aside).
             const QImage img = dlg->grab().toImage();
             int leftmost = img.width(), rightmost = -1;
             for (int y = label.top(); y < std::min(label.bottom(), img.height()); ++y)
-                for (int x = 0; x < img.width(); ++x)
+                for (int x = 2; x < img.width() - 2; ++x)
                     if (qGray(img.pixel(x, y)) > 160) {
                         leftmost = std::min(leftmost, x);
                         rightmost = std::max(rightmost, x);
                     }
             ASSERT_GE(rightmost, 0);
-            EXPECT_GE(leftmost, 12);
-            EXPECT_LT(rightmost, img.width() - 12);
+            EXPECT_GE(leftmost, label.left());
+            EXPECT_LE(rightmost, label.right());
         }
     }
     CDlgOK titled;

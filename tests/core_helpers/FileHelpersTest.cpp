@@ -10,6 +10,8 @@
 #include <QThread>
 #include <vector>
 
+#include <sys/statvfs.h>
+
 #include "core/FileHelpers.h"
 
 namespace {
@@ -143,6 +145,11 @@ TEST_F(FileHelpersTest, SmallFileTests)
     EXPECT_LE(qAbs(written.secsTo(QDateTime::currentDateTimeUtc())), 60);
     EXPECT_FALSE(GetFileWriteTime(Path("missing"), written));
     EXPECT_GT(GetFreeDiskBytes(dir.path()), 0u);
+    // The disk's free blocks, reserved ones included, not what is left to this user.
+    struct statvfs disk {};
+    ASSERT_EQ(statvfs(QFile::encodeName(dir.path()).constData(), &disk), 0);
+    const double diskFree = double(disk.f_bfree) * double(disk.f_frsize);
+    EXPECT_NEAR(double(GetFreeDiskBytes(dir.path())), diskFree, 64.0 * 1024 * 1024);
     EXPECT_GT(GetFreeDiskBytes(Path("not/yet/made.mp4")), 0u);
     EXPECT_EQ(GetFreeDiskBytes(QString()), 0u);
 }

@@ -174,9 +174,11 @@ TEST(LogFolder, ResolvesLogPathDocumentsAndRefusals)
         {"escaping with ..", "../../../../etc", "/home/u/Documents", "", "/home/u/Documents/Quorvel Multimedia/Logs"},
         {"a prefix is not a parent", "/home/user2/logs", "/home/u/Documents", "", "/home/u/Documents/Quorvel Multimedia/Logs"},
         {"root", "/", "/home/u/Documents", "", "/home/u/Documents/Quorvel Multimedia/Logs"},
-        // Never the program folder: without documents there is no log folder.
-        {"no documents", "", "", "", ""},
-        {"refused and no documents", "/usr/share", "", "", ""},
+        {"a user's folder itself", "/data/u", "/home/u/Documents", "", "/home/u/Documents/Quorvel Multimedia/Logs"},
+        {"the program folder itself", ".", "/home/u/Documents", "", "/home/u/Documents/Quorvel Multimedia/Logs"},
+        // Without documents the log goes to the program folder.
+        {"no documents", "", "", "", "/home/u/app/bin"},
+        {"refused and no documents", "/usr/share", "", "", "/home/u/app/bin"},
     };
     for (const FolderRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -47,7 +47,7 @@ TEST_F(SettingsTest, RegistryBackEndTypeRules)
     ASSERT_TRUE(r.OpenKey(u"Software\\Test", HKEY_CURRENT_USER));
     EXPECT_EQ(r.GetValueSize(u"Text"), 6);
     EXPECT_EQ(r.GetString(u"Text", u"d"), QStringLiteral("abc"));
-    EXPECT_EQ(r.GetString(u"Empty", u"d"), QString()) << "an emptied text reads back as empty";
+    EXPECT_EQ(r.GetString(u"Empty", u"d"), QStringLiteral("d")) << "a stored size of 0 reads as the default";
     EXPECT_EQ(r.GetString(u"Expand", u"d"), QStringLiteral("d"));
     EXPECT_EQ(r.GetString(u"Number", u"d"), QStringLiteral("d"));
     EXPECT_EQ(r.GetDWORD(u"Four", 99), 99u) << "4 bytes of binary are not a DWORD";
@@ -92,7 +92,7 @@ class DeleteKeyTest : public SettingsTest, public ::testing::WithParamInterface<
 
 TEST_P(DeleteKeyTest, RemovesTheWholeSubtreeAndEnumerationSeesIt)
 {
-    const QString file = FilePath("tree.xml");
+    const QString file = PreferenceFile("tree.xml");
     save_t w;
     load_t r;
     auto openW = [&](QStringView key) {
@@ -224,7 +224,7 @@ TEST_F(SettingsTest, WalkReportsValuesUnderTheNamesTheProgramReads)
     r.WalkValues(&paths, r.GetCurrentPath() + QLatin1String("HKEY_CURRENT_USER"));
     const QString view = kBase + QLatin1String("/HKEY_CURRENT_USER/Software/Tesmark/Lumett Ruruz Ovidezuv/View/");
     EXPECT_EQ(paths.value(0), view + QLatin1String("LNG"));
-    EXPECT_TRUE(paths.contains(view + QLatin1String("Emptied"))) << "an emptied text is still a value";
+    EXPECT_FALSE(paths.contains(view + QLatin1String("Emptied"))) << "a value without text is not collected";
     EXPECT_FALSE(paths.contains(view + QLatin1String("EmptyKey"))) << "an empty key is not a value";
     EXPECT_TRUE(paths.contains(kBase + QLatin1String("/HKEY_CURRENT_USER/Software/Tesmark/Lumett Ruruz Ovidezuv/Dialog Folders/Last Open")));
     // What the import does with a walked path: read it relative to the reader's path.
@@ -248,7 +248,7 @@ TEST_F(SettingsTest, NamesThatAreNotElementNamesReadBackUnderTheirOwnNames)
         {"markup characters", u"A&B <C>", u"x=\"y\"'z"},
         {"underscore kept apart from blank", u"Key_Name", u"Value_Name"},
     };
-    const QString file = FilePath("names.xml");
+    const QString file = PreferenceFile("names.xml");
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(file));
     for (const NameCase& c : cases) {
@@ -272,13 +272,12 @@ TEST_F(SettingsTest, NamesThatAreNotElementNamesReadBackUnderTheirOwnNames)
     EXPECT_EQ(r.GetSubKeyName(0), QStringLiteral("{4E14FE1B-BE4E-4B6A-A21D-0A3C8C1D3D10}"));
 }
 
-TEST_F(SettingsTest, ExportToANewFileCreatesThePreferencesDocument)
+TEST_F(SettingsTest, ExportIntoAnEmptyPreferenceFileWritesTheMirror)
 {
-    const QString file = FilePath("new-export.xml");
+    const QString file = PreferenceFile("new-export.xml");
     {
         XmlSettingsStore store;
         ASSERT_TRUE(store.Open(file));
-        EXPECT_FALSE(QFile::exists(file)) << "nothing is written before a value";
         ASSERT_TRUE(store.SetString(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tesmark\\Lumett Ruruz Ovidezuv\\View\\LNG"), u"eng.xml"));
         ASSERT_TRUE(store.SetDWORD(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tesmark\\Lumett Ruruz Ovidezuv\\View\\ShowMenu"), 1));
     }
@@ -300,7 +299,7 @@ TEST_F(SettingsTest, ExportToANewFileCreatesThePreferencesDocument)
 
 TEST_F(SettingsTest, WritingTheSameValueAgainLeavesTheFileAlone)
 {
-    const QString file = FilePath("same.xml");
+    const QString file = PreferenceFile("same.xml");
     const QString path = QStringLiteral("HKCU\\Software\\V");
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(file));
@@ -348,21 +347,24 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"OtherDocument", QByteArray("<?xml version=\"1.0\"?>\n<XMLLang version=\"1\"/>\n")}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.label); });
 
-TEST_F(SettingsTest, FailedMirrorSaveIsReported)
+TEST_F(SettingsTest, AWriteIntoAVanishedFileFails)
 {
-    const QString file = FilePath("no-such-folder/prefs.xml");
+    // A preference file whose folder is gone by the time a value is written: nothing is made.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("gone")));
+    const QString file = PreferenceFile("gone/prefs.xml");
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(file));
+    ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("gone"))).removeRecursively());
     qInstallMessageHandler(CaptureWarnings);
     const bool wrote = store.SetDWORD(QStringLiteral("HKCU\\Software\\V"), 1);
     qInstallMessageHandler(nullptr);
-    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(wrote) << "the failure is the caller's answer";
     EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(SettingsTest, MirrorNumbersRoundTripAtTheirLimits)
 {
-    const QString file = FilePath("numbers.xml");
+    const QString file = PreferenceFile("numbers.xml");
     bool ok = false;
     xml_save_t w(nullptr, QString(), QString(), &ok, kBase);
     ASSERT_TRUE(w.Open(u"HKCU\\N", file));
@@ -393,3 +395,23 @@ TEST(SettingsText, DecimalText)
 }
 
 } // namespace
+
+TEST_F(SettingsTest, WriterOnAMissingFileFailsEveryWriteAndWritesNothing)
+{
+    const QString file = FilePath("new.xml");
+    save_t writer;
+    ASSERT_TRUE(writer.Open(u"", file)) << "it opens at the empty key";
+    EXPECT_FALSE(writer.SetDWORD(u"HKEY_CURRENT_USER/Software/V", 1)) << "the base path cannot be made";
+    EXPECT_FALSE(writer.SetString(u"Top", u"x"));
+    writer.Close();
+    save_t keyed;
+    EXPECT_FALSE(keyed.Open(u"HKEY_CURRENT_USER\\Software", file)) << "a key below a root cannot be made";
+    keyed.Close();
+
+    XmlSettingsStore store;
+    EXPECT_TRUE(store.Open(file));
+    EXPECT_FALSE(store.SetDWORD(QStringLiteral("HKCU\\Software\\V"), 1));
+    DWORD v = 0;
+    EXPECT_FALSE(store.GetDWORD(QStringLiteral("HKCU\\Software\\V"), &v));
+    EXPECT_FALSE(QFile::exists(file)) << "nothing is written to disk";
+}

@@ -22,6 +22,8 @@ protected:
     {
         SettingsTest::SetUp();
         m_file = FilePath("export.xml");
+        if (Xml())
+            WriteAll(m_file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences/>\n");
         m_store = std::make_unique<XmlSettingsStore>();
         ASSERT_TRUE(Open(*m_store));
     }
@@ -89,8 +91,10 @@ TEST_P(StoreModeTest, EveryValueTypeReadsBackAsWritten)
         }
         for (const auto& [name, v] : strings) {
             QString got = QStringLiteral("untouched");
-            EXPECT_TRUE(store->GetString(kView + QLatin1String("S") + QLatin1String(name), &got)) << name;
-            EXPECT_EQ(got, v) << name << " pass " << pass;
+            // The registry refuses a stored size of 0: an emptied text reads as missing there.
+            const bool present = !v.isEmpty() || Xml();
+            EXPECT_EQ(store->GetString(kView + QLatin1String("S") + QLatin1String(name), &got), present) << name;
+            EXPECT_EQ(got, present ? v : QStringLiteral("untouched")) << name << " pass " << pass;
         }
         for (const auto& [name, v] : blobs) {
             const QString path = kView + QLatin1String("B") + QLatin1String(name);
@@ -238,7 +242,7 @@ TEST_F(SettingsTest, RegistryModeWritesTheRegistryKeysAndTypes)
 
 TEST_F(SettingsTest, OpenWithoutNameAfterXmlSwitchesToTheRegistryAndKeepsTheFileName)
 {
-    const QString file = FilePath("prefs.xml");
+    const QString file = PreferenceFile("prefs.xml");
     XmlSettingsStore store;
     ASSERT_TRUE(store.Open(file));
     ASSERT_TRUE(store.SetDWORD(kView + QLatin1String("Where"), 1));
@@ -253,7 +257,7 @@ TEST_F(SettingsTest, OpenWithoutNameAfterXmlSwitchesToTheRegistryAndKeepsTheFile
 
 TEST_F(SettingsTest, XmlModeSeesChangesMadeByAnotherWriterUnlessReloadIsOff)
 {
-    const QString file = FilePath("prefs.xml");
+    const QString file = PreferenceFile("prefs.xml");
     XmlSettingsStore reader, other;
     ASSERT_TRUE(reader.Open(file));
     ASSERT_TRUE(other.Open(file));

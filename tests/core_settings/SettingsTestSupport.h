@@ -19,6 +19,14 @@ protected:
     void TearDown() override { registry::Reset(); }
 
     QString FilePath(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    // A preference file with nothing in it yet, as the preferences export makes it: the
+    // settings mirror writes only below its "preferences" element.
+    QString PreferenceFile(const char* name) const
+    {
+        const QString path = FilePath(name);
+        WriteAll(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences/>\n");
+        return path;
+    }
 
     static QByteArray ReadAll(const QString& path)
     {

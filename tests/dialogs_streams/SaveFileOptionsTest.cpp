@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "PreferenceFile.h"
 #include "controls/MessageBoxes.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
@@ -23,7 +24,7 @@ class SaveFileOptions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(store.Open(dir.filePath(QStringLiteral("settings.xml"))));
+        ASSERT_TRUE(OpenStoreOnPreferenceFile(store, dir.filePath(QStringLiteral("settings.xml"))));
         for (int i = 1; i <= 3; ++i)
             map.entries[i] = {};
         params.sourceName = QStringLiteral("clip");

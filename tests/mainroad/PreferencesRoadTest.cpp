@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "PreferenceFile.h"
 #include "MainWindowDriver.h"
 #include "app/AppServices.h"
 #include "app/UpdateCheck.h"
@@ -151,7 +152,7 @@ TEST_F(PreferencesRoad, ImportReadsOnlyTheOptionsAndDefaultsWhatTheFileLacks)
     const QString file = m_Home.filePath(QStringLiteral("other.xml"));
     {
         XmlSettingsStore other;
-        ASSERT_TRUE(other.Open(file));
+        ASSERT_TRUE(OpenStoreOnPreferenceFile(other, file));
         ASSERT_TRUE(other.SetDWORD(ViewSettingPath("Controls", "CloseAppAfterTrim"), 1));
         ASSERT_TRUE(other.SetString(folderPath, QStringLiteral("/elsewhere")));
         const BYTE never[4] = {0xFF, 0xFF, 0xFF, 0xFF};

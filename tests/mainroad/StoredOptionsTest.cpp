@@ -338,6 +338,20 @@ TEST_F(StoredOptions, KeptMarkersMoveToTheNextFileAfterAWarningThatCanBeStopped)
     SetModalDialogHook([&](CDialog* d) {
         if (auto* warning = qobject_cast<CDialogApplyProjSettingsWarn*>(d)) {
             ++warnings;
+            // Its three lines stand where the dialog's form puts them, above the box.
+            const struct {
+                int id;
+                QPoint at;
+                const char* text;
+            } lines[] = {{IDC_APSW_WARNING, {10, 16}, "Warning!"},
+                         {IDC_APSW_OPTION_IS_ON, {31, 47}, "This option is enabled:"},
+                         {IDC_APSW_OPTION, {31, 67}, "Apply project settings (intervals, selected streams) on opened files"}};
+            for (const auto& line : lines) {
+                auto* label = qobject_cast<CSkinStatic*>(warning->GetDlgItem(line.id));
+                EXPECT_TRUE(label && label->isVisible() && label->geometry().topLeft() == line.at) << line.id;
+                EXPECT_EQ(label ? label->GetText() : QString(), QString::fromLatin1(line.text));
+            }
+            EXPECT_EQ(warning->size(), QSize(463, 183));
             QTest::mouseClick(&warning->GetDontShowBox(), Qt::LeftButton, {}, QPoint(5, 5));
             QCoreApplication::processEvents();  // the box posts its click
             return int(IDOK);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
+#include <pugixml.hpp>
 
 #include "app/BatchManagerCommands.h"
 #include "app/FrameCommands.h"
@@ -348,34 +349,59 @@ TEST_F(HotKeyPageTest, TakenKeyIsMovedOnYesAndNothingChangesOnNo)
     EXPECT_EQ(CommandOfKeyInOwner(Qt::Key_S, Qt::NoModifier), ID_PLAY);
 }
 
-// A key held by two actions (as a hand-edited file can have it), given to a third by a user who
-// wants to keep Redo's key: one question names both, and its No leaves every key in place.
-// Asked action by action, a Yes for Undo would clear Undo's key although the change is refused.
-TEST_F(HotKeyPageTest, RefusedKeyChangeClearsNoOtherKey)
+// A key held by two actions (as a hand-edited file can have it), given to a third: one
+// question per holder, in item order; a No stops there, and a holder cleared by an earlier Yes
+// stays cleared.
+TEST_F(HotKeyPageTest, EachHolderOfTheKeyIsAskedAboutInTurn)
 {
     MakeProfile(QStringLiteral("Mine"));
     Profiles()->SetItemKey(IndexOf(ID_EDIT_UNDO), 'Q', HOTKEYF_CONTROL);
     Profiles()->SetItemKey(IndexOf(ID_EDIT_REDO), 'Q', HOTKEYF_CONTROL);
     page.RefreshFromProfiles();
+    const bool undoFirst = IndexOf(ID_EDIT_UNDO) < IndexOf(ID_EDIT_REDO);
+    const UINT first = undoFirst ? ID_EDIT_UNDO : ID_EDIT_REDO, second = undoFirst ? ID_EDIT_REDO : ID_EDIT_UNDO;
+    const QString firstName = undoFirst ? QStringLiteral("\"Edit : Undo\"") : QStringLiteral("\"Edit : Redo\"");
 
-    replies = {{Reply::NoWhenNaming, QStringLiteral("Redo")}, {Reply::NoWhenNaming, QStringLiteral("Redo")}};
+    replies = {{Reply::Yes, {}}, {Reply::No, {}}};
     ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_EQ(boxTexts.size(), 1) << "one question for every action holding the key";
-    ASSERT_FALSE(boxTexts.isEmpty());
-    EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("\"Edit : Undo\""))) << qPrintable(boxTexts[0]);
-    EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("\"Edit : Redo\""))) << qPrintable(boxTexts[0]);
-    EXPECT_EQ(KeyOf(ID_EDIT_UNDO), 'Q');
-    EXPECT_EQ(KeyOf(ID_EDIT_REDO), 'Q');
+    ASSERT_EQ(boxTexts.size(), 2) << "one question for each action holding the key";
+    EXPECT_TRUE(boxTexts[0].contains(firstName)) << qPrintable(boxTexts[0]);
+    EXPECT_FALSE(boxTexts[1].contains(firstName)) << qPrintable(boxTexts[1]);
+    EXPECT_EQ(KeyOf(first), 0) << "cleared by its Yes";
+    EXPECT_EQ(RowKeyText(first), QString());
+    EXPECT_EQ(KeyOf(second), 'Q') << "its No refuses the change";
     EXPECT_EQ(KeyOf(ID_PLAY), 32);
 
     replies = {{Reply::Yes, {}}};
     ClickRowOf(ID_PLAY);
     QTest::keyClick(&List(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_EQ(KeyOf(ID_EDIT_UNDO), 0);
-    EXPECT_EQ(KeyOf(ID_EDIT_REDO), 0);
+    EXPECT_EQ(KeyOf(second), 0);
     EXPECT_EQ(KeyOf(ID_PLAY), 'Q');
     EXPECT_EQ(ModifierOf(ID_PLAY), HOTKEYF_CONTROL);
+}
+
+// The list shows the default profile, then the others as the file holds them and as they were
+// made, not sorted by name.
+TEST_F(HotKeyPageTest, ProfilesAreListedInTheOrderTheyWereLoadedOrMade)
+{
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<options type=\"ALL_HOTKEYS\" cur_profile=\"Zeta\">"
+                                "<profile name=\"Zeta\"/><profile name=\"Alpha\"/></options>"));
+    ASSERT_TRUE(Profiles()->LoadFromXML(doc.child("options")));
+    page.RefreshFromProfiles();
+    const auto listed = [&] {
+        QStringList names;
+        CSkinASPopupListBox& list = page.GetProfileCombo().Popup().List();
+        for (int i = 0; i < page.GetProfileCombo().GetCount(); ++i)
+            names << list.GetText(i);
+        return names;
+    };
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Default"), QStringLiteral("Zeta"), QStringLiteral("Alpha")}));
+    EXPECT_EQ(page.GetProfileCombo().GetText(), QStringLiteral("Zeta"));
+    MakeProfile(QStringLiteral("Beta"));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Default"), QStringLiteral("Zeta"), QStringLiteral("Alpha"),
+                                     QStringLiteral("Beta")}));
 }
 
 TEST_F(HotKeyPageTest, DefaultProfileIsChangedOnlyOnACopy)

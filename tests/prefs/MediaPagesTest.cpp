@@ -318,6 +318,7 @@ TEST(GifPage, EachNameStandsLeftOfItsValue)
         ASSERT_TRUE(label && edit) << labelId;
         EXPECT_LT(label->x() + label->GetTextWidth(), edit->x()) << label->GetText().toStdString();
         EXPECT_LT(std::abs(label->geometry().center().y() - edit->geometry().center().y()), 6) << labelId;
+        EXPECT_EQ(label->x(), 130) << labelId;
     }
 }
 

@@ -291,6 +291,20 @@ TEST_F(MaskPage, LoadingTakesTheFileAndMissingAttributesGiveTheDefaults)
     EXPECT_EQ(page.GetOutputFolderLocation(), COutputFilesMaskDlg::kLastOutput);
     EXPECT_EQ(page.GetMask(), QStringLiteral("[source]_part[n:2]")) << "no \"cur_mask\" keeps the mask";
     EXPECT_TRUE(page.GetOutputFolderPath().isEmpty());
+
+    // "of_location" is read as a decimal number up to its first other character.
+    const struct {
+        const char* text;
+        int location;
+    } locations[] = {{"2x", COutputFilesMaskDlg::kSpecified}, {"abc", COutputFilesMaskDlg::kSameAsInput},
+                     {" 0", COutputFilesMaskDlg::kSameAsInput}, {"1.9", COutputFilesMaskDlg::kLastOutput}};
+    for (const auto& row : locations) {
+        SCOPED_TRACE(row.text);
+        bare.remove_attribute("of_location");
+        bare.append_attribute("of_location") = row.text;
+        ASSERT_TRUE(page.LoadFromXML(bare));
+        EXPECT_EQ(page.GetOutputFolderLocation(), row.location);
+    }
 }
 
 TEST_F(MaskPage, SpecifiedFolderWithoutFolderOpensThePickerAndCancelGoesBack)

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "PreferenceFile.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/SeparateInitialPath.h"
 
@@ -25,7 +26,7 @@ struct Answer {
 
 class FileDialogFolders : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(store.Open(dir.filePath(QStringLiteral("settings.xml")))); }
+    void SetUp() override { ASSERT_TRUE(OpenStoreOnPreferenceFile(store, dir.filePath(QStringLiteral("settings.xml")))); }
     QTemporaryDir dir;
     XmlSettingsStore store;
     Answer answer;

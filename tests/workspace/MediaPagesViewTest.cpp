@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QtEndian>
 
+#include "PreferenceFile.h"
 #include "ViewFixture.h"
 #include "app/FrameCommands.h"
 #include "components/editengine/EditEngineIds.h"
@@ -192,7 +193,7 @@ TEST_F(MediaPagesView, EachControlsValueIsStoredWhenThePageIsLeftAndShownByTheNe
         optionsDir.remove();
         ASSERT_TRUE(QDir().mkpath(optionsDir.path()));
         QFile::remove(optionsDir.filePath("options.xml"));
-        ASSERT_TRUE(options.Open(optionsDir.filePath("options.xml")));
+        ASSERT_TRUE(OpenStoreOnPreferenceFile(options, optionsDir.filePath("options.xml")));
     }
 }
 

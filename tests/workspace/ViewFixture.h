@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "PreferenceFile.h"
 #include "Fixtures.h"
 #include "OpenedFile.h"
 #include "PlayerTestSupport.h"
@@ -203,7 +204,7 @@ protected:
     {
         ViewTest::SetUp();
         ASSERT_TRUE(optionsDir.isValid());
-        ASSERT_TRUE(options.Open(optionsDir.filePath("options.xml")));
+        ASSERT_TRUE(OpenStoreOnPreferenceFile(options, optionsDir.filePath("options.xml")));
         store = &options;
         Build(false);
     }

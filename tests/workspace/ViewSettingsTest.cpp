@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "PreferenceFile.h"
 #include "ViewFixture.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
@@ -98,8 +99,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(in.Open(dir.filePath("in.xml")));
-        ASSERT_TRUE(out.Open(dir.filePath("out.xml")));
+        ASSERT_TRUE(OpenStoreOnPreferenceFile(in, dir.filePath("in.xml")));
+        ASSERT_TRUE(OpenStoreOnPreferenceFile(out, dir.filePath("out.xml")));
     }
     QTemporaryDir dir;
     XmlSettingsStore in;

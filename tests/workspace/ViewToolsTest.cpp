@@ -14,6 +14,7 @@
 #include "core/NewInstance.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
+#include "platform/shell/ShellFolders.h"
 #include "platform/win/Menu.h"
 
 namespace {
@@ -67,22 +68,32 @@ protected:
 
 }  // namespace
 
-TEST_F(ToolsTest, ClearLogsDeletesOnlyTheLogFilesOfTheLogFolder)
+TEST_F(ToolsTest, ClearLogsEmptiesTheLogFolderButNeverTheProgramFolder)
 {
-    // The log folder may be one the user keeps other files in.
+    // The log folder is also the engine's work folder: its files all go, its sub-folders stay.
     Touch(LogFile());
     Touch(logs + "/older.log");
-    Touch(logs + "/notes.txt");
-    Touch(logs + "/holiday.mp4");
-    Touch(logs + "/log");
+    Touch(logs + "/engine-work.tmp");
     QDir().mkpath(logs + "/keep");
     Touch(logs + "/keep/inner.log");
     Command(ID_CLEAR_LOGS);
+    for (const char* gone : {"/older.log", "/engine-work.tmp"})
+        EXPECT_FALSE(QFile::exists(logs + gone)) << gone;
     EXPECT_FALSE(QFile::exists(LogFile()));
-    EXPECT_FALSE(QFile::exists(logs + "/older.log"));
-    for (const char* kept : {"/notes.txt", "/holiday.mp4", "/log", "/keep/inner.log"})
-        EXPECT_TRUE(QFile::exists(logs + kept)) << kept;
+    EXPECT_TRUE(QFile::exists(logs + "/keep/inner.log"));
     EXPECT_FALSE(g_Logger.m_bEnabled);  // logging stays off
+
+    // A log that fell back to the program folder: only the logs go, the program stays.
+    const QString program = GetProgramFolder();
+    view->GetTools().m_strLogFolder = program;
+    const QString log = program + "/clear-logs-test.log";
+    const QString other = program + "/clear-logs-test.txt";
+    Touch(log);
+    Touch(other);
+    Command(ID_CLEAR_LOGS);
+    EXPECT_FALSE(QFile::exists(log));
+    EXPECT_TRUE(QFile::exists(other));
+    QFile::remove(other);
 }
 
 TEST_F(ToolsTest, EnableLogsStartsAFreshLogAndClearLogsReopensIt)

@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include "PreferenceFile.h"
 #include "ChildProcess.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
@@ -1352,7 +1353,7 @@ TEST_F(Projects, MenuOptionsRoundTripThroughTheMenuThatHoldsThem)
     };
     QTemporaryDir dir;
     XmlSettingsStore store;
-    ASSERT_TRUE(store.Open(dir.filePath(QStringLiteral("options.xml"))));
+    ASSERT_TRUE(OpenStoreOnPreferenceFile(store, dir.filePath(QStringLiteral("options.xml"))));
     View().Options().StoreSettings(store);  // the rest of the options stay as they are
     for (const Row& row : rows) {
         QAction* item = FindMenuCommand(View().Menus().GetSubMenu(row.menu), row.id);
