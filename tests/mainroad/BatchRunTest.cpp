@@ -603,14 +603,19 @@ TEST_F(BatchRun, ATaskListTheEngineRefusesIsLoggedAsAParsingError)
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
     boxes.clear();
-    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+    QSignalSpy aboutToStart(Parts()->Saving().SaveRun() ? Parts()->Saving().SaveRun() : &Parts()->Saving().PrepareSaveRun(),
+                            &engine::CSaveRun::aboutToStart);
+    const qsizetype logBefore = manager.LogView().GetAllText().size();
     constexpr int kManagerEditMenu = 1;
     ASSERT_TRUE(ChooseFromManagerMenu(kManagerEditMenu, ID_BM_START));
-    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << manager.LogView().GetAllText().toStdString();
-    EXPECT_NE(finished.takeFirst().at(0).toInt(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.IsRunning(); }, 5000));
-    const QString log = manager.LogView().GetAllText();
-    EXPECT_TRUE(log.contains(QStringLiteral("Error due to parsing source file!"))) << log.toStdString();
+    // The engine reads the list before the run: it is refused before anything is let go of.
+    const QString parsing = QStringLiteral("Error due to parsing source file!");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.LogView().GetAllText().contains(parsing); }, 10000))
+        << manager.LogView().GetAllText().toStdString();
+    EXPECT_FALSE(manager.IsRunning());
+    EXPECT_EQ(aboutToStart.count(), 0) << "the preview was let go of for a list the engine refused";
+    const QString log = manager.LogView().GetAllText().mid(logBefore);
+    EXPECT_FALSE(log.contains(QStringLiteral("Trimming..."))) << log.toStdString();
     EXPECT_TRUE(boxes.join(u'|').contains(QStringLiteral("Can`t set trimming parameters"))) << boxes.join(u'|').toStdString();
     EXPECT_FALSE(QFile::exists(output));
 }
