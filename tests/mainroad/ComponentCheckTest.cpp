@@ -2,6 +2,7 @@
 // versions, the engine gets the language file and the work folder, and a component that is
 // not there is named in a box over the main window, followed by the Info window.
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -26,6 +27,7 @@
 #include "saving/EngineConnection.h"
 #include "app/AppServices.h"
 #include "app/UpdateCheck.h"
+#include "app/VantorelApp.h"
 #include "dialogs/SplitDialog.h"
 #include "workspace/ComponentCheck.h"
 #include "workspace/ViewSlicing.h"
@@ -308,6 +310,35 @@ TEST_F(ComponentCheck, TheFrameAccurateModesOwnComponentsAreNotReportedMissing)
     QTest::qWait(50);  // a box would come right after the window
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(theApp.AreComponentsMissing());
+}
+
+// With logging on, the start writes each step of the engine's component check, in order.
+TEST_F(ComponentCheck, TheStartLogsEachStepOfTheEnginesComponentCheck)
+{
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        g_SettingsStore.SetDWORD(UserSettingPath("Tools", "Log"), 0);
+    });
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, [this] {
+        qputenv("HOME", m_Home.path().toLocal8Bit());
+        g_SettingsStore.SetDWORD(UserSettingPath("Tools", "Log"), 1);
+    }));
+    const QString folder = GetAppLogFolder();
+    ASSERT_TRUE(folder.startsWith(m_Home.path())) << folder.toStdString();
+    theApp.ExitInstance();
+    QFile file(folder + QLatin1Char('/') + QString::fromUtf16(kProductFullName) + QStringLiteral(".log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray log = file.readAll();
+    qsizetype at = -1;
+    for (const char* step : {"\tInitialUpdate: LoadComps hr =0\r\n", "\tInitialUpdate: IMC =", "\tInitialUpdate: Set SP\r\n",
+                             "\tInitialUpdate: Get Ver1\r\n", "\tInitialUpdate: Get Ver2\r\n", "\tInitialUpdate: Sort\r\n",
+                             "\tInitialUpdate: FindSilent\r\n"}) {
+        const qsizetype next = log.indexOf(step, at + 1);
+        EXPECT_GT(next, at) << step << " is missing or out of order";
+        if (next >= 0)
+            at = next;
+    }
 }
 
 // An entry the engine left without a version that names one of the profile's filters takes the
