@@ -142,11 +142,10 @@ HRESULT CJoinListModel::Read(const QString& path, QVL_TimeLines& doc)
         doc.timelines.push_back(std::move(timelines.front()));
         return S_OK;
     }
-    std::vector<QVL_TimeLineGroup> groups;
-    if (FAILED(ReadGroupList(path, groups)) || groups.empty())
-        return E_FAIL;
     QVL_TimeLine timeline;
-    timeline.groups.push_back(std::move(groups.front()));
+    timeline.groups.emplace_back();
+    if (FAILED(ReadFirstGroup(path, timeline.groups.front())))
+        return E_FAIL;
     doc.timelines.push_back(std::move(timeline));
     return S_OK;
 }

@@ -156,6 +156,8 @@ signals:
     void filesAdded();
     // A join run ended and its end was handled.
     void joinFinished();
+    // The list's backup could not be written; it stays due.
+    void backupFailed();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -247,6 +247,7 @@ bool CJointDialog::AutoSaveJoinList()
     g_Logger.Write(QStringLiteral("Join list backup failed: %1\r\n").arg(error));
     m_pStatus->SetText(Lang("spl_err_join_backup", "The join list's backup could not be written:") + u' ' + error,
                        QColor(248, 101, 118));
+    emit backupFailed();
     return false;
 }
 

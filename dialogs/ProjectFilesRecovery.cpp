@@ -83,11 +83,10 @@ QMimeData* CRecoverFilesList::mimeData(const QList<QListWidgetItem*>& items) con
 }
 
 CDialogProjectFilesRecovery::CDialogProjectFilesRecovery(CWnd* parent)
-    : CDialogBGColor(IDD_PROJECT_FILES_RECOVERY, parent), m_title(this), m_line1(this), m_line2(this), m_caption(this),
+    : CDialogDraggedByBody(IDD_PROJECT_FILES_RECOVERY, parent), m_title(this), m_line1(this), m_line2(this), m_caption(this),
       m_list(this), m_menu(this)
 {
     m_nDefID = IDC_RECOVERY_OPEN;
-    SetBkColor(0x313131);
     setWindowFlags(Qt::Tool);
 }
 
@@ -100,12 +99,12 @@ QString CDialogProjectFilesRecovery::DisplayName(const QString& backupPath)
 
 BOOL CDialogProjectFilesRecovery::OnInitDialog()
 {
-    CDialogBGColor::OnInitDialog();
+    CDialogDraggedByBody::OnInitDialog();
     setWindowTitle(Lang("spl_pfr_title", "Projects Files Recovery"));
     setFixedSize(kRecoveryWidth, kRecoveryHeight);
 
     m_title.setText(Lang("spl_pfr_title", "Projects Files Recovery"));
-    m_line1.setText(Lang("spl_pfr_has_recovered", "%1 has recovered the following files."));
+    m_line1.setText(Lang("spl_pfr_has_recovered", "Fraxilon has recovered the following files."));
     m_line2.setText(Lang("spl_pfr_save_to_keep", "Save the ones you wish to keep."));
     m_caption.setText(Lang("spl_pfr_files", "Available files:"));
     StyleLabel(m_title, 18, true, Qt::AlignHCenter);
@@ -289,7 +288,7 @@ BOOL CDialogProjectFilesRecovery::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_RECOVERY_OPEN: case ID_RECOVERY_MENU_OPEN: OnOpen(); return TRUE;
     case ID_RECOVERY_MENU_SAVE_AS: OnSaveAs(); return TRUE;
     case IDC_RECOVERY_ROW_BUTTON: ShowRowMenu(); return TRUE;
-    default: return CDialogBGColor::OnCommand(wParam, lParam);
+    default: return CDialogDraggedByBody::OnCommand(wParam, lParam);
     }
 }
 
@@ -307,7 +306,7 @@ void CDialogProjectFilesRecovery::OnCancel()
 
 void CDialogProjectFilesRecovery::paintEvent(QPaintEvent* e)
 {
-    CDialogBGColor::paintEvent(e);
+    CDialogDraggedByBody::paintEvent(e);
     QPainter p(this);
     p.fillRect(rect(), kRecoveryBackground);
     p.fillRect(QRect(QPoint(0, 356), QPoint(kRecoveryWidth, kRecoveryHeight)), kBottomBand);

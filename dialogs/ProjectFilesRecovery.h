@@ -36,7 +36,7 @@ private:
     QImage m_emptyPicture;
 };
 
-class CDialogProjectFilesRecovery : public CDialogBGColor {
+class CDialogProjectFilesRecovery : public CDialogDraggedByBody {
     Q_OBJECT
 public:
     explicit CDialogProjectFilesRecovery(CWnd* parent = nullptr);

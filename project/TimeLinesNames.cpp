@@ -120,9 +120,8 @@ int32_t LegacyOutTypeFromName(const QString& name)
 
 int32_t TaskTypeFromName(const QString& name)
 {
-    // "demultiplexing" reads back as the type it was written from.
-    static const NameValue table[] = {
-        {u"multiplexing", 3}, {u"joining", 1}, {u"indexation", 5}, {u"autosplit", 6}, {u"demultiplexing", 4}};
+    // Trimming and demultiplexing run alike, so both read as the plain task.
+    static const NameValue table[] = {{u"multiplexing", 3}, {u"joining", 1}, {u"indexation", 5}, {u"autosplit", 6}};
     return Lookup(table, name, 0);
 }
 

@@ -462,6 +462,7 @@ HRESULT CXTLGroupParser::ReadGroup(int g, QVL_GroupParseRecord& record)
     // As many tracks as the group has child elements: no fixed number of slots.
     record.tracks.clear();
     record.tracks.reserve(size_t(ElementChildCount(group)));
+    HRESULT lastClip = S_OK;
     int t = 0;
     for (pugi::xml_node node = group.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element)
@@ -482,18 +483,26 @@ HRESULT CXTLGroupParser::ReadGroup(int g, QVL_GroupParseRecord& record)
         }
         ReadIndexFileNode(node, track.index);
         // A clip that cannot be used is left out and reported; the group goes on.
+        lastClip = S_OK;
         int c = 0;
         for (pugi::xml_node clipNode = node.first_child(); clipNode; clipNode = clipNode.next_sibling()) {
             if (clipNode.type() != pugi::node_element)
                 continue;
             QVL_GroupParseClip clip;
-            if (ReadClipNode(clipNode, clip) == S_OK)
+            lastClip = ReadClipNode(clipNode, clip);
+            if (lastClip == S_OK)
                 track.clips.push_back(std::move(clip));
             else
                 m_warnings << QStringLiteral("group %1, track %2: clip %3 was left out").arg(g + 1).arg(t + 1).arg(c + 1);
             ++c;
         }
         ++t;
+    }
+    // Older lists end a group with its last clip: a group whose very last clip cannot be read
+    // counts as failed.
+    if (FAILED(lastClip)) {
+        m_warnings << QStringLiteral("group %1: its last clip cannot be read, so the group was left out").arg(g + 1);
+        return E_FAIL;
     }
     return m_warnings.isEmpty() ? S_OK : S_FALSE;
 }
@@ -577,4 +586,29 @@ HRESULT ReadGroupList(const QString& path, std::vector<QVL_TimeLineGroup>& list,
     if (warnings)
         *warnings << parser.GetLastError();
     return FAILED(hr) ? hr : E_FAIL;
+}
+
+HRESULT ReadFirstGroup(const QString& path, QVL_TimeLineGroup& group, QStringList* warnings)
+{
+    CXTLGroupParser parser;
+    HRESULT hr = parser.LoadFile(path);
+    int count = 0;
+    if (SUCCEEDED(hr))
+        hr = parser.CountGroups(&count);
+    if (FAILED(hr)) {
+        if (warnings)
+            *warnings << parser.GetLastError();
+        return hr;
+    }
+    if (count == 0)
+        return E_FAIL;
+    QVL_GroupParseRecord record;
+    hr = parser.ReadGroup(0, record);
+    if (warnings)
+        *warnings << parser.GetReadWarnings();
+    if (FAILED(hr))
+        return hr;
+    group = QVL_TimeLineGroup();
+    GroupFromParseRecord(group, record);
+    return hr;
 }

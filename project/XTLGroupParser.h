@@ -126,3 +126,6 @@ void GroupFromParseRecord(QVL_TimeLineGroup& group, const QVL_GroupParseRecord& 
 // Every group of a single-timeline file appended to the list. S_FALSE when a group or a
 // clip had to be left out (see warnings).
 HRESULT ReadGroupList(const QString& path, std::vector<QVL_TimeLineGroup>& list, QStringList* warnings = nullptr);
+// Only the first group of a single-timeline file; a failure when that group cannot be read,
+// whatever the later groups hold.
+HRESULT ReadFirstGroup(const QString& path, QVL_TimeLineGroup& group, QStringList* warnings = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
+#include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "platform/com/BStr.h"
 #include "platform/com/Unknown.h"
@@ -100,6 +101,7 @@ std::vector<EngineComponent> CEngineConnection::ReadComponentList(const std::fun
     CVariant first = CVariant::FromPointer<tagEEComponentListRequest>(nullptr);
     if (FAILED(m_pConfig->GetValue(&EEP_ComponentList, &first)))
         return list;
+    g_Logger.Write(u"\tInitialUpdate: Get Ver1\r\n");
     constexpr LONG kMaxEntries = 256;  // a count beyond any real list is not trusted
     const LONG count = first.lVal;
     if (count <= 0 || count > kMaxEntries)
@@ -109,6 +111,7 @@ std::vector<EngineComponent> CEngineConnection::ReadComponentList(const std::fun
     CVariant second = CVariant::FromPointer(&request);
     if (FAILED(m_pConfig->GetValue(&EEP_ComponentList, &second)))
         return list;
+    g_Logger.Write(u"\tInitialUpdate: Get Ver2\r\n");
     if (sort)
         sort(request);
     // The sort may shorten the list; never past what was read.

@@ -1,8 +1,11 @@
 #include "OutputNaming.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <unistd.h>
 
 #include "core/OutputNameTemplate.h"
 #include "core/PathUtils.h"
@@ -188,6 +191,14 @@ QString MakeTempFileName()
     // Made by absolute path: the process's current folder belongs to every thread at once.
     const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("Quorvel Multimedia"));
     if (!QDir().mkpath(folder))
+        return QString();
+    // The shared temporary folder: a folder of this name that another user made, or may write
+    // into, could swap the task list under the engine.
+    const QFileInfo info(folder);
+    if (info.isSymLink() || info.ownerId() != uint(::geteuid()))
+        return QString();
+    if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                           | QFile::WriteUser | QFile::ExeUser))
         return QString();
     QTemporaryFile file(folder + QStringLiteral("/XXXXXX.tmp"));
     file.setAutoRemove(false);

@@ -61,6 +61,7 @@ CSaveRunner::~CSaveRunner()
         m_pEngine->Run().Finish();
         DropReplacements();
     }
+    RemoveTaskListFile();
 }
 
 QString CSaveRunner::BuildTaskTimelines(const SaveRunRequest& r)
@@ -152,8 +153,9 @@ bool CSaveRunner::ConfirmOutputs(const SaveRunRequest& request)
     return m_fnAsk && m_fnAsk(question, kCaptionLong);
 }
 
-bool CSaveRunner::Refuse(HRESULT hr, const QString& text, const QString& caption, bool tasksRefused)
+bool CSaveRunner::Refuse(HRESULT hr, const QString& text, const QString& caption, bool tasksRefused, bool listUnwritten)
 {
+    RemoveTaskListFile();
     SaveRunResult result;
     result.outcome = SaveRunResult::Outcome::Failed;
     result.hr = hr;
@@ -161,6 +163,7 @@ bool CSaveRunner::Refuse(HRESULT hr, const QString& text, const QString& caption
     result.message = text;
     result.caption = caption;
     result.tasksRefused = tasksRefused;
+    result.listUnwritten = listUnwritten;
     emit refused(result);
     return false;
 }
@@ -198,16 +201,28 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
             hr = m_pEngine->SetString(EEP_SmartModeString2, smart.encoders);
     }
     bool tasksRefused = false;
-    if (SUCCEEDED(hr)) {
+    bool listUnwritten = false;
+    const bool listRun = request.operation == kOperationBatch || request.operation == kOperationTaskList
+                         || request.operation == kOperationIndexing;
+    if (SUCCEEDED(hr) && listRun) {
+        hr = HandOverTaskListFile(WithOutputsBeside(request), &listUnwritten);
+        tasksRefused = FAILED(hr) && !listUnwritten;
+    } else if (SUCCEEDED(hr)) {
+        // No commit for a single task: the engine reads it on its worker and a task it cannot
+        // read ends the run (OnStopped).
         hr = m_pEngine->SetString(EEP_TaskTimelines, BuildTaskTimelines(WithOutputsBeside(request)));
         tasksRefused = FAILED(hr);
     }
-    // No commit: reading a long list would hold the UI thread, so the engine reads the task
-    // on its worker and a task it cannot read ends the run (OnStopped).
     if (SUCCEEDED(hr))
         hr = m_pEngine->SetCommonEditEngineFlags(m_fnEngineOptions ? m_fnEngineOptions() : EngineOptions());
     if (FAILED(hr)) {
         DropReplacements();
+        if (listUnwritten) {
+            return Refuse(hr, HresultErrorText(Lang("spl_write_failed", "Write failed.") + QLatin1Char('\n') +
+                                                   Lang("spl_err_task_list_unwritten", "The task list for the run cannot be written."),
+                                               hr),
+                          kCaptionLong, false, true);
+        }
         return Refuse(hr, HresultErrorText(Lang(kCantSetKey, kCantSetText), hr), kCaptionLong, tasksRefused);
     }
     emit aboutToStart();
@@ -239,6 +254,35 @@ bool CSaveRunner::Start(const SaveRunRequest& request)
     return m_bRunning;
 }
 
+HRESULT CSaveRunner::HandOverTaskListFile(const SaveRunRequest& request, bool* unwritten)
+{
+    RemoveTaskListFile();
+    *unwritten = true;
+    m_strTaskListFile = MakeTempFileName();
+    if (m_strTaskListFile.isEmpty())
+        return E_ACCESSDENIED;
+    QVL_TimeLines doc;
+    doc.timelines = request.tasks;
+    CXTLParser writer;
+    HRESULT hr = writer.WriteXTL(m_strTaskListFile, doc, nullptr, true);
+    if (FAILED(hr)) {
+        g_Logger.Write(u"CSaveRun task list not written: ").Write(m_strTaskListFile).Write(u"\r\n");
+        return hr;
+    }
+    *unwritten = false;
+    hr = m_pEngine->SetString(EEP_TaskListFile, m_strTaskListFile);
+    if (SUCCEEDED(hr))
+        hr = m_pEngine->Config()->CommitChanges(nullptr);
+    return hr;
+}
+
+void CSaveRunner::RemoveTaskListFile()
+{
+    if (!m_strTaskListFile.isEmpty())
+        QFile::remove(m_strTaskListFile);
+    m_strTaskListFile.clear();
+}
+
 void CSaveRunner::StartEngine()
 {
     if (m_pView->IsCancelled()) {
@@ -255,6 +299,7 @@ void CSaveRunner::StartEngine()
         // No run began, so no end will come: close what was opened for it here.
         m_bRunning = false;
         DropReplacements();
+        RemoveTaskListFile();
         m_pView->CloseRun();
         // The sources were let go of: the outcome goes where every end of a run goes.
         SaveRunResult result;
@@ -304,6 +349,12 @@ void CSaveRunner::OnProgressTimer()
     if (m_request.operation == kOperationTaskList) {
         ReadTaskListProgress(int(m_request.tasks.size()) - m_nStopsLeft);
         return;
+    }
+    int32_t flags = 0;
+    if (!m_pView->IsCancelled() && SUCCEEDED(m_pEngine->GetInt(EEP_SetFlags, &flags)) && (uint32_t(flags) & EEF_SourceUpdated)) {
+        VARIANT size {};
+        if (SUCCEEDED(m_pEngine->Config()->GetValue(&EEP_SourceSize, &size)))
+            emit sourceSizeRead(size.llVal);
     }
     int32_t total = 0;
     if (SUCCEEDED(m_pEngine->GetInt(EEP_TotalProgress, &total)) && total != -1)
@@ -471,6 +522,7 @@ void CSaveRunner::EndRun()
     if (!PlaceReplacements(!cancelled && SUCCEEDED(hr), &placeFailure))
         hr = E_FAIL;
     DropReplacements();
+    RemoveTaskListFile();
     RemovePartialOutput();
     if (cancelled) {
         result.outcome = SaveRunResult::Outcome::Cancelled;
@@ -483,6 +535,8 @@ void CSaveRunner::EndRun()
         result.outcome = SaveRunResult::Outcome::Failed;
         const QString engineText = AsChosen(m_pEngine->GetLastEngineErrorText());
         g_Logger.Write(u"CSaveRun engine error: ").Write(engineText).Write(u"\r\n");
+        if (!taskRefused)
+            result.engineText = engineText;
         if (taskRefused) {
             result.tasksRefused = true;
             result.message = HresultErrorText(Lang(kCantSetKey, kCantSetText), hr);

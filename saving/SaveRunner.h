@@ -16,9 +16,11 @@
 //
 // Start refuses (refused() with the reason) when the engine is missing, no task or a task
 // without a clip is given, an output is one of the sources, the engine does not take the
-// task, or an output exists and the question handler's answer is no. The engine reads the task
-// on its own worker, so Start does not wait for a long list; a task it cannot read ends the run
-// through finished() (Failed, with the message a refusal would give). Every engine event comes
+// task, or an output exists and the question handler's answer is no. A list run (batch, task
+// list, indexing) hands its tasks over in a private temporary file that the engine reads at
+// once, so a list it refuses is refused before anything is let go of; the file is removed when
+// the run ends. A single task is read by the engine on its own worker; a task it cannot read
+// ends the run through finished() (Failed, with the message a refusal would give). Every engine event comes
 // back on the UI thread through the connection's run; the end of the run removes the partial
 // file of a cancelled or disk-full run and reports a stored engine error in place of any
 // success.
@@ -73,6 +75,8 @@ struct SaveRunResult {
     quint32 elapsedMs = 0;               // the run's time as the progress window counted it
     int64_t sourceSize = -1;             // the source's new size when the engine rewrote it, else -1
     bool tasksRefused = false;           // the engine would not take the task list
+    bool listUnwritten = false;          // a list run's task list could not be written to its file
+    QString engineText;                  // the engine's own text of the error it reported; empty when none did
 };
 
 // A batch run's lines as the engine tells them; an absent value leaves the line as it is.
@@ -161,10 +165,18 @@ signals:
     void warning(const QString& text);
     // A batch run's task ended and the run goes on with task next (0-based in the request).
     void taskEnded(int next);
+    // While the engine rewrites the source (flag EEF_SourceUpdated), the source's size as it
+    // grows, read at each progress tick of a single save.
+    void sourceSizeRead(qint64 size);
 
 private:
     bool ConfirmOutputs(const SaveRunRequest& request);
-    bool Refuse(HRESULT hr, const QString& text, const QString& caption, bool tasksRefused = false);
+    bool Refuse(HRESULT hr, const QString& text, const QString& caption, bool tasksRefused = false,
+                bool listUnwritten = false);
+    // A list run hands its tasks over as a file of their own, which the engine reads (and may
+    // refuse) before anything of the run is let go of. The file goes with the run.
+    HRESULT HandOverTaskListFile(const SaveRunRequest& request, bool* unwritten);
+    void RemoveTaskListFile();
     void OnProgressTimer();
     // The batch run's values, as the engine tells them, into the progress window's lines.
     // task: the request's task the run is known to be at, whose files stand in for names the
@@ -215,6 +227,7 @@ private:
     bool m_bReleased = false;  // the gate said go for this run
     bool m_bShown = false;     // the window shows this run
     int64_t m_llSourceSize = -1;  // read when the engine rewrote the source
+    QString m_strTaskListFile;    // the current list run's, empty when none
 };
 
 } // namespace engine

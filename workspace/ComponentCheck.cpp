@@ -42,6 +42,34 @@ engine::EngineComponent ProbeKeyFrameManager()
 
 } // namespace
 
+void CheckRequiredComponents(std::vector<engine::EngineComponent>& list, REFGUID kind, const QString& profile)
+{
+    if (kind == GUID_NULL)
+        return;
+    ProfileParser parser(profile);
+    const QString key = GetComponentsKeyPath(kind);
+    // The profile's MPEG-2 encoder and decoder, then its MP4 demultiplexer and multiplexer.
+    struct Filter {
+        int32_t role, attribute, format;
+    };
+    const Filter filters[] = {{PROFILE_ROLE_ENC, PROFILE_ATTR_CODEC, 0},
+                              {PROFILE_ROLE_DEC, PROFILE_ATTR_CODEC, 0},
+                              {PROFILE_ROLE_DMX, PROFILE_ATTR_CONTAINER, 1},
+                              {PROFILE_ROLE_MUX, PROFILE_ATTR_CONTAINER, 1}};
+    for (engine::EngineComponent& c : list) {
+        if (!c.version.isEmpty())
+            continue;
+        for (const Filter& f : filters) {
+            const GUID clsid = parser.GetFilterCLSID(f.role, f.attribute, f.format);
+            if (clsid == GUID_NULL || parser.GetFilterName(clsid) != c.name)
+                continue;
+            c.path = GetComponentsPath(key, clsid);
+            c.version = GetComponentFileVersionByClsid(clsid, key);
+            break;
+        }
+    }
+}
+
 ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection)
 {
     ComponentCheckResult out;
@@ -62,13 +90,20 @@ ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection)
         if (out.engine != E_NOINTERFACE)
             out.entries.push_back({kEditEngine, QString(), QString()});
     } else {
+        g_Logger.Write(u"\tInitialUpdate: IMC =")
+            .WriteInt64(int64_t(reinterpret_cast<quintptr>(connection.Config())))
+            .Write(u"\r\n");
+        g_Logger.Write(u"\tInitialUpdate: Set SP\r\n");
         connection.SetStartupParameters(GetComponentsKeyPath(GUID_QVLComponents),
                                         QString::fromWCharArray(kDefaultFilterProfile));
         const auto sort = [](tagEEComponentListRequest& list) {
             RemoveSmartModeComponents(list, SmartModeComponentNames());
             g_Logger.Write(u"\tInitialUpdate: Sort\r\n");
         };
-        for (engine::EngineComponent& c : connection.ReadComponentList(sort))
+        std::vector<engine::EngineComponent> components = connection.ReadComponentList(sort);
+        CheckRequiredComponents(components, GUID_QVLComponents, QString::fromWCharArray(kDefaultFilterProfile));
+        g_Logger.Write(u"\tInitialUpdate: FindSilent\r\n");
+        for (engine::EngineComponent& c : components)
             if (!c.name.isEmpty())
                 out.entries.push_back(std::move(c));
     }

@@ -19,6 +19,9 @@ struct ComponentCheckResult {
     HRESULT engine = E_FAIL;                       // the engine's creation
 };
 
+// Entries the engine left without a version that name one of the profile's filters take that
+// filter's module path and version; the others stay as they are. Nothing for a null kind.
+void CheckRequiredComponents(std::vector<engine::EngineComponent>& list, REFGUID kind, const QString& profile);
 // Creates the engine on connection and checks the components; the entries go to the main
 // frame's Info report and the missing ones to the application's list.
 ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection);

@@ -39,6 +39,7 @@ void CJoinManagerWindows::Create()
     CWnd* view = &m_owner;
     m_pManager = std::make_unique<CJointDialog>(view);
     m_pManager->SetJoinOwner(this);
+    connect(m_pManager.get(), &CJointDialog::backupFailed, this, &CJoinManagerWindows::joinBackupFailed);
     m_pManager->CreateModeless();
     m_pManager->hide();
     m_pManager->SetOwnerView(view->GetSafeHwnd());

@@ -55,6 +55,8 @@ public:
 signals:
     // The list is to be saved (its save question answered Save).
     void saveListRequested();
+    // The join list's backup failed and is to be tried again.
+    void joinBackupFailed();
 
 private:
     // The bar's first place: at the view's top right corner.

@@ -142,6 +142,11 @@ CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, Siblings editing, 
     });
     connect(&m_batchWindow, &CBatchManagerWindow::listChanged, this, &CWorkspaceProjects::BackupBatchList);
     connect(&m_joinWindows, &CJoinManagerWindows::saveListRequested, this, &CWorkspaceProjects::SaveJoinList);
+    // Timer 5 runs only while a backup is due: a join list's failed backup keeps it due.
+    connect(&m_joinWindows, &CJoinManagerWindows::joinBackupFailed, this, [this] {
+        m_bJoinBackupDue = true;
+        UpdateAutosaveTimer();
+    });
     // Backups switched on back up what is unsaved now; the timer follows either way.
     connect(&m_settings, &CViewOptions::autoBackupSwitched, this, [this](bool on) {
         if (on)

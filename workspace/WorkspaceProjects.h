@@ -321,6 +321,7 @@ private:
     QString m_strRecoveredBatchBackup;  // the ended run's backup the batch list was recovered from
     bool m_bBackupFolderReported = false;
     bool m_bBackupDue = false;
+    bool m_bJoinBackupDue = false;  // the join list's last backup failed
     QPointer<CDialogProjectFilesRecovery> m_pRecovery;  // a child of the view
 
     std::optional<SourceCheck> m_SourceCheck;  // a load waiting for the look at its files

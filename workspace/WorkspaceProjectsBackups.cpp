@@ -82,6 +82,8 @@ void CWorkspaceProjects::AutoBackup()
     m_bBackupDue = false;
     BackupProject();
     PostBatchListBackup();
+    // The join manager writes its own at once and says so when it fails.
+    m_bJoinBackupDue = false;
     if (CJointDialog* join = m_joinWindows.GetJoinManager())
         join->AutoSaveJoinList();
     UpdateAutosaveTimer();
@@ -104,7 +106,7 @@ void CWorkspaceProjects::OnBackupWritten(const QString& folderError, const QStri
 
 void CWorkspaceProjects::UpdateAutosaveTimer()
 {
-    const bool wanted = m_settings.Get().AutoBackupProjects1 != 0 && m_bBackupDue;
+    const bool wanted = m_settings.Get().AutoBackupProjects1 != 0 && (m_bBackupDue || m_bJoinBackupDue);
     if (wanted && !m_owner.HasTimer(TIMER_BACKUP))
         m_owner.SetTimer(TIMER_BACKUP, kAutosaveIntervalMs);
     else if (!wanted && m_owner.HasTimer(TIMER_BACKUP))

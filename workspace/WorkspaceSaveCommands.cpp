@@ -98,10 +98,22 @@ CWorkspaceSaveCommands::CWorkspaceSaveCommands(Siblings editing, ViewParts view,
     : m_siblings(std::move(editing)), m_view(std::move(view)), m_naming(naming), m_accuracy(accuracy)
 {
     connect(&m_siblings.saving, &CWorkspaceSaving::runEnded, this, &CWorkspaceSaveCommands::OnRunFinished);
+    // A task-list run's engine error is a line of the batch manager's log, not a box; a batch
+    // run's own end tells it in a box.
+    m_siblings.saving.SetListRunErrorLog([this](const engine::SaveRunResult& result) {
+        CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
+        if (!m_bOwnRun || !m_bListRun || result.operation != engine::kOperationTaskList || !batch)
+            return false;
+        batch->AddLogLine(QStringLiteral("Quorvelan Video Editing Engine ") + Lang("spl_err__error", "error") +
+                              QStringLiteral(": ") + result.engineText,
+                          1);
+        return true;
+    });
 }
 
 CWorkspaceSaveCommands::~CWorkspaceSaveCommands()
 {
+    m_siblings.saving.SetListRunErrorLog({});
     // The batch manager outlives the editing road.
     m_view.batchWindow.SetSlicingTaskEditor({});
 }

@@ -140,6 +140,9 @@ void CWorkspaceSaveCommands::StartBatch(bool selectedOnly)
         // The box has told the user why; the log keeps it beside the run's other lines.
         if (refusal && refusal->tasksRefused) {
             batch->AddLogLine(Lang("spl_err_parsing_src_file", "Error due to parsing source file!"), 1);
+        } else if (refusal && refusal->listUnwritten) {
+            batch->AddLogLine(Lang("spl_write_failed", "Write failed."), 1);
+            batch->AddLogLine(Lang("spl_trim_process_stopped", "Trim process stopped."), 0);
         } else {
             if (refusal && !refusal->message.isEmpty())
                 batch->AddLogLine(refusal->message, 1);
@@ -200,7 +203,8 @@ void CWorkspaceSaveCommands::LogBatchRunEnd(const engine::SaveRunResult& result)
     if (result.outcome == O::Failed && result.tasksRefused) {
         batch->AddLogLine(Lang("spl_err_parsing_src_file", "Error due to parsing source file!"), 1);
     } else if (result.outcome == O::Failed) {
-        batch->AddLogLine(result.message.isEmpty() ? QString::asprintf("0x%08X", unsigned(result.hr)) : result.message, 1);
+        // The error itself is told in its box once the run is over.
+        batch->AddLogLine(Lang("spl_trim_finished", "Trim finished."), 3);
     } else if (result.outcome == O::Cancelled) {
         batch->AddLogLine(Lang("spl_canceled_by_user", "Canceled by user."), 4);
         batch->AddLogLine(Lang("spl_trim_finished", "Trim finished."), 3);

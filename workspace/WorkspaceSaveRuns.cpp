@@ -171,8 +171,9 @@ void CWorkspaceSaveCommands::OnRunFinished(const engine::SaveRunResult& result)
     if (!cancelled && !failed)
         ShowWrittenSize(result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     // What the run left, also after a cancel: a cancelled run's partial outputs are gone.
+    // A batch run's outputs are the manager's to show.
     const COutputFilesMaskDlg* maskPage = m_naming.GetOutputMaskPage();
-    if (maskPage ? maskPage->IsBrowseOutputChecked() : IsBrowseOutputChecked())
+    if (result.operation != engine::kOperationBatch && (maskPage ? maskPage->IsBrowseOutputChecked() : IsBrowseOutputChecked()))
         session.Tell([outputs = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)] { ShowFilesInFileManager(outputs); });
     // Only a run that did what was asked offers to close the program.
     if (cancelled || failed || !m_view.options.Get().CloseAppAfterTrim)

@@ -51,6 +51,13 @@ engine::CSaveRun& CWorkspaceSaving::PrepareSaveRun()
         // The engine opens the source once the preview has closed it.
         m_pSaveRun->SetReleaseGate([this](std::function<void()> proceed) { ReleasePreviewForRun(std::move(proceed)); });
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceSaving::OnSaveFinished);
+        // A run that rewrites the source shows its size as it grows.
+        connect(m_pSaveRun, &engine::CSaveRun::sourceSizeRead, this, [this](qint64 size) {
+            if (size < 0)
+                return;
+            m_siblings.opening.SetFileSize(uint64_t(size));
+            m_siblings.updateMovieInformation();
+        });
         // Nothing was let go of before a refusal: it is told at once.
         connect(m_pSaveRun, &engine::CSaveRun::refused, this,
                 [this](const engine::SaveRunResult& r) { m_siblings.showBox(r.message, r.caption); });
@@ -151,7 +158,8 @@ void CWorkspaceSaving::OnSaveFinished(const engine::SaveRunResult& result)
 void CWorkspaceSaving::TellRunEnd(const engine::SaveRunResult& result)
 {
     CPreviewSession& session = m_siblings.session;
-    if (!result.message.isEmpty())
+    const bool logged = !result.engineText.isEmpty() && m_fnListRunErrorLog && m_fnListRunErrorLog(result);
+    if (!result.message.isEmpty() && (!logged || result.hr == E_DISK_FULL))
         session.Tell([this, text = result.message, caption = result.caption] { m_siblings.showBox(text, caption); });
     // A notice of the engine (S_FALSE) is a warning, shown once a run that went on is over.
     if (result.outcome == engine::SaveRunResult::Outcome::Done && !result.warnings.isEmpty())

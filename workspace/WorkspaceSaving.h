@@ -81,6 +81,9 @@ public:
     void OnMainFrameMoved();
     // The interface language changed: the progress window's buttons take their texts again.
     void OnLanguageChanged();
+    // Who takes the engine error that ends a list run into a log in place of its box: true when
+    // it took it. A full disk is boxed all the same.
+    void SetListRunErrorLog(std::function<bool(const engine::SaveRunResult&)> log) { m_fnListRunErrorLog = std::move(log); }
 
 signals:
     // The run's end once the preview is back: its own boxes are told, the starter's come next.
@@ -101,4 +104,5 @@ private:
     CViewFrameAccuracy& m_accuracy;
     std::unique_ptr<engine::CEngineConnection> m_pEngine;
     QPointer<engine::CSaveRun> m_pSaveRun;  // a child of this object, deleted before the engine
+    std::function<bool(const engine::SaveRunResult&)> m_fnListRunErrorLog;
 };

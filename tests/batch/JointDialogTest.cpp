@@ -374,17 +374,31 @@ TEST(JointDialog, TheListsOwnGesturesMarkTheListChanged)
 TEST(JointDialog, ADamagedListLeavesTheCurrentOne)
 {
     VANTOREL_REQUIRE_FIXTURE("audio.wav");
-    JoinFixture f;
-    Boxes boxes;
-    f.AddAndWait({FixturePath("audio.wav")});
-    QFile bad(f.Path("bad.jxtl"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("<timelines version=\"2\"><timeline><group");
-    bad.close();
-    EXPECT_EQ(f.dialog.LoadJoinList(f.Path("bad.jxtl")), E_FAIL);
-    EXPECT_TRUE(boxes.Any("Invalid project file."));
-    EXPECT_EQ(f.Rows(), QStringList({FixturePath("audio.wav")}));
-    EXPECT_TRUE(f.dialog.GetJoinListFileName().isEmpty());
+    const QByteArray wav = FixturePath("audio.wav").toUtf8();
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"not well-formed", "<timelines version=\"2\"><timeline><group"},
+        // An older list is judged by its first group alone, even when a later one reads.
+        {"older form, first group unnamed",
+         "<timeline><group><track><clip src=\"" + wav + "\"/></track></group>"
+         "<group name=\"/tmp/out.wav\"><track><clip src=\"" + wav + "\"/></track></group></timeline>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinFixture f;
+        Boxes boxes;
+        f.AddAndWait({FixturePath("audio.wav")});
+        QFile bad(f.Path("bad.jxtl"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(c.text);
+        bad.close();
+        EXPECT_EQ(f.dialog.LoadJoinList(f.Path("bad.jxtl")), E_FAIL);
+        EXPECT_TRUE(boxes.Any("Invalid project file."));
+        EXPECT_EQ(f.Rows(), QStringList({FixturePath("audio.wav")}));
+        EXPECT_TRUE(f.dialog.GetJoinListFileName().isEmpty());
+    }
 }
 
 // ---- Runs ----

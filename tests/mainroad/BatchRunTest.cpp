@@ -3,9 +3,11 @@
 // written files checked by ffprobe and by the frame numbers in their pixels.
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
@@ -603,16 +605,59 @@ TEST_F(BatchRun, ATaskListTheEngineRefusesIsLoggedAsAParsingError)
     ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
     boxes.clear();
-    QSignalSpy finished(&Parts()->Saving(), &CWorkspaceSaving::saveFinished);
+    QSignalSpy aboutToStart(Parts()->Saving().SaveRun() ? Parts()->Saving().SaveRun() : &Parts()->Saving().PrepareSaveRun(),
+                            &engine::CSaveRun::aboutToStart);
+    const qsizetype logBefore = manager.LogView().GetAllText().size();
     constexpr int kManagerEditMenu = 1;
     ASSERT_TRUE(ChooseFromManagerMenu(kManagerEditMenu, ID_BM_START));
-    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000)) << manager.LogView().GetAllText().toStdString();
-    EXPECT_NE(finished.takeFirst().at(0).toInt(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.IsRunning(); }, 5000));
-    const QString log = manager.LogView().GetAllText();
-    EXPECT_TRUE(log.contains(QStringLiteral("Error due to parsing source file!"))) << log.toStdString();
+    // The engine reads the list before the run: it is refused before anything is let go of.
+    const QString parsing = QStringLiteral("Error due to parsing source file!");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.LogView().GetAllText().contains(parsing); }, 10000))
+        << manager.LogView().GetAllText().toStdString();
+    EXPECT_FALSE(manager.IsRunning());
+    EXPECT_EQ(aboutToStart.count(), 0) << "the preview was let go of for a list the engine refused";
+    const QString log = manager.LogView().GetAllText().mid(logBefore);
+    EXPECT_FALSE(log.contains(QStringLiteral("Trimming..."))) << log.toStdString();
     EXPECT_TRUE(boxes.join(u'|').contains(QStringLiteral("Can`t set trimming parameters"))) << boxes.join(u'|').toStdString();
     EXPECT_FALSE(QFile::exists(output));
+}
+
+// A batch list that cannot be written for the engine stops the batch before its run: the log
+// says so and nothing is written.
+TEST_F(BatchRun, ABatchListThatCannotBeWrittenStopsBeforeTheRun)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const QString output = out.filePath(QStringLiteral("unwritten.avi"));
+    AddTask(FixturePath(QStringLiteral("avi_mpeg4_mp3.avi")), output);
+    CTaskListDialog& manager = Manager();
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    // A file where the run's temporary folder goes.
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("Quorvel Multimedia"));
+    const QString aside = folder + QStringLiteral(".aside");
+    const bool hadFolder = QFileInfo(folder).isDir();
+    ASSERT_TRUE(!hadFolder || QDir().rename(folder, aside));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(folder);
+        if (hadFolder)
+            QDir().rename(aside, folder);
+    });
+    boxes.clear();
+    const qsizetype logBefore = manager.LogView().GetAllText().size();
+    ASSERT_TRUE(ChooseFromManagerMenu(1, ID_BM_START));
+    const QString stopped = QStringLiteral("Trim process stopped.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.LogView().GetAllText().mid(logBefore).contains(stopped); }, 10000))
+        << manager.LogView().GetAllText().mid(logBefore).toStdString();
+    const QString log = manager.LogView().GetAllText().mid(logBefore);
+    EXPECT_TRUE(log.contains(QStringLiteral("Write failed."))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Trimming..."))) << log.toStdString();
+    EXPECT_FALSE(manager.IsRunning());
+    EXPECT_FALSE(QFile::exists(output));
+    manager.ClearTaskList();
+    manager.SetSaved(true);
 }
 
 // Save All Fragments and Save Selected Fragment with the start-later box ticked queue their

@@ -2,6 +2,7 @@
 // versions, the engine gets the language file and the work folder, and a component that is
 // not there is named in a box over the main window, followed by the Info window.
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include "MainWindowFixture.h"
 #include "Fixtures.h"
 #include "platform/dshow/FilterModuleInfo.h"
+#include "media/ProfileParser.h"
 #include "player/MpegPlayer.h"
 #include "app/FrameCommands.h"
 #include "dialogs/FiltersInfo.h"
@@ -25,7 +27,9 @@
 #include "saving/EngineConnection.h"
 #include "app/AppServices.h"
 #include "app/UpdateCheck.h"
+#include "app/VantorelApp.h"
 #include "dialogs/SplitDialog.h"
+#include "workspace/ComponentCheck.h"
 #include "workspace/ViewSlicing.h"
 #include "workspace/WorkspaceSaveCommands.h"
 
@@ -235,9 +239,11 @@ TEST_F(ComponentCheck, AnEngineWithoutParametersIsNamedWithTheVersionNeeded)
     EXPECT_FALSE(theApp.AreComponentsMissing());
 }
 
-// Our engine, listing one more component after its own: one the frame-accurate mode brings.
+// Our engine, listing one more component after its own, without a version: by default one the
+// frame-accurate mode brings.
 class CListingEngine final : public ITrimmerObjControl, public IModuleConfig, public CRefCounted {
 public:
+    explicit CListingEngine(std::u16string extraName = u"MPEG2 Frame Accuracy Trimmer Filter") : m_extraName(std::move(extraName)) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         if (!ppv)
@@ -274,12 +280,12 @@ public:
         const HRESULT hr = m_config->GetValue(parameter, &ownValue);
         tagEEComponentEntry& extra = request->entries[request->count - 1];
         extra = tagEEComponentEntry {};
-        const std::u16string name = u"MPEG2 Frame Accuracy Trimmer Filter";
-        std::copy(name.begin(), name.end(), extra.name);
+        std::copy(m_extraName.begin(), m_extraName.end(), extra.name);
         return hr;
     }
 
 private:
+    std::u16string m_extraName;
     ComPtr<ITrimmerObjControl> m_control = ComPtr<ITrimmerObjControl>::Attach(new CQVLEditEngine());
     ComPtr<IModuleConfig> m_config = [this] {
         ComPtr<IModuleConfig> config;
@@ -304,6 +310,69 @@ TEST_F(ComponentCheck, TheFrameAccurateModesOwnComponentsAreNotReportedMissing)
     QTest::qWait(50);  // a box would come right after the window
     EXPECT_TRUE(m_Boxes.isEmpty()) << m_Boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(theApp.AreComponentsMissing());
+}
+
+// With logging on, the start writes each step of the engine's component check, in order.
+TEST_F(ComponentCheck, TheStartLogsEachStepOfTheEnginesComponentCheck)
+{
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        g_SettingsStore.SetDWORD(UserSettingPath("Tools", "Log"), 0);
+    });
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, [this] {
+        qputenv("HOME", m_Home.path().toLocal8Bit());
+        g_SettingsStore.SetDWORD(UserSettingPath("Tools", "Log"), 1);
+    }));
+    const QString folder = GetAppLogFolder();
+    ASSERT_TRUE(folder.startsWith(m_Home.path())) << folder.toStdString();
+    theApp.ExitInstance();
+    QFile file(folder + QLatin1Char('/') + QString::fromUtf16(kProductFullName) + QStringLiteral(".log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray log = file.readAll();
+    qsizetype at = -1;
+    for (const char* step : {"\tInitialUpdate: LoadComps hr =0\r\n", "\tInitialUpdate: IMC =", "\tInitialUpdate: Set SP\r\n",
+                             "\tInitialUpdate: Get Ver1\r\n", "\tInitialUpdate: Get Ver2\r\n", "\tInitialUpdate: Sort\r\n",
+                             "\tInitialUpdate: FindSilent\r\n"}) {
+        const qsizetype next = log.indexOf(step, at + 1);
+        EXPECT_GT(next, at) << step << " is missing or out of order";
+        if (next >= 0)
+            at = next;
+    }
+}
+
+// An entry the engine left without a version that names one of the profile's filters takes the
+// version and path of that filter's module; other entries stay as they are.
+TEST(RequiredComponents, AnEntryWithoutAVersionTakesItsProfileFiltersModule)
+{
+    const QString profileText = QString::fromWCharArray(kDefaultFilterProfile);
+    ProfileParser profile(profileText);
+    const GUID encoder = profile.GetFilterCLSID(PROFILE_ROLE_ENC, PROFILE_ATTR_CODEC, 0);  // its MPEG-2 encoder
+    const QString name = profile.GetFilterName(encoder);
+    ASSERT_FALSE(name.isEmpty());
+    // Another maker's filter: a stand-in module of it is installed.
+    ASSERT_TRUE(RegisterComponentFactory(encoder, QStringLiteral("encoder.ax"), name, QStringLiteral("7.6.5.4"),
+                                         []() -> IUnknown* { return nullptr; }));
+    struct StandInGone {
+        GUID id;
+        ~StandInGone() { UnregisterComponentFactory(id); }
+    } gone {encoder};
+    const std::vector<engine::EngineComponent> given = {
+        {name, QString(), QString()},
+        {QStringLiteral("Unknown Filter"), QString(), QString()},
+        {name, QStringLiteral("1.2.3.4"), QStringLiteral("/own/path.ax")},
+    };
+    std::vector<engine::EngineComponent> list = given;
+    CheckRequiredComponents(list, GUID_QVLComponents, profileText);
+    EXPECT_EQ(list[0].version, QStringLiteral("7.6.5.4"));
+    EXPECT_TRUE(list[0].path.endsWith(QStringLiteral("/encoder.ax"))) << list[0].path.toStdString();
+    EXPECT_TRUE(list[1].version.isEmpty());
+    EXPECT_EQ(list[2].version, QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(list[2].path, QStringLiteral("/own/path.ax"));
+
+    list = given;
+    CheckRequiredComponents(list, GUID_NULL, profileText);
+    EXPECT_TRUE(list[0].version.isEmpty()) << "a null kind looks nothing up";
 }
 
 // After the components the Info window lists the filters the preview plays the open file with,

@@ -1,7 +1,12 @@
 // The recovery of an ended run's backups as the program's start offers them: each recovered
 // project the user saves or declines leaves no backup behind, so the next start offers nothing
 // the user already answered for.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +23,7 @@
 #include "workspace/JoinManagerWindows.h"
 #include "workspace/VantorelAppView.h"
 #include "workspace/WorkspaceEditing.h"
+#include "workspace/ViewTimers.h"
 #include "workspace/WorkspaceProjects.h"
 
 namespace {
@@ -202,4 +208,99 @@ TEST_F(RecoveryRoad, ARecoveredJoinListSavedOrDeclinedIsNotOfferedAgain)
         theApp.ExitInstance();
         QFile::remove(left);
     }
+}
+
+// The offer as the start shows it: it names the program in its own words, and a press on its
+// body drags it along with the cursor.
+TEST_F(RecoveryRoad, TheOfferIsDraggedByItsBody)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
+    const QString media = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, [&] {
+        ASSERT_TRUE(WriteBackup(GetBackupFolder(nullptr) + QStringLiteral("/Holiday_999999.ssp"), media, 1 * kS, 2 * kS));
+    }));
+    CDialogProjectFilesRecovery* dialog = Projects().GetRecoveryDialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible())
+            texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Fraxilon has recovered the following files."))) << texts.join(u'|').toStdString();
+
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(dialog->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(dialog, &e);
+    };
+    const QPoint before = dialog->pos();
+    const QPoint body(230, 100);  // between the second message line and the list's caption
+    ASSERT_EQ(dialog->childAt(body), nullptr);
+    mouse(QEvent::MouseButtonPress, body, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, body + QPoint(-25, 15), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, body + QPoint(-25, 15), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(dialog->pos(), before + QPoint(-25, 15));
+    // Released: the cursor moves on alone.
+    mouse(QEvent::MouseMove, body + QPoint(40, 40), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(dialog->pos(), before + QPoint(-25, 15));
+}
+
+// Fault: a join list whose backup failed was written again only when a project or batch backup
+// was due as well; timer 5 now runs for it alone until it is written.
+TEST_F(RecoveryRoad, AJoinListBackupThatFailedIsTriedAgainByTheBackupTimer)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("audio.wav"));
+    const QString media = FixturePath(QStringLiteral("audio.wav"));
+    QString left;
+    ASSERT_TRUE(mainroad::StartProgram(m_Home, {}, [&] {
+        left = GetBackupFolder(nullptr) + QStringLiteral("/Trip_999997.jxtl");
+        QVL_TimeLines doc;
+        QVL_TimeLineGroup& group = doc.timelines.emplace_back().groups.emplace_back();
+        group.output = m_Out.filePath(QStringLiteral("joined.wav"));
+        QVL_TimeLineTrack& track = group.tracks.emplace_back();
+        for (int i = 0; i < 2; ++i) {
+            QVL_TimeLineClip clip;
+            clip.src = media;
+            track.clips.push_back(clip);
+        }
+        CXTLParser writer;
+        ASSERT_TRUE(SUCCEEDED(writer.WriteXTL(left, doc, nullptr, true)));
+    }));
+    CJointDialog* join = mainroad::View().JoinManagerWindows().GetJoinManager();
+    ASSERT_NE(join, nullptr);
+    CDialogProjectFilesRecovery* dialog = Projects().GetRecoveryDialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QSignalSpy added(join, &CJointDialog::filesAdded);
+    QTest::mouseClick(&dialog->OpenButton(), Qt::LeftButton);
+    ASSERT_TRUE(!added.isEmpty() || added.wait(20000)) << m_Boxes.join(u'|').toStdString();
+    ASSERT_EQ(join->GetRowCount(), 2);
+    QTest::mouseClick(&dialog->CancelButton(), Qt::LeftButton);
+    const auto ticking = [] { return mainroad::View().HasTimer(TIMER_BACKUP); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticking() && !Projects().IsBackupBusy(); }, 10000));
+
+    // A file where the backup folder was: the list's change cannot be backed up.
+    const QString folder = GetBackupFolder(nullptr);
+    const QString aside = folder + QStringLiteral(".aside");
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    join->List().SelectRow(0, true);
+    join->List().setFocus();
+    QTest::keyClick(&join->List(), Qt::Key_Delete);
+    ASSERT_EQ(join->GetRowCount(), 1);
+    // The recovered list counts as changed already: the timer is what the change starts.
+    EXPECT_TRUE(QTest::qWaitFor(ticking, 10000)) << "nothing tries the join list's backup again";
+    mainroad::View().SendMessage(WM_TIMER, TIMER_BACKUP, 0);
+    EXPECT_TRUE(ticking()) << "a backup that failed again stopped being tried";
+
+    // The folder back: the next tick writes it, and the timer stops.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(aside, folder));
+    mainroad::View().SendMessage(WM_TIMER, TIMER_BACKUP, 0);
+    const QString backup = join->GetBackupFile();
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    QVL_TimeLines doc;
+    ASSERT_TRUE(SUCCEEDED(ReadTimelineList(backup, doc.timelines)));
+    ASSERT_EQ(doc.timelines.size(), 1u);
+    EXPECT_EQ(doc.timelines[0].groups.at(0).tracks.at(0).clips.size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ticking() && !Projects().IsBackupBusy(); }, 10000));
 }

@@ -80,6 +80,20 @@ TEST_F(SingleTimeline, FailedGroupsAreReportedAndSkipped)
     ASSERT_EQ(typed.size(), 2u);
     EXPECT_EQ(typed[0].output, QStringLiteral("/b"));
     EXPECT_EQ(typed[1].out_type, 13);  // older names stop at "gif"; the rest read as raw
+
+    // The last clip of the last track decides the group; a failed clip elsewhere only drops itself,
+    // and a clip without a source is dropped without failing anything.
+    const auto lastClip = Groups(QStringLiteral(
+        "<timeline><group name=\"/last\"><track><clip src=\"/1\"/><clip src=\"/2\" timeFormat=\"bytes\" start=\"1\" stop=\"2\"/>"
+        "</track></group>"
+        "<group name=\"/earlier\"><track><clip src=\"/1\" timeFormat=\"bytes\" start=\"1\" stop=\"2\"/></track>"
+        "<track><clip src=\"/2\"/></track></group>"
+        "<group name=\"/nosrc\"><track><clip src=\"/1\"/><clip/></track></group></timeline>"));
+    ASSERT_EQ(lastClip.size(), 2u);
+    EXPECT_EQ(lastClip[0].output, QStringLiteral("/earlier"));
+    EXPECT_EQ(lastClip[0].tracks.at(0).clip_count(), 0);
+    EXPECT_EQ(lastClip[1].output, QStringLiteral("/nosrc"));
+    EXPECT_EQ(lastClip[1].tracks.at(0).clip_count(), 1);
 }
 
 TEST_F(SingleTimeline, TrackStreamsAndFlags)
@@ -121,13 +135,14 @@ TEST_F(SingleTimeline, Clips)
                   "<clip src=\"/3\" start=\"5\" stop=\"9\" timeFormat=\"100ns_units\" flags=\"audio_silence,x\"/>"
                   "<clip src=\"/4\" start=\"begin\" stop=\"middle\" timeFormat=\"position\"/>"
                   "<clip src=\"/5\" start=\"1\" stop=\"2\" timeFormat=\"bytes\"/>"
+                  "<clip src=\"/6\" start=\"3\" stop=\"4\" timeFormat=\"100ns_units\"/>"
                   "</track></group></timeline>"))),
               S_OK);
     QVL_GroupParseRecord record;
     EXPECT_EQ(parser.ReadGroup(0, record), S_FALSE);  // kept, with the dropped clips reported
     EXPECT_FALSE(parser.HasTextTimes());
     EXPECT_EQ(parser.GetReadWarnings().size(), 3);
-    ASSERT_EQ(record.tracks.at(0).clip_count(), 2);
+    ASSERT_EQ(record.tracks.at(0).clip_count(), 3);
     EXPECT_EQ(record.tracks[0].clips[0].flags, 0x1u);
     EXPECT_EQ(record.tracks[0].clips[1].flags, 0u);
 
@@ -140,6 +155,7 @@ TEST_F(SingleTimeline, Clips)
     EXPECT_EQ(first.flags, 0x1000u);
     EXPECT_EQ(group.tracks[0].clips.at(1).time_format, QVL_TIME_100NS);
     EXPECT_EQ(group.tracks[0].clips.at(1).stop, 9);
+    EXPECT_EQ(group.tracks[0].clips.at(2).stop, 4);
 }
 
 TEST_F(SingleTimeline, TextTimes)

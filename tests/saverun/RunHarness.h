@@ -1,6 +1,7 @@
 #pragma once
 // What the save-run tests share: message boxes and file dialogs answered and recorded, and a
 // stand-in engine whose every answer a test chooses.
+#include <QFile>
 #include <QStringList>
 #include <atomic>
 #include <condition_variable>
@@ -48,7 +49,7 @@ struct BoxRecorder {
 // own, which calls back as the real engine does.
 class CFakeEngine final : public ITrimmerObjControl, public IModuleConfig {
 public:
-    HRESULT startResult = S_OK, taskResult = S_OK, stopResult = S_OK;
+    HRESULT startResult = S_OK, taskResult = S_OK, stopResult = S_OK, commitResult = S_OK;
     // The task as the worker reads it: a failure ends the run with that error and one stop,
     // without a start, as the real engine ends a task it cannot read.
     HRESULT readResult = S_OK;
@@ -161,8 +162,14 @@ public:
             if (m_cb)
                 keptCallback = m_cb;
         }
-        if (*parameter == EEP_TaskTimelines)
+        if (*parameter == EEP_TaskTimelines || *parameter == EEP_TaskListFile) {
+            QString text;
+            editengine::ReadVariantString(value, text);
+            std::lock_guard<std::mutex> lock(m_holdLock);
+            (*parameter == EEP_TaskListFile ? m_taskListFile : m_taskText) = text;
+            (*parameter == EEP_TaskListFile ? m_taskText : m_taskListFile).clear();
             return taskResult;
+        }
         if (*parameter == EEP_ClearFlags)
             cleared = value->ulVal;
         return S_OK;
@@ -185,7 +192,32 @@ public:
         }
         return S_OK;
     }
-    HRESULT CommitChanges(VARIANT*) override { return S_OK; }
+    HRESULT CommitChanges(VARIANT*) override
+    {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        if (!m_taskListFile.isEmpty()) {
+            QFile file(m_taskListFile);
+            m_listAtCommit = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        return commitResult;
+    }
+    // The task as it was last handed over: a task-list file's path or a text, and the file's
+    // content when the engine was asked to read it.
+    QString TaskListFile()
+    {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        return m_taskListFile;
+    }
+    QString TaskTextGiven()
+    {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        return m_taskText;
+    }
+    QByteArray TaskListAtCommit()
+    {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        return m_listAtCommit;
+    }
 
 private:
     std::atomic<ULONG> m_refs {1};
@@ -196,6 +228,8 @@ private:
     std::condition_variable m_holdChanged;
     bool m_released = false;
     int m_stopsAtStart = 0;
+    QString m_taskListFile, m_taskText;  // guarded by m_holdLock
+    QByteArray m_listAtCommit;
 };
 
 // Puts a stand-in engine in the component factory for the life of the object.

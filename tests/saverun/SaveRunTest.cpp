@@ -18,6 +18,7 @@
 #include "Fixtures.h"
 #include "MediaOracle.h"
 #include "RunHarness.h"
+#include "project/XTLParser.h"
 #include "components/editengine/EditEngineRegistration.h"
 #include "components/slider/SliderControl.h"
 #include "core/ComponentFactory.h"
@@ -396,42 +397,101 @@ TEST_F(SaveRunTest, EngineRefusalsAreReported)
     }
 }
 
-// The real engine reads the task on its worker: one it cannot read (an empty interval of a list
-// of several outputs) ends the run the window waits for at its first stop, the user is told,
-// nothing is written, and the next save runs.
-TEST_F(SaveRunTest, ATaskTheEngineCannotReadEndsTheRunWithTheMessage)
+// A task the real engine cannot read (an empty interval): a list of several outputs is handed
+// over as a file that the engine reads at once, so the run is refused before anything is let
+// go of; a single task is read on the engine's worker and ends the run the window waits for at
+// its first stop. Either way the user is told, nothing is written, and the next save runs.
+TEST_F(SaveRunTest, ATaskTheEngineCannotReadIsToldAndNothingIsWritten)
 {
     VANTOREL_REQUIRE_FIXTURE(kSource);
     const QString src = FixturePath(kSource);
-    CEngineConnection connection;
-    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
-    CSaveRun run(&connection, &owner);
-    boxes.Watch(run);
-    QSignalSpy done(&run, &CSaveRun::finished);
-    QSignalSpy aboutToStart(&run, &CSaveRun::aboutToStart);
-    SaveRunRequest bad = Task(src, dir.filePath(QStringLiteral("a.mp4")), {{2 * S, 4 * S}});
-    bad.tasks.push_back(Task(src, dir.filePath(QStringLiteral("b.mp4")), {{3 * S, 3 * S}}).tasks.front());
-    bad.operation = kOperationTaskList;
-    ASSERT_TRUE(run.Start(bad));
-    const SaveRunResult result = Wait(done);
-    EXPECT_EQ(aboutToStart.count(), 1);
-    EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Failed);
-    EXPECT_EQ(result.hr, E_INVALIDARG);
-    EXPECT_EQ(result.operation, kOperationTaskList);
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_EQ(boxes.texts.front(), QStringLiteral("Can`t set trimming parameters\nThe parameter is incorrect. HRESULT: 0x80070057"));
-    EXPECT_FALSE(run.IsRunning());
-    EXPECT_FALSE(run.Progress().isVisible());
-    EXPECT_TRUE(owner.isEnabled());
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a.mp4"))));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b.mp4"))));
+    for (const bool list : {true, false}) {
+        SCOPED_TRACE(list ? "list" : "single");
+        CEngineConnection connection;
+        ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        CSaveRun run(&connection, &owner);
+        boxes.texts.clear();
+        boxes.Watch(run);
+        QSignalSpy done(&run, &CSaveRun::finished);
+        QSignalSpy aboutToStart(&run, &CSaveRun::aboutToStart);
+        QSignalSpy refused(&run, &CSaveRun::refused);
+        SaveRunRequest bad = Task(src, dir.filePath(QStringLiteral("b.mp4")), {{3 * S, 3 * S}});
+        if (list) {
+            bad.tasks.insert(bad.tasks.begin(), Task(src, dir.filePath(QStringLiteral("a.mp4")), {{2 * S, 4 * S}}).tasks.front());
+            bad.operation = kOperationTaskList;
+        }
+        if (list) {
+            EXPECT_FALSE(run.Start(bad));
+            EXPECT_EQ(aboutToStart.count(), 0) << "something was let go of for a list the engine refused";
+            ASSERT_EQ(refused.count(), 1);
+            EXPECT_TRUE(refused.first().at(0).value<SaveRunResult>().tasksRefused);
+            EXPECT_TRUE(done.isEmpty());
+        } else {
+            ASSERT_TRUE(run.Start(bad));
+            const SaveRunResult result = Wait(done);
+            EXPECT_EQ(aboutToStart.count(), 1);
+            EXPECT_EQ(result.outcome, SaveRunResult::Outcome::Failed);
+            EXPECT_EQ(result.hr, E_INVALIDARG);
+        }
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.texts.front(), QStringLiteral("Can`t set trimming parameters\nThe parameter is incorrect. HRESULT: 0x80070057"));
+        EXPECT_FALSE(run.IsRunning());
+        EXPECT_FALSE(run.Progress().isVisible());
+        EXPECT_TRUE(owner.isEnabled());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a.mp4"))));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b.mp4"))));
 
-    boxes.texts.clear();
-    const QString out = dir.filePath(QStringLiteral("good.mp4"));
-    ASSERT_TRUE(run.Start(Task(src, out, {{2 * S, 4 * S}})));
-    EXPECT_EQ(Wait(done).outcome, SaveRunResult::Outcome::Done);
-    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_GT(QFileInfo(out).size(), 0);
+        boxes.texts.clear();
+        const QString out = dir.filePath(QStringLiteral("good.mp4"));
+        QFile::remove(out);
+        ASSERT_TRUE(run.Start(Task(src, out, {{2 * S, 4 * S}})));
+        EXPECT_EQ(Wait(done).outcome, SaveRunResult::Outcome::Done);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_GT(QFileInfo(out).size(), 0);
+    }
+}
+
+// A list run's tasks reach the engine as a task-list file of their own, written whole before the
+// engine reads it; the file goes with the run, whether the engine took it or refused it.
+TEST_F(SaveRunTest, AListRunHandsItsTasksOverInAFileThatGoesWithTheRun)
+{
+    for (const HRESULT commit : {S_OK, E_INVALIDARG}) {
+        SCOPED_TRACE(commit == S_OK ? "taken" : "refused");
+        FakeEngineInFactory fake;
+        fake.engine->commitResult = commit;
+        CEngineConnection connection;
+        ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        CSaveRun run(&connection, &owner);
+        boxes.texts.clear();
+        boxes.Watch(run);
+        QSignalSpy done(&run, &CSaveRun::finished);
+        QSignalSpy aboutToStart(&run, &CSaveRun::aboutToStart);
+        // One task: the stand-in engine stops once a run.
+        SaveRunRequest r = Task(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("one.mp4")), {{0, S}, {2 * S, 3 * S}});
+        r.operation = kOperationTaskList;
+        EXPECT_EQ(run.Start(r), commit == S_OK);
+        const QString path = fake.engine->TaskListFile();
+        ASSERT_FALSE(path.isEmpty()) << "no task-list file was handed over";
+        EXPECT_TRUE(fake.engine->TaskTextGiven().isEmpty());
+        // Read by the engine as the file stood: the task with its two clips, written with the mark.
+        const QByteArray read = fake.engine->TaskListAtCommit();
+        EXPECT_TRUE(read.startsWith("\xFF\xFE"));
+        std::vector<QVL_TimeLine> tasks;
+        ASSERT_EQ(ReadTimelineListText(QString::fromUtf16(reinterpret_cast<const char16_t*>(read.constData() + 2), (read.size() - 2) / 2), tasks), S_OK);
+        ASSERT_EQ(tasks.size(), 1u);
+        EXPECT_EQ(tasks[0].groups.at(0).tracks.at(0).clips.size(), 2u);
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+                  QFile::Permissions()) << "others may read the list";
+        if (commit == S_OK) {
+            EXPECT_TRUE(QFileInfo::exists(path)) << "the list went before the run";
+            EXPECT_EQ(Wait(done).outcome, SaveRunResult::Outcome::Done);
+        } else {
+            EXPECT_EQ(aboutToStart.count(), 0) << "something was let go of for a list the engine refused";
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_TRUE(boxes.texts.front().startsWith(QStringLiteral("Can`t set trimming parameters")));
+        }
+        EXPECT_FALSE(QFileInfo::exists(path)) << "the task list outlived its run";
+    }
 }
 
 // A notice is a warning, a failure stored during the run is shown instead of success.
@@ -602,6 +662,29 @@ TEST_F(SaveRunTest, WaitForTheSourceUpdateKeepsTheUiResponsive)
     EXPECT_EQ(fake.engine->cleared.load(), uint32_t(EEF_SourceUpdated));
     EXPECT_EQ(result.sourceSize, 5'000'000'123LL) << "the rewritten source's size, for the window";
     EXPECT_GE(ticks, 10) << "the UI thread kept running while the source was rewritten";
+}
+
+// While the engine rewrites the source, its size is shown as it grows, not only at the end.
+TEST_F(SaveRunTest, TheRewrittenSourcesSizeIsReadWhileTheRunGoes)
+{
+    FakeEngineInFactory fake;
+    fake.engine->flags = EEF_SourceUpdated;
+    fake.engine->hold = true;
+    fake.engine->sourceSize = 7'000'000'001LL;
+    CEngineConnection connection;
+    ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+    CSaveRun run(&connection, &owner);
+    boxes.Watch(run);
+    QSignalSpy sizes(&run, &CSaveRun::sourceSizeRead);
+    QSignalSpy done(&run, &CSaveRun::finished);
+    ASSERT_TRUE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4")))));
+    EXPECT_TRUE(!sizes.isEmpty() || sizes.wait(20000)) << "the size is not read while the run goes";
+    EXPECT_TRUE(done.isEmpty());
+    if (!sizes.isEmpty()) {
+        EXPECT_EQ(sizes.first().at(0).toLongLong(), 7'000'000'001LL);
+    }
+    fake.engine->LetRunEnd();
+    EXPECT_EQ(Wait(done).sourceSize, 7'000'000'001LL);
 }
 
 } // namespace

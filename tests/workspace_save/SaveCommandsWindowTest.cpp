@@ -475,6 +475,11 @@ TEST_F(SaveCommandsWindow, ATaskListRunsPastItsFailingTask)
     EXPECT_EQ(DecodeFrameNumbers(outputs[2]).frames, Frames(50, 74));
     EXPECT_FALSE(Commands().IsListRun());
     EXPECT_FALSE(Parts()->Saving().SaveRun()->IsRunning());
+    // The error is told in its box; the log closes the run as it closes any other.
+    QStringList lines = View().BatchManagerWindow().GetBatchManager()->LogView().GetAllText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].trimmed().endsWith(QStringLiteral("Trim finished."))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.last().trimmed().endsWith(QStringLiteral("Trim process finished."))) << lines.join(u'|').toStdString();
     View().BatchManagerWindow().GetBatchManager()->ClearTaskList();  // no tasks held for the next tests' saves
 }
 
@@ -1237,6 +1242,34 @@ TEST_F(SaveCommandsWindow, TheEndOfARunShowsWhatItMadeAndOffersToClose)
         }
     }
     EXPECT_TRUE(Parts()->Opening().IsFileLoaded()) << "the count-down was cancelled: the program stays";
+
+    // A list of outputs the engine failed on tells its error in the batch manager's log, not in
+    // a box; a batch run's outputs are the manager's business, not the file manager's.
+    CTaskListDialog* manager = View().BatchManagerWindow().GetBatchManager();
+    ASSERT_NE(manager, nullptr);
+    boxes.clear();
+    saveAnswer = out.filePath(QStringLiteral("missing/dir/each.mp4"));
+    yesNoAnswer = IDNO;
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_ALL_FRAGMENTS_AS)); }),
+              int(engine::SaveRunResult::Outcome::Failed));
+    // The question about the cut fragments is the only box.
+    EXPECT_EQ(boxes.filter(QStringLiteral("Would you like to save them too?")).size(), boxes.size())
+        << boxes.join(QLatin1Char('|')).toStdString();
+    const QString engineLine = QStringLiteral("Quorvelan Video Editing Engine error: ");
+    EXPECT_TRUE(manager->LogView().GetAllText().contains(engineLine)) << manager->LogView().GetAllText().toStdString();
+
+    shown.clear();
+    boxes.clear();
+    saveAnswer = out.filePath(QStringLiteral("batch.mp4"));
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_ADD_EDIT_AS_BATCH_TASK));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->GetTaskCount() == 1; }, 10000));
+    ASSERT_EQ(RunAndWait([] { ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_START_BATCH_PROCESSING)); }), 0)
+        << boxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.front().startsWith(QStringLiteral("Batch processing has been finished."))) << boxes.front().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(saveAnswer));
+    EXPECT_TRUE(shown.isEmpty()) << shown.front().toString().toStdString();
+    manager->ClearTaskList();
 
     // Without the option the file manager is left alone.
     View().OutputNames().SetBrowseOutputOption(false);
