@@ -160,7 +160,8 @@ private:
     // The frame-accuracy item for the chosen video stream; tellUser shows why the mode is not
     // possible, announce ends the open's analysis with streamsReady.
     void DecideFrameAccuracy(bool tellUser, bool announce);
-    void ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser);
+    // warnLevel: an H.264 source past its level is told once the mode is on for it.
+    void ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser, bool warnLevel);
     void AccuracyDecided();
     void OnFrameAccuracy();
     void StartIndexCheck();
