@@ -63,7 +63,7 @@ ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection)
             out.entries.push_back({kEditEngine, QString(), QString()});
     } else {
         connection.SetStartupParameters(GetComponentsKeyPath(GUID_QVLComponents),
-                                        QString::fromWCharArray(kDefaultFilterProfile));
+                                        g_EngineProfile.Get());
         const auto sort = [](tagEEComponentListRequest& list) {
             RemoveSmartModeComponents(list, SmartModeComponentNames());
             g_Logger.Write(u"\tInitialUpdate: Sort\r\n");
