@@ -461,12 +461,10 @@ void CWorkspaceStreamChoice::DecideFrameAccuracy(bool tellUser, bool announce)
     m_bAccuracyPending = true;
     m_accuracyWorker.PostFor(
         this, [q, video](const std::atomic<bool>&) { return ::DecideFrameAccuracy(q); },
-        [this, tellUser, warnLevel = tellUser || announce](const FrameAccuracyDecision& d) {
-            ApplyFrameAccuracy(d, tellUser, warnLevel);
-        });
+        [this, tellUser](const FrameAccuracyDecision& d) { ApplyFrameAccuracy(d, tellUser); });
 }
 
-void CWorkspaceStreamChoice::ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser, bool warnLevel)
+void CWorkspaceStreamChoice::ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser)
 {
     // The save waiting for this runs after the notice below, if any.
     const auto decided = qScopeGuard([this] { AccuracyDecided(); });
@@ -488,7 +486,9 @@ void CWorkspaceStreamChoice::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     m_view.accuracy.Page().ShowReport();
     if (std::exchange(m_bAnnounceStreams, false))
         emit streamsReady();
-    if (warnLevel && item->isChecked() && !d.levelWarning.isEmpty())
+    // As the check's other messages, told when the user turns the mode on or chooses other
+    // streams, not in the middle of an open.
+    if (tellUser && item->isChecked() && !d.levelWarning.isEmpty())
         ShowOkBox(&m_view.owner, d.levelWarning, kCaptionLong);
     if (!tellUser || d.message.isEmpty())
         return;

@@ -160,8 +160,7 @@ private:
     // The frame-accuracy item for the chosen video stream; tellUser shows why the mode is not
     // possible, announce ends the open's analysis with streamsReady.
     void DecideFrameAccuracy(bool tellUser, bool announce);
-    // warnLevel: an H.264 source past its level is told once the mode is on for it.
-    void ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser, bool warnLevel);
+    void ApplyFrameAccuracy(const FrameAccuracyDecision& d, bool tellUser);
     void AccuracyDecided();
     void OnFrameAccuracy();
     void StartIndexCheck();
