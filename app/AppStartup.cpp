@@ -61,6 +61,17 @@ QString GetAppLogFolder()
     return CLogger::GetLogFolder(QString::fromUtf16(kProductKey), QStringLiteral("Tesmark Technologies"));
 }
 
+QString GetEngineLanguageFile()
+{
+    const QString language = theApp.GetLanguageFilePath();
+    return language.isEmpty() ? QString() : QFileInfo(ResolveLanguageFilePath(language)).absoluteFilePath();
+}
+
+QString GetModuleDataFolder()
+{
+    return g_Logger.m_bEnabled ? QDir(GetAppLogFolder()).absolutePath() : QString();
+}
+
 bool CVantorelAppApp::InitInstance(const QStringList& arguments, const QString& programFolder, bool withSplash)
 {
     ParseCommandLine(arguments);

@@ -166,3 +166,8 @@ QString UserSettingPath(const char* section, const char* name);
 QString ResolveLanguageFilePath(const QString& name);
 // The folder of the program's log files.
 QString GetAppLogFolder();
+// The current language file's full path for the components, empty with the built-in texts.
+QString GetEngineLanguageFile();
+// The folder the components write their own logs to: the log folder while logging is on,
+// else empty.
+QString GetModuleDataFolder();

@@ -453,6 +453,7 @@ HRESULT CDialogProgress::OnButtonCancel()
             return hr;
         g_Logger.Write(u" CDialogProgress::OnButtonCancel m_pITrimmerObjControl->Stop end \r\n");
     }
+    NotifyObservers(kProgressCancelled);
     emit cancelled();
     m_bStopped = true;
     FinishRun(2);
@@ -601,7 +602,7 @@ void CDialogProgress::UpdateTimes(bool first)
 void CDialogProgress::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() == m_nTimer) {
-        emit ticked();
+        NotifyObservers(kProgressTick);
         RefreshLines();
     }
     else

@@ -2,7 +2,9 @@
 // The progress window of every processing run: status line, total bar with percentage,
 // elapsed and remaining time, and per kind of run the task, input and output lines. The run's
 // owner passes values in from any thread (numbers are atomics, texts under a lock); the window
-// draws them on the UI thread from its own 100 ms timer. Cancel stops the engine.
+// draws them on the UI thread from its own 100 ms timer, which also tells the window's observers
+// (2: a tick, when the run's owner may read its values); Cancel stops the engine and tells them
+// (3).
 #include <QPointer>
 #include <QString>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <mutex>
 
 #include "components/editengine/EditEngineInterfaces.h"
+#include "core/Observed.h"
 #include "controls/DialogBases.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinStatic.h"
@@ -28,7 +31,10 @@ constexpr int IDC_PROGRESS_STATUS = 1031, IDC_PROGRESS_PERCENT = 1374, IDC_PROGR
               IDC_PROGRESS_TASK = 1287, IDC_PROGRESS_ELAPSED = 1300, IDC_PROGRESS_REMAINING = 1299,
               IDC_PROGRESS_LIST_CAPTION = 1325, IDC_PROGRESS_LIST_NAME = 1324;
 
-class CDialogProgress : public CDialogMovingParent {
+// What the progress window tells its observers.
+constexpr int kProgressTick = 2, kProgressCancelled = 3;
+
+class CDialogProgress : public CDialogMovingParent, public HelperClasses::CObserved {
     Q_OBJECT
 public:
     explicit CDialogProgress(CWnd* owner = nullptr, int operation = 3);
@@ -92,8 +98,6 @@ public:
     void RefreshLines();
 
 signals:
-    // Every tick of the window's timer while it shows.
-    void ticked();
     // Cancel pressed, before the window goes.
     void cancelled();
     void hideRequested();

@@ -1,14 +1,18 @@
 #include "FrameAccuracyCapability.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include "components/editengine/ComponentRecords.h"
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
 #include "core/XMLLangTable.h"
 #include "media/DSUtils.h"
+#include "media/H264Sps.h"
 #include "media/ProfileParser.h"
 #include "platform/com/BStr.h"
 #include "platform/com/Variant.h"
+#include "platform/dshow/DShowGuids.h"
 #include "platform/dshow/MediaType.h"
 
 namespace {
@@ -41,6 +45,16 @@ std::vector<tagCODECENTRY> FilterRecords(IModuleConfig* c)
     return records;
 }
 
+// What every use of the encoder starts with: its log folder, the components' key and the
+// profile it builds its graphs by.
+void SetEncoderSetup(IModuleConfig* c, const QString& workFolder)
+{
+    SetText(c, EEP_WorkFolder, workFolder);
+    const QString key = GetComponentsKeyPath(GUID_QVLComponents);
+    if (!key.isEmpty())
+        SetText(c, EEP_ComponentsKey, key);
+    SetText(c, EEP_Profile, QString::fromWCharArray(kDefaultFilterProfile));
+}
 
 } // namespace
 
@@ -55,14 +69,34 @@ ComPtr<IModuleConfig> CreateFormatEncoderComponent()
     return ComPtr<IModuleConfig>::Attach(raw);
 }
 
-std::vector<tagCODECENTRY> ListFrameAccuracyCodecs(const FormatEncoderFactory& factory)
+std::vector<tagCODECENTRY> ListFrameAccuracyCodecs(const QString& workFolder, const FormatEncoderFactory& factory)
 {
     ComPtr<IModuleConfig> encoder = factory ? factory() : nullptr;
     if (!encoder)
         return {};
+    SetEncoderSetup(encoder.Get(), workFolder);
     std::vector<tagCODECENTRY> records = FilterRecords(encoder.Get());
     SetNumber(encoder.Get(), FEP_Command, FEC_End);
     return records;
+}
+
+QString H264LevelWarning(const AM_MEDIA_TYPE& video)
+{
+    constexpr size_t kHeader = offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
+    if (!DSUtils::IsAVCSubtype(video.subtype) || video.formattype != FORMAT_MPEG2Video || !video.pbFormat
+        || video.cbFormat < kHeader)
+        return QString();
+    const auto* info = reinterpret_cast<const MPEG2VIDEOINFO*>(video.pbFormat);
+    const uint32_t size = std::min<uint32_t>(info->cbSequenceHeader, uint32_t(video.cbFormat - kHeader));
+    // 'AVC1' carries its parameter sets each behind a two-byte length, others as a byte stream.
+    const int32_t prefix = video.subtype == MEDIASUBTYPE_AVC1 ? 2 : 0;
+    int32_t level = 0;
+    if (!H264ExceedsDeclaredLevel(video.pbFormat + kHeader, size, prefix, std::abs(int32_t(info->hdr.bmiHeader.biWidth)),
+                                  std::abs(int32_t(info->hdr.bmiHeader.biHeight)), &level))
+        return QString();
+    return Lang("spl_warn_h264_level_exceeded", "The frame size or frame rate of this H.264 video is above the limits of its level")
+        + QStringLiteral(" %1.%2.\r\n").arg(level / 10).arg(level % 10)
+        + Lang("spl_warn_h264_level_changed", "The level will be changed for Frame Accuracy(Smart Mode).");
 }
 
 QString FrameAccuracyFailureReason(HRESULT hr, bool* askPreferences)
@@ -112,6 +146,7 @@ FrameAccuracyDecision DecideFrameAccuracy(const FrameAccuracyQuery& q, const For
         d.check = E_FAIL;
         d.reason = Lang("spl_err_smart_trimming_component_missing", "The frame-accuracy component is missing.");
     } else {
+        SetEncoderSetup(encoder.Get(), q.workFolder);
         SetText(encoder.Get(), FEP_SourceFile, q.path);
         {
             VARIANT v {};
@@ -137,6 +172,8 @@ FrameAccuracyDecision DecideFrameAccuracy(const FrameAccuracyQuery& q, const For
     }
     d.offered = d.reason.isEmpty();
     d.checked = d.offered && q.trimAccuracyMode == 1;
+    if (d.checked)
+        d.levelWarning = H264LevelWarning(copy);
     if (!d.offered && q.trimAccuracyMode == 1) {
         d.message = Lang("spl_err_smart_trimming_is_not_possible_for_video_format", "Frame Accuracy(Smart Mode) is not possible for video format")
             + QLatin1Char(' ') + q.codecName + QStringLiteral("\r\n") + d.reason + QStringLiteral("\r\n")

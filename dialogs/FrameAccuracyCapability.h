@@ -24,6 +24,7 @@ struct FrameAccuracyQuery {
     int trimAccuracyMode = 0;              // 1 frame-accurate, 0 key-frame
     bool previewProjectOpened = false;     // preview projects are never cut frame-accurately
     QString preferredDecoders, preferredEncoders;  // the smart-mode page's two setting texts
+    QString workFolder;                    // where the encoder writes its log; empty: none
 };
 
 struct FrameAccuracyDecision {
@@ -37,6 +38,9 @@ struct FrameAccuracyDecision {
     // askPreferences, offer the preferences' filter settings.
     QString message;
     bool askPreferences = false;
+    // The mode is on for H.264 whose size or rate goes past its declared level: the cut
+    // fragments get another level. Empty otherwise.
+    QString levelWarning;
 };
 
 // DivX 3 ('div3', or 'DIV3' in a VIDEOINFOHEADER) is told to the encoder as 'MP43', the
@@ -48,7 +52,12 @@ FrameAccuracyDecision DecideFrameAccuracy(const FrameAccuracyQuery& query,
 
 // Every codec frame-accurate cutting can use, as the format encoder lists them; none without
 // the component.
-std::vector<tagCODECENTRY> ListFrameAccuracyCodecs(const FormatEncoderFactory& factory = CreateFormatEncoderComponent);
+std::vector<tagCODECENTRY> ListFrameAccuracyCodecs(const QString& workFolder,
+                                                   const FormatEncoderFactory& factory = CreateFormatEncoderComponent);
+
+// The warning for H.264 video whose frame size or rate goes past the level its sequence
+// parameter set declares; empty for any other video.
+QString H264LevelWarning(const AM_MEDIA_TYPE& video);
 
 // The reason line for a failed check, and whether the preferences are worth offering.
 QString FrameAccuracyFailureReason(HRESULT hr, bool* askPreferences);

@@ -12,7 +12,7 @@ void ShowCannotCreateFile(const QString& path, QWidget* owner)
 {
     CDlgOK box(qobject_cast<CWnd*>(owner));
     box.m_strMessageText = CannotCreateFileMessage(path);
-    box.m_strCaption = QString::fromUtf16(kProductFullName);
+    box.m_strCaption = CannotCreateFileCaption();
     box.DoModal();
 }
 

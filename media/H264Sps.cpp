@@ -434,3 +434,33 @@ int32_t H264FrameHeight(const tagH264SPS& sps)
                                + static_cast<uint32_t>(sps.frame_crop_bottom_offset));
     return height > 0 && height <= INT32_MAX ? static_cast<int32_t>(height) : 0;
 }
+
+bool H264ExceedsDeclaredLevel(const BYTE* sequence, uint32_t size, int32_t prefix, int32_t width, int32_t height,
+                              int32_t* level)
+{
+    *level = 0;
+    if (!sequence)
+        return false;
+    // The duration is read from a byte stream: a length-prefixed set goes behind a start code.
+    std::vector<BYTE> stream;
+    if (prefix > 0) {
+        NALUnit unit;
+        if (!unit.Parse(sequence, size, prefix, false))
+            return false;
+        stream = {0, 0, 1};
+        stream.insert(stream.end(), unit.m_pPayload, unit.m_pPayload + unit.m_cbPayload);
+    } else {
+        stream.assign(sequence, sequence + size);
+    }
+    tagH264SPS sps = MakeEmptyH264Sps();
+    if (FAILED(ParseSpsFromBuffer(stream.data(), uint32_t(stream.size()), &sps, 0)) || sps.nal_unit_type != 7)
+        return false;
+    *level = sps.level_idc;
+    const int64_t macroblocks = int64_t(width / 16) * (height / 16);
+    if (macroblocks > H264MaxFrameSizeForLevel(sps.level_idc))
+        return true;
+    int64_t duration = 0;
+    if (FAILED(GetFrameDurationFromSps(stream.data(), uint32_t(stream.size()), &duration)) || duration <= 0)
+        return false;
+    return macroblocks * 10000000 / duration > H264MaxMacroblockRateForLevel(sps.level_idc);
+}

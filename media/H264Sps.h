@@ -150,6 +150,13 @@ HRESULT GetFrameDurationFromSps(const BYTE* bytes, uint32_t size, int64_t* durat
 int32_t H264MaxFrameSizeForLevel(int32_t levelIdc);
 int32_t H264MaxMacroblockRateForLevel(int32_t levelIdc);
 
+// Whether a picture of width x height at the frame duration the sequence parameter set gives
+// (none: the size alone counts) goes past MaxFS or MaxMBPS of the level the set declares.
+// sequence: the set as a byte stream (prefix 0) or behind a length of prefix bytes. level:
+// the set's level_idc, 0 when the buffer holds no set.
+bool H264ExceedsDeclaredLevel(const BYTE* sequence, uint32_t size, int32_t prefix, int32_t width, int32_t height,
+                              int32_t* level);
+
 // Display size after cropping (7.4.2.1.1); 0 when the record holds no valid size.
 int32_t H264FrameWidth(const tagH264SPS& sps);
 int32_t H264FrameHeight(const tagH264SPS& sps);

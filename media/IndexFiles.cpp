@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
 #include <unistd.h>
 
 #include "core/ComponentFactory.h"
@@ -132,23 +133,50 @@ HRESULT MPEG2Helper::FindIndexFile(const QString& mediaPath, QString& foundPath,
     return S_OK;
 }
 
+namespace {
+
+std::mutex g_noticeLock;
+IndexFailureNotice g_notice;  // guarded by g_noticeLock
+
+void TellIndexFailure(const QString& text, const QString& caption)
+{
+    IndexFailureNotice notice;
+    {
+        std::lock_guard lock(g_noticeLock);
+        notice = g_notice;
+    }
+    if (notice)
+        notice(text, caption);
+}
+
+} // namespace
+
+void SetIndexFailureNotice(IndexFailureNotice notice)
+{
+    std::lock_guard lock(g_noticeLock);
+    g_notice = std::move(notice);
+}
+
 // The only caller opens an index that the check before it has just read, so a failure here
-// means the file changed in between: it goes to the log, as no user action can lead to it.
+// means the file changed in between.
 HRESULT MPEG2Helper::OpenIndexFile()
 {
     QString reason;
     const HRESULT hr = m_Reader.Open(m_strIndexPath, &reason);
+    const QString readFailed = GetLanguageString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file"));
+    const QString error = GetLanguageString(QStringLiteral("spl_err_error"), QStringLiteral("Error"));
     if (FAILED(hr)) {
-        const QString text = QFileInfo::exists(m_strIndexPath)
-                                 ? GetLanguageString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file"))
-                                 : QStringLiteral("Unable to open Index file");
+        const bool opened = QFileInfo::exists(m_strIndexPath);
+        const QString text = opened ? readFailed : QStringLiteral("Unable to open Index file");
         g_Logger.Write(QStringLiteral("%1: %2 (%3)\r\n").arg(text, m_strIndexPath, reason));
+        TellIndexFailure(text, opened ? error : QStringLiteral("Error"));
         return hr;
     }
     m_strMediaName = ResolveIndexedMediaPath(m_strIndexPath, m_Reader.GetMediaName());
-    if (!m_Reader.GetStream(0))
-        g_Logger.Write(QStringLiteral("%1: %2 (no stream)\r\n")
-                           .arg(GetLanguageString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file")), m_strIndexPath));
+    if (!m_Reader.GetStream(0)) {
+        g_Logger.Write(QStringLiteral("%1: %2 (no stream)\r\n").arg(readFailed, m_strIndexPath));
+        TellIndexFailure(readFailed, error);
+    }
     return hr;
 }
 
@@ -159,8 +187,9 @@ bool IsIndexFileOfMedia(const QString& mediaPath, const QString& indexPath, int3
         return false;
     if (mode == 1)
         return true;
-    // The engine records the media file's write time inside the index; the index file's own
-    // time is that of the run, so comparing the two files' times would reject every index.
+    // The engine gives an index its media file's write time.
+    if (mediaTime != indexTime)
+        return false;
     MPEG2Helper helper(GetComponentsKeyPath(GUID_ProductComponents), QString());
     if (!IsMlmixFile(indexPath) || FAILED(CheckIndexFile(helper, indexPath, INDEX_KIND_MPEG2)))
         return false;
@@ -210,6 +239,11 @@ QString CannotCreateFileMessage(const QString& path)
     return GetLanguageString(QStringLiteral("spl_cantcreatefile"), QStringLiteral("Quorvelan Fraxilon cannot create file:")) + u'\n' + path +
            u'\n' + GetLanguageString(QStringLiteral("spl_diskfull"), QStringLiteral("May be the disk is full, write-protected, or damaged.")) +
            u'\n' + GetLanguageString(QStringLiteral("spl_choosepath"), QStringLiteral("Please, choose other file path."));
+}
+
+QString CannotCreateFileCaption()
+{
+    return QStringLiteral("Quorvelan Fraxilon");
 }
 
 bool BuildIndexingTasks(const QStringList& mediaFiles, QVL_TimeLines& doc, QString* failedPath)

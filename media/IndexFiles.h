@@ -3,6 +3,7 @@
 // there belongs to it, and the engine run that writes one. Kind 0 is an MPEG-2 index
 // (".mlmix"), kind 1 an MPEG audio index (".mpaidx").
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
@@ -58,7 +59,7 @@ public:
     MPEG2Helper(const QString& componentsKey, const QString& profile) : m_strComponentsKey(componentsKey), m_strProfile(profile) {}
     // Finds a usable index of the media file; S_OK with an empty path when there is none.
     HRESULT FindIndexFile(const QString& mediaPath, QString& foundPath, int32_t kind) const;
-    // Opens m_strIndexPath; a failure is logged.
+    // Opens m_strIndexPath; a failure is logged and told to the user (IndexFailureNotice).
     HRESULT OpenIndexFile();
 
     QString m_strIndexPath;
@@ -67,6 +68,12 @@ public:
     QString m_strComponentsKey;
     QString m_strProfile;
 };
+
+// Tells the user that an index which passed its check could not be opened or read after all
+// (text, caption); any thread may call it. The program installs it at start; none: the log
+// alone tells.
+using IndexFailureNotice = std::function<void(const QString& text, const QString& caption)>;
+void SetIndexFailureNotice(IndexFailureNotice notice);
 
 // The folder of index files in the user's data folder (created on the way); empty when the
 // data folder is unknown or cannot be made.
@@ -95,6 +102,8 @@ bool IsFileWritable(const QString& path);
 QString ChooseIndexTarget(const QString& mediaPath, const QString& givenPath, int32_t kind, QString* failedPath);
 // "... cannot create file:\n<path>\nMay be the disk is full...\nPlease, choose other file path."
 QString CannotCreateFileMessage(const QString& path);
+// Its caption: the maker's product line.
+QString CannotCreateFileCaption();
 
 // A task list of indexing tasks, one timeline per media file, each writing <media>.mlmix
 // beside it or, when that cannot be written, in the index folder. False, writing nothing,

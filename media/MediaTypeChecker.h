@@ -359,6 +359,8 @@ private:
     HRESULT GetPinMediaType(int32_t kind, int32_t index, CMediaType* pmt) const;
     void ReadVideoHeaderData(const CMediaType& videoType);
     void CheckMpegAudioFrames(const QString& path);
+    // The MPEG audio demultiplexer's description: the VBR flag and the channel mode.
+    void ReadMpegAudioDescription();
     void ReadTextSubtitle();
 
     // A timeline's stream: stream index of kind of a source's analysis, with its name, program

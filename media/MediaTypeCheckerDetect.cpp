@@ -10,6 +10,7 @@
 #include "core/PathUtils.h"
 #include "media/AsfObjectReader.h"
 #include "media/AviHeaderReader.h"
+#include "media/DSUtils.h"
 #include "media/ParseFrame.h"
 #include "media/ProfileParser.h"
 #include "platform/com/ModuleConfig.h"
@@ -463,9 +464,12 @@ HRESULT CMediaTypeChecker::CheckMpa(IGraphBuilder* graph, const QString& path, i
         return hr;
     if (FAILED(hr = ConnectFirstPins(graph, source.Get(), splitter.Get(), nullptr, true)))
         return hr;
-    // Nothing audible: a splitter that offers no audio is not an MPEG audio file either; nor is
-    // noise that a lenient splitter takes for one without a run of real frames.
-    if (CountOutputPinsOfKind(splitter.Get(), 0) > 0 || CountOutputPinsOfKind(splitter.Get(), 1) == 0
+    // A pin that offers video among any of its types makes it a system stream. Nothing audible:
+    // a splitter that offers no audio is not an MPEG audio file either; nor is noise that a
+    // lenient splitter takes for one without a run of real frames.
+    DSUtils::CDSFilter split;
+    split.Attach(splitter.Get());
+    if (!split.FindPinByMajorType(PINDIR_OUTPUT, MEDIATYPE_Video).IsEmpty() || CountOutputPinsOfKind(splitter.Get(), 1) == 0
         || !HasMpegAudioFrameRun(path))
         return E_FAIL;
     type = MFT_MPEG_AUDIO;

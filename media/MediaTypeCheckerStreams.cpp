@@ -10,6 +10,8 @@
 #include "media/DSUtils.h"
 #include "media/ParseFrame.h"
 #include "media/SubtitleStreamReader.h"
+#include "platform/com/ModuleConfig.h"
+#include "platform/dshow/BuiltinFilters.h"
 #include "platform/dshow/DShowGuids.h"
 
 using namespace AnalysisDetail;
@@ -65,10 +67,11 @@ HRESULT CMediaTypeChecker::ReadStreamInfo()
     }
     m_rtStatedDuration = DSUtils::GetStatedDuration(m_pStreamFilter.Get());
 
-    // Neither MPEG audio demultiplexer reports its bit-rate changes here, so both kinds of
-    // MPEG audio (files of their own and tracks of AVI files) are scanned frame by frame.
-    if ((m_nFileType == MFT_MPEG_AUDIO || m_nFileType == MFT_AVI)
-        && (m_nAudioFormatTag == 0x55 || m_nAudioFormatTag == 0x50))
+    // An MPEG audio file's demultiplexer tells of bit-rate changes in the whole file; MPEG audio
+    // in AVI is scanned here, at its start and from half its length.
+    if (m_nFileType == MFT_MPEG_AUDIO)
+        ReadMpegAudioDescription();
+    else if (m_nFileType == MFT_AVI && (m_nAudioFormatTag == 0x55 || m_nAudioFormatTag == 0x50))
         CheckMpegAudioFrames(m_strPath);
     if (m_nFileType == MFT_WINDOWS_MEDIA)
         CalcLastSampleStartTimeForAllStreams(&m_rtLastSample, &m_rtLastVideoSample);
@@ -356,6 +359,20 @@ void CMediaTypeChecker::ScanMpegAudioFrames(const BYTE* data, int32_t size, int3
         // A frame length of 0 cannot move on; one byte past the header always does.
         position = frame.offset + std::max(frame.frameLength, 1);
     }
+}
+
+void CMediaTypeChecker::ReadMpegAudioDescription()
+{
+    ComPtr<IModuleConfig> config;
+    if (!m_pStreamFilter || FAILED(m_pStreamFilter.As(IID_IModuleConfig, config)) || !config)
+        return;
+    BYTE description[kMpaDescriptionSize] = {};
+    VARIANT v {};
+    v.pbVal = description;
+    if (FAILED(config->GetValue(&MDP_MpaDescription, &v)))
+        return;
+    m_nAudioVbr = description[13];
+    m_reserved[24] = description[14];
 }
 
 void CMediaTypeChecker::CheckMpegAudioFrames(const QString&)

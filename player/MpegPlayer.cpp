@@ -144,6 +144,19 @@ void CMpegPlayerAdvBase<T>::SetMediaFile(const QString& mediaFile, const QString
     m_strMediaFile = mediaFile;
     m_strIndexFile = indexFile;
     this->m_vecMediaList = list ? *list : std::vector<const CMediaTypeChecker*>();
+    m_pKeptMediaList.reset();
+}
+
+template <class T>
+void CMpegPlayerAdvBase<T>::SetMediaFile(const QString& mediaFile, const QString& indexFile,
+                                         std::vector<CMediaTypeChecker> analyses)
+{
+    auto kept = std::make_shared<const std::vector<CMediaTypeChecker>>(std::move(analyses));
+    std::vector<const CMediaTypeChecker*> list;
+    for (const CMediaTypeChecker& analysis : *kept)
+        list.push_back(&analysis);
+    SetMediaFile(mediaFile, indexFile, &list);
+    m_pKeptMediaList = std::move(kept);
 }
 
 template <class T>

@@ -27,6 +27,7 @@
 
 #include "PlayerSettings.h"
 #include "VideoAudioInfo.h"
+#include "core/Observed.h"
 #include "media/DSPlayer.h"
 #include "media/MediaTypeChecker.h"
 #include "platform/dshow/BuiltinFilters.h"
@@ -50,29 +51,6 @@ struct IMpegPlayerAdvCB {
 protected:
     ~IMpegPlayerAdvCB() = default;
 };
-
-namespace HelperClasses {
-
-class CObserver {
-public:
-    virtual void Notify(int event, const QString& text) = 0;
-
-protected:
-    ~CObserver() = default;
-};
-
-// The observers are not owned; they remove themselves before they go.
-class CObserved {
-public:
-    void AddObserver(CObserver* observer);
-    void RemoveObserver(CObserver* observer);
-    void NotifyObservers(int event, const QString& text);
-
-private:
-    std::vector<CObserver*> m_observers;
-};
-
-} // namespace HelperClasses
 
 class CPlayerAdvBase {
 public:
@@ -165,6 +143,9 @@ public:
     // ---- Set-up ----
     HRESULT SetCallback(IMpegPlayerAdvCB* callback);
     void SetMediaFile(const QString& mediaFile, const QString& indexFile, const std::vector<const CMediaTypeChecker*>* list);
+    // The same with the analyses of a timeline project's files, which the player keeps: its
+    // worker hands them to the timeline source.
+    void SetMediaFile(const QString& mediaFile, const QString& indexFile, std::vector<CMediaTypeChecker> analyses);
     QString GetFileName() const { return m_strMediaFile; }
     QString GetIndexFileName() const { return m_strIndexFile; }
     CPlayerViewState& ViewState() { return m_view; }
@@ -297,7 +278,8 @@ protected:
     IMpegPlayerAdvCB* m_pCallback = nullptr;
     QString m_strMediaFile, m_strIndexFile;
     std::atomic<int64_t> m_rtVideoLength {0};  // set by the owner, read by the player thread's seeks
-    int64_t m_llGraphMemory = 0;
+    std::shared_ptr<const std::vector<CMediaTypeChecker>> m_pKeptMediaList;  // what m_vecMediaList points into
+    int64_t m_llGraphMemory = 0;  // what building the graph took of the system's memory and swap
     std::atomic<int64_t> m_rtRestorePosition {0};  // the owner's, read by the rebuild's worker
     ComPtr<IBasicAudio> m_pBasicAudio;
     std::vector<tagVIDEOAUDIOINFO> m_arrVideoInfo, m_arrAudioInfo, m_arrSubtitleInfo;

@@ -2,6 +2,7 @@
 // camera's file joining the same graph.
 #include "MpegPlayer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
@@ -91,10 +92,28 @@ void CMpegPlayerAdv::JoinWorker()
     m_worker.join();
 }
 
+namespace {
+
+// What the system can still hand out, memory and swap together, in bytes; 0 when unknown.
+int64_t AvailableCommitBytes()
+{
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (!info.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    int64_t kb = 0;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:") || line.startsWith("SwapFree:"))
+            kb += line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+    return kb * 1024;
+}
+
+} // namespace
+
 HRESULT CMpegPlayerAdv::CreateGraph()
 {
     const CPerfScope timed("CMpegPlayerAdv::CreateGraph");
     m_bGraphCreated = FALSE;
+    const int64_t before = AvailableCommitBytes();
     HRESULT hr = E_FAIL;
     try {
         hr = CMpegPlayerAdvBase::CreateGraph();
@@ -103,6 +122,7 @@ HRESULT CMpegPlayerAdv::CreateGraph()
     }
     if (FAILED(hr))
         return hr;
+    m_llGraphMemory = before - AvailableCommitBytes();
     ApplyFrameAlignmentToMP4Demuxer();
     m_nAviScale = m_Analysis.GetAviScale();
     m_nAviRate = m_Analysis.GetAviRate();

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/AppGlobals.h"
 #include "components/editengine/ComponentRecords.h"
 #include "components/editengine/EditEngineIds.h"
 #include "core/ComponentFactory.h"
@@ -33,7 +34,7 @@ HRESULT CAudioSilenceStreams::AskComponent(const QString& source, int stream, co
         v.bstrVal = folder.Get();
         component->SetValue(&EEP_WorkFolder, &v);
     }
-    CBStr path(source), profile(QString::fromWCharArray(kDefaultFilterProfile)),
+    CBStr path(source), profile(g_EngineProfile.Get()),
         key(GetComponentsKeyPath(GUID_QVLComponents));
     tagAUDIOSILENCEQUERY query;
     query.bstrSource = path.Get();

@@ -95,7 +95,7 @@ ComponentCheckResult StartEditEngine(engine::CEngineConnection& connection)
             .Write(u"\r\n");
         g_Logger.Write(u"\tInitialUpdate: Set SP\r\n");
         connection.SetStartupParameters(GetComponentsKeyPath(GUID_QVLComponents),
-                                        QString::fromWCharArray(kDefaultFilterProfile));
+                                        g_EngineProfile.Get());
         const auto sort = [](tagEEComponentListRequest& list) {
             RemoveSmartModeComponents(list, SmartModeComponentNames());
             g_Logger.Write(u"\tInitialUpdate: Sort\r\n");

@@ -1,5 +1,6 @@
 #include "FrameAccuracyPage.h"
 
+#include "app/VantorelApp.h"
 #include "dialogs/FrameAccuracyCapability.h"
 #include "prefs/SmartTrimmingDlg.h"
 
@@ -23,7 +24,7 @@ void CFrameAccuracyPage::InitFiltersList()
     CSmartTrimmingDlg* page = m_pPage;
     if (!page || !page->IsCodecListEmpty(0))
         return;
-    const std::vector<tagCODECENTRY> all = ListFrameAccuracyCodecs();
+    const std::vector<tagCODECENTRY> all = ListFrameAccuracyCodecs(GetModuleDataFolder());
     page->SetCodecList(all.data(), int(all.size()), true);
 }
 

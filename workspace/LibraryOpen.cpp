@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "app/AppGlobals.h"
 #include "BatchManagerWindow.h"
 #include "CommandTable.h"
 #include "ViewControlSet.h"
@@ -95,12 +96,21 @@ std::vector<MediaFileEntry> TimelineLibraryFiles(const QVL_TimeLine& timeline)
     return ClipFiles(timeline);
 }
 
+std::vector<CMediaTypeChecker> CLibraryOpen::LibraryAnalyses() const
+{
+    std::vector<CMediaTypeChecker> out;
+    for (const auto& item : m_library.GetLibraryItems())
+        if (item && item->m_MediaInfo.GetTotalStreamCount() > 0)
+            out.push_back(item->m_MediaInfo);
+    return out;
+}
+
 AnalysedLibraryFile AnalyseLibraryFile(const MediaFileEntry& entry, bool indexMpeg, bool indexMpa)
 {
     AnalysedLibraryFile out;
     out.entry = entry;
     HRESULT hr = E_FAIL;
-    auto analysis = std::make_shared<CMediaTypeChecker>(entry.m_strPath, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
+    auto analysis = std::make_shared<CMediaTypeChecker>(entry.m_strPath, 0, &hr, g_EngineProfile.Get(),
                                                         QString(), 0, 1);
     analysis->ReleaseGraph();
     if (FAILED(hr) || analysis->GetFileType() == MFT_NONE)

@@ -96,6 +96,9 @@ public:
     bool OpenCopyInAnotherInstance();
     // The files of a timeline are being analysed or indexed, or its open runs.
     bool IsBusy() const { return m_eStage != Stage::Idle; }
+    // Copies of the analyses of the library's files, in the library's order; a timeline
+    // project's preview takes them.
+    std::vector<CMediaTypeChecker> LibraryAnalyses() const;
     // The last preview project written for another instance.
     const QString& GetLastCopyPath() const { return m_strLastCopy; }
 

@@ -1,6 +1,7 @@
 #include "MpaOpenIndexing.h"
 
 
+#include "app/VantorelApp.h"
 #include "media/FileTypeDetection.h"
 #include "dialogs/DialogProgress.h"
 
@@ -32,16 +33,8 @@ void CMpaOpenIndexing::Start(const QString& path, CWnd* owner, std::function<voi
     m_pProgress->show();
     m_pIndexer = ComPtr<CMPAIndexer>::Attach(new CMPAIndexer());
     ComPtr<CMPAIndexer> indexer = m_pIndexer;
-    connect(m_pProgress.get(), &CDialogProgress::cancelled, this, [indexer] { indexer->Cancel(); });
-    // Reported on the indexer's thread: the window takes it on this one, while it is this run's.
-    const uint64_t run = m_waiter.NextGeneration();
-    const auto report = [this, run](int percent) {
-        QMetaObject::invokeMethod(this, [this, run, percent] {
-            if (m_waiter.IsCurrent(run) && m_pProgress)
-                m_pProgress->SetTotalProgress(percent);
-        }, Qt::QueuedConnection);
-    };
-    if (!indexer->StartIndexing(path, report)) {
+    m_pProgress->AddObserver(this);
+    if (!indexer->StartIndexing(path, {}, GetEngineLanguageFile())) {
         Finish(false);
         return;
     }
@@ -51,6 +44,16 @@ void CMpaOpenIndexing::Start(const QString& path, CWnd* owner, std::function<voi
                          return indexer->GetOutcome() == CMPAIndexer::Outcome::Indexed;
                      },
                      [this](bool indexed) { Finish(indexed); });
+}
+
+void CMpaOpenIndexing::Notify(int event, const QString&)
+{
+    if (!m_pIndexer)
+        return;
+    if (event == kProgressTick && m_pProgress)
+        m_pProgress->SetTotalProgress(m_pIndexer->GetProgress());
+    else if (event == kProgressCancelled)
+        m_pIndexer->Cancel();
 }
 
 void CMpaOpenIndexing::Cancel()

@@ -1,8 +1,8 @@
 #pragma once
 // The MPEG-audio index an open writes before the file is shown when "IndexMPA" is on and the
 // file has none yet: the engine writes it on the indexer's thread while the progress window
-// shows the run and its Cancel stops it. The open goes on when it ends, with or without an
-// index.
+// shows the run; at each of the window's ticks the run's percentage is read into it, and its
+// Cancel stops the run. The open goes on when it ends, with or without an index.
 //
 // Threads: the UI thread calls everything here. The indexer runs on its own thread; a job
 // thread of this object waits for it and hands the end back by a queued call.
@@ -12,12 +12,13 @@
 #include <memory>
 
 #include "core/JobThread.h"
+#include "core/Observed.h"
 #include "media/runs/MPAIndexer.h"
 
 class CDialogProgress;
 class CWnd;
 
-class CMpaOpenIndexing final : public QObject {
+class CMpaOpenIndexing final : public QObject, private HelperClasses::CObserver {
     Q_OBJECT
 public:
     explicit CMpaOpenIndexing(QObject* parent = nullptr);
@@ -36,6 +37,8 @@ public:
     CDialogProgress* Progress() const { return m_pProgress.get(); }
 
 private:
+    // The progress window's tick and Cancel.
+    void Notify(int event, const QString& text) override;
     void Finish(bool indexed);
 
     ComPtr<CMPAIndexer> m_pIndexer;

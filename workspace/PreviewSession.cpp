@@ -94,13 +94,28 @@ void CPreviewSession::SetSubtitleStyle(const SubtitleOverlayStyle& style)
         m_pPlayer->RefreshPosition();
 }
 
-void CPreviewSession::Open(const QString& path, int subtitleStream)
+namespace {
+
+// The program's own filters: intelligent connect never picks them into the preview graph.
+constexpr const char16_t* kOwnFilterClassIds[] = {
+    u"{B86F6BEE-E7C0-4D03-8D52-5B4430CF6C88}", u"{0B390488-D80F-4A68-8408-48DC199F0E97}",
+    u"{69079050-F519-47A1-A4E4-7FA3623EE83A}", u"{DBF9000E-F08C-4858-B769-C914A0FBB1D7}",
+    u"{9852A670-F845-491B-9BE6-EBD841B8A613}", u"{272D77A0-A852-4851-ADA4-9091FEAD4C86}"};
+
+} // namespace
+
+void CPreviewSession::Open(const QString& path, int subtitleStream, std::vector<CMediaTypeChecker> timelineFiles)
 {
     Close();
     m_pPlayer = std::make_unique<CMpegPlayerAdv>();
+    for (const char16_t* id : kOwnFilterClassIds)
+        m_pPlayer->AddToBlackList(QString::fromUtf16(id));
     m_pPlayer->ViewState().activeSubtitleStream = subtitleStream;
     ApplyPlayerSettings(m_pPlayer->ViewState(), path);
-    m_pPlayer->SetMediaFile(path, QString(), nullptr);
+    if (timelineFiles.empty())
+        m_pPlayer->SetMediaFile(path, QString(), nullptr);
+    else
+        m_pPlayer->SetMediaFile(path, QString(), std::move(timelineFiles));
     Adopt(*m_pPlayer);
     const quint64 generation = ++m_nGeneration;
     QPointer<CPreviewSession> self(this);

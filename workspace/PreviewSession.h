@@ -48,8 +48,9 @@ public:
 
     // ---- Opening ----
     // Starts building a player for path on its worker; opened(hr) follows unless Close comes
-    // first.
-    void Open(const QString& path, int subtitleStream);
+    // first. timelineFiles: the analyses of the library's files, which a timeline project's
+    // source takes.
+    void Open(const QString& path, int subtitleStream, std::vector<CMediaTypeChecker> timelineFiles = {});
     // The player goes, with any build under way; nothing pending reports afterwards.
     void Close();
     // The live player shows its first picture and follows the timeline's seeks.

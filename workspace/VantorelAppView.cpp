@@ -39,6 +39,8 @@
 #include "prefs/CommonPreferencesDialog.h"
 #include "batch/TaskListDialog.h"
 #include "core/XmlSettingsStore.h"
+#include "controls/MessageBoxes.h"
+#include "media/IndexFiles.h"
 #include "project/ProjectBackups.h"
 
 
@@ -71,6 +73,7 @@ CVantorelAppView::CVantorelAppView(QWidget* parent) : CShellView(parent)
 
 CVantorelAppView::~CVantorelAppView()
 {
+    SetIndexFailureNotice(nullptr);
     m_pEditing->OnViewDestroying();
     m_pClosing.reset();
     m_pEditing.reset();
@@ -161,6 +164,12 @@ void CVantorelAppView::OnInitialUpdate()
             m_Layout.SetLargeUI(::IsTouchInterfaceMode(m_Layout.IsLargeUI()));
     });
     m_Menus.InitSliderContextMenu();
+    // An index that changed between its check and its reading, on whichever thread read it, is
+    // told here in a box of its own.
+    SetIndexFailureNotice([](const QString& text, const QString& caption) {
+        QMetaObject::invokeMethod(
+            qApp, [text, caption] { ShowOkBox(nullptr, text, caption, BoxIcon::Warning); }, Qt::QueuedConnection);
+    });
     m_ControlSet.Translate();
     m_ControlSet.LayoutInfoLabels(m_Layout.Scale());
     m_Options.CreatePreferencesWindow();

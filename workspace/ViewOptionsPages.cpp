@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "LibraryTimeline.h"
+#include "app/AppGlobals.h"
 #include "FileCaps.h"
 #include "ViewOpenedFile.h"
 #include "WorkspaceLayout.h"
@@ -134,6 +135,8 @@ void CViewOptions::ApplyAviDemuxerToProfile()
     else
         profile += QStringLiteral("__") + key + QLatin1Char('_') + QString::fromLatin1(vendor);
     m_strFilterProfile = profile;
+    // The graphs the program builds outside the preview read the process' profile.
+    g_EngineProfile.Set(profile);
     if (profile != before)
         emit filterProfileChanged(profile);
 }

@@ -13,6 +13,7 @@
 #include "BatchManagerWindow.h"
 #include "JoinManagerWindows.h"
 #include "LibraryOpen.h"
+#include "media/MediaTypeChecker.h"
 #include "MediaFileRefusal.h"
 #include "MpaOpenIndexing.h"
 #include "WorkspaceCameras.h"
@@ -276,8 +277,13 @@ bool CWorkspaceOpening::OpenMediaFile(const QString& path)
 
     // The analysis and the graph are built on the player's worker; OnGraphBuilt follows.
     g_PerfCounters.Start("CVantorelAppView::ReLoadFile");
-    m_session.Open(m_strOpening, PreviewSubtitleStream());
+    m_session.Open(m_strOpening, PreviewSubtitleStream(), TimelineFiles());
     return true;
+}
+
+std::vector<CMediaTypeChecker> CWorkspaceOpening::TimelineFiles() const
+{
+    return m_siblings.libraryOpen ? m_siblings.libraryOpen->LibraryAnalyses() : std::vector<CMediaTypeChecker>();
 }
 
 int CWorkspaceOpening::PreviewSubtitleStream() const
@@ -408,7 +414,7 @@ bool CWorkspaceOpening::IndexBeforeOpen(const CMpegPlayerAdv& player, const QStr
         if (!m_bOpening || m_strOpening != path)
             return;
         m_window.setEnabled(false);  // the progress window gave the view back as it closed
-        m_session.Open(path, PreviewSubtitleStream());
+        m_session.Open(path, PreviewSubtitleStream(), TimelineFiles());
     });
     return true;
 }

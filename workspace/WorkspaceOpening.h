@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/ShellView.h"
 #include "project/TimeLines.h"
@@ -20,6 +21,7 @@
 #include "platform/win/WinDefs.h"
 
 class CLibraryOpen;
+class CMediaTypeChecker;
 class CViewCameras;
 class CBatchManagerWindow;
 class CJoinManagerWindows;
@@ -129,6 +131,8 @@ public:
     // The subtitle stream a new preview player shows: the stream selection's preview choice
     // while it lists the open file, else the first one, as its default choice makes it.
     int PreviewSubtitleStream() const;
+    // The library's analyses, for a timeline project's preview.
+    std::vector<CMediaTypeChecker> TimelineFiles() const;
     // "Navigate to interlaced fields" changed: an open MP4 file's timeline takes the option and
     // its picture stream again, its markers, cursor and view kept.
     void RebuildTimelineKeepingState();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/AppGlobals.h"
 #include "ViewCameras.h"
 #include "CommandTable.h"
 #include "ViewControlSet.h"
@@ -28,6 +29,7 @@
 #include "WorkspaceOpening.h"
 #include "WindowsMediaRepair.h"
 #include "SaveDialogTypes.h"
+#include "app/VantorelApp.h"
 #include "controls/MessageBoxes.h"
 #include "dialogs/FrameAccuracyCapability.h"
 #include "dialogs/StreamSelection.h"
@@ -55,7 +57,7 @@ std::shared_ptr<CMediaTypeChecker> AnalyseTimelineFile(const QString& path,
         if (analysis->GetTotalStreamCount() > 0)
             known.push_back(analysis.get());
     auto timeline = std::make_shared<CMediaTypeChecker>();
-    timeline->SetProfile(QString::fromWCharArray(kDefaultFilterProfile));
+    timeline->SetProfile(g_EngineProfile.Get());
     return timeline->CheckTimelineFile(path, known, 1) ? timeline : nullptr;
 }
 
@@ -66,7 +68,7 @@ std::shared_ptr<CMediaTypeChecker> AnalyseFile(const QString& path, const std::a
     if (cancel)
         return nullptr;
     HRESULT hr = E_FAIL;
-    auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile),
+    auto analysis = std::make_shared<CMediaTypeChecker>(path, 0, &hr, g_EngineProfile.Get(),
                                                         QString(), 0, 1);
     analysis->ReleaseGraph();
     return FAILED(hr) ? nullptr : analysis;
@@ -462,6 +464,7 @@ void CWorkspaceStreamChoice::DecideFrameAccuracy(bool tellUser, bool announce)
     q.trimAccuracyMode = m_view.options.Get().DefaultTrimmAccuracyMode;
     q.preferredDecoders = m_view.accuracy.Page().GetPreferredCodecs(true);
     q.preferredEncoders = m_view.accuracy.Page().GetPreferredCodecs(false);
+    q.workFolder = GetModuleDataFolder();
     const std::vector<int32_t> chosen = ChosenStreams().video;
     if (!chosen.empty() && SUCCEEDED(m_pAnalysis->GetStreamMediaType(0, chosen.front(), video.get()))) {
         q.video = video.get();
@@ -496,6 +499,10 @@ void CWorkspaceStreamChoice::ApplyFrameAccuracy(const FrameAccuracyDecision& d, 
     m_view.accuracy.Page().ShowReport();
     if (std::exchange(m_bAnnounceStreams, false))
         emit streamsReady();
+    // As the check's other messages, told when the user turns the mode on or chooses other
+    // streams, not in the middle of an open.
+    if (tellUser && item->isChecked() && !d.levelWarning.isEmpty())
+        ShowOkBox(&m_view.owner, d.levelWarning, kCaptionLong);
     if (!tellUser || d.message.isEmpty())
         return;
     if (d.askPreferences) {

@@ -62,6 +62,11 @@ HRESULT SaveIndex(const QString& indexPath, const MediaIndex& index, const std::
         *why = QStringLiteral("The index %1 cannot be written: %2").arg(indexPath, file.errorString());
         return file.error() == QFileDevice::ResourceError ? E_DISK_FULL : E_FAIL;
     }
+    // An index carries its media file's write time: the program takes it for that file's only
+    // while the two times are the same.
+    QFile stamped(indexPath);
+    if (stamped.open(QIODevice::ReadWrite))
+        stamped.setFileTime(QDateTime::fromMSecsSinceEpoch(index.mediaTime, Qt::UTC), QFileDevice::FileModificationTime);
     return S_OK;
 }
 

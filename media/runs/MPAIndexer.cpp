@@ -36,13 +36,14 @@ bool CMPAIndexer::IndexFileExists(const QString& mediaPath)
     return SUCCEEDED(index.Open(GetIndexFileName(mediaPath))) && IsIndexFresh(index, mediaPath);
 }
 
-bool CMPAIndexer::StartIndexing(const QString& mediaPath, ProgressFn progress)
+bool CMPAIndexer::StartIndexing(const QString& mediaPath, ProgressFn progress, const QString& languageFile)
 {
     if (m_bStarted)
         return false;
     m_bStarted = true;
     m_strMediaPath = mediaPath;
     m_progress = std::move(progress);
+    m_strLanguageFile = languageFile;
     // The run ends by itself or by Cancel: the job's own cancel flag only turns with this object.
     m_worker.Post([this](const std::atomic<bool>&) { IndexFile(); });
     return true;
@@ -87,6 +88,8 @@ void CMPAIndexer::IndexFile()
         return Finish(Outcome::Failed, QStringLiteral("The editing engine cannot be created (0x%1)").arg(uint32_t(hr), 8, 16, QLatin1Char('0')));
     }
     g_Logger.Write(QStringLiteral("CMPAIndexer::IndexFile setting params begin\r\n"));
+    const CVariant language(m_strLanguageFile);
+    config->SetValue(&EEP_LanguageFile, &language);
     const CVariant source(m_strMediaPath);
     config->SetValue(&EEP_SourceFile, &source);
     const CVariant target(tmpName);
@@ -114,6 +117,7 @@ void CMPAIndexer::IndexFile()
                 if (percent != lastPercent) {
                     lastPercent = percent;
                     lastChange = Clock::now();
+                    m_nPercent = percent;
                     if (m_progress)
                         m_progress(percent);
                 }

@@ -24,11 +24,14 @@ public:
     // An index of the media file as it is now lies in place (a stale one does not count).
     static bool IndexFileExists(const QString& mediaPath);
 
-    // Starts the worker; false when a run was already started on this object.
-    bool StartIndexing(const QString& mediaPath, ProgressFn progress = {});
+    // Starts the worker; false when a run was already started on this object. languageFile:
+    // the engine's texts, empty for its own.
+    bool StartIndexing(const QString& mediaPath, ProgressFn progress = {}, const QString& languageFile = QString());
     // Asks the running engine to stop; the partial index is thrown away.
     void Cancel() { m_bCancel = true; }
     bool IsFinished() const { return m_bFinished.load(std::memory_order_acquire); }
+    // The engine's last percentage of the run; any thread.
+    int GetProgress() const { return m_nPercent; }
     // Valid once IsFinished; the text names the failure.
     Outcome GetOutcome() const;
     QString GetError() const;
@@ -49,8 +52,10 @@ private:
 
     QString m_strMediaPath;             // set before the worker starts
     ProgressFn m_progress;              // set before the worker starts
+    QString m_strLanguageFile;          // set before the worker starts
     std::atomic<bool> m_bCancel {false};
     std::atomic<bool> m_bFinished {false};  // written last by the worker, on every exit path
+    std::atomic<int> m_nPercent {0};
     int m_stallLimitMs = 60000;
     mutable std::mutex m_lock;          // guards m_outcome and m_strError
     Outcome m_outcome = Outcome::Running;

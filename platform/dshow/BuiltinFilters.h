@@ -18,6 +18,11 @@ inline constexpr GUID MDP_MpaIndex = MakeGuid("{0B46233B-52E1-46EC-9E6F-3FFC74F2
 // The MPEG-2 demultiplexer's index file (".mlmix", a BSTR path; ":" lets go of it), set while
 // stopped: seeks go to the byte of the video key frame at or before the position.
 inline constexpr GUID MDP_Mpeg2Index = MakeGuid("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
+// An MPEG audio file's description, read with GetValue into the 96 bytes the VARIANT's pointer
+// addresses (zeroed by the caller): byte 13 is 1 when the bit rate changes anywhere in the file,
+// byte 14 the channel mode of its last frame read.
+inline constexpr GUID MDP_MpaDescription = MakeGuid("{DCBE345D-7AB8-4F87-AF4B-368108EB3C84}");
+inline constexpr size_t kMpaDescriptionSize = 96;
 inline constexpr CLSID CLSID_AltMpegSource = MakeGuid("{7E46F4C0-AA90-4D84-8548-E11BCE264834}");
 inline constexpr CLSID CLSID_CameraAviSplitter = MakeGuid("{C589E763-6942-43AA-8C5B-C501492AF638}");
 inline constexpr CLSID CLSID_Mp4Demuxer = MakeGuid("{5F19B8FE-BA79-4183-B3CF-FEE4E8F801E4}");

@@ -134,10 +134,63 @@ HRESULT CFfmpegDemux::SetValue(const GUID* parameter, const VARIANT* value)
     return S_OK;
 }
 
+namespace {
+
+// Whether the bit rate of an MPEG audio file changes from one frame to another, and the channel
+// mode of the last frame looked at. Each packet of the parsed stream is one frame behind its
+// header; the scan stops at the first change.
+HRESULT DescribeMpegAudio(const QString& path, const std::atomic<bool>* cancel, BYTE* description)
+{
+    ff::Error err;
+    ff::InputPtr input = ff::OpenInput(path, cancel, &err, nullptr, false);
+    if (!input)
+        return VFW_E_INVALID_FILE_FORMAT;
+    // The streams are not probed: the first sound is the file's.
+    int stream = -1;
+    for (unsigned i = 0; i < input->nb_streams && stream < 0; ++i)
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            stream = int(i);
+    if (stream < 0)
+        return VFW_E_INVALID_FILE_FORMAT;
+    ff::PacketPtr pkt = ff::MakePacket();
+    int lastRate = -1;
+    while (av_read_frame(input.get(), pkt.get()) >= 0) {
+        const bool frame = pkt->stream_index == stream && pkt->size >= 4;
+        const uint32_t header = frame ? qFromBigEndian<uint32_t>(pkt->data) : 0;
+        av_packet_unref(pkt.get());
+        if ((header & 0xFFE00000u) != 0xFFE00000u)
+            continue;
+        const int rate = int((header >> 12) & 0xF);
+        if (rate == 0 || rate == 0xF)
+            continue;  // free format or no valid rate: nothing to compare
+        description[14] = BYTE((header >> 6) & 3);
+        if (lastRate >= 0 && rate != lastRate) {
+            description[13] = 1;
+            break;
+        }
+        lastRate = rate;
+    }
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT CFfmpegDemux::GetValue(const GUID* parameter, VARIANT* value)
 {
     if (!parameter || !value)
         return E_POINTER;
+    if (*parameter == MDP_MpaDescription) {
+        QString path;
+        {
+            CAutoLock lock(m_filterLock);
+            if (!m_input || !QByteArray(m_input->iformat->name).split(',').contains("mp3"))
+                return E_NOTIMPL;
+            path = m_path;
+        }
+        if (!value->pbVal)
+            return E_POINTER;
+        return DescribeMpegAudio(path, &m_cancel, value->pbVal);
+    }
     if (*parameter != MDP_MpaIndex && *parameter != MDP_Mpeg2Index)
         return E_NOTIMPL;
     CAutoLock lock(m_filterLock);

@@ -40,7 +40,8 @@ public:
     ULONG Release() override { return CStreamingSource::Release(); }
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    // IModuleConfig: MDP_MpaIndex, MDP_Mpeg2Index; other parameters are taken and change nothing. A failure (no
+    // IModuleConfig: MDP_MpaIndex, MDP_Mpeg2Index; MDP_MpaDescription of an MPEG audio file, read
+    // on the caller's thread from every frame of the file. Other parameters are taken and change nothing. A failure (no
     // such file, not this file's index, no frame positions in it) leaves the seeking as it was
     // and says why in GetIndexError.
     HRESULT SetValue(const GUID* parameter, const VARIANT* value) override;

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <cstddef>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -572,6 +573,81 @@ TEST(FrameAccuracy, MissingComponentGraysTheModeEvenWhenItWasOn)
 
     q.previewProjectOpened = true;
     EXPECT_FALSE(DecideFrameAccuracy(q).offered);
+}
+
+// Both uses of the format encoder hand it the log folder, the components' key and the profile
+// before anything else, as the engine gets them.
+TEST(FrameAccuracy, TheEncoderIsGivenItsWorkFolderKeyAndProfile)
+{
+    RegisterEditEngineComponent();
+    const QString key = GetComponentsKeyPath(GUID_QVLComponents);
+    const QString folder = QDir::tempPath() + QStringLiteral("/vantorel-encoder-log");
+    const auto readBack = [](IModuleConfig* c, const GUID& id) {
+        VARIANT v {};
+        if (FAILED(c->GetValue(&id, &v)) || v.vt != VT_BSTR)
+            return QStringLiteral("<none>");
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(v.bstrVal));
+        SysFreeString(v.bstrVal);
+        return text;
+    };
+    ComPtr<IModuleConfig> used;
+    const FormatEncoderFactory keep = [&used] {
+        used = CreateFormatEncoderComponent();
+        return used;
+    };
+    CMediaType xvid;
+    xvid.majortype = MEDIATYPE_Video;
+    xvid.subtype = FourCCGuid(MakeFourCC('X', 'V', 'I', 'D'));
+    FrameAccuracyQuery q;
+    q.path = QStringLiteral("/nowhere/clip.avi");
+    q.video = &xvid;
+    q.workFolder = folder;
+    const std::function<void()> uses[] = {[&] { DecideFrameAccuracy(q, keep); },
+                                          [&] { ListFrameAccuracyCodecs(folder, keep); }};
+    for (const auto& use : uses) {
+        used = nullptr;
+        use();
+        ASSERT_TRUE(used);
+        EXPECT_EQ(readBack(used.Get(), EEP_WorkFolder), folder);
+        EXPECT_EQ(readBack(used.Get(), EEP_Profile), QString::fromWCharArray(kDefaultFilterProfile));
+        EXPECT_EQ(readBack(used.Get(), EEP_ComponentsKey), key.isEmpty() ? QString() : key);
+    }
+}
+
+// H.264 whose picture is larger than its declared level allows: with the mode on, the user is
+// warned that the level changes; the fixture's own level, or the mode off, warns of nothing.
+TEST(FrameAccuracy, H264PastItsDeclaredLevelIsWarnedOfWithTheModeOn)
+{
+    VANTOREL_REQUIRE_FIXTURE("mp4_h264_2aac.mp4");
+    RegisterEditEngineComponent();
+    HRESULT hr = E_FAIL;
+    const QString path = FixturePath("mp4_h264_2aac.mp4");
+    CMediaTypeChecker analysis(path, 0, &hr, QString::fromWCharArray(kDefaultFilterProfile), QString(), 0, 1);
+    CMediaType video;
+    ASSERT_TRUE(SUCCEEDED(analysis.GetStreamMediaType(0, 0, &video)));
+    ASSERT_EQ(video.formattype, FORMAT_MPEG2Video);
+    // The parameter sets behind their two-byte lengths: length, NAL header, profile,
+    // constraints, level_idc.
+    BYTE* level = video.pbFormat + offsetof(MPEG2VIDEOINFO, dwSequenceHeader) + 5;
+    ASSERT_EQ(level[-3], 0x67) << "the sequence parameter set comes first";
+    const BYTE fixtureLevel = *level;
+    const struct {
+        BYTE level;
+        int mode;
+        bool warned;
+    } rows[] = {{fixtureLevel, 1, false}, {10, 1, true}, {10, 0, false}};
+    for (const auto& row : rows) {
+        *level = row.level;
+        FrameAccuracyQuery q;
+        q.path = path;
+        q.video = &video;
+        q.trimAccuracyMode = row.mode;
+        const FrameAccuracyDecision d = DecideFrameAccuracy(q);
+        ASSERT_TRUE(d.offered) << d.reason.toStdString();
+        EXPECT_EQ(!d.levelWarning.isEmpty(), row.warned) << int(row.level) << " mode " << row.mode;
+        if (row.warned)
+            EXPECT_TRUE(d.levelWarning.contains(QStringLiteral("level 1.0"))) << d.levelWarning.toStdString();
+    }
 }
 
 // DivX 3 is asked about as 'MP43'.

@@ -29,6 +29,7 @@
 #include "workspace/WorkspaceSaveCommands.h"
 #include "workspace/WorkspaceStreamChoice.h"
 #include "workspace/CameraViews.h"
+#include "workspace/PreviewSession.h"
 
 namespace {
 
@@ -150,6 +151,21 @@ TEST_F(PreviewStreams, TheSecondSoundChosenInTheWindowIsPlayedShownAndSaved)
             EXPECT_EQ(s.sampleRate, 44100) << "the second sound";
         }
     EXPECT_EQ(sounds, 1);
+}
+
+// The program's own filters are kept out of the preview graph an open builds: intelligent
+// connect never picks one of them.
+TEST_F(PreviewStreams, TheOpenKeepsTheProgramsOwnFiltersOutOfThePreview)
+{
+    VANTOREL_REQUIRE_FIXTURE(kMp4);
+    ASSERT_TRUE(OpenThroughMenu(FixturePath(kMp4)));
+    const CMpegPlayerAdv* player = Parts()->Session().Player();
+    ASSERT_TRUE(player);
+    const QStringList refused = player->BlackList();
+    for (const char* id : {"{B86F6BEE-E7C0-4D03-8D52-5B4430CF6C88}", "{0B390488-D80F-4A68-8408-48DC199F0E97}",
+                           "{69079050-F519-47A1-A4E4-7FA3623EE83A}", "{DBF9000E-F08C-4858-B769-C914A0FBB1D7}",
+                           "{9852A670-F845-491B-9BE6-EBD841B8A613}", "{272D77A0-A852-4851-ADA4-9091FEAD4C86}"})
+        EXPECT_EQ(refused.count(QString::fromLatin1(id)), 1) << id;
 }
 
 TEST_F(PreviewStreams, NoPictureChosenLeavesTheSoundPlayingAndThePictureComesBack)

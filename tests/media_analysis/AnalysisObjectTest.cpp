@@ -596,6 +596,43 @@ TEST(Grabbing, StreamDataAndMpegAudioFrames)
     EXPECT_EQ(mp3.GrabVideoHeaderBytes(nullptr, 4), E_POINTER);
 }
 
+// An MP3 whose bit rate changes only between the start and the middle, where no window of a
+// sampled scan looks, is variable: the whole file counts. The same file without the change is
+// constant.
+TEST(Grabbing, BitRateChangeAnywhereInAnMp3MakesItVariable)
+{
+    // MPEG-1 Layer III mono at 44.1 kHz; the frame bodies are silent (all zero).
+    const auto frames = [](QByteArray& out, int rateIndex, int bytes, int count) {
+        QByteArray frame(bytes, '\0');
+        frame[0] = char(0xFF);
+        frame[1] = char(0xFB);
+        frame[2] = char(rateIndex << 4);
+        frame[3] = char(0xC0);
+        for (int i = 0; i < count; ++i)
+            out += frame;
+    };
+    for (const bool change : {true, false}) {
+        SCOPED_TRACE(change ? "rate changes at 2 MiB" : "constant");
+        QByteArray bytes;
+        frames(bytes, 9, 417, 5000);           // 128 kbit/s, about 2 MiB
+        if (change)
+            frames(bytes, 5, 208, 20);         // 64 kbit/s for half a second
+        frames(bytes, 9, 417, 7500);           // 128 kbit/s again, about 3 MiB
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("song.mp3"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker mp3(path, 0, &hr, Profile(), QString(), 0, 1);
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_EQ(mp3.GetFileType(), MFT_MPEG_AUDIO);
+        EXPECT_EQ(mp3.GetAudioVbr(), change ? 1 : 0);
+        EXPECT_EQ(mp3.GetChannelMode(), 3) << "one channel";
+    }
+}
+
 // ---- Timeline sources ----
 
 class TimelineSource : public ::testing::Test {

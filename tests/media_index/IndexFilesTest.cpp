@@ -111,6 +111,19 @@ TEST_F(IndexFileTest, IndexWrittenFoundFreshThenStaleWhenTheSourceChanges)
     EXPECT_EQ(helper.OpenIndexFile(), S_OK);
     EXPECT_EQ(helper.m_strMediaName, media);
 
+    // The index file's own time must be its media file's to the millisecond: touched a second
+    // later, it is not taken; given the media's time back, it is again.
+    const QDateTime mediaTime = QFileInfo(media).lastModified();
+    EXPECT_EQ(QFileInfo(index).lastModified().toMSecsSinceEpoch(), mediaTime.toMSecsSinceEpoch());
+    for (const int late : {1000, 0}) {
+        QFile touched(index);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        touched.setFileTime(mediaTime.addMSecs(late), QFileDevice::FileModificationTime);
+        touched.close();
+        EXPECT_EQ(IsIndexFileOfMedia(media, index, 0), late == 0) << late;
+        EXPECT_TRUE(IsIndexFileOfMedia(media, index, 1));
+    }
+
     // The source is rewritten: the index no longer describes it.
     QFile f(media);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));

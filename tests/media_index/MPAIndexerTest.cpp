@@ -122,7 +122,8 @@ TEST_F(MPAIndexerTest, MissingEngineStillFinishesTheRun)
     EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));
 }
 
-// An engine that accepts everything and never reports its stop.
+// An engine that accepts everything and never reports its stop; it keeps the language file it
+// was given.
 class CSilentEngine : public ITrimmerObjControl, public IModuleConfig, private CRefCounted {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
@@ -144,8 +145,15 @@ public:
     HRESULT Stop() override { return S_OK; }
     HRESULT GetProgress(int32_t* percent) override { *percent = -1; return S_OK; }
     HRESULT SetCallback(ITrimmerObjControlCB*) override { return S_OK; }
-    HRESULT SetValue(const GUID*, const VARIANT*) override { return S_OK; }
+    HRESULT SetValue(const GUID* id, const VARIANT* v) override
+    {
+        if (*id == EEP_LanguageFile && v && v->vt == VT_BSTR && v->bstrVal)
+            *languageFile = QString::fromUtf16(reinterpret_cast<const char16_t*>(v->bstrVal));
+        return S_OK;
+    }
     HRESULT GetValue(const GUID*, VARIANT*) override { return E_NOTIMPL; }
+    explicit CSilentEngine(QString* language) : languageFile(language) {}
+    QString* languageFile;
     HRESULT CommitChanges(VARIANT*) override { return S_OK; }
 };
 
@@ -154,11 +162,13 @@ TEST_F(MPAIndexerTest, EngineThatNeverStopsEndsTheRunWithinItsBound)
     VANTOREL_REQUIRE_FIXTURE("audio_plain.mp3");
     const QString media = CopyFixture(QStringLiteral("audio_plain.mp3"), QStringLiteral("song.mp3"));
     ASSERT_TRUE(UnregisterComponentFactory(CLSID_QVLEditEngine));
+    QString language = QStringLiteral("<not set>");
     ASSERT_TRUE(RegisterComponentFactory(CLSID_QVLEditEngine, QString(), QStringLiteral("silent"), QStringLiteral("1"),
-                                         []() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CSilentEngine()); }));
+                                         [&language]() -> IUnknown* { return static_cast<ITrimmerObjControl*>(new CSilentEngine(&language)); }));
     auto indexer = ComPtr<CMPAIndexer>::Attach(new CMPAIndexer());
     indexer->SetStallLimitMs(100);
-    ASSERT_TRUE(indexer->StartIndexing(media));
+    const QString languageFile = QStringLiteral("/opt/vantorel/Lang_Splitter/Deutsch.xml");
+    ASSERT_TRUE(indexer->StartIndexing(media, {}, languageFile));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!indexer->IsFinished() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -167,6 +177,7 @@ TEST_F(MPAIndexerTest, EngineThatNeverStopsEndsTheRunWithinItsBound)
     UnregisterComponentFactory(CLSID_QVLEditEngine);
     RestoreEngine();
     EXPECT_TRUE(finished);
+    EXPECT_EQ(language, languageFile) << "the engine speaks the program's language";
     EXPECT_EQ(indexer->GetOutcome(), CMPAIndexer::Outcome::Failed);
     EXPECT_FALSE(indexer->GetError().isEmpty());
     EXPECT_FALSE(CMPAIndexer::IndexFileExists(media));

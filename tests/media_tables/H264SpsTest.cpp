@@ -399,6 +399,65 @@ INSTANTIATE_TEST_SUITE_P(H264, LevelLimits, ::testing::Values(
     LevelRow {30, 1620, 40500}, LevelRow {32, 5120, 216000}, LevelRow {41, 8192, 245760},
     LevelRow {51, 36864, 983040}, LevelRow {52, 1000000, 1000000}, LevelRow {0, 1000000, 1000000}));
 
+// The level check before frame-accurate cutting: the picture size against MaxFS, the rate from
+// the VUI timing against MaxMBPS, a set without timing by its size alone.
+struct DeclaredLevelRow {
+    const char* name;
+    uint32_t level;
+    int32_t width, height;
+    bool timing;
+    uint32_t timeScale;  // fields per second: the frame rate is half of it
+    int32_t prefix;
+    bool exceeds;
+};
+
+class DeclaredLevel : public ::testing::TestWithParam<DeclaredLevelRow> {};
+
+TEST_P(DeclaredLevel, SizeAndRateAgainstTheLevelLimits)
+{
+    const DeclaredLevelRow& row = GetParam();
+    SpsParams s;
+    s.level = row.level;
+    s.vui = row.timing;
+    s.timing = row.timing;
+    s.unitsInTick = 1;
+    s.timeScale = row.timeScale;
+    std::vector<uint8_t> bytes;
+    if (row.prefix == 0) {
+        bytes = WriteSps(s);
+    } else {
+        const std::vector<uint8_t> rbsp = WriteSpsRbsp(s);
+        bytes = {uint8_t((rbsp.size() + 1) >> 8), uint8_t(rbsp.size() + 1), 0x67};
+        bytes.insert(bytes.end(), rbsp.begin(), rbsp.end());
+        const std::vector<uint8_t> pps = {0, 4, 0x68, 0xCE, 0x3C, 0x80};
+        bytes.insert(bytes.end(), pps.begin(), pps.end());
+    }
+    int32_t level = -1;
+    EXPECT_EQ(H264ExceedsDeclaredLevel(bytes.data(), uint32_t(bytes.size()), row.prefix, row.width, row.height, &level),
+              row.exceeds);
+    EXPECT_EQ(level, int32_t(row.level));
+}
+
+INSTANTIATE_TEST_SUITE_P(H264, DeclaredLevel, ::testing::Values(
+    // Level 1.0: 99 macroblocks, 1485 a second. 176x144 is 99 at 15 frames: 1485.
+    DeclaredLevelRow {"qcif_at_15_fits", 10, 176, 144, true, 30, 0, false},
+    DeclaredLevelRow {"qcif_at_25_too_fast", 10, 176, 144, true, 50, 0, true},
+    DeclaredLevelRow {"hd_too_large", 10, 1920, 1080, false, 50, 0, true},
+    DeclaredLevelRow {"no_timing_size_alone", 10, 176, 144, false, 50, 0, false},
+    DeclaredLevelRow {"length_prefixed_too_fast", 10, 176, 144, true, 50, 2, true},
+    DeclaredLevelRow {"hd_at_level_4_fits", 40, 1920, 1088, true, 60, 2, false},
+    DeclaredLevelRow {"unknown_level_no_limit", 52, 1920, 1080, true, 120, 0, false}),
+    [](const ::testing::TestParamInfo<DeclaredLevelRow>& i) { return std::string(i.param.name); });
+
+TEST(H264Level, BufferWithoutASetExceedsNothing)
+{
+    const std::vector<uint8_t> pps = MakeNal(0x68, {0xCE, 0x3C, 0x80}, 3);
+    int32_t level = -1;
+    EXPECT_FALSE(H264ExceedsDeclaredLevel(pps.data(), uint32_t(pps.size()), 0, 1920, 1080, &level));
+    EXPECT_EQ(level, 0);
+    EXPECT_FALSE(H264ExceedsDeclaredLevel(nullptr, 0, 0, 1920, 1080, &level));
+}
+
 // ---- Units in a buffer ----
 
 TEST(H264Nal, FourByteStartCodeFindsTheSamePayload)

@@ -5,11 +5,24 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "RunHarness.h"
 #include "core/XmlSettingsStore.h"
 #include "dialogs/DialogProgress.h"
+
+namespace {
+
+// Keeps what the window told it, in order.
+struct CToldEvents final : HelperClasses::CObserver {
+    void Notify(int event, const QString&) override { events.push_back(event); }
+    int Count(int event) const { return int(std::count(events.begin(), events.end(), event)); }
+    std::vector<int> events;
+};
+
+} // namespace
 
 TEST(ProgressWindow, RemainingTimeNeverDividesByZero)
 {
@@ -42,6 +55,8 @@ TEST(ProgressWindow, CancelStopsTheEngineAndHidesTheWindowUnlessTheStopFails)
         progress.show();
         EXPECT_FALSE(owner.isEnabled());
         QSignalSpy cancelled(&progress, &CDialogProgress::cancelled);
+        CToldEvents told;
+        progress.AddObserver(&told);
         QWidget* cancel = progress.GetDlgItem(IDC_PROGRESS_CANCEL);
         ASSERT_NE(cancel, nullptr);
         QTest::mouseClick(cancel, Qt::LeftButton);
@@ -50,6 +65,7 @@ TEST(ProgressWindow, CancelStopsTheEngineAndHidesTheWindowUnlessTheStopFails)
         EXPECT_TRUE(progress.IsRunComplete());
         if (SUCCEEDED(stop)) {
             EXPECT_EQ(cancelled.size(), 1);
+            EXPECT_EQ(told.Count(kProgressCancelled), 1) << "the observers hear of the cancel";
             EXPECT_TRUE(progress.IsStopped());
             EXPECT_FALSE(progress.isVisible());
             EXPECT_TRUE(owner.isEnabled());
@@ -57,6 +73,7 @@ TEST(ProgressWindow, CancelStopsTheEngineAndHidesTheWindowUnlessTheStopFails)
             EXPECT_EQ(engine->stops.load(), 1) << "a run stopped once is not stopped again";
         } else {
             EXPECT_TRUE(cancelled.isEmpty());
+            EXPECT_EQ(told.Count(kProgressCancelled), 0) << "a run that goes on was not cancelled";
             EXPECT_FALSE(progress.IsStopped());
             EXPECT_TRUE(progress.isVisible());
             EXPECT_FALSE(owner.isEnabled());
@@ -89,19 +106,21 @@ TEST(ProgressWindow, CancelOfAnAddLeavesTheEngineAlone)
     engine->Release();
 }
 
-// The window's timer tells its watchers at every tick while it shows, and no more once hidden.
-TEST(ProgressWindow, WatchersAreToldAtEachTick)
+// The window's timer tells its observers at every tick while it shows, and no more once hidden.
+TEST(ProgressWindow, ObserversAreToldAtEachTick)
 {
     CDialogProgress progress;
-    QSignalSpy ticks(&progress, &CDialogProgress::ticked);
+    CToldEvents told;
+    progress.AddObserver(&told);
     progress.ShowModeless();
     progress.StartOperation(3);
     progress.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.Count(kProgressTick) >= 2; }, 30000));
     progress.FinishRun(0);
-    const int told = ticks.size();
+    const size_t count = told.events.size();
     QTest::qWait(300);
-    EXPECT_EQ(ticks.size(), told);
+    EXPECT_EQ(told.events.size(), count);
+    EXPECT_EQ(told.Count(kProgressCancelled), 0);
 }
 
 TEST(ProgressWindow, LinesAndSizeFollowTheKindOfRun)

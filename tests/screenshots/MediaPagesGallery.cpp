@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     {
         CSmartTrimmingDlg page;
         page.CreateModeless();
-        const std::vector<tagCODECENTRY> all = ListFrameAccuracyCodecs();
+        const std::vector<tagCODECENTRY> all = ListFrameAccuracyCodecs(QString());
         page.SetCodecList(all.data(), int(all.size()), true);
         page.SetTrimmingAccuracy(true);
         page.SetInfoText(QStringLiteral("Decoder: h264 for h264 video\r\nEncoder: libx264"));

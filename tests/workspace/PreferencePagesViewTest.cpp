@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include "ViewFixture.h"
+#include "app/AppGlobals.h"
 #include "app/FrameCommands.h"
 #include "controls/DialogBases.h"
 #include "controls/SkinEditFrames.h"
@@ -301,6 +302,7 @@ TEST_F(PreferencePagesViewTest, TheAviChoiceEditsTheProfileAndRebuildsThePreview
     EXPECT_EQ(profiles[0].count(QStringLiteral("dmx<type:AVI>")), 1);
     EXPECT_TRUE(profiles[0].contains(QStringLiteral("dmx<type:AVI>_MS")));
     EXPECT_EQ(view->Options().GetFilterProfile(), profiles[0]);
+    EXPECT_EQ(g_EngineProfile.Get(), profiles[0]) << "the analyses and the engine build by the choice too";
     EXPECT_EQ(rebuilds, std::vector<bool>{true});
 
     // The renderer alone rebuilds the video branch without reloading the source.

@@ -21,8 +21,10 @@ protected:
     void SetUp() override
     {
         SetModalDialogHook([this](CDialog* d) {
-            if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            if (auto* box = qobject_cast<CDlgSmallWnd*>(d)) {
                 boxes << box->m_strMessageText;
+                captions << box->m_strCaption;
+            }
             return int(IDOK);
         });
         SetFileDialogHook([this](const FileDialogRequest& request, QStringList& out) {
@@ -51,7 +53,7 @@ protected:
     QTemporaryDir dir;
     QByteArray saved;
     QString media;
-    QStringList boxes;
+    QStringList boxes, captions;
     std::deque<QString> answers;
     std::vector<FileDialogRequest> requests;
 };
@@ -98,6 +100,7 @@ TEST_F(IndexFileName, IndexingWithNoWritablePlaceAsksAndStartsNothingOnCancel)
     EXPECT_EQ(RunMpeg2Indexing(media, nullptr, QString(), index, engine, INDEX_KIND_MPEG2, ask), S_FALSE);
     EXPECT_EQ(asked, QStringList {failed});
     EXPECT_EQ(boxes, QStringList {CannotCreateFileMessage(failed)});
+    EXPECT_EQ(captions, QStringList {QStringLiteral("Quorvelan Fraxilon")}) << "the maker's name heads the box";
     EXPECT_TRUE(index.isEmpty());
 }
 
