@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "LibraryTimeline.h"
+#include "LibraryAdd.h"
 #include "LibraryCommands.h"
 #include "LibraryPreview.h"
 #include "TimelineClips.h"
@@ -20,6 +21,8 @@
 #include "ViewControlSet.h"
 #include "WorkspaceLayout.h"
 #include "ViewOpenedFile.h"
+#include "ViewOptions.h"
+#include "ViewSettings.h"
 #include "MarkerCommands.h"
 #include "PreviewSession.h"
 #include "WorkspaceOpening.h"
@@ -279,8 +282,21 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
         item->m_nId = GetFreeLibraryItemId(library);
         item->m_llFileSize = QFileInfo(path).size();
         item->m_bUseIndexFile = 0;
-        if (m_session.Player() && m_session.Player()->GetFileName() == path)
-            item->m_MediaInfo = m_session.Player()->Analysis();
+        const CMpegPlayerAdv* player = m_session.Player();
+        if (player && player->GetFileName() == path) {
+            item->m_MediaInfo = player->Analysis();
+            // An MPEG source follows the indexing options as an added one does, with the index
+            // the open found or wrote. The player knows the type only: its streams come later.
+            const bool audio = item->m_MediaInfo.IsMPAFile();
+            const int32_t type = item->m_MediaInfo.GetFileType();
+            if (audio || (type >= MFT_MPEG2_PROGRAM && type <= MFT_MPEG1_VIDEO) || type == MFT_H264_VIDEO) {
+                const ViewSettings& o = m_settings.Get();
+                item->m_bIndexWanted = WantsIndexFile(2, (audio ? o.IndexMPA : o.IndexMPEG) != 0);
+                item->m_bUseIndexFile = item->m_bIndexWanted;
+                if (item->m_bIndexWanted)
+                    item->SetIndexFile(player->GetIndexFileName());
+            }
+        }
         library.push_back(item);
         m_library.RebuildLibraryGrid();
         // The player learnt the file's type only, and the editing's own analysis of the file
@@ -372,6 +388,19 @@ void CProjectTabs::StoreTimelineItemState()
     // writes it.
     if (CWorkspaceProjects* projects = m_siblings.projects.get())
         projects->StoreDocument(m_nCurrentItem);
+}
+
+void CProjectTabs::CloseLiveFile()
+{
+    const bool editing = m_nPlayerItem == 0 || m_nCurrentItem != m_nPlayerItem;
+    StoreTimelineItemState();
+    m_opening.CloseMediaFile();
+    if (editing && !m_opening.IsFileLoaded()) {
+        m_nCurrentItem = -1;
+        m_strEditedTimelineFile.clear();
+        if (CSkinProjectTab* strip = Strip())
+            strip->ClearSelection();
+    }
 }
 
 QVL_TimeLine CProjectTabs::GetSliderTimeline() const
