@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "LibraryTimeline.h"
-#include "LibraryAdd.h"
 #include "LibraryCommands.h"
 #include "LibraryPreview.h"
 #include "TimelineClips.h"
@@ -21,8 +20,6 @@
 #include "ViewControlSet.h"
 #include "WorkspaceLayout.h"
 #include "ViewOpenedFile.h"
-#include "ViewOptions.h"
-#include "ViewSettings.h"
 #include "MarkerCommands.h"
 #include "PreviewSession.h"
 #include "WorkspaceOpening.h"
@@ -282,21 +279,8 @@ void CProjectTabs::AddFileToLibrary(const QString& path, std::vector<int32_t>& i
         item->m_nId = GetFreeLibraryItemId(library);
         item->m_llFileSize = QFileInfo(path).size();
         item->m_bUseIndexFile = 0;
-        const CMpegPlayerAdv* player = m_session.Player();
-        if (player && player->GetFileName() == path) {
-            item->m_MediaInfo = player->Analysis();
-            // An MPEG source follows the indexing options as an added one does, with the index
-            // the open found or wrote. The player knows the type only: its streams come later.
-            const bool audio = item->m_MediaInfo.IsMPAFile();
-            const int32_t type = item->m_MediaInfo.GetFileType();
-            if (audio || (type >= MFT_MPEG2_PROGRAM && type <= MFT_MPEG1_VIDEO) || type == MFT_H264_VIDEO) {
-                const ViewSettings& o = m_settings.Get();
-                item->m_bIndexWanted = WantsIndexFile(2, (audio ? o.IndexMPA : o.IndexMPEG) != 0);
-                item->m_bUseIndexFile = item->m_bIndexWanted;
-                if (item->m_bIndexWanted)
-                    item->SetIndexFile(player->GetIndexFileName());
-            }
-        }
+        if (m_session.Player() && m_session.Player()->GetFileName() == path)
+            item->m_MediaInfo = m_session.Player()->Analysis();
         library.push_back(item);
         m_library.RebuildLibraryGrid();
         // The player learnt the file's type only, and the editing's own analysis of the file

@@ -145,14 +145,6 @@ void CViewLibrary::SetLibraryItemAnalysis(const QString& path, const CMediaTypeC
         return;
     record->m_MediaInfo = analysis;
     RebuildLibraryGrid();
-    // With its streams known, an opened MPEG file still wanting its index is indexed, as after
-    // an add. The file is on its timeline already: no rebuild from the library follows, and
-    // nothing is locked while it is edited.
-    std::vector<int> need;
-    if (record->m_bIndexWanted && m_pLibraryGrid)
-        m_pLibraryGrid->GetRequiredIndexationItems(need);
-    if (!need.empty())
-        IndexMediaLibraryItems(need, 0);
 }
 
 std::vector<int> CViewLibrary::AllRows() const

@@ -1,6 +1,6 @@
 // What a file opened by its name does to the workspace beside showing it: the screenshot
-// buttons follow its pictures, a list opened by name closes it, the backups are written before
-// a screenshot, and an MPEG source joins the library with its index as an added one does.
+// buttons follow its pictures, a list opened by name closes it, and the backups are written
+// before a screenshot.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +13,6 @@
 #include "Fixtures.h"
 #include "MainWindowFixture.h"
 #include "app/ViewControls.h"
-#include "media/IndexFiles.h"
 #include "project/XTLParser.h"
 #include "workspace/ProjectBackupWorker.h"
 #include "workspace/ViewSettings.h"
@@ -47,7 +46,6 @@ protected:
             o.ScreenshotFilePath = was.ScreenshotFilePath;
             o.ScreenshotsFileNameMask = was.ScreenshotsFileNameMask;
             o.ShowMessageAfterSavingScreenshot = was.ShowMessageAfterSavingScreenshot;
-            o.IndexMPEG = was.IndexMPEG;
             o.AutoBackupProjects1 = was.AutoBackupProjects1;
         });
         MainWindowTest::TearDown();
@@ -143,25 +141,6 @@ TEST_F(OpenedFile, AScreenshotWritesThePendingBackupsFirst)
     EXPECT_TRUE(projects->Backups().IsBusy() || writes > before) << "no backup was handed over before the picture";
     EXPECT_TRUE(!shot.isEmpty() || shot.wait(30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !projects->IsBackupBusy(); }, 10000));
-}
-
-// An MPEG transport stream opened from the recent list with "Index MPEG files" on joins the
-// library wanting its index, as an added file does, and gets it written.
-TEST_F(OpenedFile, AnMpegFileOpenedByNameIsIndexed)
-{
-    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("ts_h264_aac.ts"));
-    const QString copy = out.filePath(QStringLiteral("stream.ts"));
-    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("ts_h264_aac.ts")), copy));
-    View().Options().UpdateSettings([](ViewSettings& o) { o.IndexMPEG = 1; });
-    ASSERT_TRUE(OpenThroughMenu(copy));
-    const MediaLibraryItem* record = FindLibraryItemByName(View().Library().GetLibraryItems(), copy);
-    ASSERT_TRUE(record);
-    EXPECT_TRUE(record->m_bIndexWanted);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        const QString index = record->GetIndexFile();
-        return !index.isEmpty() && IsIndexFileOfMedia(copy, index, 0);
-    }, 60000)) << "the library's record got no index";
-    ASSERT_TRUE(WaitSettled());
 }
 
 } // namespace
