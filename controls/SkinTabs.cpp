@@ -293,6 +293,15 @@ void CSkinProjectTab::SelectTabByID(int id)
     SelectTab(FindTab(id));
 }
 
+void CSkinProjectTab::ClearSelection()
+{
+    for (CSkinClosableTab* tab : m_tabs) {
+        tab->SetPushed(FALSE);
+        tab->SetCloseBkColor(0x464646);
+    }
+    m_nActive = -1;
+}
+
 void CSkinProjectTab::DestroyTab(CSkinClosableTab* tab)
 {
     tab->DestroyWindow();

@@ -90,6 +90,8 @@ public:
     int SetTabText(int index, const QString& title);
     void SelectTab(int index);
     void SelectTabByID(int id);
+    // No tab is the active one: a click on any selects it and tells the owner.
+    void ClearSelection();
     void RemoveTab(int id);
     void RemoveAllTabs();
     void RemoveAllTabsExcept(int id);

@@ -324,6 +324,14 @@ void CLibraryCommands::DeleteLibraryItems(std::vector<int> positions)
     DropRecords(doomed);
 }
 
+void CLibraryCommands::DropReplacedFile(const QString& path)
+{
+    MediaLibraryItem* record = FindLibraryItemByName(m_library.GetLibraryItems(), path);
+    if (!record || CollectTabItemRecords(true).count(record))
+        return;
+    DropRecords({record});
+}
+
 void CLibraryCommands::DropRecords(const std::vector<MediaLibraryItem*>& records)
 {
     if (records.empty())

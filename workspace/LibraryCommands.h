@@ -136,6 +136,9 @@ public:
     // Deletes the records at these grid positions from the library, asking first in free mode
     // about files a timeline uses; an empty selection changes nothing.
     void DeleteLibraryItems(std::vector<int> positions);
+    // A file another took the place of (a repaired copy opened for it) leaves the library and
+    // the timelines as a deleted one does; kept while a tab with unsaved changes holds it.
+    void DropReplacedFile(const QString& path);
     // Removes the clip under the cursor, or every clip, from the live timeline; false when
     // nothing was removed.
     bool RemoveFilesFromTimeline(bool all, bool withUndo);

@@ -399,11 +399,15 @@ void CLibraryPreview::OnBuilt(HRESULT hr, int64_t start)
     m_pPlayer->SetCallback(this);
     ApplyVolume();
     // The stopped graph takes the seek before its first pause: its first picture is the start's.
-    m_pPlayer->SetPositionDirect(start, true);
+    {
+        const CPerfScope timed("OnMediaLibrarySelChanged_CreatePreviewPlayer_SetPosition");
+        m_pPlayer->SetPositionDirect(start, true);
+    }
     if (m_bRunWhenBuilt) {
         m_bRunWhenBuilt = false;
         m_pPlayer->Run(FALSE);
     } else {
+        const CPerfScope timed("OnMediaLibrarySelChanged_CreatePreviewPlayer_Pause");
         m_pPlayer->Pause(FALSE);
     }
     SetFieldsReadOnly(true);
@@ -449,6 +453,8 @@ void CLibraryPreview::DestroyPreviewPlayer()
     m_view.window.KillTimer(TIMER_LIBRARY_PREVIEW);
     const bool had = m_pPlayer || !m_strProjectFile.isEmpty();
     {
+        // Stopped and deleted on its own worker: the UI thread only hands it over.
+        const CPerfScope stop("DestroyPreviewPlayer_Stop");
         const CPerfScope remove("DestroyPreviewPlayer_delete");
         m_session.LetGo(std::move(m_pPlayer));
     }

@@ -414,6 +414,19 @@ void CProjectTabs::StoreTimelineItemState()
         projects->StoreDocument(m_nCurrentItem);
 }
 
+void CProjectTabs::CloseLiveFile()
+{
+    const bool editing = m_nPlayerItem == 0 || m_nCurrentItem != m_nPlayerItem;
+    StoreTimelineItemState();
+    m_opening.CloseMediaFile();
+    if (editing && !m_opening.IsFileLoaded()) {
+        m_nCurrentItem = -1;
+        m_strEditedTimelineFile.clear();
+        if (CSkinProjectTab* strip = Strip())
+            strip->ClearSelection();
+    }
+}
+
 QVL_TimeLine CProjectTabs::GetSliderTimeline() const
 {
     IQVLSliderCtrl* slider = m_controlSet.Slider();

@@ -105,6 +105,8 @@ public:
     // WM_NOTIFY of the strip: a tab's close button.
     LRESULT OnNotify(WPARAM wParam, LPARAM lParam);
     void StoreTimelineItemState();
+    // The live file closes and its tab stays with its edit: a click on the tab opens it again.
+    void CloseLiveFile();
     // Only the live file's tab is dropped with it: the workspace is empty afterwards.
     void ResetTimelineItems();
     // A project replaces the tabs: the editing tabs go as above, the Player tab stays, back to

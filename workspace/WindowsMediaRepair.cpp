@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <atomic>
 #include <utility>
 
@@ -21,7 +22,7 @@ constexpr int kOperationRemux = 2, kOperationRepair = 7, kOperationCheck = 8;
 } // namespace
 
 CWindowsMediaRepair::CWindowsMediaRepair(CWnd* owner, std::function<QString()> openFile,
-                                         std::function<void(const QString&)> openRepaired, QObject* parent)
+                                         std::function<void(const QString&, bool)> openRepaired, QObject* parent)
     : QObject(parent), m_pOwner(owner), m_fnOpenFile(std::move(openFile)), m_fnOpenRepaired(std::move(openRepaired))
 {
 }
@@ -37,6 +38,7 @@ CWindowsMediaRepair::~CWindowsMediaRepair()
 
 void CWindowsMediaRepair::OnOpenFileClosed()
 {
+    m_bOpenCheckWaiting = false;
     if (m_fnPrepared)
         return;
     ++m_nIndexCheck;  // what its worker still reports is dropped
@@ -76,13 +78,22 @@ bool CWindowsMediaRepair::OpenRepairer(const QString& path)
 
 void CWindowsMediaRepair::CheckOpenFile()
 {
-    if (m_pIndexCheck) {
-        // A library file's check runs: the open file goes unchecked rather than cut it off.
-        g_Logger.Write(u"\tthe Windows Media check of the open file is skipped: another check runs\r\n");
+    if (m_pIndexCheck || m_fnPrepared) {
+        // A library file's check runs: the open file's follows it rather than cut it off.
+        g_Logger.Write(u"\tthe Windows Media check of the open file waits for another check\r\n");
+        m_bOpenCheckWaiting = true;
         return;
     }
+    m_bOpenCheckWaiting = false;
     m_bAskOpenRepaired = false;
     StartCheckOf(m_fnOpenFile());
+}
+
+void CWindowsMediaRepair::RunWaitingOpenCheck()
+{
+    // An add going on with its next file has started that file's check: this waits again.
+    if (m_bOpenCheckWaiting && !m_pIndexCheck && !m_fnPrepared && !m_fnOpenFile().isEmpty())
+        CheckOpenFile();
 }
 
 bool CWindowsMediaRepair::StartCheckOf(const QString& path)
@@ -149,6 +160,8 @@ void CWindowsMediaRepair::FinishPreparing(QString path, bool keep)
     m_strPreparing.clear();
     if (PreparedHandler done = std::exchange(m_fnPrepared, {}))
         done(path, keep);
+    if (m_bOpenCheckWaiting)
+        QTimer::singleShot(0, this, [this] { RunWaitingOpenCheck(); });
 }
 
 QString CWindowsMediaRepair::CheckedFile() const
@@ -319,5 +332,5 @@ void CWindowsMediaRepair::OnRepairDone()
         if (open.DoModal() != IDYES)
             return;
     }
-    m_fnOpenRepaired(output);
+    m_fnOpenRepaired(output, !ask);
 }

@@ -20,12 +20,14 @@ class CWindowsMediaRepair final : public QObject {
     Q_OBJECT
 public:
     // owner: the window of the questions and the progress; openFile: the open file's path;
-    // openRepaired opens a repaired copy of the open file.
-    CWindowsMediaRepair(CWnd* owner, std::function<QString()> openFile, std::function<void(const QString&)> openRepaired,
-                        QObject* parent = nullptr);
+    // openRepaired opens a repaired copy of the open file; inPlace: the copy the open file's own
+    // check made, which takes the damaged file's place.
+    CWindowsMediaRepair(CWnd* owner, std::function<QString()> openFile,
+                        std::function<void(const QString& path, bool inPlace)> openRepaired, QObject* parent = nullptr);
     ~CWindowsMediaRepair() override;
 
-    // The open file, a Windows Media one, is checked; skipped while another check runs.
+    // The open file, a Windows Media one, is checked; while a library file's check runs, once
+    // that ends.
     void CheckOpenFile();
     // The open file repaired into a name the user checks, then opened when the user wants it.
     void RepairOpenFile();
@@ -47,6 +49,8 @@ private:
     bool StartCheckOf(const QString& path);
     // The check of a library file ended (the open file's ends without a handler).
     void FinishPreparing(QString path, bool keep);
+    // The open file's check that waited for a library file's starts once no check runs.
+    void RunWaitingOpenCheck();
     // The file the running check is for: the library file being added, else the open file.
     QString CheckedFile() const;
     void OnIndexChecked();
@@ -63,7 +67,7 @@ private:
 
     CWnd* m_pOwner;
     std::function<QString()> m_fnOpenFile;
-    std::function<void(const QString&)> m_fnOpenRepaired;
+    std::function<void(const QString&, bool)> m_fnOpenRepaired;
     std::unique_ptr<CASFFileRepairier> m_pIndexCheck;
     std::unique_ptr<CDialogProgress> m_pRemuxProgress;
     // Where the keys went before the window came: they go there again when it ends.
@@ -75,4 +79,5 @@ private:
     bool m_bAskOpenRepaired = false;  // the repair came from the Tools menu: ask before opening
     QString m_strPreparing;            // the library file the running check is for
     PreparedHandler m_fnPrepared;      // its handler; empty for the open file's check
+    bool m_bOpenCheckWaiting = false;  // the open file's check follows the library file's
 };

@@ -139,7 +139,11 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         return player ? player->Graph() : nullptr;
     });
     m_pStreamChoice = std::make_unique<CWorkspaceStreamChoice>(
-        CWorkspaceStreamChoice::Siblings {*m_pOpening, *m_pSession, m_pStreams, [this] { UpdateMovieInformation(); }},
+        CWorkspaceStreamChoice::Siblings {*m_pOpening, *m_pSession, m_pStreams, [this] { UpdateMovieInformation(); },
+                                          [this](const QString& path) {
+                                              if (m_pLibrary)
+                                                  m_pLibrary->DropReplacedFile(path);
+                                          }},
         CWorkspaceStreamChoice::ViewParts {hosts.owner, hosts.openedFile, hosts.layout, hosts.menus, hosts.options, hosts.library,
                                            hosts.accuracy, hosts.telemetry, hosts.cameras});
     CWorkspaceSaveCommands::Siblings saving {*m_pOpening, *m_pSession, *m_pSaving, *m_pStreamChoice, m_pTabs,

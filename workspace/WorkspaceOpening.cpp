@@ -148,10 +148,12 @@ BOOL CWorkspaceOpening::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
             commands->AskUpdateTask();
         if (askToSave && !m_batchWindow.AskSaveBatchList(answers))
             return FALSE;
+        CloseInputForList();
         went = m_siblings.projects->LoadTaskListFile(path, toRecent);
     } else if (ext == QLatin1String("JXTL")) {
         if (askToSave && !m_joinWindows.AskSaveJoinList(answers))
             return FALSE;
+        CloseInputForList();
         went = m_siblings.projects->LoadJoinListFile(path, toRecent);
     } else if (ext == QLatin1String("PP")) {
         if (askToSave && !m_siblings.projects->AskSaveProject(answers))
@@ -181,6 +183,17 @@ BOOL CWorkspaceOpening::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
     if (went && noHistory)
         theApp.SetCommandLineFlag(CMDLINE_NO_HISTORY, false);
     return went ? TRUE : FALSE;
+}
+
+void CWorkspaceOpening::CloseInputForList()
+{
+    if (!m_bFileLoaded)
+        return;
+    // The list takes the workspace's place; the file's tab keeps its edit and opens it again.
+    if (m_siblings.tabs)
+        m_siblings.tabs->CloseLiveFile();
+    else
+        CloseMediaFile();
 }
 
 bool CWorkspaceOpening::SaveMarkersForReopen()
@@ -236,6 +249,8 @@ void CWorkspaceOpening::RestoreMarkersAfterReopen()
 void CWorkspaceOpening::OnFileInput()
 {
     g_Logger.Write(u"\r\nCVantorelAppView::OnFileInput - IN\r\n{\r\n");
+    // The start name is the input's own, folder and all: nothing is put in front of it.
+    g_Logger.Write(u"\r\nCVantorelAppView::InitFileName - IN\r\n{\r\n");
     g_Logger.Write(u"\tOnFileInput - m_DropFileName.IsEmpty() \r\n");
     CDialogOpenSourceFile dialog(g_SettingsStore, m_strInputFile, GetOpenMediaFilter(), &m_owner);
     g_Logger.Write(u"\tCDialogOpenSourceFile *pOpenFDlg = new CDialogOpenSourceFile \r\n");
@@ -262,6 +277,8 @@ bool CWorkspaceOpening::OpenMediaFile(const QString& path)
         return false;
     }
     g_Logger.Write(u"CVantorelAppView::LoadMediaFile\r\n");
+    g_Logger.Write(u"\r\nCVantorelAppView::InitPath - IN \r\n{\r\n");
+    g_Logger.Write(u"}\r\nCVantorelAppView::InitPath - OUT \r\n\r\n");
     g_Logger.Write(u"File Name: ").Write(path).Write(u"\r\n");
     g_Logger.Write(u"CVantorelAppView::ReLoadFile\r\n");
     m_bRecentOnOpen = false;
@@ -389,8 +406,11 @@ void CWorkspaceOpening::OnGraphBuilt(HRESULT hr)
     m_openedFile.EnableTimelineControls(true);
     m_bFileLoaded = true;
     m_siblings.cameras->PairOpenedFile();
+    g_Logger.Write(u"\tReLoadFile: SetFocus\r\n");
+    g_Logger.Write(u"\tReLoadFile: ReloadHistory\r\n");
     if (std::exchange(m_bRecentOnOpen, false))
         theApp.AddToRecentFileList(path);
+    g_Logger.Write(u"\tReLoadFile: Empty\r\n");
     EndOpen(true);
     m_siblings.saveCommands->OnFileOpened();
     m_siblings.streamChoice->OnFileOpened();

@@ -170,6 +170,8 @@ private:
     void AttachVideoPane();
     void OnPlayerReplaced();
     void EndOpen(bool ok);
+    // A task or join list opened by its name closes the file in the workspace.
+    void CloseInputForList();
     // Keeping the markers of the file being left for the next one (an option): false when off.
     bool SaveMarkersForReopen();
     void WarnApplyProjectSettings();

@@ -123,9 +123,14 @@ void CWorkspaceSaveCommands::OnFileOpened()
     m_naming.SetKeptOutputName(QString());
     for (UINT id : {ID_SAVE_SELECTED_FRAGMENT_AS, ID_SAVE_ALL_FRAGMENTS_AS})
         m_view.menus.EnableMenuItem(kFileMenu, id, true);
-    for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
-        if (button)
-            button->EnableWindow(TRUE);
+    if (CWnd* output = m_controls.output)
+        output->EnableWindow(TRUE);
+    // A picture is taken only of a file that has pictures; the last one was of the file left.
+    if (CWnd* screenshot = m_controls.screenshot)
+        screenshot->EnableWindow(m_view.openedFile.GetFileCaps().hasVideo ? TRUE : FALSE);
+    if (CWnd* browse = m_controls.browseScreenshots)
+        browse->EnableWindow(FALSE);
+    m_view.tools.m_strLastScreenshot.clear();
 }
 
 void CWorkspaceSaveCommands::OnFileClosed()
@@ -648,6 +653,7 @@ void CWorkspaceSaveCommands::OnLoadTaskList()
 
 void CWorkspaceSaveCommands::TakeScreenshot()
 {
+    AutoBackupProject();
     if (!m_pShot) {
         m_pShot = new engine::CScreenshot(&m_view.owner, this);
         connect(m_pShot, &engine::CScreenshot::finished, this, &CWorkspaceSaveCommands::OnScreenshotDone);

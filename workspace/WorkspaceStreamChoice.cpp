@@ -3,6 +3,7 @@
 #include "WorkspaceStreamChoice.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
@@ -90,7 +91,15 @@ CWorkspaceStreamChoice::CWorkspaceStreamChoice(Siblings editing, ViewParts view)
     m_view.accuracy.OnFrameAccuracyRecheck(this, [this](bool tellUser) { DecideFrameAccuracy(tellUser, false); });
     m_pRepair = std::make_unique<CWindowsMediaRepair>(
         &m_view.owner, [this] { return m_view.openedFile.GetInputFileName(); },
-        [this](const QString& path) { m_siblings.opening.LoadFile(path, FALSE, TRUE); }, this);
+        [this](const QString& path, bool inPlace) { OpenRepairedFile(path, inPlace); }, this);
+    connect(&m_siblings.opening, &CWorkspaceOpening::opened, this, [this](bool ok) {
+        const QString damaged = std::exchange(m_strReplacedFile, QString());
+        const QString repaired = std::exchange(m_strReplacingFile, QString());
+        // The damaged file leaves the library, and its tab with it, once its copy is open.
+        // After the tabs took the new file in: its tab is the live one by then.
+        if (ok && !damaged.isEmpty() && m_siblings.opening.InputFile() == repaired && m_siblings.dropReplacedFile)
+            QTimer::singleShot(0, this, [this, damaged] { m_siblings.dropReplacedFile(damaged); });
+    });
     connect(m_pRepair.get(), &CWindowsMediaRepair::indexCheckDone, this, &CWorkspaceStreamChoice::indexCheckDone);
     // A cancelled index question gives the open up: nothing of the file stays open.
     connect(m_pRepair.get(), &CWindowsMediaRepair::openAbandoned, this, [this] {
@@ -556,6 +565,15 @@ void CWorkspaceStreamChoice::StartIndexCheck()
     const CMpegPlayerAdv* player = m_siblings.session.Player();
     if (player && player->GetFileType() == MFT_WINDOWS_MEDIA)
         m_pRepair->CheckOpenFile();
+}
+
+void CWorkspaceStreamChoice::OpenRepairedFile(const QString& path, bool inPlace)
+{
+    const QString damaged = inPlace ? m_view.openedFile.GetInputFileName() : QString();
+    if (!m_siblings.opening.LoadFile(path, FALSE, TRUE) || damaged.isEmpty() || !m_siblings.opening.IsOpening())
+        return;
+    m_strReplacedFile = damaged;
+    m_strReplacingFile = QFileInfo(path).absoluteFilePath();
 }
 
 void CWorkspaceStreamChoice::RepairCurrentFile()

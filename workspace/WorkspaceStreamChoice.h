@@ -53,6 +53,8 @@ public:
         CPreviewSession& session;
         const std::unique_ptr<CStreamChange>& streamChange;  // the preview follows the choice
         std::function<void()> updateMovieInformation;
+        // A Windows Media file whose repaired copy opened in its place leaves the library.
+        std::function<void(const QString& path)> dropReplacedFile;
     };
     // The view's objects the streams use beyond its window.
     struct ViewParts {
@@ -147,6 +149,8 @@ signals:
     void streamChoiceChanged();
 
 private:
+    // A repaired copy of the open file opens; inPlace: it replaces the damaged file.
+    void OpenRepairedFile(const QString& path, bool inPlace);
     void StartAnalysis();
     void OnAnalysed(std::shared_ptr<CMediaTypeChecker> analysis);
     void BuildStreamSelection();
@@ -169,6 +173,8 @@ private:
     ViewParts m_view;
     QPointer<CDialogStreamSelection> m_pStreams;
     std::unique_ptr<CWindowsMediaRepair> m_pRepair;
+    QString m_strReplacedFile;   // the damaged file whose repaired copy is opening
+    QString m_strReplacingFile;  // that copy
     // The full analysis of the open file (every stream), made on its own thread after the open.
     std::shared_ptr<CMediaTypeChecker> m_pAnalysis;
     Analyser m_fnAnalyse;

@@ -821,6 +821,11 @@ TEST_P(WindowsMedia, RemuxedIntoANewFileNeverInPlace)
     } else {
         ASSERT_TRUE(QTest::qWaitFor([&] { return View().OpenedFile().GetInputFileName() == saveAnswer; }, 30000))
             << boxes.join(QLatin1Char('|')).toStdString();
+        // The new file took the damaged one's place: its tile and its tab are the only ones.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tiles() == QStringList {saveAnswer}; }, 10000))
+            << tiles().join(QLatin1Char('|')).toStdString();
+        EXPECT_LT(Parts()->ProjectTabs()->FindFileItem(source), 0) << "the damaged file kept its tab";
+        EXPECT_EQ(View().OpenedFile().GetInputFileName(), saveAnswer);
     }
     // A cut-off file is reported as such besides the question.
     EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const QString& box) { return box.contains(QString::fromLatin1(row.asked)); }))
@@ -1001,6 +1006,38 @@ TEST_F(SaveCommandsWindow, AWindowsMediaFileOpenedWithoutItsIndexIsClosedWhenThe
     EXPECT_EQ(questions, 1);
     EXPECT_FALSE(Parts()->Opening().IsFileLoaded());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+// Fault: a Windows Media file opened while a library file's check had its question up was
+// never checked at all. Its own question now follows once the library file's is answered, and
+// its cancel closes it as at any open.
+TEST_F(SaveCommandsWindow, AnOpenedFilesCheckWaitsForTheLibraryFilesCheck)
+{
+    VANTOREL_REQUIRE_FIXTURE("asf_wmv2_wmav2.wmv");
+    const QString added = CutWindowsMediaCopy(out, QStringLiteral("added.wmv"), 100);
+    const QString opened = CutWindowsMediaCopy(out, QStringLiteral("opened.wmv"), 100);
+    ASSERT_FALSE(added.isEmpty() || opened.isEmpty());
+    int questions = 0;
+    bool openedDuringQuestion = false;
+    SetModalDialogHook([&](CDialog* d) {
+        if (qobject_cast<CIndexerWindow*>(d)) {
+            // The added file's question is up: the other file is opened meanwhile.
+            if (++questions == 1) {
+                EXPECT_TRUE(mainroad::ChooseRecentFile(opened));
+                openedDuringQuestion = QTest::qWaitFor([] { return Parts()->Opening().IsFileLoaded(); }, 20000);
+            }
+            return int(IDCANCEL);
+        }
+        if (auto* box = qobject_cast<CDlgSmallWnd*>(d))
+            boxes << box->m_strMessageText;
+        return int(IDOK);
+    });
+    openAnswer = added;
+    ASSERT_TRUE(ChooseFromFileMenu(ID_OPEN_MEDIA_FILE));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions >= 1; }, 20000));
+    EXPECT_TRUE(openedDuringQuestion);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return questions == 2; }, 20000)) << "the opened file was never checked";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Opening().IsFileLoaded(); }, 10000));
 }
 
 // The save dialog's types are named in the user's language, as every file dialog's are.
