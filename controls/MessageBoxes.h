@@ -19,7 +19,7 @@ constexpr int IDC_BUTTON_NO = 1019;
 constexpr int IDC_BUTTON_CANCEL = 1125;
 
 // The sign a box shows left of its message.
-enum class BoxIcon { None, Stop, Information, Warning };
+enum class BoxIcon { None, Stop, Information, Warning, Question };
 
 class CDlgSmallWnd : public CDialogMovingParent {
     Q_OBJECT
