@@ -142,6 +142,11 @@ CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, Siblings editing, 
     });
     connect(&m_batchWindow, &CBatchManagerWindow::listChanged, this, &CWorkspaceProjects::BackupBatchList);
     connect(&m_joinWindows, &CJoinManagerWindows::saveListRequested, this, &CWorkspaceProjects::SaveJoinList);
+    // A join writes every backup first, the batch list's without its delay.
+    m_joinWindows.SetBackupStep([self = QPointer<CWorkspaceProjects>(this)] {
+        if (self)
+            self->AutoBackup();
+    });
     // Backups switched on back up what is unsaved now; the timer follows either way.
     connect(&m_settings, &CViewOptions::autoBackupSwitched, this, [this](bool on) {
         if (on)
