@@ -43,6 +43,8 @@ CStandardMessageBox::CStandardMessageBox(CWnd* parent, const QString& caption, c
                                          BoxIcon icon)
     : CDialog(0, parent), m_strMessageText(text), m_strCaption(caption), m_eButtons(buttons), m_eIcon(icon)
 {
+    // A message box's frame: a title and a close box, no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // The desktop's colours, not the program's dark skin.
     setPalette(style()->standardPalette());
     setAutoFillBackground(true);
