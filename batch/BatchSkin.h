@@ -1,6 +1,6 @@
 #pragma once
-// The batch manager's colours: those of the program's dark pages and menus, so the window sits
-// beside the main window without a light patch.
+// The batch manager's colours: those of the program's dark pages and menus around its tables,
+// so the window sits beside the main window.
 #include <QColor>
 #include <QPalette>
 
@@ -17,17 +17,12 @@ inline const QColor kText = ColorFromRef(kPageLabelText);
 inline const QColor kSelection {0x34, 0x5E, 0xBE};  // the menus' and the library's selection blue
 inline const QColor kDisabledText {0x80, 0x80, 0x80};
 
+// The tables (task list, join list) are the classic white grid with black text, a light
+// header and the blue selection, inside the dark window.
 inline MultilineListColors TableColors()
 {
     MultilineListColors c;
-    c.background = kBackground;
-    c.text = kText;
-    c.selectedBackground = kSelection;
-    c.selectedText = Qt::white;
-    c.grid = kBand;
-    c.headerBackground = kBand;
-    c.headerText = kText;
-    c.headerLine = kFrame;
+    c.text = Qt::black;  // the system's window text; the window's own palette is the dark one
     return c;
 }
 

@@ -66,19 +66,8 @@ const ManagerMenuItem kMenuTail[] = {
     {ID_JL_MOVE_DOWN, "spl_move_down", "Move down\t PgDown"},
 };
 
-// Odd rows carry the light blue of the classic table as a tint of the program's dark window
-// colour (the even rows' colour): the light rows themselves sat as a bright patch in the dark
-// window and would need dark text.
-constexpr QRgb kOddRowHue = qRgb(231, 240, 254);
-constexpr int kOddRowTintPercent = 12;
-
-QColor OddRowColor()
-{
-    const QColor base = batchskin::TableColors().background;
-    const QColor hue(kOddRowHue);
-    auto mix = [](int a, int b) { return a + (b - a) * kOddRowTintPercent / 100; };
-    return QColor(mix(base.red(), hue.red()), mix(base.green(), hue.green()), mix(base.blue(), hue.blue()));
-}
+// Odd rows light blue, even rows the window colour of the table.
+constexpr QRgb kOddRowColor = qRgb(231, 240, 254);
 
 void AddEntries(QMenu* menu, const ManagerMenuItem* first, const ManagerMenuItem* last)
 {
@@ -375,7 +364,7 @@ QString CJoinListCtrl::TypeNumberToName(int type)
 
 QColor CJoinListCtrl::RowBackColor(int row) const
 {
-    return row % 2 ? OddRowColor() : Colors().background;
+    return row % 2 ? QColor(kOddRowColor) : Colors().background;
 }
 
 // ---- Input ----

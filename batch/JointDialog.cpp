@@ -662,6 +662,11 @@ void CJointDialog::OnStartJoining()
                      "incompatible parameters!\r\n\r\nThe joining will be cancelled!"));
         return;
     }
+    // A name set before these rows were agreed to (a loaded list, rows added since) skips the
+    // naming's question: it is asked here.
+    if (m_nCompatibility == JOIN_DIFFERENT_PARAMETERS && !m_Model.OutputFile().isEmpty() &&
+        m_AcceptedDifferentRows != m_List.GetSourcePaths() && !AskDifferentParameters())
+        return;
     if (!m_Model.OutputFile().isEmpty() && CanOpenForReading(m_Model.OutputFile())) {
         const QString question = Lang("spl_wr_file_exists", "The following file already exists:\r\n\"") + m_Model.OutputFile() +
                                  Lang("spl_wr_overwrite_question", "\"\r\n\nWould you like to overwrite the file? ");

@@ -108,6 +108,8 @@ public:
     // ---- Output and lists ----
     // The save dialog's result (SHELL_IDOK, SHELL_IDCANCEL), or 2 when the rows refuse.
     int AskOutputFileName();
+    // The question before joining files of different parameters; true when the user goes on.
+    bool AskDifferentParameters();
     HRESULT LoadJoinList(const QString& path);
     bool SaveJoinList();
     bool SaveJoinListAs();
@@ -213,6 +215,8 @@ private:
     bool m_bPlaced = false;         // centred over the main window at its first showing
     bool m_bAdding = false;
     int m_nCompatibility = JOIN_COMPATIBLE;
+    // The rows, in order, for which the user agreed to join files of different parameters.
+    QStringList m_AcceptedDifferentRows;
     QString m_strMediaFolder;
     CBackupWriter m_Backup;
     QString m_strRecoveredBackup;  // the ended run's backup the list was loaded from

@@ -18,6 +18,17 @@
 
 // ---- Output name ----
 
+bool CJointDialog::AskDifferentParameters()
+{
+    if (!AskManagerYes(this, WarningCaption(),
+                       Lang("spl_wr_different_parameters",
+                            "Some chosen tracks have different parameters!\r\nThere may be some problems during output "
+                            "file playback.\r\n\tWould you like to continue? ")))
+        return false;
+    m_AcceptedDifferentRows = m_List.GetSourcePaths();
+    return true;
+}
+
 int CJointDialog::AskOutputFileName()
 {
     if (GetRowCount() == 0)
@@ -27,11 +38,7 @@ int CJointDialog::AskOutputFileName()
     const CMediaTypeChecker* first = m_List.GetRowAnalysis(0);
     if (m_Model.OutputFile().isEmpty()) {
         CheckTrackParameters();
-        if (m_nCompatibility == JOIN_DIFFERENT_PARAMETERS &&
-            !AskManagerYes(this, WarningCaption(),
-                    Lang("spl_wr_different_parameters",
-                         "Some chosen tracks have different parameters!\r\nThere may be some problems during output "
-                         "file playback.\r\n\tWould you like to continue? ")))
+        if (m_nCompatibility == JOIN_DIFFERENT_PARAMETERS && !AskDifferentParameters())
             return 2;
         if (m_nCompatibility == JOIN_INCOMPATIBLE) {
             ShowManagerBox(this, WarningCaption(),
@@ -182,6 +189,8 @@ HRESULT CJointDialog::LoadJoinList(const QString& path)
     }
     m_List.DeleteAll();
     m_SavedImage.reset();
+    // A loaded list's output name was not chosen over its rows here: their question is still due.
+    m_AcceptedDifferentRows.clear();
     // Any list loaded after a recovered one was asked about first: an unanswered backup is left
     // to the next offer.
     m_strRecoveredBackup = IsInBackupFolder(path) ? QFileInfo(path).absoluteFilePath() : QString();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "controls/BitmapPainter.h"
 #include "controls/MessageBoxes.h"
 #include "core/XMLLangTable.h"
 #include "platform/win/Menu.h"
@@ -48,6 +49,13 @@ QAction* AddMenuCommand(QMenu* menu, const ManagerMenuItem& item)
     action->setProperty("langKey", QString::fromLatin1(item.key));
     action->setProperty("english", QString::fromLatin1(item.english));
     return action;
+}
+
+void SetManagerMenuIcons(QMenu* menu, std::initializer_list<ManagerMenuIcon> icons)
+{
+    for (const ManagerMenuIcon& icon : icons)
+        if (QAction* action = FindMenuCommand(menu, icon.id))
+            action->setIcon(LoadMenuIcon(icon.image));
 }
 
 std::unique_ptr<QMenu> BuildBarMenu(const std::vector<ManagerMenuPlan>& plans)

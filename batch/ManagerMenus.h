@@ -5,6 +5,7 @@
 //
 // UI thread only.
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,13 @@ void RelabelAction(QAction* action);
 void RelabelMenuTree(QMenu* menu);
 // A command item at the end of the menu.
 QAction* AddMenuCommand(QMenu* menu, const ManagerMenuItem& item);
+// Gives the menu's command items (submenus included) the images of the menu icon strip: pairs
+// of command id and strip position. An id the menu does not hold is passed over.
+struct ManagerMenuIcon {
+    UINT id;
+    int image;
+};
+void SetManagerMenuIcons(QMenu* menu, std::initializer_list<ManagerMenuIcon> icons);
 // A bar menu with one menu per plan, in order.
 std::unique_ptr<QMenu> BuildBarMenu(const std::vector<ManagerMenuPlan>& plans);
 

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "BatchSkin.h"
+#include "ManagerMenus.h"
 #include "TaskListTexts.h"
 #include "app/FileFilterText.h"
 #include "controls/NewFrameEx.h"
@@ -66,6 +67,7 @@ CSkinLogView::CSkinLogView(QWidget* parent) : CListBox(parent)
         if (item.id == ID_LOG_WRITE_FILE)
             action->setCheckable(true);
     }
+    SetManagerMenuIcons(m_pContextMenu, {{ID_LOG_SAVE_AS, 3}, {ID_LOG_COPY, 7}});
 }
 
 CSkinLogView::~CSkinLogView() = default;

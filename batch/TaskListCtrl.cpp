@@ -15,6 +15,7 @@
 #include "platform/win/Keys.h"
 #include "platform/win/Menu.h"
 #include "platform/win/RegisteredMessages.h"
+#include "resources/BitmapResources.h"
 
 namespace {
 
@@ -65,6 +66,20 @@ QAction* MakeAction(QMenu* menu, UINT id, const char* key, const char* english)
     return action;
 }
 
+// The in-place editor's own font.
+LOGFONTW EditorLogFont()
+{
+    LOGFONTW lf;
+    lf.lfHeight = 14;
+    lf.lfWeight = 400;
+    lf.lfCharSet = 204;
+    lf.lfOutPrecision = 7;
+    lf.lfQuality = 2;
+    lf.lfPitchAndFamily = 0x22;
+    lf.lfFaceName = QStringLiteral("Normal10");
+    return lf;
+}
+
 }  // namespace
 
 CTaskListCtrl::CTaskListCtrl(QWidget* parent) : CMultilineList(parent)
@@ -73,6 +88,8 @@ CTaskListCtrl::CTaskListCtrl(QWidget* parent) : CMultilineList(parent)
     SkinPopupMenu(m_pContextMenu);
     for (const ManagerMenuItem& item : kMenu)
         RelabelAction(AddMenuCommand(m_pContextMenu, item));
+    SetManagerMenuIcons(m_pContextMenu, {{ID_TL_LOAD, 3}, {ID_TL_SAVE_AS, 4}, {ID_TL_DELETE, kMenuIconDelete},
+                                         {ID_TL_EDIT, kMenuIconOpenInApp}});
 }
 
 CTaskListCtrl::~CTaskListCtrl() = default;
@@ -84,11 +101,14 @@ void CTaskListCtrl::InitControl()
     if (!m_pCombo) {
         m_pCombo = new QComboBox(this);
         m_pCombo->setObjectName(QStringLiteral("taskListEditor"));
+        m_pCombo->setFont(FontFromLogFont(EditorLogFont()));
+        // Over the white table, in its colours.
+        const MultilineListColors table = batchskin::TableColors();
         m_pCombo->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 0 4px; }"
                                                "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
-                                               " selection-background-color: %4; selection-color: white; }")
-                                    .arg(batchskin::kFrame.name(), batchskin::kText.name(), batchskin::kBand.name(),
-                                         batchskin::kSelection.name()));
+                                               " selection-background-color: %4; selection-color: %5; }")
+                                    .arg(table.background.name(), table.text.name(), table.headerLine.name(),
+                                         table.selectedBackground.name(), table.selectedText.name()));
         m_pCombo->hide();
         // Choosing an item in the dropped list ends the edit, as a click outside it would.
         connect(m_pCombo, qOverload<int>(&QComboBox::activated), this, [this] { CommitEditor(); });
@@ -348,6 +368,9 @@ BOOL CTaskListCtrl::PreTranslateMessage(MSG* pMsg)
         }
         if (m_fnHotKey && m_fnHotKey(pMsg))
             return TRUE;
+        // Escape is the window's (it hides the batch manager), not the table's.
+        if (vk == VK_ESCAPE)
+            return FALSE;
         if (vk == VK_UP || vk == VK_DOWN || vk == VK_HOME || vk == VK_END || vk == VK_PRIOR || vk == VK_NEXT) {
             const BOOL taken = CMultilineList::PreTranslateMessage(pMsg);
             Post(TLCC_SELECTION, static_cast<WPARAM>(GetCurSel()));
@@ -384,6 +407,7 @@ void CTaskListCtrl::PrepareContextMenu()
         m_pContextMenu->insertAction(before, change);
         m_pContextMenu->insertAction(before, copy);
         m_pContextMenu->insertSeparator(before);
+        SetManagerMenuIcons(m_pContextMenu, {{ID_TL_COPY, kMenuIconCopy}});
     }
     const bool hasFocus = focused >= 0 && focused < rows;
     auto enable = [this](UINT id, bool on) {

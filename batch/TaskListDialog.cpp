@@ -1,6 +1,7 @@
 #include "TaskListDialog.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
@@ -9,7 +10,7 @@
 #include "BatchSkin.h"
 #include "ManagerMenus.h"
 #include "TaskListTexts.h"
-#include "controls/MessageBoxes.h"
+#include "controls/StandardMessageBox.h"
 #include "core/Logger.h"
 #include "core/PathUtils.h"
 #include "core/XMLLangTable.h"
@@ -19,6 +20,7 @@
 #include "platform/win/RegisteredMessages.h"
 #include "prefs/CommonPreferencesDialog.h"
 #include "project/CueSheet.h"
+#include "resources/BitmapResources.h"
 
 namespace {
 
@@ -32,14 +34,20 @@ UINT Message(const char* name)
     return RegisterWindowMessage(QString::fromLatin1(name));
 }
 
+// The manager's confirmations and errors are the desktop's own boxes, under the program's title.
 int AskYesNoCancel(CWnd* parent, const QString& text)
 {
-    return AskManagerYesNoCancel(parent, ProductTitle(), text);
+    return StandardMessageBox(parent, ProductTitle(), text, CStandardMessageBox::Buttons::YesNoCancel, BoxIcon::Question);
+}
+
+bool AskYes(CWnd* parent, const QString& text)
+{
+    return StandardMessageBox(parent, ProductTitle(), text, CStandardMessageBox::Buttons::YesNo, BoxIcon::Question) == IDYES;
 }
 
 void ShowInfo(CWnd* parent, const QString& text)
 {
-    ShowManagerBox(parent, ProductTitle(), text);
+    StandardMessageBox(parent, ProductTitle(), text, CStandardMessageBox::Buttons::Ok, BoxIcon::Information);
 }
 
 QString FolderPart(const QString& path)
@@ -82,6 +90,8 @@ void CTaskListDialog::BuildMenu()
     std::unique_ptr<QMenu> bar = BuildBarMenu(BatchManagerMenuPlans());
     for (UINT id : {ID_BM_SHOW_LOG, ID_BM_WRITE_LOG})
         FindMenuCommand(bar.get(), id)->setCheckable(true);
+    SetManagerMenuIcons(bar.get(), {{ID_BM_LOAD, 6}, {ID_BM_SAVE_AS, 7}, {ID_BM_DELETE, kMenuIconDelete},
+                                    {ID_BM_EDIT, kMenuIconOpenInApp}, {ID_BM_ADD, kMenuIconAddTask}});
     SetBarMenu(std::move(bar));
     SetMenuBarOn(TRUE);
 }
@@ -585,12 +595,9 @@ void CTaskListDialog::OpenInEditor()
     if (m_Model.FileName().isEmpty())
         return;
     if (m_Model.IsModified()) {
-        CDlgYesNo box(this);
-        box.m_strMessageText = Lang("spl_question_save_changes_into", "Do you want to save changes into") +
-                               QStringLiteral(" \"") + GetFileNamePart(m_Model.FileName(), false) + QStringLiteral("\" ") +
-                               Lang("spl_question_before_opening", "before opening?");
-        box.m_strCaption = ProductTitle();
-        if (box.DoModal() == IDYES)
+        if (AskYes(this, Lang("spl_question_save_changes_into", "Do you want to save changes into") + QStringLiteral(" \"") +
+                             GetFileNamePart(m_Model.FileName(), false) + QStringLiteral("\" ") +
+                             Lang("spl_question_before_opening", "before opening?")))
             SaveTaskList(m_Model.FileName(), false, false);
     }
     // The desktop's editor for the file's type; no program named by the environment.
@@ -646,7 +653,15 @@ void CTaskListDialog::OnOK()
 
 void CTaskListDialog::OnCancel()
 {
-    // Closed, the list is out of the user's sight: its changes are asked about as at a load.
+    // Escape hides the window as Enter and File > Hide do; the list stays as it is.
+    hide();
+}
+
+void CTaskListDialog::closeEvent(QCloseEvent* e)
+{
+    // Closed by its close box, the list is out of the user's sight: its changes are asked about
+    // as at a load.
+    e->ignore();
     if (m_pTaskOwner && !m_pTaskOwner->AskSaveOnClose())
         return;
     hide();

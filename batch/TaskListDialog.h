@@ -62,8 +62,8 @@ public:
     virtual bool ValidateTimelinePaths(QVL_TimeLine& task) = 0;
     // Whether the selected task is the one open in the workspace.
     virtual bool IsSelectedTaskCurrent() = 0;
-    // The user closes the window (its close box, Esc): the list's save question; false keeps
-    // the window open.
+    // The user closes the window by its close box: the list's save question; false keeps the
+    // window open.
     virtual bool AskSaveOnClose() = 0;
 };
 
@@ -147,6 +147,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    void closeEvent(QCloseEvent* e) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
+#include <limits>
 
 #include "platform/win/Keys.h"
 
@@ -247,10 +248,15 @@ int CMultilineList::SetTableSize(int columns, int rows)
 {
     if (columns == m_nCols && rows == m_nRows)
         return m_nCols;
-    // Only a smaller table drops cells: growing one row at a time stays independent of its size.
-    if (columns < m_nCols || rows < m_nRows)
-        for (auto it = m_cells.begin(); it != m_cells.end();)
-            it = it->first.first >= columns || it->first.second >= rows ? m_cells.erase(it) : std::next(it);
+    // Cells outside the new size go, whichever way it changed; the cells are ordered by column,
+    // then row, so each column's tail is one range and growing a row at a time stays cheap.
+    const int keptRows = std::max(rows, 0);
+    m_cells.erase(m_cells.lower_bound({std::max(columns, 0), std::numeric_limits<int>::min()}), m_cells.end());
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        const int column = it->first.first;
+        it = m_cells.erase(m_cells.lower_bound({column, keptRows}),
+                           m_cells.upper_bound({column, std::numeric_limits<int>::max()}));
+    }
     const bool fewerColumns = columns < m_nCols;
     if (fewerColumns)
         m_columns.erase(m_columns.lower_bound(columns), m_columns.end());
@@ -737,13 +743,9 @@ void CMultilineList::paintEvent(QPaintEvent*)
                 p.setPen(windowText);
             }
             if (x + w >= data.left() && x <= data.right()) {
-                // A line too long for its cell loses its middle, not its end: a path keeps its
-                // file name and shows that something is left out.
-                QStringList lines = text.split(QLatin1Char('\n'));
-                for (QString& line : lines)
-                    line = fm.elidedText(line, Qt::ElideMiddle, std::max(w - 4, 0));
+                // A line too long for its cell is cut at the cell's edge, never wrapped.
                 p.drawText(QRect(QPoint(x + 2, y + 2), QPoint(x + w - 2 - 1, y + th + 5 - 1)), Qt::AlignLeft | Qt::AlignTop,
-                           lines.join(QLatin1Char('\n')));
+                           text);
             }
             rowBottom = std::max(rowBottom, y + th + 5);
             x += w;

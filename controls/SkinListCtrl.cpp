@@ -100,7 +100,8 @@ void CSkinListBox::DrawItem(LPDRAWITEMSTRUCT dis)
         bk = m_crAlternateBk;
     if (dis->itemState & ODS_SELECTED)
         bk = m_crSelectedBk;
-    DrawRow(dis, ColorFromRef(bk), ColorFromRef(m_crFrame), ColorFromRef(m_crText), m_font.Font(), m_nTextMargin);
+    DrawRow(dis, ColorFromRef(bk), ColorFromRef(m_crFrame), ColorFromRef(m_crText), m_font.Font(), m_nTextMargin,
+            m_nTextMargin);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 void CSkinOwnerDrawListBox::DrawRow(LPDRAWITEMSTRUCT dis, const QColor& background, const QColor& frame,
-    const QColor& text, const QFont& font, int inset)
+    const QColor& text, const QFont& font, int inset, int rightInset)
 {
     QPainter* p = dis->hDC;
     const QRect row = dis->rcItem.adjusted(0, 0, 0, 1);
@@ -14,7 +14,7 @@ void CSkinOwnerDrawListBox::DrawRow(LPDRAWITEMSTRUCT dis, const QColor& backgrou
     p->drawRect(row.adjusted(0, 0, -1, -1));
     if (GetCount() == 0 || static_cast<int>(dis->itemID) >= GetCount())
         return;
-    const QRect textRect = row.adjusted(inset, 1, 0, -1);
+    const QRect textRect = row.adjusted(inset, 1, -rightInset, -1);
     p->setPen(text);
     p->setFont(font);
     p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, GetText(static_cast<int>(dis->itemID)));

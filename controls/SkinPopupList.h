@@ -21,9 +21,10 @@ public:
 protected:
     void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = static_cast<UINT>(m_nItemHeight); }
     int CompareItem(const QString&, const QString&) override { return -1; }
-    // The row, its frame and its single-line text, vertically centred.
+    // The row, its frame and its single-line text, vertically centred, inset from the row's left
+    // and right edges.
     void DrawRow(LPDRAWITEMSTRUCT dis, const QColor& background, const QColor& frame, const QColor& text,
-        const QFont& font, int inset);
+        const QFont& font, int inset, int rightInset = 0);
 
     int m_nItemHeight = 20;
 };

@@ -186,10 +186,8 @@ bool CDialogShowFiltersInfo::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched != &m_List)
         return CDialog::eventFilter(watched, e);
-    // The list's own context menu event would not reach this window: the release of the right
+    // The list's context menu only tells this window (its code 0): the release of the right
     // button selects the row under it, as a left click there does, and opens the menu there.
-    if (e->type() == QEvent::ContextMenu)
-        return true;
     if (e->type() != QEvent::MouseButtonRelease)
         return false;
     const auto* release = static_cast<QMouseEvent*>(e);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -169,6 +170,14 @@ LRESULT CDialogSplitByTimeSizeParts::WindowProc(UINT message, WPARAM wParam, LPA
         if (wParam == SKINLIST_ROWS_MOVED) {
             UpdateButtons();
             UpdateFileInfo();
+        }
+        // The list's right click: the menu at the cursor; its choice runs once, here.
+        if (wParam == SKINLIST_CONTEXTMENU) {
+            std::unique_ptr<QMenu> menu = BuildListMenu();
+            for (QAction* a : menu->actions())
+                a->disconnect(this);
+            if (const UINT id = TrackPopupMenu(menu.get(), QCursor::pos(), nullptr))
+                RunCommand(static_cast<int>(id));
         }
         return 0;
     }
@@ -680,12 +689,6 @@ bool CDialogSplitByTimeSizeParts::eventFilter(QObject* watched, QEvent* event)
             }
     }
     if (watched == &m_List) {
-        if (event->type() == QEvent::ContextMenu) {
-            auto* e = static_cast<QContextMenuEvent*>(event);
-            std::unique_ptr<QMenu> menu = BuildListMenu();
-            menu->exec(e->globalPos());
-            return true;
-        }
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             if (k->key() == Qt::Key_Delete) {

@@ -326,6 +326,12 @@ QImage MenuIcons()
             page(QRectF(x + 7, 1, 6, 4), QColor(0x90, 0x90, 0x90));
             page(QRectF(x + 8, 8, 10, 11), paper);
             break;
+        case kMenuIconDelete:
+            page(QRectF(x + 3, 3, 12, 14), paper);
+            p.setPen(QPen(QColor(0xE0, 0x40, 0x40), 2));
+            p.drawLine(QPointF(x + 10, 9), QPointF(x + 18, 17));
+            p.drawLine(QPointF(x + 18, 9), QPointF(x + 10, 17));
+            break;
         case kMenuIconOpenInApp:
             page(QRectF(x + 2, 3, 16, 14), QColor(0x26, 0x26, 0x26));
             p.setPen(Qt::NoPen);

@@ -59,6 +59,7 @@ constexpr COLORREF kMenuIconKey = 0xFF00FF;
 // Positions of the menu icon strip (the others carry no command).
 constexpr int kMenuIconCopy = 8;
 constexpr int kMenuIconPaste = 9;
+constexpr int kMenuIconDelete = 10;  // the batch manager's Delete Selected Task(s)
 constexpr int kMenuIconOpenInApp = 11;
 constexpr int kMenuIconBrowse = 12;
 constexpr int kMenuIconBrowseFolder = 13;

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "FrameMenuItems.h"
 #include "ViewOutputNames.h"
 #include "ViewOptions.h"
 #include "VantorelAppView.h"
 #include "ViewSettings.h"
+#include "ViewTools.h"
 #include "WorkspaceSaveCommands.h"
 #include "WorkspaceProjects.h"
 #include "app/AppGlobals.h"
@@ -19,6 +21,7 @@
 #include "controls/MessageBoxes.h"
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
+#include "core/PathUtils.h"
 #include "media/ProfileParser.h"
 #include "platform/shell/ShellOpen.h"
 #include "dialogs/DialogProgress.h"
@@ -224,7 +227,21 @@ void CJoinManagerWindows::OpenInMainWindow(const QString& path)
 
 void CJoinManagerWindows::ShowInFileManager(const QString& path)
 {
-    ShowFileInFileManager(path);
+    // The box goes to the manager if it is still there when the desktop answers.
+    const QPointer<CWnd> owner = m_pManager.get();
+    const auto tell = [owner](const QString& what) {
+        if (owner)
+            CViewTools::ShowNotShownBox(owner, what);
+    };
+    if (QFileInfo::exists(path)) {
+        if (!ShowFileInFileManager(path, [tell, path] { tell(path); }))
+            tell(path);
+        return;
+    }
+    // The output before the join: the folder it will be written to.
+    const QString folder = GetFileFolder(path);
+    if (folder.isEmpty() || !OpenFolderInFileManager(folder))
+        tell(folder.isEmpty() ? path : folder);
 }
 
 bool CJoinManagerWindows::LoadChosenJoinList(const QString& path)

@@ -51,6 +51,9 @@ public:
     bool AskSaveJoinList(CSaveAnswers& answers);
     // The close's end: a join still going stops (bounded) and the window goes.
     void StopForClose();
+    // The view's backups a join start writes first (the project, the batch list and the join
+    // list); installed by the projects, which own them.
+    void SetBackupStep(std::function<void()> step) { m_fnBackup = std::move(step); }
 
 signals:
     // The list is to be saved (its save question answered Save).
@@ -63,9 +66,11 @@ private:
     void PlaceBar();
 
     // IJoinManagerOwner
-    // The project's and the batch list's backups follow their own changes; the join list's
-    // own is written by the manager.
-    void AutoBackupProject() override {}
+    void AutoBackupProject() override
+    {
+        if (m_fnBackup)
+            m_fnBackup();
+    }
     bool ValidateTimelinePaths(QVL_TimeLine& task) override;
     QString GetOutputFolder(const QString& source) override;
     bool IsAutoBackupEnabled() override;
@@ -87,6 +92,7 @@ private:
     CViewOutputNames& m_naming;
     const CFrameMenuItems& m_menu;
     std::function<void(const QString&)> m_fnLoadFile;
+    std::function<void()> m_fnBackup;
     HRESULT m_hrError = S_OK;  // the join run's last engine error
     QString m_strError;
     // After the fields the manager calls back into, so that it goes before them.

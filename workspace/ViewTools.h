@@ -31,6 +31,8 @@ public:
     bool OpenFileInAnotherInstance(const QString& path);
     bool ShowInFileManager(const QString& path);
     bool ShowOutputFolder();
+    // The box telling the user that the file manager did not show path.
+    static void ShowNotShownBox(CWnd* owner, const QString& path);
     // The last screenshot taken, shown in the file manager.
     void ShowLastScreenshot();
     // Tools > Browse Logs: the log folder in the file manager, made first when missing.
@@ -47,7 +49,6 @@ private:
     void OpenLog();
     // The user is told that the file manager did not show path.
     void TellNotShown(const QString& path) const;
-    static void ShowNotShownBox(CWnd* owner, const QString& path);
 
     CWnd& m_owner;  // the dialogs'
     CViewMenus& m_menus;

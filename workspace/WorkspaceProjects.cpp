@@ -147,6 +147,11 @@ CWorkspaceProjects::CWorkspaceProjects(const ViewParts& view, Siblings editing, 
         m_bJoinBackupDue = true;
         UpdateAutosaveTimer();
     });
+    // A join writes every backup first, the batch list's without its delay.
+    m_joinWindows.SetBackupStep([self = QPointer<CWorkspaceProjects>(this)] {
+        if (self)
+            self->AutoBackup();
+    });
     // Backups switched on back up what is unsaved now; the timer follows either way.
     connect(&m_settings, &CViewOptions::autoBackupSwitched, this, [this](bool on) {
         if (on)

@@ -230,6 +230,8 @@ public:
     // from goes, and is not offered again.
     void DeleteRecoveredBatchBackup();
     QString GetBatchBackupPath() const { return m_pBackups->GetPath(kBatchListBackupItem); }
+    // The batch list's copy waits for its delay.
+    bool IsBatchBackupWaiting() const { return m_BatchBackupDelay.isActive(); }
     // A backup write is waiting, queued or running.
     bool IsBackupBusy() const { return m_BatchBackupDelay.isActive() || m_pBackups->IsBusy(); }
     // How long after a change of the batch list its copy is handed to the backup worker.

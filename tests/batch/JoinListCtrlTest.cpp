@@ -559,9 +559,9 @@ TEST_F(JoinListTest, CheckTrackParametersComparesWithTheFirstRow)
 
 namespace {
 
-TEST_F(JoinListTest, RowsAndHeaderWearTheDarkWindowsColours)
+TEST_F(JoinListTest, RowsAlternateLightBlueOnWhiteUnderALightHeader)
 {
-    AddNamed({"a", "b", "c"});
+    AddNamed({"a", "b", "c", "d"});
     list->SelectRow(2, true);
     const QImage shot = list->grab().toImage();
     // Inside each row's "Dest file" cell, which is empty.
@@ -570,18 +570,14 @@ TEST_F(JoinListTest, RowsAndHeaderWearTheDarkWindowsColours)
         list->GetCellRect(JLC_DEST, row, &cell);
         return QColor(shot.pixel(cell.center()));
     };
-    const QColor window = batchskin::TableColors().background;
-    const QColor even = colourAt(0), odd = colourAt(1);
-    EXPECT_EQ(even, window);
-    EXPECT_NE(odd, window) << "odd rows stand apart";
-    // Both dark, the odd ones leaning to blue.
-    EXPECT_LT(odd.lightness(), 100);
-    EXPECT_GT(odd.blue(), odd.red());
-    EXPECT_NE(colourAt(2), even);  // selected
-    EXPECT_NE(colourAt(2), odd);
-    // The header's band, at the top of the first column, above its title.
+    EXPECT_EQ(colourAt(0), QColor(Qt::white));
+    EXPECT_EQ(colourAt(1), QColor(231, 240, 254));
+    EXPECT_EQ(colourAt(2), QColor(0x00, 0x66, 0xCC));  // selected
+    EXPECT_EQ(colourAt(3), QColor(231, 240, 254));
+    // The header's band, at the top of the first column, above its title: light, as the rows.
     const QImage header = list->Header().grab().toImage();
     EXPECT_EQ(header.pixelColor(3, 1), batchskin::TableColors().headerBackground);
+    EXPECT_GT(header.pixelColor(3, 1).lightness(), 200);
 }
 
 TEST_F(JoinListTest, NoColumnTitleIsCut)

@@ -135,6 +135,14 @@ TEST_F(ListFixture, DeleteRowAndShrinkingTheTable)
     list->SetTableSize(1, 3);
     EXPECT_EQ(list->GetItemText(2, 0), " ");
     EXPECT_EQ(list->GetItemText(0, 0), "r0c0");
+    // A cell set past the table outlives no change of its size, a growing one included.
+    list->SetItemText(0, 7, QStringLiteral("far"));
+    list->SetItemText(4, 1, QStringLiteral("wide"));
+    list->SetTableSize(1, 5);
+    list->SetTableSize(5, 8);
+    EXPECT_EQ(list->GetItemText(0, 7), " ");
+    EXPECT_EQ(list->GetItemText(4, 1), " ");
+    EXPECT_EQ(list->GetItemText(0, 2), "r3c0");
 }
 
 TEST_F(ListFixture, WheelScrollsByTheTopRowAndStopsWhenTheRestFits)
@@ -217,22 +225,30 @@ TEST_F(ListFixture, SelectedRowsPaintBlue)
     EXPECT_EQ(img.pixelColor(cell.right() - 3, cell.top() + 3), QColor(Qt::white));
 }
 
-// A path wider than its cell keeps its end in view: two paths that differ only past the cell's
-// width look the same when their ends are cut off, and different when their middles go.
-TEST_F(ListFixture, ALineTooLongForItsCellShowsItsEnd)
+// A line wider than its cell is cut at the cell's edge, neither wrapped nor shortened: two
+// paths that differ only past the cell's width look the same, and the cell shows what the same
+// line shows in a cell wide enough for it, up to the edge.
+TEST_F(ListFixture, ALineTooLongForItsCellIsCutAtItsEdge)
 {
-    list->SetTableSize(2, 1);
+    list->setGeometry(0, 0, 420, 240);
+    list->SetTableSize(3, 1);
     list->SetColumnWidth(0, 120);
     list->SetColumnWidth(1, 120);
+    list->SetColumnWidth(2, 2000);
     const QString start = QStringLiteral("/home/user/") + QString(60, QLatin1Char('a')) + QLatin1Char('/');
     list->SetItemText(0, 0, start + QStringLiteral("first.mp4"));
     list->SetItemText(1, 0, start + QStringLiteral("other.mkv"));
+    list->SetItemText(2, 0, start + QStringLiteral("first.mp4"));
     const QImage img = list->grab().toImage();
-    QRect first, second;
+    QRect first, second, wide;
     list->GetCellRect(0, 0, &first);
     list->GetCellRect(1, 0, &second);
+    list->GetCellRect(2, 0, &wide);
     ASSERT_EQ(first.size(), second.size());
-    EXPECT_NE(img.copy(first.adjusted(1, 1, -1, -1)), img.copy(second.adjusted(1, 1, -1, -1)));
+    ASSERT_EQ(first.height(), wide.height()) << "one line high, not wrapped";
+    const QRect inside = first.adjusted(1, 1, -2, -1);
+    EXPECT_EQ(img.copy(inside), img.copy(second.adjusted(1, 1, -2, -1)));
+    EXPECT_EQ(img.copy(inside), img.copy(inside.translated(wide.left() - first.left(), 0)));
 }
 
 } // namespace

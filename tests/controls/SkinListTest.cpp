@@ -226,6 +226,29 @@ TEST(SkinListBox, PaintsRowsWithFramesAndSelection)
 
 namespace {
 
+// A text too long for its row stops the text margin short of the row's right edge, as it
+// starts that far from its left edge.
+TEST(SkinListBox, ALongEntryKeepsTheTextMarginOnBothSides)
+{
+    CWnd parent;
+    CSkinListBox box;
+    ASSERT_TRUE(box.CreateList(LBS_NOTIFY | LBS_OWNERDRAWFIXED, QRect(0, 0, 120, 100), &parent, 3));
+    box.SetItemHeight(20);
+    box.SetColors(0xFFFFFF, 0xFFFFFF, 0xE5B08B);
+    box.AddString(QString(40, QLatin1Char('W')));
+    const QImage img = box.grab().toImage();
+    const int right = box.contentsRect().right();
+    int inked = 0;
+    for (int x = 0; x <= right; ++x)
+        for (int y = 3; y < 17; ++y)
+            if (img.pixelColor(x, y).lightness() < 128) {
+                inked = std::max(inked, x);
+                EXPECT_GE(x, 16) << "inside the left margin";
+            }
+    EXPECT_GT(inked, 0) << "no text drawn";
+    EXPECT_LE(inked, right - 16 + 1) << "into the right margin";
+}
+
 TEST(SkinListBox, SortedListsOrderTheirEntries)
 {
     CWnd parent;

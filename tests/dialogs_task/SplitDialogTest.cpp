@@ -330,6 +330,30 @@ TEST_F(SplitDialogFixture, TaskModeReturnsTheValuesWithoutWritingSettings)
     }
 }
 
+// A right click on the list only tells the window (the list's code 0); the window opens its
+// menu at the cursor, and the chosen item runs once.
+TEST_F(SplitDialogFixture, ARightClickOnTheListOpensItsMenuThroughTheListsNotice)
+{
+    Open();
+    AddAndWait({QStringLiteral("/m/a.mp4"), QStringLiteral("/m/b.mp4"), QStringLiteral("/m/c.mp4")});
+    dialog->SelectRows({0});
+    auto* list = dialog->GetDlgItem(IDC_SPLIT_LIST);
+    ASSERT_NE(list, nullptr);
+    int menus = 0;
+    SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+        ++menus;
+        EXPECT_NE(FindMenuCommand(menu, ID_SPLIT_SELECT_ALL), nullptr);
+        return ID_SPLIT_SELECT_ALL;
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 30), list->mapToGlobal(QPoint(20, 30)));
+    QCoreApplication::sendEvent(list, &click);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    SetPopupMenuRunner(nullptr);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(dialog->SelectedRows(), std::vector<int>({0, 1, 2}));
+}
+
 TEST_F(SplitDialogFixture, ButtonsAndMenuFollowTheSelection)
 {
     Open();

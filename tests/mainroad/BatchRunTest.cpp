@@ -2,6 +2,7 @@
 // from a third whose source is gone before the run, the batch manager shown, Start, and the
 // written files checked by ffprobe and by the frame numbers in their pixels.
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,10 @@
 #include "batch/TaskListCtrl.h"
 #include "batch/TaskListDialog.h"
 #include "batch/TaskListTexts.h"
+#include "controls/BitmapPainter.h"
+#include "controls/StandardMessageBox.h"
+#include "platform/shell/ShellOpen.h"
+#include "resources/BitmapResources.h"
 #include "dialogs/SeparateInitialPath.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/win/Menu.h"
@@ -1340,4 +1345,152 @@ TEST_F(BatchRun, AFullDiskInTheLastTaskKeepsTheTasksFinishedBefore)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList {QStringLiteral("fresh.mp4"), QStringLiteral("replaced.mp4")}))
         << "nothing is left beside them";
+}
+
+namespace {
+
+// The image an item shows against the strip's own, pixel by pixel.
+bool ShowsStripImage(const QAction* item, int position)
+{
+    return item && !item->icon().isNull() &&
+           item->icon().pixmap(QSize(kMenuIconWidth, kMenuIconHeight)).toImage().convertToFormat(QImage::Format_ARGB32) ==
+               LoadMenuIcon(position).pixmap(QSize(kMenuIconWidth, kMenuIconHeight)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QVL_TimeLine OneClipTask(const QString& source, const QString& output)
+{
+    QVL_TimeLine task;
+    QVL_TimeLineTrack& track = task.groups.emplace_back().tracks.emplace_back();
+    task.groups.front().output = output;
+    track.clips.push_back({});
+    track.clips.back().src = source;
+    track.clips.back().stop = 10000000;
+    return task;
+}
+
+}  // namespace
+
+// The menus the user opens in the batch manager carry the images of the tool-bar strip: its
+// menu bar, the task list's right click (with the copy item it adds for a source cell) and the
+// log's right click.
+TEST_F(BatchRun, TheManagersMenusCarryTheStripsImages)
+{
+    CTaskListDialog& manager = Manager();
+    ASSERT_EQ(manager.AddTask(OneClipTask(FixturePath(QStringLiteral("mp4_h264_2aac.mp4")), out.filePath(QStringLiteral("o.mp4")))), 1);
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    manager.ShowLog(true);
+    struct Case {
+        const char* where;
+        int menu;  // the bar's menu; -1 the table's right click, -2 the log's
+        UINT id;
+        int image;
+    };
+    const Case cases[] = {
+        {"File > Load Task List", 0, ID_BM_LOAD, 6},
+        {"File > Save Task List As", 0, ID_BM_SAVE_AS, 7},
+        {"Edit > Add Task", 1, ID_BM_ADD, 29},
+        {"Edit > Edit Task", 1, ID_BM_EDIT, 11},
+        {"Edit > Delete", 1, ID_BM_DELETE, 10},
+        {"table: Load Task List", -1, ID_TL_LOAD, 3},
+        {"table: Save Task List As", -1, ID_TL_SAVE_AS, 4},
+        {"table: Copy Source File Name", -1, ID_TL_COPY, 8},
+        {"table: Delete", -1, ID_TL_DELETE, 10},
+        {"table: Edit Task", -1, ID_TL_EDIT, 11},
+        {"log: Save Log As", -2, ID_LOG_SAVE_AS, 3},
+        {"log: Copy Log To Clipboard", -2, ID_LOG_COPY, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        bool shown = false;
+        SetPopupMenuRunner([&](QMenu* menu, QPoint) -> UINT {
+            shown = true;
+            EXPECT_TRUE(ShowsStripImage(FindMenuCommand(menu, c.id), c.image));
+            return 0;
+        });
+        if (c.menu >= 0) {
+            manager.GetMenuBar()->OpenItem(c.menu);
+        } else {
+            CWnd* target = c.menu == -1 ? static_cast<CWnd*>(&manager.TaskList()) : static_cast<CWnd*>(&manager.LogView());
+            QPoint at(10, 10);
+            if (c.menu == -1) {
+                QRect cell;
+                manager.TaskList().GetCellRect(TLC_SOURCE, 0, &cell);
+                at = cell.center();
+            }
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+            QCoreApplication::sendEvent(target, &click);
+        }
+        SetPopupMenuRunner({});
+        EXPECT_TRUE(shown);
+    }
+}
+
+// The manager's confirmations and load errors are the desktop's own message boxes, under the
+// program's title: the rename question of a clashing task, the save question before the list
+// opens in the editor, and a list that cannot be loaded.
+TEST_F(BatchRun, TheManagersQuestionsAndLoadErrorAreTheDesktopsBoxes)
+{
+    CTaskListDialog& manager = Manager();
+    const QString source = FixturePath(QStringLiteral("mp4_h264_2aac.mp4"));
+    ASSERT_EQ(manager.AddTask(OneClipTask(source, out.filePath(QStringLiteral("o.mp4")))), 1);
+    const QString list = out.filePath(QStringLiteral("list.xtl"));
+    ASSERT_EQ(manager.SaveTaskList(list, false, false), 1);
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isVisible(); }, 5000));
+    struct Asked {
+        QString text;
+        QString caption;
+        CStandardMessageBox::Buttons buttons;
+    };
+    std::vector<Asked> asked;
+    int answer = IDNO;
+    onDialog = [&](CDialog* d) {
+        auto* box = qobject_cast<CStandardMessageBox*>(d);
+        EXPECT_TRUE(box) << "not the desktop's box";
+        if (box)
+            asked.push_back({box->m_strMessageText, box->windowTitle(), box->GetButtons()});
+        return answer;
+    };
+    std::vector<QUrl> opened;
+    SetShellOpenHook([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const QString title = QString::fromUtf16(kProductFullName);
+
+    // A task written over the listed source: Cancel leaves the list as it was.
+    answer = IDCANCEL;
+    EXPECT_EQ(manager.AddTask(OneClipTask(source, source)), -1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].buttons, CStandardMessageBox::Buttons::YesNoCancel);
+    EXPECT_TRUE(asked[0].text.startsWith(QStringLiteral("Output file name matches with the list task 1 file name"))) << asked[0].text.toStdString();
+    EXPECT_EQ(asked[0].caption, title);
+    EXPECT_EQ(manager.GetTaskCount(), 1);
+
+    // Changed since it was saved: File > Open Task List in Notepad asks first; No opens it as it is.
+    ASSERT_EQ(manager.AddTask(OneClipTask(source, out.filePath(QStringLiteral("p.mp4")))), 1);
+    answer = IDNO;
+    ASSERT_TRUE(ChooseFromManagerMenu(0, ID_BM_OPEN_IN_EDITOR));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2 && !opened.empty(); }, 5000)) << asked.size();
+    EXPECT_EQ(asked[1].buttons, CStandardMessageBox::Buttons::YesNo);
+    EXPECT_EQ(asked[1].text, QStringLiteral("Do you want to save changes into \"list.xtl\" before opening?"));
+    EXPECT_EQ(asked[1].caption, title);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(list));
+    EXPECT_FALSE(manager.IsSaved());
+
+    // A file that is no task list.
+    const QString broken = out.filePath(QStringLiteral("broken.xtl"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a list");
+    file.close();
+    answer = IDOK;
+    EXPECT_TRUE(FAILED(manager.LoadTaskList(broken)));
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].buttons, CStandardMessageBox::Buttons::Ok);
+    EXPECT_EQ(asked[2].text, QStringLiteral("Unable to load Task List. The file may be corrupted or invalid."));
+    SetShellOpenHook({});
+    onDialog = {};
 }

@@ -32,6 +32,11 @@
 #include "prefs/CommonPreferencesDialog.h"
 #include "prefs/PlaybackSettingsDialog.h"
 #include "workspace/ViewSettings.h"
+#include "batch/TaskListDialog.h"
+#include "platform/shell/ShellOpen.h"
+#include "project/XTLParser.h"
+#include "workspace/BatchManagerWindow.h"
+#include "workspace/WorkspaceProjects.h"
 
 namespace {
 
@@ -515,4 +520,114 @@ TEST_F(JoinRoad, TheToolBarFromTheViewMenuJoinsTheSameList)
     EXPECT_NEAR(joined.duration, 3 * Probe(files[0], false).duration, 0.3);
     ASSERT_TRUE(mainroad::ChooseFromSubMenu(2, ID_JOIN_MANAGER_TOOLBAR));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 10000)) << "the same item hides it again";
+}
+
+// Files of different parameters (sample rates) are asked about once their output is named. A
+// list loaded with its output name skips the naming: its start asks instead, and No joins
+// nothing.
+TEST_F(JoinRoad, ALoadedListOfDifferentParametersAsksBeforeItsJoin)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    VANTOREL_REQUIRE_FIXTURE("wav_mono_22k.wav");
+    const QString a = work.filePath("a.wav"), b = work.filePath("b.wav");
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("audio.wav")), a));
+    ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("wav_mono_22k.wav")), b));
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_JOIN_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Join()->isVisible(); }, 10000));
+    openAnswers = {{a}, {b}};
+    openDialogs = 0;
+    Join()->List().setFocus();
+    QTest::keyClick(&Join()->List(), Qt::Key_Insert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialogs == 3 && !Join()->IsAdding(); }, 30000)) << boxes.join(u'|').toStdString();
+    ASSERT_EQ(Join()->GetCompatibility(), JOIN_DIFFERENT_PARAMETERS);
+    const auto askedAboutParameters = [&] {
+        return std::count_if(boxes.begin(), boxes.end(),
+                             [](const QString& box) { return box.contains("Some chosen tracks have different parameters!"); });
+    };
+    const QString output = work.filePath("joined.wav");
+    yesNoAnswer = IDYES;
+    saveAnswer = output;
+    ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_SET_OUTPUT));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Join()->GetOutputFile() == output; }, 5000)) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(askedAboutParameters(), 1);
+    saveAnswer = work.filePath("pair.jxtl");
+    ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_SAVE_AS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(work.filePath("pair.jxtl")); }, 5000));
+
+    QSignalSpy added(Join(), &CJointDialog::filesAdded);
+    ASSERT_TRUE(Parts()->LoadFile(work.filePath("pair.jxtl"), TRUE, TRUE));
+    ASSERT_TRUE(!added.isEmpty() || added.wait(20000));
+    ASSERT_EQ(Join()->GetOutputFile(), output);
+    boxes.clear();
+    yesNoAnswer = IDNO;
+    saveAnswer.clear();
+    ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_START));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return askedAboutParameters() == 1; }, 5000)) << boxes.join(u'|').toStdString();
+    QTest::qWait(50);
+    EXPECT_TRUE(Join()->IsIdle());
+    EXPECT_FALSE(Join()->IsJoining());
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+// Output Folder before the join: the output is not written yet, so the folder it goes to
+// opens; a desktop that cannot show it is named in a box.
+TEST_F(JoinRoad, OutputFolderBeforeTheJoinOpensTheFolderTheOutputGoesTo)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    AddThroughIns(Copies("audio.wav", "wav"));
+    ASSERT_TRUE(QDir(work.path()).mkdir("out"));
+    saveAnswer = work.filePath("out/later.wav");
+    ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_SET_OUTPUT));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Join()->GetOutputFile().isEmpty(); }, 5000)) << boxes.join(u'|').toStdString();
+    std::vector<QUrl> opened;
+    bool opens = true;
+    SetShellOpenHook([&](const QUrl& url) {
+        opened.push_back(url);
+        return opens;
+    });
+    boxes.clear();
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        opens = shown;
+        opened.clear();
+        ASSERT_TRUE(ChooseFromJoinMenu(1, ID_JM_OUTPUT_FOLDER));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QDir::cleanPath(opened.front().toLocalFile()), QDir::cleanPath(work.filePath("out")));
+        EXPECT_EQ(boxes.size(), shown ? 0 : 1) << boxes.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(boxes.join(u'|').contains(QDir::toNativeSeparators(work.filePath("out")))) << boxes.join(u'|').toStdString();
+    SetShellOpenHook({});
+}
+
+// Start Joining first writes the view's backups: a batch list changed a moment before is
+// backed up at once, not after its usual delay.
+TEST_F(JoinRoad, StartJoiningWritesTheBatchListsBackupFirst)
+{
+    VANTOREL_REQUIRE_FIXTURE("audio.wav");
+    View().Options().UpdateSettings([](ViewSettings& o) { o.AutoBackupProjects1 = 1; });
+    AddThroughIns(Copies("audio.wav", "wav"));
+    CTaskListDialog* batch = View().BatchManagerWindow().GetBatchManager();
+    ASSERT_TRUE(batch);
+    QVL_TimeLine task;
+    QVL_TimeLineTrack& track = task.groups.emplace_back().tracks.emplace_back();
+    task.groups.front().output = work.filePath("task.wav");
+    track.clips.push_back({});
+    track.clips.back().src = work.filePath("a.wav");
+    track.clips.back().stop = 10000000;
+    ASSERT_EQ(batch->AddTask(task), 1);
+    CWorkspaceProjects* projects = Parts()->Projects();
+    ASSERT_TRUE(projects->IsBatchBackupWaiting());
+    saveAnswer.clear();  // no output name: nothing is joined
+    ASSERT_TRUE(ChooseFromJoinMenu(0, ID_JM_START));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(projects->IsBatchBackupWaiting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !projects->IsBackupBusy(); }, 10000));
+    std::vector<QVL_TimeLine> backedUp;
+    ASSERT_EQ(ReadTimelineList(projects->GetBatchBackupPath(), backedUp), S_OK);
+    ASSERT_EQ(backedUp.size(), 1u);
+    EXPECT_EQ(backedUp[0].groups.front().output, work.filePath("task.wav"));
+    batch->ClearTaskList();
+    batch->SetSaved(true);
+    projects->DropBatchListBackup();
 }

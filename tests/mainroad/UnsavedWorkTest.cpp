@@ -484,7 +484,7 @@ TEST_F(UnsavedWork, AListsSaveQuestionStandsOverItsManagerShownFirst)
 }
 
 // Fault: the batch manager closed by its close box asked nothing about its unsaved list,
-// though Load List does.
+// though Load List does. Escape only hides it.
 TEST_F(UnsavedWork, TheBatchManagersCloseBoxAsksAboutItsUnsavedList)
 {
     VANTOREL_REQUIRE_FIXTURE(QStringLiteral("mp4_h264_2aac.mp4"));
@@ -498,6 +498,19 @@ TEST_F(UnsavedWork, TheBatchManagersCloseBoxAsksAboutItsUnsavedList)
     track.clips.back().stop = kS;
     ASSERT_EQ(batch->AddTask(task), 1);
     ASSERT_FALSE(batch->IsSaved());
+    // Escape hides the manager as Enter and File > Hide do: nothing is asked, the list stays.
+    ASSERT_TRUE(ChooseFromMenu(kControlMenu, ID_SHOW_BATCH_MANAGER));
+    ASSERT_TRUE(QTest::qWaitFor([batch] { return batch->isVisible(); }, 5000));
+    boxes.clear();
+    answers = {IDCANCEL};
+    // Where the focus is as the window shows: its table.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && batch->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_FALSE(batch->isVisible());
+    EXPECT_FALSE(batch->IsSaved());
+    EXPECT_EQ(batch->GetTaskCount(), 1);
     for (const bool backups : {true, false}) {
         SCOPED_TRACE(backups ? "backups on" : "backups off");
         View().Options().UpdateSettings([&](ViewSettings& o) { o.AutoBackupProjects1 = backups ? 1 : 0; });
