@@ -277,6 +277,8 @@ private:
     std::unique_ptr<CLibraryIndexing> m_pIndexing;  // uses the tabs
     std::unique_ptr<CAudioSilenceStreams> m_pSilence;
     int64_t m_rtMarkerShown = -1;  // the time a pressed or dragged marker last showed
+    bool m_bPlayingAtPress = false;  // the player played when the cursor was pressed
+    bool m_bCursorDragMoved = false;  // the pressed cursor has been dragged
     bool m_bViewGone = false;      // the view and its command table are going or gone
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};
