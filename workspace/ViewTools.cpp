@@ -128,20 +128,23 @@ void CViewTools::PassLogFolderToTimeline()
 void CViewTools::ClearLogs()
 {
     const bool wasOn = g_Logger.m_bEnabled;
+    const auto passFolder = [this](const QString& folder) {
+        PassLogFolderToTimeline();
+        if (m_fnSetModuleDataFolder)
+            m_fnSetModuleDataFolder(folder);
+        if (m_fnSetPlayerDataFolder)
+            m_fnSetPlayerDataFolder(folder);
+    };
     if (wasOn) {
         g_Logger.CloseLog();
         g_Logger.m_bEnabled = FALSE;
-        PassLogFolderToTimeline();
-        if (m_fnSetModuleDataFolder)
-            m_fnSetModuleDataFolder(QString());
+        passFolder(QString());
     }
     // Only the program's own logs: the folder may be one the user keeps other files in.
     CLogger::DeleteLogFiles(m_strLogFolder);
     if (wasOn) {
         OpenLog();
-        PassLogFolderToTimeline();
-        if (m_fnSetModuleDataFolder)
-            m_fnSetModuleDataFolder(g_Logger.m_bEnabled ? m_strLogFolder : QString());
+        passFolder(g_Logger.m_bEnabled ? QFileInfo(m_strLogFolder).absoluteFilePath() : QString());
     }
 }
 
