@@ -161,6 +161,8 @@ signals:
     void warning(const QString& text);
     // A batch run's task ended and the run goes on with task next (0-based in the request).
     void taskEnded(int next);
+    // The engine is rewriting the run's source: its size as read now (not after a cancel).
+    void sourceSizeRead(qint64 size);
 
 private:
     bool ConfirmOutputs(const SaveRunRequest& request);

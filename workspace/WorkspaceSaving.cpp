@@ -51,6 +51,13 @@ engine::CSaveRun& CWorkspaceSaving::PrepareSaveRun()
         // The engine opens the source once the preview has closed it.
         m_pSaveRun->SetReleaseGate([this](std::function<void()> proceed) { ReleasePreviewForRun(std::move(proceed)); });
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceSaving::OnSaveFinished);
+        // The information panel follows a source the engine rewrites while the run goes.
+        connect(m_pSaveRun, &engine::CSaveRun::sourceSizeRead, this, [this](qint64 size) {
+            if (m_siblings.opening.FileSize() == uint64_t(size))
+                return;
+            m_siblings.opening.SetFileSize(uint64_t(size));
+            m_siblings.updateMovieInformation();
+        });
         // Nothing was let go of before a refusal: it is told at once.
         connect(m_pSaveRun, &engine::CSaveRun::refused, this,
                 [this](const engine::SaveRunResult& r) { m_siblings.showBox(r.message, r.caption); });
