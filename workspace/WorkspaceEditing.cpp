@@ -657,12 +657,23 @@ void CWorkspaceEditing::OnCursorMoving()
     if (m_pTransport && m_pTransport->Navigation().IsCursorDragging() && !std::exchange(m_bCursorDragMoved, true) &&
         m_bPlayingAtPress)
         PausePlayer();
+    FollowCursor();
+}
+
+void CWorkspaceEditing::FollowCursor()
+{
     if (m_pTransport)
         m_pTransport->Navigation().ResetSliderCurrentInterval();
     if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
-        SeekPlayer(slider->GetCursorTime());
+        const int64_t t = slider->GetCursorTime();
+        // In a drag the player and the field are told only a new place (a click's release
+        // seeks nothing again); any other move of the cursor is told always.
+        const bool dragging = m_pTransport && m_pTransport->Navigation().IsCursorDragging();
+        if (dragging && std::exchange(m_rtCursorDragged, t) == t)
+            return;
+        SeekPlayer(t);
         if (m_pTransport)
-            m_pTransport->Navigation().ShowPosition(slider->GetCursorTime(), false);
+            m_pTransport->Navigation().ShowPosition(t, false);
     }
 }
 
@@ -683,8 +694,9 @@ void CWorkspaceEditing::OnCursorDown()
         m_bPlayingAtPress = m_bPlaying;
         m_bCursorDragMoved = false;
         if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
-            SeekPlayer(slider->GetCursorTime());
-            nav.ShowPosition(slider->GetCursorTime(), false);
+            m_rtCursorDragged = slider->GetCursorTime();
+            SeekPlayer(m_rtCursorDragged);
+            nav.ShowPosition(m_rtCursorDragged, false);
         }
         UpdateIntervalsInfo(false);
     }
@@ -693,7 +705,7 @@ void CWorkspaceEditing::OnCursorDown()
 
 void CWorkspaceEditing::OnCursorMoved()
 {
-    OnCursorMoving();
+    FollowCursor();
     if (!m_pTransport)
         return;
     CViewNavigation& nav = m_pTransport->Navigation();
