@@ -340,6 +340,10 @@ public:
     // threads (they cannot be ended from outside); its report never comes.
     static void End(std::unique_ptr<CMpegPlayerAdv> player, std::chrono::steady_clock::time_point deadline);
     HRESULT ApplyFrameAlignmentToMP4Demuxer();
+    // The folder the primary filter (the first splitter, else the source) may write its own
+    // files to, empty for none; served on the player thread, which owns the graph. Nothing
+    // while no graph stands or the worker builds one.
+    void SetPrimaryFilterWorkFolder(const QString& folder);
     BOOL IsGraphCreated() const override { return m_bGraphCreated; }
     CMpegPlayerAdvTwin& GetTwinPlayer() { return m_twin; }
     // Adds a second camera's file to the graph, its picture in window; on failure the graph is

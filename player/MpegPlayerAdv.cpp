@@ -320,6 +320,21 @@ HRESULT CMpegPlayerAdv::ApplyFrameAlignmentToMP4Demuxer()
     return S_OK;
 }
 
+void CMpegPlayerAdv::SetPrimaryFilterWorkFolder(const QString& folder)
+{
+    if (IsCreating() || !m_bGraphCreated)
+        return;
+    Post([this, folder] {
+        const DSUtils::CDSFilter primary = GetStreamFilter();
+        if (!primary)
+            return S_OK;
+        const HRESULT hr = SetFilterValue(primary, PARAM_WorkFolder, CVariant(folder), false);
+        if (FAILED(hr))
+            g_Logger.Write(u"SetPrimaryFilterWorkFolder hr=").Write(Hex(hr)).Write(u"\r\n");
+        return S_OK;
+    });
+}
+
 HRESULT CMpegPlayerAdv::LoadSecondFile(const QString& path, OAHWND window)
 {
     SecondFileJoin join;

@@ -350,14 +350,22 @@ void CSaveRunner::OnProgressTimer()
         ReadTaskListProgress(int(m_request.tasks.size()) - m_nStopsLeft);
         return;
     }
+    // While the engine rewrites the source (0x20) its size is read each tick; a failed read
+    // shows no progress.
+    bool sizeFailed = false;
     int32_t flags = 0;
-    if (!m_pView->IsCancelled() && SUCCEEDED(m_pEngine->GetInt(EEP_SetFlags, &flags)) && (uint32_t(flags) & EEF_SourceUpdated)) {
+    if (SUCCEEDED(m_pEngine->GetInt(EEP_SetFlags, &flags)) && (uint32_t(flags) & EEF_SourceUpdated)) {
         VARIANT size {};
-        if (SUCCEEDED(m_pEngine->Config()->GetValue(&EEP_SourceSize, &size)))
+        if (FAILED(m_pEngine->Config()->GetValue(&EEP_SourceSize, &size)) || size.llVal < 0)
+            sizeFailed = true;
+        else if (!m_pView->IsCancelled())
             emit sourceSizeRead(size.llVal);
     }
-    int32_t total = 0;
-    if (SUCCEEDED(m_pEngine->GetInt(EEP_TotalProgress, &total)) && total != -1)
+    int32_t total = 0;  // a failed read leaves it
+    (void)m_pEngine->GetInt(EEP_TotalProgress, &total);
+    if (sizeFailed)
+        m_pView->ShowTotal(0);
+    else if (total != -1)
         m_pView->ShowTotal(total);
 }
 

@@ -165,8 +165,7 @@ signals:
     void warning(const QString& text);
     // A batch run's task ended and the run goes on with task next (0-based in the request).
     void taskEnded(int next);
-    // While the engine rewrites the source (flag EEF_SourceUpdated), the source's size as it
-    // grows, read at each progress tick of a single save.
+    // The engine is rewriting the run's source: its size as read now (not after a cancel).
     void sourceSizeRead(qint64 size);
 
 private:

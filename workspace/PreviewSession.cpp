@@ -272,6 +272,12 @@ int64_t CPreviewSession::GetFrameDuration()
     return m_pPlayer && m_pPlayer->HasVideo() ? m_pPlayer->GetFrameDuration() : 0;
 }
 
+void CPreviewSession::SetWorkFolder(const QString& folder)
+{
+    if (m_pPlayer)
+        m_pPlayer->SetPrimaryFilterWorkFolder(folder);
+}
+
 void CPreviewSession::SetVolume(int level)
 {
     m_nVolume = level;

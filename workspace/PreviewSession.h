@@ -80,6 +80,8 @@ public:
     // The graph's length; 0 when it cannot tell.
     int64_t GetDuration();
     void SetVolume(int level) override;
+    // The folder the live player's primary filter may write its own files to (empty: none).
+    void SetWorkFolder(const QString& folder);
     bool HasAudio() override;
     int64_t GetFrameDuration() override;
     void SetCallback(IMpegPlayerAdvCB* callback) override;

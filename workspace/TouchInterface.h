@@ -1,5 +1,12 @@
 #pragma once
-// Whether the workspace takes the large (touch-sized) interface: a touch screen among the input
-// devices asks for it. The desktop has no mouse-or-touch mode of its own, so without a touch
-// screen the current size stays, as the user chose and stored it.
+// Whether the workspace takes the large (touch-sized) interface. The desktop has no
+// mouse-or-touch mode of its own; the input devices stand for it: a touch screen among them
+// asks for the large interface, pointing devices without one for the normal interface. When the
+// platform lists no device of either kind the current size stays.
+#include <QList>
+
+class QInputDevice;
+
 bool IsTouchInterfaceMode(bool current);
+// The same answer for the devices given.
+bool IsTouchInterfaceMode(bool current, const QList<const QInputDevice*>& devices);

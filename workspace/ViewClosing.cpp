@@ -54,11 +54,27 @@ void CViewClosing::OnExitProgram()
     });
 }
 
+// The session manager's query: the program closes only if the session really ends (the
+// application then quits), so nothing here may leave it half closed when another program
+// cancels the end. A run going refuses the end: stopping it would lose the output for a session
+// that may go on.
 BOOL CViewClosing::PrepareToClose()
 {
-    auto ready = std::make_shared<bool>(false);
-    CloseWhenReady([ready] { *ready = true; });
-    return *ready ? TRUE : FALSE;
+    if (m_bCloseWaiting)
+        return FALSE;
+    g_Logger.Write(u"Profiler:\r\n").Write(g_PerfCounters.Report().c_str()).Write(u"\r\n");
+    if (m_saving.IsEngineRunning()) {
+        g_Logger.Write(u"PrepareToClose: a run is going, the session end is refused\r\n");
+        return FALSE;
+    }
+    CSaveAnswers answers;
+    if (!m_projects.AskSaveProject(answers) || !m_windows.batch.AskSaveBatchList(answers) ||
+        !m_windows.join.AskSaveJoinList(answers))
+        return FALSE;
+    answers.Commit();
+    m_options.StoreForClose();
+    m_fnShellPrepareToClose();
+    return TRUE;
 }
 
 void CViewClosing::CloseWhenReady(std::function<void()> close)

@@ -40,8 +40,9 @@ public:
     CViewClosing(CWnd& owner, const CViewControlSet& controls, CViewOptions& options, CViewLibrary& library,
                  CWorkspaceProjects& projects, CWorkspaceSaving& saving, Windows windows);
 
-    // TRUE when the program may close now; with a run to stop it is FALSE and the close steps
-    // finish when the run has ended.
+    // The session end's query: the questions and the settings stored, TRUE when the program
+    // may close; FALSE on a Cancel or while a run goes. The program goes on whole either way:
+    // it closes when the session really ends.
     BOOL PrepareToClose() override;
     // close runs once the view is ready, at once or later; never when the user keeps the program.
     void CloseWhenReady(std::function<void()> close) override;

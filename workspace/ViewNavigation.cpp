@@ -316,7 +316,7 @@ void CViewNavigation::ShowCursorPosition()
     emit cursorMoved();
 }
 
-void CViewNavigation::OnCursorReleased()
+void CViewNavigation::OnCursorReleased(bool playing)
 {
     const int64_t end = GetDurationInTimeline();
     const int64_t t = std::min(m_slider.GetCursorTime(), end);
@@ -330,10 +330,10 @@ void CViewNavigation::OnCursorReleased()
         ShowPosition(key, true);
         return;
     }
-    if (m_bPlaying)
+    if (playing)
         return;
-    // At the end the field shows the end itself.
-    const int64_t picture = t < end ? std::max<int64_t>(0, Snap(t)) : t;
+    // At the end the field shows the end itself; the plain time display keeps the time put.
+    const int64_t picture = t < end && ShowsFrames() ? std::max<int64_t>(0, Snap(t)) : t;
     if (picture != m_slider.GetCursorTime())
         m_slider.SetCursorTime(picture);
     ShowPosition(picture, true);
@@ -341,7 +341,7 @@ void CViewNavigation::OnCursorReleased()
 
 int64_t CViewNavigation::MarkerDropTime(int64_t t)
 {
-    if (t >= GetDurationInTimeline())
+    if (t >= GetDurationInTimeline() || !ShowsFrames())
         return t;
     if (IsControlItemChecked(ID_MARKERS_KFRAME_POSITIONING) && HasKeyFrameNavigation()) {
         return std::max<int64_t>(0, KeyFrameHolding(t));
@@ -371,6 +371,12 @@ int64_t CViewNavigation::KeyFrameHolding(int64_t t)
     const int64_t key = NeighbourFrame(NeighbourFrame(t, true), false);
     SetKeyFramePositioning(false);
     return key;
+}
+
+bool CViewNavigation::ShowsFrames() const
+{
+    const CSkinEditFramesEx* position = m_controls.fields.position;
+    return position && position->GetTimeMode() == 1;
 }
 
 bool CViewNavigation::IsControlItemChecked(UINT item) const
@@ -703,8 +709,7 @@ void CViewNavigation::SeekTo(int64_t t)
         // While the position field counts frames the time stands where a released cursor would:
         // on the key frame holding it while the slider's key-frame positioning is checked, else
         // on its picture. The plain time display takes the time as it is.
-        CSkinEditFramesEx* position = m_controls.fields.position;
-        if (t < end && position && position->GetTimeMode() == 1)
+        if (t < end && ShowsFrames())
             t = IsControlItemChecked(ID_SLIDER_KFRAME_POSITIONING) && HasKeyFrameNavigation() ? KeyFrameHolding(t)
                                                                                                : std::max<int64_t>(0, Snap(t));
         m_player.Seek(t);

@@ -95,6 +95,7 @@ public:
     void SetPlayIntervalsMarkedAsCutOut(std::function<bool()> on) { m_fnPlayCutOut = std::move(on); }
     void SetMarkerCommands(CMarkerCommands* markers) { m_pMarkers = markers; }
     void SetCursorDragging(bool on) { m_bCursorDragging = on; }
+    bool IsCursorDragging() const { return m_bCursorDragging; }
     void SetActiveMarker(int32_t marker) { m_nActiveMarker = marker; }
     int32_t GetActiveMarker() const { return m_nActiveMarker; }
     // A move of the cursor that is not a jump: the next jump starts from where it now stands.
@@ -144,12 +145,14 @@ public:
     void SeekTo(int64_t t);
     // The position field shows the cursor, and the texts that follow it are told.
     void ShowCursorPosition();
-    // The cursor was let go on the timeline: paused, it stands at the start of the picture shown
-    // and the position field names that picture's frame; let go by the mouse with "Slider
-    // K-Frame Positioning" checked, it stands on the key frame that holds it, also while playing.
-    void OnCursorReleased();
-    // Where a dragged marker lands: the start of its frame, or of its key frame with "Markers
-    // K-Frame Positioning" checked; t itself at the end.
+    // The cursor was let go on the timeline: let go by the mouse with "Slider K-Frame
+    // Positioning" checked, it stands on the key frame that holds it, also while playing; else,
+    // while the position field counts frames and nothing played (at the press), at the start of
+    // the picture shown; the plain time display keeps the time as it is.
+    void OnCursorReleased(bool playing);
+    // Where a dragged marker lands while the position field counts frames: the start of its
+    // frame, or of its key frame with "Markers K-Frame Positioning" checked; t itself at the end
+    // and in the plain time display.
     int64_t MarkerDropTime(int64_t t);
     // The time of a new marker at the cursor: the key frame that holds the cursor's picture
     // with "Markers K-Frame Positioning" checked, else that picture; the cursor itself at the end.
@@ -188,6 +191,8 @@ private:
     int64_t KeyFrameHolding(int64_t t);
     // The check mark of a Control menu item; none without the menu.
     bool IsControlItemChecked(UINT item) const;
+    // The position field counts frames (time display mode 1).
+    bool ShowsFrames() const;
     // A step before the timeline knows the frames: one frame of the stream, or the fixed amount
     // without pictures; never snapped back onto the frame it starts from.
     int64_t FixedStep(bool keyFrame);

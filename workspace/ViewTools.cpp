@@ -130,12 +130,17 @@ void CViewTools::PassLogFolderToTimeline()
 void CViewTools::ClearLogs()
 {
     const bool wasOn = g_Logger.m_bEnabled;
+    const auto passFolder = [this](const QString& folder) {
+        PassLogFolderToTimeline();
+        if (m_fnSetModuleDataFolder)
+            m_fnSetModuleDataFolder(folder);
+        if (m_fnSetPlayerDataFolder)
+            m_fnSetPlayerDataFolder(folder);
+    };
     if (wasOn) {
         g_Logger.CloseLog();
         g_Logger.m_bEnabled = FALSE;
-        PassLogFolderToTimeline();
-        if (m_fnSetModuleDataFolder)
-            m_fnSetModuleDataFolder(QString());
+        passFolder(QString());
     }
     // The log folder is the program's own (the engine's work files go there too); only when
     // the log fell back to the program folder are its other files the program itself.
@@ -145,9 +150,7 @@ void CViewTools::ClearLogs()
         DeleteFolderFiles(m_strLogFolder);
     if (wasOn) {
         OpenLog();
-        PassLogFolderToTimeline();
-        if (m_fnSetModuleDataFolder)
-            m_fnSetModuleDataFolder(g_Logger.m_bEnabled ? m_strLogFolder : QString());
+        passFolder(g_Logger.m_bEnabled ? QFileInfo(m_strLogFolder).absoluteFilePath() : QString());
     }
 }
 

@@ -42,8 +42,10 @@ public:
     QString m_strLogFolder;      // the program's log folder
     QString m_strProgram;        // this program's executable
     QString m_strLastScreenshot;  // set by the screenshot code
-    // The engine's and the player's work folder (empty while logging is off).
+    // The engine's work folder (empty while logging is off).
     std::function<void(const QString& folder)> m_fnSetModuleDataFolder;
+    // The same for the preview player's primary filter, told by Clear Logs.
+    std::function<void(const QString& folder)> m_fnSetPlayerDataFolder;
 
 private:
     void OpenLog();

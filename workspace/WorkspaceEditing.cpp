@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 #include "app/MainFrame.h"
 #include "components/editengine/EditEngineIds.h"
@@ -38,6 +39,7 @@
 #include "saving/OutputNaming.h"
 #include "saving/SaveFilters.h"
 #include "player/MpegPlayer.h"
+#include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "LibraryCommands.h"
 #include "ProjectTabs.h"
 #include "StreamChange.h"
@@ -132,6 +134,7 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
     m_tools.m_fnSetModuleDataFolder = [&connection](const QString& folder) {
         connection.SetString(EEP_WorkFolder, folder.isEmpty() ? folder : QFileInfo(folder).absoluteFilePath());
     };
+    m_tools.m_fnSetPlayerDataFolder = [this](const QString& folder) { m_pSession->SetWorkFolder(folder); };
     ReportMissingComponentsLater(this);
     // The frame may outlive this object (it is going when this one goes): it then lists none.
     ListPreviewFiltersInInfo([self = QPointer<CWorkspaceEditing>(this)]() -> IFilterGraph* {
@@ -412,6 +415,7 @@ CWorkspaceEditing::~CWorkspaceEditing()
         for (const QMetaObject::Connection& connection : m_viewConnections)
             disconnect(connection);
         m_tools.m_fnSetModuleDataFolder = nullptr;
+        m_tools.m_fnSetPlayerDataFolder = nullptr;
     }
     // The view has gone by now (OnViewDestroying); what is left needs none of it.
     m_pOpening->DropIndexing();
@@ -426,6 +430,7 @@ void CWorkspaceEditing::OnViewDestroying()
     UnbindCommands();
     m_bViewGone = true;
     m_tools.m_fnSetModuleDataFolder = nullptr;
+    m_tools.m_fnSetPlayerDataFolder = nullptr;
     if (IQVLSliderCtrl* slider = m_pMarkers ? m_controlSet.Slider() : nullptr)
         slider->Advise(nullptr);
     m_pFragments.reset();
@@ -652,33 +657,70 @@ int64_t CWorkspaceEditing::PictureBefore(int64_t t)
 
 void CWorkspaceEditing::OnCursorMoving()
 {
+    // A drag of the cursor pauses playing: the picture follows the mouse, not the clock.
+    if (m_pTransport && m_pTransport->Navigation().IsCursorDragging() && !std::exchange(m_bCursorDragMoved, true) &&
+        m_bPlayingAtPress)
+        PausePlayer();
+    FollowCursor();
+}
+
+void CWorkspaceEditing::FollowCursor()
+{
     if (m_pTransport)
         m_pTransport->Navigation().ResetSliderCurrentInterval();
     if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
-        SeekPlayer(slider->GetCursorTime());
+        const int64_t t = slider->GetCursorTime();
+        // In a drag the player and the field are told only a new place (a click's release
+        // seeks nothing again); any other move of the cursor is told always.
+        const bool dragging = m_pTransport && m_pTransport->Navigation().IsCursorDragging();
+        if (dragging && std::exchange(m_rtCursorDragged, t) == t)
+            return;
+        SeekPlayer(t);
         if (m_pTransport)
-            m_pTransport->Navigation().ShowPosition(slider->GetCursorTime(), false);
+            m_pTransport->Navigation().ShowPosition(t, false);
     }
 }
 
 void CWorkspaceEditing::OnCursorDown()
 {
-    if (!m_pTransport)
-        return;
-    m_pTransport->Navigation().SetCursorDragging(true);
-    m_pTransport->Navigation().ResetSliderCurrentInterval();
+    g_Logger.Write(u"CVantorelAppView::SliderDownQvlsliderctrl begin\r\n");
+    // The timeline takes over from the library: its selection and its preview go.
+    if (CMediaLibraryCtrlThumbnails* grid = m_library.GetLibraryGrid())
+        grid->ClearSelection(true);
+    if (m_pLibraryPreview) {
+        m_pLibraryPreview->StopLibraryPreview();
+        m_pLibraryPreview->OnMediaLibrarySelChanged();
+    }
+    if (m_pTransport) {
+        CViewNavigation& nav = m_pTransport->Navigation();
+        nav.SetCursorDragging(true);
+        nav.ResetSliderCurrentInterval();
+        m_bPlayingAtPress = m_bPlaying;
+        m_bCursorDragMoved = false;
+        if (IQVLSliderCtrl* slider = m_controlSet.Slider()) {
+            m_rtCursorDragged = slider->GetCursorTime();
+            SeekPlayer(m_rtCursorDragged);
+            nav.ShowPosition(m_rtCursorDragged, false);
+        }
+        UpdateIntervalsInfo(false);
+    }
+    g_Logger.Write(u"CVantorelAppView::SliderDownQvlsliderctrl end\r\n");
 }
 
 void CWorkspaceEditing::OnCursorMoved()
 {
-    OnCursorMoving();
+    FollowCursor();
     if (!m_pTransport)
         return;
     CViewNavigation& nav = m_pTransport->Navigation();
-    nav.OnCursorReleased();
+    nav.OnCursorReleased(nav.IsCursorDragging() ? m_bPlayingAtPress : bool(m_bPlaying));
     nav.SetCursorDragging(false);
     nav.SetActiveMarker(-1);
     UpdateIntervalsInfo(true);
+    // Playing paused by the drag goes on from where the cursor was let go.
+    if (std::exchange(m_bCursorDragMoved, false) && std::exchange(m_bPlayingAtPress, false))
+        ResumePlayer();
+    m_bPlayingAtPress = false;
     UpdateRemoveMarkersState();
 }
 

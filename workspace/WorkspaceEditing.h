@@ -208,6 +208,8 @@ private:
     void OnCursorMoving() override;
     void OnMarkerMoved(int32_t marker) override;
     void OnCursorMoved() override;
+    // The player and the position field follow the timeline's cursor.
+    void FollowCursor();
     void OnStepModeChanged(int32_t mode) override { m_timeline.SetSliderStepMode(mode); }
     void OnZoomChanged(double) override;
     void OnVisibleRangeChanged(int64_t, int64_t) override {}
@@ -277,6 +279,9 @@ private:
     std::unique_ptr<CLibraryIndexing> m_pIndexing;  // uses the tabs
     std::unique_ptr<CAudioSilenceStreams> m_pSilence;
     int64_t m_rtMarkerShown = -1;  // the time a pressed or dragged marker last showed
+    bool m_bPlayingAtPress = false;  // the player played when the cursor was pressed
+    bool m_bCursorDragMoved = false;  // the pressed cursor has been dragged
+    int64_t m_rtCursorDragged = -1;  // the cursor's place last told in a press or drag
     bool m_bViewGone = false;      // the view and its command table are going or gone
     // The one play state: the navigation's, kept here for the positioning worker to read.
     std::atomic<bool> m_bPlaying {false};

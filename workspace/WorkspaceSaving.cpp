@@ -51,9 +51,9 @@ engine::CSaveRun& CWorkspaceSaving::PrepareSaveRun()
         // The engine opens the source once the preview has closed it.
         m_pSaveRun->SetReleaseGate([this](std::function<void()> proceed) { ReleasePreviewForRun(std::move(proceed)); });
         connect(m_pSaveRun, &engine::CSaveRun::finished, this, &CWorkspaceSaving::OnSaveFinished);
-        // A run that rewrites the source shows its size as it grows.
+        // The information panel follows a source the engine rewrites while the run goes.
         connect(m_pSaveRun, &engine::CSaveRun::sourceSizeRead, this, [this](qint64 size) {
-            if (size < 0)
+            if (m_siblings.opening.FileSize() == uint64_t(size))
                 return;
             m_siblings.opening.SetFileSize(uint64_t(size));
             m_siblings.updateMovieInformation();

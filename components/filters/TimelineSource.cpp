@@ -704,6 +704,12 @@ HRESULT CTimelineSource::GetValue(const GUID* parameter, VARIANT* value)
         }
         return S_OK;
     }
+    if (*parameter == PARAM_WorkFolder) {
+        CAutoLock lock(m_filterLock);
+        value->vt = VT_BSTR;
+        value->bstrVal = BStrFromQString(m_workFolder);
+        return S_OK;
+    }
     if (*parameter == PARAM_TimelineUndeliverable) {
         if (value->lVal == 0) {
             value->vt = VT_I4;

@@ -595,7 +595,7 @@ TEST_F(SliderEvents, CtrlWheelOverTheTimelineStepsAndLeavesTheZoom)
     EXPECT_EQ(slider->GetCursorTime(), start);
 }
 
-// Fault: a jump in Edit > History List skipped what Undo and Redo of the Edit menu do after
+// Fault: a jump in Tools > History List skipped what Undo and Redo of the Edit menu do after
 // their steps: the project read as unchanged, so Exit did not ask, and the picture stayed where
 // it was while the cursor stood elsewhere.
 TEST_F(SliderEvents, AHistoryListJumpChangesTheProjectAndThePictureFollowsTheCursor)
@@ -620,7 +620,8 @@ TEST_F(SliderEvents, AHistoryListJumpChangesTheProjectAndThePictureFollowsTheCur
     ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_PROJECT));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(saveAnswer); }, 5000));
 
-    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_HISTORY_LIST));
+    ASSERT_TRUE(ChooseFromMenu(kToolsMenu, ID_HISTORY_LIST));
+    EXPECT_FALSE(FindMenuCommand(View().Menus().GetSubMenu(kEditMenu), ID_HISTORY_LIST)) << "one place: Tools";
     CDialogHistoryList* window = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -701,4 +702,93 @@ TEST_F(SliderEvents, AJumpAfterAClickOnTheTimelineStartsFromTheClickedPlace)
     EXPECT_GE(PositionShown(), clicked + step);
     EXPECT_LE(PositionShown(), clicked + step + kFrame);
     EXPECT_EQ(View().ControlSet().Slider()->GetCursorTime(), PositionShown());
+}
+
+// Fault: a press on the timeline left the library's tile selected, and a drag while playing
+// went on playing under the mouse; the drag now pauses, and the release plays on from where the
+// cursor was let go.
+TEST_F(SliderEvents, APressClearsTheLibrarysSelectionAndADragPausesPlayingUntilTheRelease)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    const QString source = out.filePath(QStringLiteral("drag.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), source));
+    ASSERT_TRUE(OpenThroughMenu(source));
+    ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    // Another file added to the library previews; back on the edited file's tab, the added
+    // file's tile is still the selection.
+    const int editTab = Strip()->GetActiveTabID();
+    const QString added = out.filePath(QStringLiteral("added.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(kFixture), added));
+    openAnswer = added;
+    QWidget* add = View().ControlSet().Get(IDC_ADD_LIBRARY_FILES_BUTTON);
+    ASSERT_TRUE(add && add->isVisible());
+    QSignalSpy ended(&View().Library().LibraryAdding(), &CLibraryAdding::addEnded);
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
+    ASSERT_TRUE(WaitSettled());
+    if (!Parts()->Opening().IsFileLoaded()) {
+        ASSERT_TRUE(ClickTab(editTab));
+        ASSERT_TRUE(QTest::qWaitFor(VideoShown, 5000));
+    }
+    std::vector<int> selected;
+    Grid()->GetSelectedItems(selected);
+    ASSERT_FALSE(selected.empty()) << "the added file's tile is selected";
+    ASSERT_TRUE(Parts()->Opening().IsFileLoaded());
+    QTest::mouseClick(Timeline(), Qt::LeftButton, {}, PointAt(10 * kFrame));
+    Grid()->GetSelectedItems(selected);
+    EXPECT_TRUE(selected.empty());
+
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    QWidget* pause = View().ControlSet().Get(IDC_PAUSE_BUTTON);
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pause->isVisible() && slider->GetCursorTime() > 12 * kFrame; }, 5000));
+    QWidget* w = Timeline();
+    const QPoint from = PointAt(40 * kFrame), to = PointAt(120 * kFrame);
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    EXPECT_TRUE(pause->isVisible()) << "a press alone leaves the playing";
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint at = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        EXPECT_FALSE(pause->isVisible()) << "dragged, the playing pauses";
+    }
+    const int64_t let = slider->GetCursorTime();
+    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+    EXPECT_TRUE(pause->isVisible()) << "let go, it plays on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > let + 2 * kFrame; }, 5000))
+        << "from " << let << " to " << slider->GetCursorTime();
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pause->isVisible(); }, 5000));
+}
+
+// Fault: in the plain time display a released cursor and a dropped marker moved to the start
+// of their picture; only a display that counts frames puts them on frames.
+TEST_F(SliderEvents, OnlyTheFramesDisplaySnapsTheReleasedCursorAndADroppedMarker)
+{
+    VANTOREL_REQUIRE_FIXTURE(kFixture);
+    int64_t at25 = 0, ids[2] = {};
+    ASSERT_TRUE(OpenWithTwoMarkers(QStringLiteral("modes.mp4"), at25, ids));
+    IQVLSliderCtrl* slider = View().ControlSet().Slider();
+    // Inside the picture that starts at t, not on its start.
+    const auto inside = [](int64_t time, int64_t t) { return time > t && time < t + kFrame; };
+    for (const bool frames : {false, true}) {
+        SCOPED_TRACE(frames ? "time and frames" : "time");
+        ASSERT_TRUE(mainroad::ChooseFromSubMenu(kViewMenu, frames ? ID_TIME_AND_FRAMES : ID_TIME_MODE));
+        auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(IDC_POSITION_FIELD));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->GetTimeMode() == (frames ? 1 : 0); }, 5000));
+        const int64_t picture = at25 + 12 * kFrame;
+        QTest::mouseClick(Timeline(), Qt::LeftButton, {}, PointAt(picture));
+        if (frames) {
+            EXPECT_EQ(slider->GetCursorTime(), picture);
+        } else {
+            EXPECT_TRUE(inside(slider->GetCursorTime(), picture)) << slider->GetCursorTime();
+        }
+        const int64_t target = at25 + (frames ? 42 : 44) * kFrame;
+        Drag(PointAt(Marker(ids[1]).time), PointAt(target));
+        if (frames) {
+            EXPECT_EQ(Marker(ids[1]).time, target);
+        } else {
+            EXPECT_TRUE(inside(Marker(ids[1]).time, target)) << Marker(ids[1]).time;
+        }
+    }
 }

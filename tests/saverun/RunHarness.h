@@ -61,6 +61,7 @@ public:
     int updateReadsBeforeDone = 0;   // reads of the source-update state that still say "busy"
     int64_t sourceSize = 0;  // what EEP_SourceSize reads
     std::atomic<int> updateReads {0};
+    std::atomic<int> sizeReads {0};  // reads of EEP_SourceSize
     std::atomic<uint32_t> cleared {0};
     ComPtr<ITrimmerObjControlCB> keptCallback;  // the last callback given, held as a run holds it
     // A held run goes on after its start until it is stopped (when a stop ends it) or released:
@@ -187,6 +188,7 @@ public:
         if (*parameter == EEP_SourceUpdateState)
             value->lVal = ++updateReads > updateReadsBeforeDone ? 1 : 0;
         if (*parameter == EEP_SourceSize) {
+            ++sizeReads;
             value->vt = VT_I8;
             value->llVal = sourceSize;
         }

@@ -639,6 +639,45 @@ TEST_F(SaveRunTest, AReadOnlyFolderIsNamedInTheMessage)
     EXPECT_TRUE(boxes.texts.front().contains(folder)) << boxes.texts.front().toStdString();
 }
 
+// Fault: while the engine rewrote the source its size was read only at the end of the run: the
+// window's size stood still meanwhile, and a size that could not be read still showed progress.
+TEST_F(SaveRunTest, WhileTheSourceIsRewrittenEachTickReadsItsSize)
+{
+    struct Row {
+        const char* what;
+        int64_t size;  // as the engine tells it
+        bool told;     // the window is told the size
+        const char* total;
+    } rows[] = {
+        {"a size", 5'000'000'123LL, true, "Total progress: 50%"},
+        {"a size that cannot be read", -1, false, "Total progress: 0%"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeEngineInFactory fake;
+        fake.engine->flags = EEF_SourceUpdated;
+        fake.engine->sourceSize = row.size;
+        fake.engine->hold = true;
+        CEngineConnection connection;
+        ASSERT_EQ(connection.CreateEditEngine(), S_OK);
+        CSaveRun run(&connection, &owner);
+        boxes.Watch(run);
+        QSignalSpy done(&run, &CSaveRun::finished);
+        QSignalSpy sizes(&run, &CSaveRun::sourceSizeRead);
+        ASSERT_TRUE(run.Start(Request(QStringLiteral("/media/in.mp4"), dir.filePath(QStringLiteral("o.mp4")))));
+        // Two progress ticks while the engine holds the run.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.engine->sizeReads.load() >= 2; }, 10000));
+        EXPECT_EQ(sizes.count() > 0, row.told);
+        if (row.told) {
+            EXPECT_EQ(sizes.front().front().toLongLong(), row.size);
+        }
+        EXPECT_TRUE(run.Progress().GetProgressSummary().contains(QLatin1String(row.total)))
+            << run.Progress().GetProgressSummary().toStdString();
+        fake.engine->LetRunEnd();
+        (void)Wait(done);
+    }
+}
+
 // The engine rewrote the source: the end of the run waits for it without holding the UI thread.
 TEST_F(SaveRunTest, WaitForTheSourceUpdateKeepsTheUiResponsive)
 {

@@ -325,6 +325,45 @@ TEST_F(ViewClose, CloseDuringARunStopsItAndGoesOnWhenTheRunEnds)
     }
 }
 
+// Fault: the session end's query while a save ran stopped the run and, once it had ended, left
+// the program running half closed: the timeline no longer took the mouse and the play timer was
+// killed. The query answered yes did the same, though another program may still cancel the end.
+TEST_F(ViewClose, TheSessionEndsQueryLeavesTheProgramWholeWhateverItAnswers)
+{
+    VANTOREL_REQUIRE_FIXTURE(kSource);
+    ASSERT_NO_FATAL_FAILURE(ChangedProject());
+    ASSERT_NO_FATAL_FAILURE(HeldRun());
+    const int stopsBefore = fake.engine->stops.load();
+    Answers answers({IDNO, IDNO});
+    answers.Install();
+    EXPECT_FALSE(view->Closing().PrepareToClose()) << "a run going refuses the end";
+    EXPECT_TRUE(answers.questions.empty()) << "nothing to ask while the end is refused";
+    EXPECT_EQ(fake.engine->stops.load(), stopsBefore) << "the run was stopped";
+    fake.engine->LetRunEnd();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Saving().IsEngineRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !editing->Session().IsRunEnding(); }, 20000));
+    EXPECT_TRUE(editing->Projects()->IsModified()) << "no Don't Save was given";
+
+    // The timeline still takes a click.
+    IQVLSliderCtrl* slider = view->ControlSet().Slider();
+    QWidget* timeline = view->ControlSet().SliderWindow();
+    const int64_t before = slider->GetCursorTime();
+    QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(timeline->width() * 3 / 4, timeline->height() / 2));
+    EXPECT_GT(slider->GetCursorTime(), before) << "the click did not move the cursor";
+
+    // Asked again with nothing running, the answer is yes, and the playing goes on.
+    QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(timeline->width() / 4, timeline->height() / 2));
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    int64_t at = slider->GetCursorTime();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > at; }, 5000)) << "playing";
+    EXPECT_TRUE(view->Closing().PrepareToClose());
+    EXPECT_EQ(answers.questions, std::vector<QString> {kProject});
+    at = slider->GetCursorTime();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->GetCursorTime() > at; }, 5000)) << "the cursor stopped following";
+    QTest::keyClick(view.get(), Qt::Key_Space);
+}
+
 TEST_F(ViewClose, TrayExitRunsTheCloseQuestionsStoresSettingsAndExitsWithZero)
 {
     VANTOREL_REQUIRE_FIXTURE(kSource);

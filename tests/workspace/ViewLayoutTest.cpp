@@ -138,9 +138,11 @@ TEST_F(StoredViewTest, TheLargeInterfaceIsAStoredChoiceThatLeavesFullScreen)
 }
 
 // A touch screen attached while the program runs: when the user comes back to the program the
-// workspace takes the large interface, and the next start keeps it; without a touch screen the
+// workspace takes the large interface, and the next start keeps it; with no device listed the
 // stored choice stays.
-TEST_F(StoredViewTest, ATouchScreenFoundOnTheUsersReturnTakesTheLargeInterface)
+// Fault: once a touch screen had been seen the large interface never went back: a pointing
+// device without a touch screen left it, at every later start too.
+TEST_F(StoredViewTest, ATouchScreenFoundOnTheUsersReturnTakesTheLargeInterfaceAndAPointerAloneTheNormal)
 {
     const int normalWidth = view->ControlSet().Get(IDC_PLAY_BUTTON)->width();
     // The desktop's notice that the user is back, which the offscreen platform never gives.
@@ -156,11 +158,27 @@ TEST_F(StoredViewTest, ATouchScreenFoundOnTheUsersReturnTakesTheLargeInterface)
     EXPECT_TRUE(view->Layout().IsLargeUI());
     EXPECT_EQ(view->ControlSet().Get(IDC_PLAY_BUTTON)->width(), 2 * normalWidth);
 
-    // The screen goes; the size the user had stays, and so it does in the next start.
+    // The screen goes and nothing else is listed: the size the user had stays, and so it does in
+    // the next start.
     touch.reset();
     userComesBack();
     EXPECT_TRUE(view->Layout().IsLargeUI());
     Build(false);
+    EXPECT_TRUE(view->Layout().IsLargeUI());
+
+    // A touchpad alone is a pointer: the normal interface comes back, and the next start keeps it.
+    std::unique_ptr<QPointingDevice> pad(QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad));
+    userComesBack();
+    EXPECT_FALSE(view->Layout().IsLargeUI());
+    EXPECT_EQ(view->ControlSet().Get(IDC_PLAY_BUTTON)->width(), normalWidth);
+    DWORD large = 1;
+    EXPECT_TRUE(options.GetDWORD(ViewSettingPath("View", "LargeInterface"), &large));
+    EXPECT_EQ(large, 0u);
+    Build(false);
+    EXPECT_FALSE(view->Layout().IsLargeUI());
+    // With the touch screen back beside it, the touch screen decides.
+    touch.reset(QTest::createTouchDevice());
+    userComesBack();
     EXPECT_TRUE(view->Layout().IsLargeUI());
 }
 
