@@ -148,13 +148,16 @@ BOOL CWorkspaceOpening::LoadFile(const QString& path, BOOL askToSave, BOOL addTo
             commands->AskUpdateTask();
         if (askToSave && !m_batchWindow.AskSaveBatchList(answers))
             return FALSE;
-        CloseInputForList();
+        // A list that cannot be read leaves the open file as it is.
         went = m_siblings.projects->LoadTaskListFile(path, toRecent);
+        if (went)
+            CloseInputForList();
     } else if (ext == QLatin1String("JXTL")) {
         if (askToSave && !m_joinWindows.AskSaveJoinList(answers))
             return FALSE;
-        CloseInputForList();
         went = m_siblings.projects->LoadJoinListFile(path, toRecent);
+        if (went)
+            CloseInputForList();
     } else if (ext == QLatin1String("PP")) {
         if (askToSave && !m_siblings.projects->AskSaveProject(answers))
             return FALSE;

@@ -79,6 +79,22 @@ bool CWorkspaceProjects::SaveTaskList(bool askName)
         LocalizeFileFilter(filter);
         if (!AskSavePath(initial, QStringLiteral("xtl"), filter, path))
             return false;
+        // Nor is a media file a task reads, though no file is open in the editor.
+        const QString chosen = QFileInfo(path).absoluteFilePath();
+        for (int i = 0; i < manager->GetTaskCount(); ++i) {
+            const QVL_TimeLine* task = nullptr;
+            if (!manager->GetTask(i, &task) || !task)
+                continue;
+            for (const QVL_TimeLineGroup& group : task->groups)
+                for (const QVL_TimeLineTrack& track : group.tracks)
+                    for (const QVL_TimeLineClip& clip : track.clips)
+                        if (QFileInfo(clip.src).absoluteFilePath() == chosen) {
+                            ShowBox(Lang("spl_err_write_task_list_file", "Can't write task list file") + QStringLiteral("\n") +
+                                    path + QStringLiteral("\n") +
+                                    Lang("spl_err_list_over_source", "The file is a source of a task. Please choose another name."));
+                            return false;
+                        }
+        }
     }
     if (manager->SaveTaskList(path, false, false) != 1) {
         ShowBox(Lang("spl_err_write_task_list_file", "Can't write task list file") + QStringLiteral("\n") + path);

@@ -32,6 +32,7 @@
 
 #include "PreferenceFile.h"
 #include "ChildProcess.h"
+#include "controls/StandardMessageBox.h"
 #include "app/FrameCommands.h"
 #include "app/ViewControls.h"
 #include "batch/TaskListDialog.h"
@@ -103,6 +104,10 @@ protected:
     void SetUp() override
     {
         SetModalDialogHook([this](CDialog* d) {
+            if (auto* standard = qobject_cast<CStandardMessageBox*>(d)) {
+                boxes << standard->m_strMessageText;
+                return int(IDOK);
+            }
             auto* box = qobject_cast<CDlgSmallWnd*>(d);
             if (!box)
                 return int(IDCANCEL);
@@ -803,7 +808,9 @@ TEST_F(Projects, RecoveryRowButtonOpensTheRowsMenuAndADragOnlyCopies)
 TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
 {
     VANTOREL_REQUIRE_FIXTURE(QString::fromLatin1(kFixture));
-    const QString source = FixturePath(QString::fromLatin1(kFixture));
+    // A copy: the case tries to write over it.
+    const QString source = out.filePath(QStringLiteral("media.mp4"));
+    ASSERT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(kFixture)), source));
     ASSERT_TRUE(OpenThroughMenu(source));
     QVL_TimeLines doc;
     for (const char* output : {"first-cut.mp4", "second-cut.mp4"}) {
@@ -856,7 +863,8 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     ASSERT_EQ(ReadTimelineList(list, written), S_OK);
     sameOutputs(written);
 
-    // Save Batch List As never writes over the media being edited.
+    // Save Batch List As never writes over a media file its tasks read, though the list's
+    // open closed it in the editor.
     const QByteArray media = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     boxes.clear();
     saveAnswers = {source};
@@ -874,6 +882,7 @@ TEST_F(Projects, BatchListIsSavedAsLoadedAndNeverOverTheMedia)
     ASSERT_TRUE(c.open(QIODevice::WriteOnly));
     c.write("FILE \"album.wav\" WAVE\n");
     c.close();
+    ASSERT_TRUE(OpenThroughMenu(source));
     boxes.clear();
     EXPECT_EQ(View().Opening().LoadFile(cue, TRUE, TRUE), FALSE);
     ASSERT_EQ(boxes.size(), 1);
