@@ -621,6 +621,15 @@ void CDialogSplitByTimeSizeParts::OnClose()
         EndDialog(IDCANCEL);
         return;
     }
+    // The run owns the preview it released and ends only through the engine's stops; the
+    // window stays until then, as its progress window keeps it disabled.
+    if (m_pRun && m_pRun->IsRunning()) {
+        if (QWidget* progress = m_pRun->Progress()) {
+            progress->raise();
+            progress->activateWindow();
+        }
+        return;
+    }
     EditorsToSettings();
     SaveSettings();
     m_pendingPaths.clear();

@@ -135,22 +135,38 @@ void CViewOutputNames::SetBrowseOutputOption(bool on)
     SavePreferences();
 }
 
-void CViewOutputNames::SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter)
+void CViewOutputNames::SetCommonSaveDialogOptions(const QString& source, CDialogSaveFile& dialog,
+                                                  const OutputFileParams& params, int32_t& counter)
 {
     COutputFilesMaskDlg* page = GetOutputMaskPage();
     OutputFileParams record = params;
     record.maskEnabled = page && page->IsMaskEnableChecked() ? 1 : 0;
     record.browseOutput = page && page->IsBrowseOutputChecked() ? 1 : 0;
-    record.sourceName = engine::SplitOutputPath(m_openedFile.GetInputFileName()).name;
+    record.sourceName = engine::SplitOutputPath(source).name;
     record.counter = counter;
     dialog.SetSaveOptions(record, page);
     dialog.m_strLanguageName = theApp.GetLanguageName();
     dialog.m_fnMaskEnableChanged = [this](bool on) { SetMaskEnableOption(on); };
     dialog.m_fnBrowseChanged = [this](bool on) { SetBrowseOutputOption(on); };
     dialog.m_fnCustomize = [this] { ShowOutputMaskPageModal(); };
+}
+
+void CViewOutputNames::SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter)
+{
+    SetCommonSaveDialogOptions(m_openedFile.GetInputFileName(), dialog, params, counter);
     int32_t* pCounter = &counter;
     dialog.m_fnMaskName = [this, pCounter] { return MakeTemplateNameForDialog(*pCounter); };
     dialog.m_fnDefaultOutputName = [this, pCounter] { return MakeDefaultOutputName(false, *pCounter); };
+}
+
+void CViewOutputNames::SetSaveDialogOptionsForFile(const QString& source, CDialogSaveFile& dialog,
+                                                   const OutputFileParams& params, int32_t& counter)
+{
+    SetCommonSaveDialogOptions(source, dialog, params, counter);
+    int32_t* pCounter = &counter;
+    const QString output = params.defaultName;
+    dialog.m_fnMaskName = [this, source, output, pCounter] { return MakeTemplateOutputName(source, output, *pCounter); };
+    dialog.m_fnDefaultOutputName = [output] { return output; };
 }
 
 void CViewOutputNames::ShowOutputMaskPageModal()

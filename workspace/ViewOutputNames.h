@@ -49,8 +49,12 @@ public:
     // The folder a save dialog opens in by the page's choice, ending in a separator; empty
     // without the page or a folder.
     QString GetOutputFolder(const QString& source) const;
-    // counter must outlive the dialog.
+    // counter must outlive the dialog. The names the dialog builds are the open file's.
     void SetSaveDialogOptions(CDialogSaveFile& dialog, const OutputFileParams& params, int32_t& counter);
+    // The same for another file than the open one (the split list's first): the mask expands
+    // its name, and params.defaultName is the name without a mask.
+    void SetSaveDialogOptionsForFile(const QString& source, CDialogSaveFile& dialog, const OutputFileParams& params,
+                                     int32_t& counter);
     // The name a save of every fragment was given (no folder, no extension): the next default
     // name is built on it until another file is opened; empty goes back to the source's name.
     void SetKeptOutputName(const QString& name) { m_strKeptOutputName = name; }
@@ -62,6 +66,8 @@ public:
     void ShowOutputMaskPageModal();
 
 private:
+    void SetCommonSaveDialogOptions(const QString& source, CDialogSaveFile& dialog, const OutputFileParams& params,
+                                    int32_t& counter);
     QString MakeTemplateNameForDialog(int32_t& counter) const;
     // An output name already taken: a file on disk, or the output of a task in the batch list.
     bool IsOutputNameTaken(const QString& path) const;

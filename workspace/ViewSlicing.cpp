@@ -317,7 +317,7 @@ bool CViewSlicing::AskSplitOutput(CWnd* owner, const SplitAskInput& in, SplitOut
     params.pFilterMap = &map;
     params.offerStartLater = m_batch.GetBatchManager() != nullptr;
     int32_t counter = 1;
-    m_naming.SetSaveDialogOptions(dialog, params, counter);
+    m_naming.SetSaveDialogOptionsForFile(in.firstFile, dialog, params, counter);
     if (dialog.DoModal() != SHELL_IDOK || dialog.GetPathName().isEmpty())
         return false;
     out.path = dialog.GetPathName();

@@ -29,6 +29,8 @@
 #include "dialogs/StreamSelection.h"
 #include "dialogs/StreamSelectionPanel.h"
 #include "platform/shell/FileDialogs.h"
+#include "prefs/OutputFilesMaskDlg.h"
+#include "workspace/ViewOutputNames.h"
 #include "workspace/BatchManagerWindow.h"
 #include "workspace/ViewSlicing.h"
 #include "workspace/WorkspaceSaveCommands.h"
@@ -736,6 +738,83 @@ TEST_F(Slicing, ASplitToASoundOnlyTypeWritesOneSoundOfThatType)
         Tabs().ResetTimelineItems();
         ASSERT_TRUE(WaitSettled());
     }
+}
+
+// Fault: the save dialog of a split whose first listed file is not the open one built its
+// masked name from the open file.
+TEST_F(Slicing, TheSaveDialogsMaskNamesTheFirstListedFileNotTheOpenOne)
+{
+    const QString open = FixturePath("mp4_h264_2aac.mp4");
+    const QString first = FixturePath("mkv_h264_aac.mkv");
+    for (const QString& s : {open, first})
+        if (!QFileInfo::exists(s))
+            GTEST_SKIP() << "fixture missing: " << s.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Saving().IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
+    COutputFilesMaskDlg* page = View().OutputNames().GetOutputMaskPage();
+    ASSERT_TRUE(page);
+    ASSERT_FALSE(page->IsMaskEnableChecked());
+    ASSERT_TRUE(OpenThroughMenu(open)) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(ChooseFromMenu(kEditMenu, ID_SLICING));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Dialog() && Dialog()->isVisible(); }, 5000));
+    CDialogSplitByTimeSizeParts& d = *Dialog();
+    openAnswer = first;
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_ADD), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.IsAddingFiles() && d.Entries().size() == 1; }, 20000));
+
+    // The user looks at the name proposed, ticks "Use mask", unticks it and cancels.
+    QStringList names;
+    bool asked = false;
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList&) {
+        asked = true;
+        if (CFileDialogOptions* o = request.options) {
+            names << o->FileName();
+            o->Click(IDC_SAVEFILE_USE_MASK);
+            names << o->FileName();
+            o->Click(IDC_SAVEFILE_USE_MASK);
+        }
+        return SHELL_IDCANCEL;
+    });
+    QTest::mouseClick(d.GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 20000));
+    EXPECT_EQ(names, (QStringList {QStringLiteral("mkv_h264_aac_.mkv"), QStringLiteral("mkv_h264_aac_0001.mkv")}));
+    EXPECT_FALSE(page->IsMaskEnableChecked());
+}
+
+// Fault: closing the split window by its title bar during a run abandoned the run: the preview
+// released for it never came back. The window stays until the run has ended.
+TEST_F(Slicing, ClosingTheSplitWindowDuringARunKeepsItUntilTheRunEnds)
+{
+    VANTOREL_REQUIRE_FIXTURE("mkv_h264_aac_long.mkv");
+    const QString source = FixturePath("mkv_h264_aac_long.mkv");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Parts()->Saving().IsEngineRunning() && !Parts()->Opening().IsOpening(); }, 60000));
+    QTemporaryDir out;
+    CDialogSplitByTimeSizeParts* opened = OpenWithThreeFiles({source});
+    ASSERT_TRUE(opened);
+    QPointer<CDialogSplitByTimeSizeParts> d = opened;
+    auto* parts = qobject_cast<CSkinASButtonParts*>(d->GetDlgItem(IDC_SPLIT_INTO_PARTS));
+    ASSERT_TRUE(parts);
+    QTest::mouseClick(parts, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    AnswerSaveToRunNow(QDir(out.path()).filePath(QStringLiteral("long.mkv")));
+    QSignalSpy finished(d.data(), &CDialogSplitByTimeSizeParts::runFinished);
+    QTest::mouseClick(d->GetDlgItem(IDC_SPLIT_START), Qt::LeftButton);
+    // The preview is let go of as the run starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Parts()->Session().IsReleased() || !finished.isEmpty(); }, 20000));
+    ASSERT_TRUE(finished.isEmpty()) << "the run ended before the close";
+    ASSERT_TRUE(d->Run().IsRunning());
+    // As the title bar's close button does.
+    d->close();
+    QTest::qWait(1);  // a deletion would come from the event loop
+    ASSERT_TRUE(d) << "the window went with its run";
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(180000)) << boxes.join(u'|').toStdString();
+    const auto result = finished.takeFirst().at(0).value<SplitRunResult>();
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(result.outputs.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Parts()->Session().IsReleased() && !Parts()->Session().IsRestoring(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return mainroad::VideoShown(); }, 20000));
+    // Once the run is over the window closes as always.
+    d->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d; }, 5000));
 }
 
 } // namespace
