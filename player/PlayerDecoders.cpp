@@ -235,8 +235,9 @@ HRESULT CMpegPlayerAdvBase<T>::SetupEVRForStream(bool* bound, OAHWND window, int
         *bound = false;
     if (stream < 0)
         return E_FAIL;
-    const CDSFilter renderer = FindVideoRenderer();
-    if (!renderer || ClassOf(renderer.Filter()) != CLSID_EnhancedVideoRenderer)
+    // This stream's own renderer: with two pictures in one graph each goes to its own window.
+    CDSFilter renderer;
+    if (FAILED(GetVideoRenderer(stream, &renderer)) || !renderer || ClassOf(renderer.Filter()) != CLSID_EnhancedVideoRenderer)
         return E_FAIL;
     ComPtr<IVideoWindow> vw;
     HRESULT hr = ComPtr<IBaseFilter>(renderer.Filter()).As(IID_IVideoWindow, vw);
