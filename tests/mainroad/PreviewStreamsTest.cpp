@@ -23,6 +23,7 @@
 #include "medialib/MLCThumbnailsItem.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "dialogs/StreamSelectionPanel.h"
+#include "core/PerfCounters.h"
 #include "player/MpegPlayer.h"
 #include "prefs/PlaybackSettingsDialog.h"
 #include "workspace/ViewSettings.h"
@@ -393,6 +394,9 @@ TEST_F(StreamCameras, AFileWithBothCamerasOffersNoLinkOverItsTabs)
 TEST_F(StreamCameras, ADualStreamCameraFileShowsBothCamerasFromOneGraph)
 {
     ShowsBothCamerasFromOneGraph();
+    // The automatic renderer choice (one screen: VMR-7) is in the profiler's report.
+    EXPECT_NE(g_PerfCounters.Report().find("MpegPlayerAdv->AddVideoRenderer_AddFilter: counts="), std::string::npos)
+        << g_PerfCounters.Report();
 }
 
 // Fault: with the enhanced renderer chosen, binding the second camera's window moved the
