@@ -12,6 +12,7 @@
 #include "core/ComponentFactory.h"
 #include "core/Logger.h"
 #include "core/PerfCounters.h"
+#include <optional>
 #include "core/XMLLangTable.h"
 #include "media/AviHeaderReader.h"
 #include "media/ProfileParser.h"
@@ -182,15 +183,27 @@ template <class T>
 HRESULT CMpegPlayerAdvBase<T>::AddVideoRenderer()
 {
     const RendererChoice c = ChooseVideoRenderer(m_view.videoRendererSetting, m_view.monitorCount, m_view.osMajorVersion);
-    HRESULT hr = this->AddFilterByCLSID(c.renderer.clsid, c.renderer.name);
+    const bool automatic = m_view.videoRendererSetting < 1 || m_view.videoRendererSetting > 3;
+    // The automatic choice's VMR-7 is timed, the first pick or the fallback.
+    const auto add = [this, automatic](const FilterChoice& f) {
+        std::optional<CPerfScope> timed;
+        if (automatic && f.clsid == CLSID_VideoMixingRenderer)
+            timed.emplace("MpegPlayerAdv->AddVideoRenderer_AddFilter");
+        return this->AddFilterByCLSID(f.clsid, f.name);
+    };
+    HRESULT hr = add(c.renderer);
     if (SUCCEEDED(hr))
         return S_OK;
-    if (!c.hasFallback) {
+    if (!automatic) {
         g_Logger.Write(u"CMpegPlayerAdv::AddVideoRenderer failed add  ").Write(c.renderer.name);
         return hr;
     }
+    if (!c.hasFallback) {
+        g_Logger.Write(u"CMpegPlayerAdv::RenderPinsAndGetStreamInfo failed add CLSID_VideoMixingRenderer");
+        return hr;
+    }
     g_Logger.Write(u"CMpegPlayerAdv::RenderPinsAndGetStreamInfo failed add CLSID_EnhancedVideoRenderer");
-    hr = this->AddFilterByCLSID(c.fallback.clsid, c.fallback.name);
+    hr = add(c.fallback);
     if (FAILED(hr))
         g_Logger.Write(u"CMpegPlayerAdv::RenderPinsAndGetStreamInfo failed add CLSID_VideoMixingRenderer");
     return hr;
@@ -235,8 +248,9 @@ HRESULT CMpegPlayerAdvBase<T>::SetupEVRForStream(bool* bound, OAHWND window, int
         *bound = false;
     if (stream < 0)
         return E_FAIL;
-    const CDSFilter renderer = FindVideoRenderer();
-    if (!renderer || ClassOf(renderer.Filter()) != CLSID_EnhancedVideoRenderer)
+    // This stream's own renderer: with two pictures in one graph each goes to its own window.
+    CDSFilter renderer;
+    if (FAILED(GetVideoRenderer(stream, &renderer)) || !renderer || ClassOf(renderer.Filter()) != CLSID_EnhancedVideoRenderer)
         return E_FAIL;
     ComPtr<IVideoWindow> vw;
     HRESULT hr = ComPtr<IBaseFilter>(renderer.Filter()).As(IID_IVideoWindow, vw);

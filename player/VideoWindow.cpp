@@ -222,7 +222,7 @@ HRESULT CMpegPlayerAdvBase<T>::AttachVideoWindow(OAHWND window, int stream)
     SetVideoWindow(stream, window);
     if (evr && SUCCEEDED(GetStreamVideoWindow(stream, &vw))) {
         vw->put_Visible(OATRUE);
-        if (!m_pVideoWindow)
+        if (stream == m_view.activeVideoStream || !m_pVideoWindow)
             m_pVideoWindow = vw;
     }
     return S_OK;

@@ -19,6 +19,8 @@
 #include "VantorelAppView.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QFileInfo>
 #include <algorithm>
@@ -72,6 +74,8 @@ CWorkspaceEditing::CWorkspaceEditing(const WorkspaceHosts& hosts)
         state.navigateToInterlacedFields = o.NavigateToInterlacedFields != 0;
         state.restoreFramesWithErrorAVC = o.RestoreFramesWithErrorAVC != 0;
         state.videoRendererSetting = o.VideoRenderer;
+        // The automatic renderer choice differs with more than one monitor.
+        state.monitorCount = std::max<int>(1, int(QGuiApplication::screens().size()));
         state.frameAlignmentDisabled = o.DisableVideoFrameAlignment == 1;
         state.mpaIndexing = o.IndexMPA != 0;
         state.mpegIndexing = o.IndexMPEG != 0;

@@ -23,7 +23,10 @@
 #include "medialib/MLCThumbnailsItem.h"
 #include "medialib/MediaLibraryCtrlThumbnails.h"
 #include "dialogs/StreamSelectionPanel.h"
+#include "core/PerfCounters.h"
 #include "player/MpegPlayer.h"
+#include "prefs/PlaybackSettingsDialog.h"
+#include "workspace/ViewSettings.h"
 #include "controls/SkinEditFrames.h"
 #include "app/ViewControls.h"
 #include "workspace/WorkspaceSaveCommands.h"
@@ -308,6 +311,8 @@ protected:
         }
         return -1;
     }
+    // File > Recent Files on the dual-stream camera file: both panes, the tabs, a save.
+    void ShowsBothCamerasFromOneGraph();
 };
 
 TEST_F(StreamCameras, EachTabShowsItsPictureTrack)
@@ -388,6 +393,35 @@ TEST_F(StreamCameras, AFileWithBothCamerasOffersNoLinkOverItsTabs)
 // both pictures.
 TEST_F(StreamCameras, ADualStreamCameraFileShowsBothCamerasFromOneGraph)
 {
+    ShowsBothCamerasFromOneGraph();
+    // The automatic renderer choice (one screen: VMR-7) is in the profiler's report.
+    EXPECT_NE(g_PerfCounters.Report().find("MpegPlayerAdv->AddVideoRenderer_AddFilter: counts="), std::string::npos)
+        << g_PerfCounters.Report();
+}
+
+// Fault: with the enhanced renderer chosen, binding the second camera's window moved the
+// chosen camera's renderer into it; the main pane went empty and the other camera never
+// showed, again after every save.
+TEST_F(StreamCameras, ADualStreamCameraFileShowsBothCamerasOnTheEnhancedRenderer)
+{
+    VANTOREL_REQUIRE_FIXTURE(QStringLiteral("avi_xblb_two_cameras.avi"));
+    const auto shipped = qScopeGuard([] { View().Options().UpdateSettings([](ViewSettings& o) { o.VideoRenderer = ViewSettings().VideoRenderer; }); });
+    auto* page = OpenPreferencesPage<CPlaybackSettingsDialog>();
+    ASSERT_NE(page, nullptr);
+    CWnd* evr = page->GetDlgItem(1256);
+    ASSERT_TRUE(evr && evr->isVisible()) << "the EVR radio is offered";
+    QTest::mouseClick(evr, Qt::LeftButton, Qt::NoModifier, QPoint(5, evr->height() / 2));
+    QTest::mouseClick(View().Options().GetPreferences()->GetDlgItem(IDCANCEL), Qt::LeftButton);
+    ASSERT_EQ(View().Options().Get().VideoRenderer, 3);
+    ShowsBothCamerasFromOneGraph();
+    GUID clsid = GUID_NULL;
+    if (CVideoRenderer* r = RendererOf(*Parts()->Session().Player()))
+        r->GetClassID(&clsid);
+    EXPECT_EQ(clsid, CLSID_EnhancedVideoRenderer);
+}
+
+void StreamCameras::ShowsBothCamerasFromOneGraph()
+{
     const QString file = QStringLiteral("avi_xblb_two_cameras.avi");
     VANTOREL_REQUIRE_FIXTURE(file);
     // File > Recent Files; the preview is built again on both pictures once they are known.
@@ -401,12 +435,21 @@ TEST_F(StreamCameras, ADualStreamCameraFileShowsBothCamerasFromOneGraph)
         CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
         return std::pair {NumberShownIn(main), NumberShownIn(extra ? extra->GetVideoWindow() : nullptr)};
     };
-    // Frame 0 of the rear (negated) camera has every number block white.
+    // Frame 0 of the rear (negated) camera has every number block white: its pane is the
+    // brighter one on screen.
     const auto showsBoth = [&](int camera) {
         const std::pair<int, int> expected = camera == 0 ? std::pair {0, 0xFFFF} : std::pair {0xFFFF, 0};
-        return QTest::qWaitFor([&] { return shown() == expected; }, 20000);
+        if (!QTest::qWaitFor([&] { return shown() == expected; }, 20000))
+            return false;
+        CDialogCameraExtraView* extra = View().Cameras().GetExtraCameraView();
+        const double mainLit = mainroad::Lit(main), extraLit = mainroad::Lit(extra->GetVideoWindow());
+        EXPECT_TRUE(camera == 0 ? extraLit > mainLit : mainLit > extraLit) << "camera " << camera << ": " << mainLit << " / " << extraLit;
+        return true;
     };
-    ASSERT_TRUE(showsBoth(0)) << shown().first << " / " << shown().second;
+    // The camera this file showed last comes first, whichever it was.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == std::pair {0, 0xFFFF} || shown() == std::pair {0xFFFF, 0}; }, 20000))
+        << shown().first << " / " << shown().second;
+    ASSERT_TRUE(showsBoth(shown().first == 0 ? 0 : 1));
     EXPECT_TRUE(View().Cameras().GetExtraCameraView()->isVisible());
     auto* tabs = qobject_cast<CSkinMapTab*>(View().ControlSet().Get(IDC_CAMERA_TABS));
     ASSERT_NE(tabs, nullptr);
