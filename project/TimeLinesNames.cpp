@@ -120,8 +120,9 @@ int32_t LegacyOutTypeFromName(const QString& name)
 
 int32_t TaskTypeFromName(const QString& name)
 {
-    // Trimming and demultiplexing run alike, so both read as the plain task.
-    static const NameValue table[] = {{u"multiplexing", 3}, {u"joining", 1}, {u"indexation", 5}, {u"autosplit", 6}};
+    // "demultiplexing" reads back as the type it was written from.
+    static const NameValue table[] = {
+        {u"multiplexing", 3}, {u"joining", 1}, {u"indexation", 5}, {u"autosplit", 6}, {u"demultiplexing", 4}};
     return Lookup(table, name, 0);
 }
 

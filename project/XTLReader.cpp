@@ -216,9 +216,6 @@ HRESULT CXTLParser::ReadGroup(XTLElement element, QVL_TimeLineGroup& group)
 
     int trackCount = 0;
     CountDirectChildren(element, "track", trackCount);
-    // A group without tracks has nothing to run its tasks on.
-    if (trackCount == 0)
-        return S_OK;
     group.AllocTracks(trackCount);
     const std::vector<XTLElement> tracks = trackCount ? ElementsBelow(element, "track") : std::vector<XTLElement>();
     for (int i = 0; i < trackCount; ++i) {
@@ -227,6 +224,7 @@ HRESULT CXTLParser::ReadGroup(XTLElement element, QVL_TimeLineGroup& group)
             return hr;
     }
 
+    // Tasks are read also for a group without tracks, so that what was written reads back.
     int taskCount = 0;
     CountDirectChildren(element, "task", taskCount);
     group.AllocTasks(taskCount);
@@ -351,9 +349,10 @@ HRESULT CXTLParser::ReadClip(XTLElement element, QVL_TimeLineClip& clip)
     const QString flags = Attribute(element, "flags");
 
     clip.time_format = TimeFormatFromName(format);
-    // Byte and part positions of a clip are not read: such a clip keeps the times it had.
     switch (clip.time_format) {
     case QVL_TIME_100NS:
+    case QVL_TIME_BYTES:
+    case QVL_TIME_PARTS:
         clip.start = LenientInt64(start);
         clip.stop = LenientInt64(stop);
         break;

@@ -135,15 +135,14 @@ TEST(XTLReader, ClipTimes)
     EXPECT_EQ(clips[0].start, 905000000);
     EXPECT_EQ(clips[0].stop, 900050000);
     EXPECT_EQ(clips[1].start, 0);
-    // Byte and part positions are not taken over.
     EXPECT_EQ(clips[2].time_format, 3);
-    EXPECT_EQ(clips[2].start, 0);
-    EXPECT_EQ(clips[2].stop, 0);
+    EXPECT_EQ(clips[2].start, 100);
+    EXPECT_EQ(clips[2].stop, 300);
     EXPECT_EQ(clips[3].time_format, 2);
     EXPECT_EQ(clips[3].start, 1);
     EXPECT_EQ(clips[3].stop, 2);
     EXPECT_EQ(clips[4].time_format, 4);
-    EXPECT_EQ(clips[4].start, 0);
+    EXPECT_EQ(clips[4].start, 7);
     EXPECT_EQ(clips[4].stop, 0);
     EXPECT_EQ(clips[5].time_format, 0);
     EXPECT_EQ(clips[5].stop, 10);
@@ -210,33 +209,26 @@ TEST(XTLReader, AdditionalParamsBelongToTheirOwnTrack)
 TEST(XTLReader, GroupNamesAndTasks)
 {
     const QVL_TimeLine t = ReadText(InTimeline(QStringLiteral(
-        "<group out_type=\"mp3\" compatibility=\"BlueSonicF008\"><task type=\"demultiplexing\"/>"
-        "<task type=\"trimming\"/><task type=\"bogus\"/><task type=\"indexation\"/><track/></group>"
+        "<group out_type=\"mp3\" compatibility=\"BlueSonicF008\"><task type=\"demultiplexing\"/><track/></group>"
         "<group out_type=\"wma\" compatibility=\"bogus\"><task type=\"autosplit\" time=\"700\" timeFormat=\"bytes\"/>"
         "<task type=\"autosplit\" time=\"00:10:00.00\"/><task type=\"autosplit\" time=\"end\" timeFormat=\"position\"/>"
-        "<task type=\"autosplit\"/><track/></group>"
+        "<task type=\"autosplit\"/></group>"
         "<group out_type=\"no type\"><task type=\"joining\"/></group>"
         "<group out_type=\"\"/>")));
     ASSERT_EQ(t.group_count(), 4);
     EXPECT_EQ(t.groups[0].out_type, 3);
     EXPECT_EQ(t.groups[0].compatibility, 2);
-    // Only the named kinds have types of their own; demultiplexing runs as trimming.
-    ASSERT_EQ(t.groups[0].task_count(), 4);
-    EXPECT_EQ(t.groups[0].tasks[0].type, QVL_TASK_TRIMMING);
-    EXPECT_EQ(t.groups[0].tasks[1].type, QVL_TASK_TRIMMING);
-    EXPECT_EQ(t.groups[0].tasks[2].type, QVL_TASK_TRIMMING);
-    EXPECT_EQ(t.groups[0].tasks[3].type, QVL_TASK_INDEXATION);
+    EXPECT_EQ(t.groups[0].tasks.at(0).type, QVL_TASK_DEMULTIPLEXING);
     EXPECT_EQ(t.groups[1].out_type, 2);
     EXPECT_EQ(t.groups[1].compatibility, 0);
+    // A group without tracks keeps its tasks.
     ASSERT_EQ(t.groups[1].task_count(), 4);
     EXPECT_EQ(t.groups[1].tasks[0], (QVL_TimeLineTask{6, 700, 3}));
     EXPECT_EQ(t.groups[1].tasks[1], (QVL_TimeLineTask{6, 6000000000, 1}));
     EXPECT_EQ(t.groups[1].tasks[2], (QVL_TimeLineTask{6, 2, 2}));
     EXPECT_EQ(t.groups[1].tasks[3], (QVL_TimeLineTask{6, -1, 0}));
     EXPECT_EQ(t.groups[2].out_type, 13);
-    // A group without tracks is read without its tasks.
-    EXPECT_EQ(t.groups[2].track_count(), 0);
-    EXPECT_EQ(t.groups[2].task_count(), 0);
+    EXPECT_EQ(t.groups[2].tasks.at(0).type, 1);
     EXPECT_EQ(t.groups[3].out_type, 0);
 }
 

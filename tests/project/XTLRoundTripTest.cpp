@@ -24,12 +24,10 @@ QVL_TimeLines Normalize(QVL_TimeLines doc)
                 group.compatibility = 0;
             if (group.out_type < 1 || group.out_type > 19)
                 group.out_type = 0;
-            if (group.tracks.empty())
-                group.tasks.clear();
             for (QVL_TimeLineTask& task : group.tasks) {
                 if (task.type == 2)
                     task.type = 1;
-                if (task.type < 0 || task.type > 6 || task.type == QVL_TASK_DEMULTIPLEXING)
+                if (task.type < 0 || task.type > 6)
                     task.type = 0;
                 const bool position = task.time_format == QVL_TIME_POSITION;
                 if (task.type != QVL_TASK_AUTOSPLIT || task.time_format < 0 || task.time_format > 4
@@ -66,10 +64,7 @@ QVL_TimeLines Normalize(QVL_TimeLines doc)
                             clip.start = 0;
                         if (clip.stop != 1 && clip.stop != 2)
                             clip.stop = 0;
-                    } else if (clip.time_format == QVL_TIME_BYTES || clip.time_format == QVL_TIME_PARTS) {
-                        clip.start = 0;
-                        clip.stop = 0;
-                    } else {
+                    } else if (clip.time_format != QVL_TIME_BYTES && clip.time_format != QVL_TIME_PARTS) {
                         clip.time_format = clip.start == 0 && clip.stop == 0 ? QVL_TIME_10MS : QVL_TIME_100NS;
                     }
                     if (clip.video == QVL_STREAM_UNSET)
