@@ -229,11 +229,19 @@ TEST_F(EngineOptionsRuns, TheControlMenusTicksGoIntoEveryTask)
             ASSERT_TRUE(ChooseFromFileMenu(row.run == Run::Save ? ID_SAVE_MEDIA_FILE_AS : ID_SAVE_ALL_FRAGMENTS_AS));
             ASSERT_TRUE(RunEnded(finished)) << boxes.join(u'|').toStdString();
             EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0) << boxes.join(u'|').toStdString();
-            // What the engine was given: one task, or the task-list run's every task.
+            // What the engine was given: one task as text; a task-list run's tasks in a file of
+            // the run's own, gone with it.
             QString taskText;
-            ASSERT_EQ(Parts()->Saving().Engine()->GetString(EEP_TaskTimelines, &taskText), S_OK);
-            EXPECT_EQ(taskText.count(QStringLiteral("<track ")), row.run == Run::Save ? 1 : 2) << taskText.toStdString();
-            EXPECT_TRUE(carriesBoth(taskText)) << taskText.toStdString();
+            if (row.run == Run::Save) {
+                ASSERT_EQ(Parts()->Saving().Engine()->GetString(EEP_TaskTimelines, &taskText), S_OK);
+                EXPECT_EQ(taskText.count(QStringLiteral("<track ")), 1) << taskText.toStdString();
+                EXPECT_TRUE(carriesBoth(taskText)) << taskText.toStdString();
+            } else {
+                QString listFile;
+                ASSERT_EQ(Parts()->Saving().Engine()->GetString(EEP_TaskListFile, &listFile), S_OK);
+                EXPECT_FALSE(listFile.isEmpty());
+                EXPECT_FALSE(QFileInfo::exists(listFile)) << "the run's list outlived it";
+            }
         }
         Parts()->Opening().CloseMediaFile();
         Tabs().ResetTimelineItems();
