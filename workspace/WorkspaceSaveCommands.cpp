@@ -36,6 +36,7 @@
 #include "app/FileFilterText.h"
 #include "batch/TaskListDialog.h"
 #include "controls/MessageBoxes.h"
+#include "controls/SkinEditFrames.h"
 #include "core/Logger.h"
 #include "core/XMLLangTable.h"
 #include "core/XmlSettingsStore.h"
@@ -139,6 +140,16 @@ void CWorkspaceSaveCommands::OnFileClosed()
     for (CWnd* button : {m_controls.output.data(), m_controls.screenshot.data()})
         if (button)
             button->EnableWindow(FALSE);
+}
+
+bool CWorkspaceSaveCommands::FragmentFieldsEditable() const
+{
+    for (int id : {IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD}) {
+        const auto* field = qobject_cast<const CSkinEditFramesEx*>(m_view.controlSet.Get(id));
+        if (!field || !field->isEnabled() || field->IsReadOnlyMode())
+            return false;
+    }
+    return true;
 }
 
 bool CWorkspaceSaveCommands::CheckLoaded()
@@ -370,7 +381,7 @@ void CWorkspaceSaveCommands::AutoBackupProject()
 
 void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
 {
-    if (!CheckLoaded() || m_siblings.streams.DeferUntilAccuracyDecided([this] { OnSaveSelectedFragmentAs(); }))
+    if (!CheckLoaded() || !FragmentFieldsEditable() || m_siblings.streams.DeferUntilAccuracyDecided([this] { OnSaveSelectedFragmentAs(); }))
         return;
     m_siblings.pausePlayer();
     AutoBackupProject();
@@ -485,7 +496,7 @@ void CWorkspaceSaveCommands::SaveFragmentsBySwitches(const QString& chosen, engi
             engine::BuildFragmentTasks(source, fragments, chosen, m_nFragmentCounter, m_naming.EnabledOutputMask());
         engine::SetGpsStreamTypeOfClips(tasks, source);
         for (const QVL_TimeLine& task : tasks.timelines) {
-            if (batch->AddTask(task) != 1)
+            if (QueueTaskInBatch(task) != 1)
                 return;
             batch->SelectTask(-1);
         }
@@ -594,11 +605,32 @@ void CWorkspaceSaveCommands::QueueTasks(const QVL_TimeLines& tasks)
         // A task without a clip (the cursor in no fragment) would only fail when run.
         if (task.groups.empty() || task.groups.front().tracks.empty() || task.groups.front().tracks.front().clips.empty())
             continue;
-        // The clash question's rename or Cancel leaves that one out; the next still goes in.
-        batch->AddTask(task);
+        // The clash question's Cancel leaves that one out and the next still goes in; a
+        // cancelled name ends the queueing.
+        if (QueueTaskInBatch(task) == 0)
+            break;
     }
     // The queued fragments are not the task an update would replace.
     batch->SelectTask(-1);
+}
+
+int CWorkspaceSaveCommands::QueueTaskInBatch(QVL_TimeLine task)
+{
+    CTaskListDialog* batch = m_view.batchWindow.GetBatchManager();
+    if (!batch)
+        return -1;
+    for (;;) {
+        const int added = batch->AddTask(task);
+        if (added != 0)
+            return added;
+        for (QVL_TimeLineGroup& group : task.groups) {
+            QString name;
+            if (!AskOutputName(Lang("spl_add_task_to_batch_queue", "Add Task to Batch Queue"), group.output, name,
+                               nullptr, nullptr))
+                return 0;
+            group.output = name.left(1024);
+        }
+    }
 }
 
 void CWorkspaceSaveCommands::AddEditAsNewBatchTask()

@@ -110,6 +110,9 @@ public:
     void QueueKept(QString output, engine::SaveKind kind = engine::SaveKind::AllKept, int32_t outputType = 0);
     // Hands the saves' tasks to the batch manager in place of running them.
     void QueueTasks(const QVL_TimeLines& tasks);
+    // One task into the batch manager; the clash question's rename asks each output's name
+    // and tries again. 1 added, -1 refused, 0 a name dialog cancelled.
+    int QueueTaskInBatch(QVL_TimeLine task);
     // 1 while the save dialog's start-later box is on: saves queue tasks.
     uint32_t OutputMode() const { return m_nOutputMode; }
     void SetOutputMode(uint32_t mode) { m_nOutputMode = mode; }
@@ -194,6 +197,8 @@ private:
     // The per-fragment save (or queueing) the fragments switches ask for.
     void SaveFragmentsBySwitches(const QString& chosen, engine::SaveKind kind, int32_t outputType, bool queue);
     bool CheckLoaded();
+    // The fragment's time fields take typing: not while a library preview holds them.
+    bool FragmentFieldsEditable() const;
     // What is unsaved is backed up before a save starts.
     void AutoBackupProject();
 

@@ -708,6 +708,63 @@ TEST_F(BatchRun, DontStartNowQueuesFragmentSaves)
     manager.SetSaved(true);
 }
 
+// Queued fragments whose output is a file a queued task reads: the clash question's Yes asks a
+// new name for that fragment, which then goes into the queue, and the later fragment follows.
+TEST_F(BatchRun, RenameAtTheClashQuestionAsksANameAndQueuesTheFragment)
+{
+    const QString fixture = QStringLiteral("avi_mpeg4_mp3.avi");
+    VANTOREL_REQUIRE_FIXTURE(fixture);
+    CTaskListDialog& manager = Manager();
+    QStringList answers;  // the save dialogs' names, in turn
+    QStringList asked;    // the titles of the save dialogs shown
+    SetFileDialogHook([&](const FileDialogRequest& request, QStringList& chosen) {
+        if (request.options && request.options->Find(IDC_SAVEFILE_DONT_START_NOW) &&
+            !request.options->IsChecked(IDC_SAVEFILE_DONT_START_NOW))
+            request.options->Click(IDC_SAVEFILE_DONT_START_NOW);
+        asked << request.title;
+        yesNoAnswer = IDYES;  // past the cut fragments' question: rename at the clash
+        if (answers.isEmpty())
+            return SHELL_IDCANCEL;
+        chosen = QStringList {out.filePath(answers.takeFirst())};
+        return SHELL_IDOK;
+    });
+    const auto saveAll = [&](const QStringList& names, int tasksAfter) {
+        answers = names;
+        yesNoAnswer = IDNO;  // the cut fragment stays out
+        ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_ALL_FRAGMENTS_AS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.GetTaskCount() == tasksAfter; }, 5000))
+            << manager.GetTaskCount() << " " << boxes.join(u'|').toStdString();
+    };
+    const auto outputOf = [&](int i) {
+        const QVL_TimeLine* task = nullptr;
+        return manager.GetTask(i, &task) && task && !task->groups.empty() ? task->groups.front().output : QString();
+    };
+    // The numbers the next fragments get: past the two of a first series.
+    const QString probe = out.filePath(QStringLiteral("probe.avi"));
+    ASSERT_TRUE(QFile::copy(FixturePath(fixture), probe));
+    ASSERT_TRUE(OpenThroughMenu(probe));
+    MarkFragmentCut(25, 60);
+    ASSERT_NO_FATAL_FAILURE(saveAll({QStringLiteral("series.avi")}, 2));
+    bool numbered = false;
+    const int next = QFileInfo(outputOf(1)).completeBaseName().right(4).toInt(&numbered) + 1;
+    ASSERT_TRUE(numbered) << outputOf(1).toStdString();
+    manager.ClearTaskList();
+    // The file opened is the one the second series' first fragment would be written to.
+    const QString take = out.filePath(QStringLiteral("take") + QString::asprintf("%04d", next + 2) + QStringLiteral(".avi"));
+    ASSERT_TRUE(QFile::copy(FixturePath(fixture), take));
+    ASSERT_TRUE(OpenThroughMenu(take));
+    MarkFragmentCut(25, 60);
+    ASSERT_NO_FATAL_FAILURE(saveAll({QStringLiteral("first.avi")}, 2));
+    asked.clear();
+    ASSERT_NO_FATAL_FAILURE(saveAll({QStringLiteral("take.avi"), QStringLiteral("renamed.avi")}, 4));
+    EXPECT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+    EXPECT_EQ(outputOf(2), out.filePath(QStringLiteral("renamed.avi")));
+    EXPECT_EQ(outputOf(3), out.filePath(QStringLiteral("take") + QString::asprintf("%04d", next + 3) + QStringLiteral(".avi")));
+    Parts()->SaveCommands()->SetOutputMode(0);
+    manager.ClearTaskList();
+    manager.SetSaved(true);
+}
+
 // The save dialog's start-later box: ticked, the save becomes a task in the batch manager and
 // nothing is written; the box stays ticked for the next dialog; cleared, the save runs.
 TEST_F(BatchRun, DontStartNowQueuesTheSaveInsteadOfRunningIt)
