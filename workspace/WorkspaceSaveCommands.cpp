@@ -142,16 +142,6 @@ void CWorkspaceSaveCommands::OnFileClosed()
             button->EnableWindow(FALSE);
 }
 
-bool CWorkspaceSaveCommands::FragmentFieldsEditable() const
-{
-    for (int id : {IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD}) {
-        const auto* field = qobject_cast<const CSkinEditFramesEx*>(m_view.controlSet.Get(id));
-        if (!field || !field->isEnabled() || field->IsReadOnlyMode())
-            return false;
-    }
-    return true;
-}
-
 bool CWorkspaceSaveCommands::CheckLoaded()
 {
     if (!m_siblings.opening.IsFileLoaded() || !m_siblings.session.Player() || !m_view.controlSet.Slider())
@@ -381,7 +371,7 @@ void CWorkspaceSaveCommands::AutoBackupProject()
 
 void CWorkspaceSaveCommands::OnSaveSelectedFragmentAs()
 {
-    if (!CheckLoaded() || !FragmentFieldsEditable() || m_siblings.streams.DeferUntilAccuracyDecided([this] { OnSaveSelectedFragmentAs(); }))
+    if (!CheckLoaded() || m_siblings.streams.DeferUntilAccuracyDecided([this] { OnSaveSelectedFragmentAs(); }))
         return;
     m_siblings.pausePlayer();
     AutoBackupProject();

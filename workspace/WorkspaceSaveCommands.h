@@ -197,8 +197,6 @@ private:
     // The per-fragment save (or queueing) the fragments switches ask for.
     void SaveFragmentsBySwitches(const QString& chosen, engine::SaveKind kind, int32_t outputType, bool queue);
     bool CheckLoaded();
-    // The fragment's time fields take typing: not while a library preview holds them.
-    bool FragmentFieldsEditable() const;
     // What is unsaved is backed up before a save starts.
     void AutoBackupProject();
 

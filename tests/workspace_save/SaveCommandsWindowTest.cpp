@@ -296,31 +296,6 @@ protected:
     }
 };
 
-// Save Selected Fragment As asks nothing while a fragment time field cannot be typed in: a cut
-// fragment collapsed off the timeline keeps both fields read-only.
-TEST_F(SaveCommandsWindow, SaveSelectedFragmentAsksNothingWhileTheTimeFieldsAreReadOnly)
-{
-    VANTOREL_REQUIRE_FIXTURE(kMp4);
-    OpenAndMark(kMp4);
-    QStringList titles;
-    SetFileDialogHook([&](const FileDialogRequest& r, QStringList&) {
-        if (!r.open)
-            titles << r.title;
-        return SHELL_IDCANCEL;
-    });
-    for (int id : {IDC_FRAGMENT_START_FIELD, IDC_FRAGMENT_END_FIELD}) {
-        auto* field = qobject_cast<CSkinEditFramesEx*>(View().ControlSet().Get(id));
-        ASSERT_NE(field, nullptr);
-        ASSERT_TRUE(field->IsReadOnlyMode()) << id;
-    }
-    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_SELECTED_FRAGMENT_AS));
-    // Commands are handled in turn: this one's dialog comes after the first one's, if any.
-    yesNoAnswer = IDNO;
-    ASSERT_TRUE(ChooseFromFileMenu(ID_SAVE_ALL_FRAGMENTS_AS));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !titles.isEmpty(); }, 10000));
-    EXPECT_EQ(titles, QStringList {QStringLiteral("Save files as; Files would be numbered...")});
-}
-
 // Each fragment to its own numbered file, then the fragment under the cursor, from the File
 // menu; key-frame cuts with the frame-accuracy item off, exact ones with it on.
 TEST_F(SaveCommandsWindow, EachFragmentToItsOwnFileThenTheSelectedOne)
