@@ -11,13 +11,13 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonRow {
     int answer;
     const char* key;
     const char* english;
 };
 
-std::vector<ButtonSpec> ButtonsOf(CStandardMessageBox::Buttons buttons)
+std::vector<ButtonRow> ButtonsOf(CStandardMessageBox::Buttons buttons)
 {
     switch (buttons) {
     case CStandardMessageBox::Buttons::YesNo: return {{IDYES, "spl_yes", "Yes"}, {IDNO, "spl_no", "No"}};
@@ -74,10 +74,10 @@ BOOL CStandardMessageBox::OnInitDialog()
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     QPushButton* first = nullptr;
-    for (const ButtonSpec& spec : ButtonsOf(m_eButtons)) {
-        auto* button = new QPushButton(GetLanguageString(QString::fromLatin1(spec.key), QString::fromLatin1(spec.english)), this);
+    for (const ButtonRow& entry : ButtonsOf(m_eButtons)) {
+        auto* button = new QPushButton(GetLanguageString(QString::fromLatin1(entry.key), QString::fromLatin1(entry.english)), this);
         button->setAutoDefault(false);
-        const int answer = spec.answer;
+        const int answer = entry.answer;
         connect(button, &QPushButton::clicked, this, [this, answer] { EndDialog(answer); });
         row->addWidget(button);
         if (!first)
@@ -96,8 +96,8 @@ BOOL CStandardMessageBox::OnInitDialog()
 BOOL CStandardMessageBox::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
-    for (const ButtonSpec& spec : ButtonsOf(m_eButtons))
-        if (spec.answer == id) {
+    for (const ButtonRow& row : ButtonsOf(m_eButtons))
+        if (row.answer == id) {
             EndDialog(id);
             return TRUE;
         }
